@@ -1,0 +1,82 @@
+// Audio sources and clips. A backend plays them through SDL_mixer; with no
+// audio device (or headless) the same calls are recorded instead, so the
+// game runs silent and scenario scripts can check what would be heard.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scene/scene.h"
+#include "platform/scene/type_builder.h"
+#include "platform/scene/world.h"
+
+namespace rt {
+
+// What a source or one-shot did, for headless checks.
+struct AudioRecord {
+  double time;
+  std::string clip;
+  std::string source;  // the source object's name
+  float volume;
+  bool loop;
+  enum Kind { Play, OneShot, Stop } kind;
+};
+
+class AudioBackend {
+ public:
+  virtual ~AudioBackend() = default;
+  // Plays a clip on a channel; returns a handle (negative: not playing).
+  virtual int play(const std::string& clip, float volume, float pitch, bool loop) = 0;
+  virtual void stop(int handle) = 0;
+  virtual bool isPlaying(int handle) const = 0;
+  virtual void setVolume(int handle, float volume) = 0;
+  virtual bool hasClip(const std::string& clip) const = 0;
+};
+
+// The world's audio: the backend, the clip list and the record of plays.
+class Audio : public WorldSystem {
+ public:
+  explicit Audio(World& world);
+  ~Audio() override;
+  void setBackend(std::unique_ptr<AudioBackend> backend);  // null: record only
+  AudioBackend* backend() const { return backend_.get(); }
+  int play(const std::string& clip, const std::string& source, float volume, float pitch, bool loop);
+  void stop(int handle, const std::string& clip, const std::string& source);
+  bool isPlaying(int handle) const;
+  const std::vector<AudioRecord>& records() const { return records_; }
+
+ private:
+  World& world_;
+  std::unique_ptr<AudioBackend> backend_;
+  std::vector<AudioRecord> records_;
+  // Without a backend a looping play counts as playing until stopped.
+  std::vector<int> silentLoops_;
+  int nextSilent_ = -2;
+};
+
+class AudioSource : public Component {
+  RT_COMPONENT(AudioSource)
+ public:
+  ClipRef clip;
+  bool loop = false;
+  bool playOnAwake = false;
+  float volume = 1;
+  float pitch = 1;
+
+  void play();
+  void stop();
+  bool isPlaying() const;
+  void setVolume(float v);
+  void setPitch(float p) { pitch = p; }
+  // Plays a clip once, mixed over whatever plays, at volume x volumeScale.
+  void playOneShot(const ClipRef& c, float volumeScale = 1);
+
+  void awake() override;
+  void onDestroy() override;
+
+ private:
+  int handle_ = -1;
+};
+
+}  // namespace rt

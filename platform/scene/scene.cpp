@@ -1,0 +1,274 @@
+#include "platform/scene/scene.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/scene/world.h"
+
+namespace rt {
+
+namespace {
+std::atomic<std::uint64_t> gNextObjectId{1};
+std::atomic<std::uint64_t> gNextComponentId{1};
+
+constexpr float kDegToRad = 3.14159265358979f / 180.f;
+
+float wrapDegrees(float d) {
+  d = std::fmod(d, 360.f);
+  if (d > 180.f) d -= 360.f;
+  if (d <= -180.f) d += 360.f;
+  return d;
+}
+}  // namespace
+
+// ----------------------------------------------------------------- Object
+
+Object::Object(World& world, std::string name)
+    : world_(&world), id_(gNextObjectId++), name_(std::move(name)) {}
+
+Object::~Object() {
+  // Children and components are freed by their unique_ptrs; the world has
+  // already unregistered them (World::freeObject).
+  components_.clear();
+  children_.clear();
+}
+
+bool Object::activeInHierarchy() const {
+  for (const Object* o = this; o; o = o->parent_)
+    if (!o->activeSelf_) return false;
+  return true;
+}
+
+void Object::setActive(bool active) {
+  if (activeSelf_ == active) return;
+  const bool was = activeInHierarchy();
+  activeSelf_ = active;
+  propagateActivation(was);
+}
+
+void Object::propagateActivation(bool wasActive) {
+  // An object still being built from a template only records the flag;
+  // World::instantiate starts its lifecycle.
+  if (!awoken_) return;
+  const bool now = activeInHierarchy();
+  if (now && !wasActive) world_->wake(*this);
+  if (!now && wasActive) world_->sleep(*this);
+}
+
+Object* Object::child(std::size_t i) const {
+  return i < children_.size() ? children_[i].get() : nullptr;
+}
+
+std::vector<Object*> Object::children() const {
+  std::vector<Object*> out;
+  out.reserve(children_.size());
+  for (auto& c : children_) out.push_back(c.get());
+  return out;
+}
+
+int Object::siblingIndex() const {
+  const auto& list = parent_ ? parent_->children_ : world_->roots_;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == this) return static_cast<int>(i);
+  return -1;
+}
+
+void Object::setSiblingIndex(int index) {
+  auto& list = parent_ ? parent_->children_ : world_->roots_;
+  const int cur = siblingIndex();
+  if (cur < 0) return;
+  auto self = std::move(list[cur]);
+  list.erase(list.begin() + cur);
+  index = std::clamp(index, 0, static_cast<int>(list.size()));
+  list.insert(list.begin() + index, std::move(self));
+}
+
+void Object::setAsLastSibling() {
+  auto& list = parent_ ? parent_->children_ : world_->roots_;
+  setSiblingIndex(static_cast<int>(list.size()));
+}
+
+void Object::setParent(Object* newParent, bool keepWorldPose) {
+  if (newParent == parent_) return;
+  if (newParent && (newParent == this || newParent->isDescendantOf(this))) return;
+  const bool wasActive = activeInHierarchy();
+  const Vec3 wp = worldPosition();
+  const Vec3 we = worldEuler();
+  const Vec3 ws = lossyScale();
+
+  auto& from = parent_ ? parent_->children_ : world_->roots_;
+  std::unique_ptr<Object> self;
+  for (auto it = from.begin(); it != from.end(); ++it)
+    if (it->get() == this) {
+      self = std::move(*it);
+      from.erase(it);
+      break;
+    }
+  if (!self) return;
+  parent_ = newParent;
+  auto& to = newParent ? newParent->children_ : world_->roots_;
+  to.push_back(std::move(self));
+
+  if (keepWorldPose) {
+    const Vec3 ps = newParent ? newParent->lossyScale() : Vec3(1, 1, 1);
+    auto safeDiv = [](float a, float b) { return std::fabs(b) < 1e-8f ? a : a / b; };
+    localScale_ = Vec3(safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z));
+    setWorldEuler(we);
+    setWorldPosition(wp);
+  }
+  if (awoken_) propagateActivation(wasActive);
+}
+
+Object* Object::findDescendant(std::string_view n) const {
+  for (auto& c : children_) {
+    if (c->name_ == n) return c.get();
+    if (auto* d = c->findDescendant(n)) return d;
+  }
+  return nullptr;
+}
+
+Object* Object::findPath(std::string_view p) const {
+  const Object* cur = this;
+  while (!p.empty()) {
+    const auto slash = p.find('/');
+    const std::string_view part = p.substr(0, slash);
+    p = slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    const Object* next = nullptr;
+    for (auto& c : cur->children_)
+      if (c->name_ == part) {
+        next = c.get();
+        break;
+      }
+    if (!next) return nullptr;
+    cur = next;
+  }
+  return const_cast<Object*>(cur);
+}
+
+std::string Object::path() const {
+  std::string out = name_;
+  for (const Object* o = parent_; o; o = o->parent_) out = o->name_ + "/" + out;
+  return out;
+}
+
+bool Object::isDescendantOf(const Object* ancestor) const {
+  for (const Object* o = parent_; o; o = o->parent_)
+    if (o == ancestor) return true;
+  return false;
+}
+
+void Object::setLocalPosition(Vec3 p) { localPosition_ = p; }
+void Object::setLocalEuler(Vec3 e) { localEuler_ = e; }
+void Object::setLocalScale(Vec3 s) { localScale_ = s; }
+
+Affine Object::worldMatrix() const {
+  const float sx = localScale_.x * std::cos(localEuler_.y * kDegToRad);
+  const float sy = localScale_.y * std::cos(localEuler_.x * kDegToRad);
+  Affine local = Affine::translate(localPosition_.xy()) * Affine::rotateDeg(localEuler_.z) *
+                 Affine::scale({sx, sy});
+  return parent_ ? parent_->worldMatrix() * local : local;
+}
+
+Vec3 Object::worldPosition() const {
+  if (!parent_) return localPosition_;
+  const Vec2 p = parent_->worldMatrix().apply(localPosition_.xy());
+  return {p.x, p.y, parent_->worldPosition().z + localPosition_.z};
+}
+
+void Object::setWorldPosition(Vec3 p) {
+  if (!parent_) {
+    localPosition_ = p;
+    return;
+  }
+  const Vec2 l = parent_->worldMatrix().inverse().apply(p.xy());
+  localPosition_ = {l.x, l.y, p.z - parent_->worldPosition().z};
+}
+
+Vec3 Object::worldEuler() const {
+  Vec3 e = localEuler_;
+  for (const Object* o = parent_; o; o = o->parent_) e = e + o->localEuler_;
+  return {wrapDegrees(e.x), wrapDegrees(e.y), wrapDegrees(e.z)};
+}
+
+void Object::setWorldEuler(Vec3 e) {
+  Vec3 pe{};
+  for (const Object* o = parent_; o; o = o->parent_) pe = pe + o->localEuler_;
+  localEuler_ = e - pe;
+}
+
+Vec3 Object::lossyScale() const {
+  Vec3 s = localScale_;
+  for (const Object* o = parent_; o; o = o->parent_)
+    s = {s.x * o->localScale_.x, s.y * o->localScale_.y, s.z * o->localScale_.z};
+  return s;
+}
+
+Component& Object::attach(std::unique_ptr<Component> c) {
+  Component& ref = *c;
+  ref.object_ = this;
+  components_.push_back(std::move(c));
+  world_->registerComponent(ref);
+  if (awoken_ && activeInHierarchy()) world_->wakeComponent(ref);
+  return ref;
+}
+
+Component* Object::getComponentByTypeName(std::string_view typeName) const {
+  for (auto& c : components_)
+    if (c->type().name == typeName) return c.get();
+  return nullptr;
+}
+
+int Object::sendMessage(std::string_view method) {
+  std::vector<std::uint64_t> ids;
+  for (auto& c : components_)
+    if (c->type().findMethod(method)) ids.push_back(c->id());
+  int n = 0;
+  for (auto id : ids)
+    if (Component* c = world_->findComponentById(id)) {
+      c->callMethod(method);
+      ++n;
+    }
+  return n;
+}
+
+void Object::markDestroyPending() {
+  destroyPending_ = true;
+  for (auto& c : children_) c->markDestroyPending();
+}
+
+// -------------------------------------------------------------- Component
+
+Component::Component() : id_(gNextComponentId++) {}
+Component::~Component() = default;
+
+World& Component::world() const { return object_->world(); }
+
+void Component::setEnabled(bool e) {
+  if (enabled_ == e) return;
+  enabled_ = e;
+  if (object_ && object_->awoken_) world().notifyEnabled(*this, isActiveAndEnabled());
+}
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && object_ && object_->activeInHierarchy();
+}
+
+void Component::invoke(std::string_view method, double delay) {
+  world().schedule(*this, std::string(method), delay);
+}
+void Component::cancelInvoke(std::string_view method) { world().cancelScheduled(*this, method); }
+bool Component::isInvoking(std::string_view method) const {
+  return world().isScheduled(*this, method);
+}
+void Component::startRoutine(Routine routine) { world().startRoutine(*this, std::move(routine)); }
+void Component::stopAllRoutines() { world().stopRoutines(*this); }
+
+bool Component::callMethod(std::string_view method) {
+  const MethodEntry* m = type().findMethod(method);
+  if (!m) return false;
+  m->call(*this);
+  return true;
+}
+
+}  // namespace rt

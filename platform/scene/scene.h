@@ -1,0 +1,272 @@
+// The scene graph: objects with transforms, ordered children and components,
+// activation, deferred destruction, and the type tables through which
+// components are created from templates and reached by method name.
+//
+// Ownership: a World owns its top-level objects, an Object owns its children
+// and its components. Destroying an object is deferred to the end of the
+// frame; everything it owns (delayed calls, routines, tweens) dies with it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/math/math.h"
+
+namespace rt {
+
+class World;
+class Object;
+class Component;
+struct TypeInfo;
+class Routine;
+
+using ObjectId = std::uint64_t;
+
+// ---------------------------------------------------------------------------
+// Object
+// ---------------------------------------------------------------------------
+class Object {
+ public:
+  Object(World& world, std::string name);
+  ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  World& world() const { return *world_; }
+  ObjectId id() const { return id_; }
+
+  const std::string& name() const { return name_; }
+  void setName(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string t) { tag_ = std::move(t); }
+
+  // Activation: the own flag, and the effective one (own flag of this object
+  // and of every ancestor). Changing it runs enable/disable on components.
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const;
+  void setActive(bool active);
+
+  // Hierarchy. Children are kept in drawing order (first drawn first).
+  Object* parent() const { return parent_; }
+  std::size_t childCount() const { return children_.size(); }
+  Object* child(std::size_t i) const;
+  std::vector<Object*> children() const;
+  int siblingIndex() const;
+  void setSiblingIndex(int index);
+  void setAsFirstSibling() { setSiblingIndex(0); }
+  void setAsLastSibling();
+  // Moves this object under `newParent` (nullptr: top level). With
+  // keepWorldPose the world position, z rotation and scale are preserved.
+  void setParent(Object* newParent, bool keepWorldPose = true);
+  // Depth-first search of the subtree below this object (not this object).
+  Object* findDescendant(std::string_view name) const;
+  // Resolves "A/B/C" relative to this object; "" or "." is this object.
+  Object* findPath(std::string_view path) const;
+  // Path from the top-level ancestor, "Root/A/B".
+  std::string path() const;
+  bool isDescendantOf(const Object* ancestor) const;
+
+  // Transform. Local values are relative to the parent; euler angles are in
+  // degrees. World values compose the parents' transforms.
+  Vec3 localPosition() const { return localPosition_; }
+  void setLocalPosition(Vec3 p);
+  Vec3 localEuler() const { return localEuler_; }
+  void setLocalEuler(Vec3 e);
+  Vec3 localScale() const { return localScale_; }
+  void setLocalScale(Vec3 s);
+  Vec3 worldPosition() const;
+  void setWorldPosition(Vec3 p);
+  Vec3 worldEuler() const;
+  void setWorldEuler(Vec3 e);
+  Vec3 lossyScale() const;
+  // Rectangle size in reference pixels (for images, texts, hit areas and
+  // colliders). The rectangle is centred on the object's position.
+  Vec2 size() const { return size_; }
+  void setSize(Vec2 s) { size_ = s; }
+  bool hasRect() const { return hasRect_; }
+  void setHasRect(bool r) { hasRect_ = r; }
+  // Object-to-world matrix in the plane (x/y rotations squash the axes).
+  Affine worldMatrix() const;
+
+  // Components.
+  template <class T, class... Args>
+  T& addComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    attach(std::move(c));
+    return ref;
+  }
+  Component& addComponent(std::unique_ptr<Component> c) { return attach(std::move(c)); }
+  template <class T>
+  T* getComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> getComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  template <class T>
+  T* getComponentInChildren() const;
+  Component* getComponentByTypeName(std::string_view typeName) const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Calls `method` on every component of this object whose type table has
+  // it. Returns how many received it; none is not an error.
+  int sendMessage(std::string_view method);
+
+  bool isDestroyPending() const { return destroyPending_; }
+  bool persistent() const { return persistent_; }
+
+ private:
+  friend class World;
+  friend class Component;
+  friend class TemplateLibrary;
+  Component& attach(std::unique_ptr<Component> c);
+  void propagateActivation(bool wasActive);
+  void markDestroyPending();
+
+  World* world_;
+  ObjectId id_;
+  std::string name_;
+  std::string tag_;
+  bool activeSelf_ = true;
+  bool destroyPending_ = false;
+  bool persistent_ = false;
+  bool hasRect_ = false;
+  bool awoken_ = false;
+  Object* parent_ = nullptr;
+  std::vector<std::unique_ptr<Object>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  Vec3 localPosition_{};
+  Vec3 localEuler_{};
+  Vec3 localScale_{1, 1, 1};
+  Vec2 size_{100, 100};
+};
+
+// ---------------------------------------------------------------------------
+// Component
+// ---------------------------------------------------------------------------
+class Component {
+ public:
+  Component();
+  virtual ~Component();
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  virtual const TypeInfo& type() const = 0;
+
+  Object& object() const { return *object_; }
+  World& world() const;
+  std::uint64_t id() const { return id_; }
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool e);
+  bool isActiveAndEnabled() const;
+
+  // Delayed call of one of this component's methods by name, after `delay`
+  // seconds of game time. Ends with the object. An unknown name is logged as
+  // an error and does nothing.
+  void invoke(std::string_view method, double delay);
+  void cancelInvoke(std::string_view method);
+  bool isInvoking(std::string_view method) const;
+  // Starts a routine owned by this component; it runs synchronously up to
+  // its first wait. Destroying the object ends it.
+  void startRoutine(Routine routine);
+  void stopAllRoutines();
+
+  // Calls a method of this component by name; false when it has none.
+  bool callMethod(std::string_view method);
+
+  // Lifecycle hooks, called by the world.
+  virtual void awake() {}      // once, when first active in the hierarchy
+  virtual void onEnable() {}   // each time it becomes active and enabled
+  virtual void start() {}      // once, before its first update
+  virtual void update() {}     // each frame while active and enabled
+  virtual void lateUpdate() {} // each frame, after tweens
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+
+ private:
+  friend class Object;
+  friend class World;
+  friend class TemplateLibrary;
+  Object* object_ = nullptr;
+  std::uint64_t id_;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enableNotified_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Type tables: one per component class, declared once, listing the methods
+// reachable by name and the fields a template may set.
+// ---------------------------------------------------------------------------
+struct MethodEntry {
+  std::string name;
+  std::function<void(Component&)> call;
+};
+
+class BindContext;  // defined in template.h
+
+enum class FieldKind {
+  Bool, Int, Float, String, Enum, Vec3, Color,
+  ObjectRef, ComponentRef, ObjectList, ComponentList,
+  Event, Sprite, SpriteList, Template, TemplateList, Clip, ClipList,
+};
+
+struct FieldEntry {
+  std::string name;
+  FieldKind kind;
+  // Sets the field of `c` from its JSON value; reports problems through ctx.
+  std::function<void(Component& c, const nlohmann::json& value, BindContext& ctx)> bind;
+  // Reads the field for state dumps and conditions; may be empty.
+  std::function<std::string(const Component& c)> describe;
+};
+
+struct TypeInfo {
+  std::string name;
+  std::vector<MethodEntry> methods;
+  std::vector<FieldEntry> fields;
+  std::function<std::unique_ptr<Component>()> create;  // empty: not creatable from templates
+
+  const MethodEntry* findMethod(std::string_view n) const {
+    for (auto& m : methods)
+      if (m.name == n) return &m;
+    return nullptr;
+  }
+  const FieldEntry* findField(std::string_view n) const {
+    for (auto& f : fields)
+      if (f.name == n) return &f;
+    return nullptr;
+  }
+};
+
+// Declares the type-table accessors inside a component class.
+#define RT_COMPONENT(Class)                                              \
+ public:                                                                 \
+  static const ::rt::TypeInfo& staticType();                             \
+  const ::rt::TypeInfo& type() const override { return staticType(); }   \
+                                                                         \
+ private:
+
+template <class T>
+T* Object::getComponentInChildren() const {
+  if (auto* t = getComponent<T>()) return t;
+  for (auto& ch : children_)
+    if (auto* t = ch->getComponentInChildren<T>()) return t;
+  return nullptr;
+}
+
+}  // namespace rt

@@ -1,0 +1,320 @@
+#include "platform/scene/template.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/scene/world.h"
+
+namespace rt {
+
+using nlohmann::json;
+
+std::vector<std::string> TypeRegistry::names() const {
+  std::vector<std::string> out;
+  for (auto& [k, v] : types_) out.push_back(k);
+  return out;
+}
+
+// ------------------------------------------------------------ BindContext
+
+void BindContext::fail(const std::string& message) const {
+  std::string where = file_;
+  if (!objectPath_.empty()) where += ": " + objectPath_;
+  if (!field_.empty()) where += ": " + field_;
+  throw TemplateError(where + ": " + message);
+}
+
+Object* BindContext::resolve(const json& value) const {
+  if (value.is_null()) return nullptr;
+  if (!value.is_string()) fail("expected an object path");
+  const std::string path = value.get<std::string>();
+  if (path.empty()) return nullptr;
+  if (path == ".") return root_;
+  if (Object* o = root_->findPath(path)) return o;
+  if (path.find('/') == std::string::npos)
+    if (Object* o = root_->findDescendant(path)) return o;
+  fail("no object at path '" + path + "'");
+}
+
+void BindContext::checkSprite(const std::string& name) const {
+  if (!lib_ || lib_->assets().sprites.empty() || name.empty()) return;
+  if (!lib_->assets().sprites.count(name)) fail("unknown picture '" + name + "'");
+}
+
+void BindContext::checkClip(const std::string& name) const {
+  if (!lib_ || lib_->assets().clips.empty() || name.empty()) return;
+  if (!lib_->assets().clips.count(name)) fail("unknown sound clip '" + name + "'");
+}
+
+void BindContext::checkTemplate(const std::string& name) const {
+  if (!lib_ || name.empty()) return;
+  if (!lib_->has(name)) fail("unknown template '" + name + "'");
+}
+
+void BindContext::checkMethod(const Object& target, const std::string& method) const {
+  for (auto& c : target.components())
+    if (c->type().findMethod(method)) return;
+  fail("no component of '" + target.path() + "' has a method '" + method + "'");
+}
+
+// --------------------------------------------------------- TemplateLibrary
+
+namespace {
+// Part keys: shorthand for a built-in component with its fields.
+const std::map<std::string, std::string>& partTypes() {
+  static const std::map<std::string, std::string> parts = {
+      {"image", "Image"},       {"text", "Text"},       {"button", "Button"},
+      {"collider", "BoxCollider"}, {"body", "RigidBody"}, {"audio", "AudioSource"},
+  };
+  return parts;
+}
+
+const std::set<std::string>& nodeKeys() {
+  static const std::set<std::string> keys = {
+      "name", "tag", "active", "rect", "position", "size", "rotation", "scale",
+      "components", "children", "comment",
+      "image", "text", "button", "collider", "body", "audio"};
+  return keys;
+}
+
+Vec3 readVec3(const json& v, float fill) {
+  if (v.is_number()) return {v.get<float>(), v.get<float>(), fill};
+  Vec3 out{fill, fill, fill};
+  if (v.size() > 0) out.x = v[0].get<float>();
+  if (v.size() > 1) out.y = v[1].get<float>();
+  if (v.size() > 2) out.z = v[2].get<float>();
+  return out;
+}
+
+bool isNumberArray(const json& v, std::size_t lo, std::size_t hi) {
+  if (!v.is_array() || v.size() < lo || v.size() > hi) return false;
+  for (auto& e : v)
+    if (!e.is_number()) return false;
+  return true;
+}
+}  // namespace
+
+TemplateLibrary::TemplateLibrary(const TypeRegistry& types, AssetNames assets)
+    : types_(types), assets_(std::move(assets)) {}
+
+void TemplateLibrary::loadFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) throw TemplateError(folder + ": template folder not found");
+  std::vector<fs::path> files;
+  for (auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".json") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> added;
+  for (auto& f : files) {
+    std::ifstream in(f);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string name = f.stem().string();
+    Entry e;
+    e.file = f.string();
+    try {
+      e.root = json::parse(ss.str());
+    } catch (const json::parse_error& err) {
+      throw TemplateError(e.file + ": not valid JSON: " + err.what());
+    }
+    templates_[name] = std::move(e);
+    added.push_back(name);
+  }
+  // Check after all are in, so templates may name each other.
+  for (auto& n : added) check(n);
+}
+
+void TemplateLibrary::addText(const std::string& name, const std::string& text,
+                              const std::string& fileLabel) {
+  Entry e;
+  e.file = fileLabel.empty() ? name + ".json" : fileLabel;
+  try {
+    e.root = json::parse(text);
+  } catch (const json::parse_error& err) {
+    throw TemplateError(e.file + ": not valid JSON: " + err.what());
+  }
+  templates_[name] = std::move(e);
+  check(name);
+}
+
+std::vector<std::string> TemplateLibrary::names() const {
+  std::vector<std::string> out;
+  for (auto& [k, v] : templates_) out.push_back(k);
+  return out;
+}
+
+std::set<std::string> TemplateLibrary::spritesUsed() const {
+  std::set<std::string> out;
+  std::function<void(const json&)> walk = [&](const json& j) {
+    if (j.is_object()) {
+      for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& k = it.key();
+        const json& v = it.value();
+        const bool spriteKey = k == "sprite" || k.find("Sprite") != std::string::npos ||
+                               k.find("sprite") != std::string::npos;
+        if (spriteKey && v.is_string()) out.insert(v.get<std::string>());
+        else if (spriteKey && v.is_array())
+          for (auto& e : v)
+            if (e.is_string()) out.insert(e.get<std::string>());
+        walk(v);
+      }
+    } else if (j.is_array()) {
+      for (auto& e : j) walk(e);
+    }
+  };
+  for (auto& [k, e] : templates_) walk(e.root);
+  return out;
+}
+
+void TemplateLibrary::check(const std::string& name) const {
+  World scratch;
+  build(scratch, name, nullptr);
+}
+
+Object& TemplateLibrary::build(World& world, const std::string& name, Object* parent) const {
+  auto it = templates_.find(name);
+  if (it == templates_.end()) throw TemplateError("no template named '" + name + "'");
+  const Entry& e = it->second;
+  if (!e.root.is_object()) throw TemplateError(e.file + ": the template must be a JSON object");
+  World::BuildScope scope(world);
+  std::vector<std::pair<Object*, json>> deferred;
+  Object& root = buildObject(world, e, e.root, parent, name, deferred);
+  root.setName(name);
+
+  // Second pass: bind the fields, now that every object exists.
+  BindContext ctx(e.file, root, this);
+  for (auto& [obj, comps] : deferred) {
+    std::size_t ci = 0;
+    for (auto& c : obj->components()) {
+      // Components were added in the order of `comps` entries.
+      if (ci >= comps.size()) break;
+      const json& cj = comps[ci++];
+      const json* fields = cj.contains("fields") ? &cj["fields"] : nullptr;
+      if (!fields) continue;
+      for (auto f = fields->begin(); f != fields->end(); ++f) {
+        std::string path = obj->path();
+        if (parent) {
+          const std::string prefix = parent->path() + "/";
+          if (path.rfind(prefix, 0) == 0) path = path.substr(prefix.size());
+        }
+        ctx.setLocation(path, c->type().name + "." + f.key());
+        const FieldEntry* fe = c->type().findField(f.key());
+        if (!fe) ctx.fail("unknown field");
+        try {
+          fe->bind(*c, f.value(), ctx);
+        } catch (const TemplateError&) {
+          throw;
+        } catch (const std::exception& ex) {
+          ctx.fail(ex.what());
+        }
+      }
+    }
+  }
+  return root;
+}
+
+Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& node, Object* parent,
+                                     const std::string& path,
+                                     std::vector<std::pair<Object*, json>>& deferred) const {
+  auto fail = [&](const std::string& key, const std::string& msg) -> void {
+    throw TemplateError(e.file + ": " + path + (key.empty() ? "" : ": " + key) + ": " + msg);
+  };
+  if (!node.is_object()) fail("", "an object must be a JSON object");
+  for (auto it = node.begin(); it != node.end(); ++it)
+    if (!nodeKeys().count(it.key())) fail(it.key(), "unknown key");
+
+  const std::string name = node.value("name", std::string());
+  Object& obj = world.createObject(name, parent);
+  if (node.contains("tag")) {
+    if (!node["tag"].is_string()) fail("tag", "expected a string");
+    obj.setTag(node["tag"].get<std::string>());
+  }
+  if (node.contains("active")) {
+    if (!node["active"].is_boolean()) fail("active", "expected true or false");
+    obj.activeSelf_ = node["active"].get<bool>();
+  }
+  if (node.contains("rect")) {
+    const json& r = node["rect"];
+    if (!isNumberArray(r, 4, 4)) fail("rect", "expected [x, y, width, height]");
+    obj.setLocalPosition({r[0].get<float>(), r[1].get<float>(), 0});
+    obj.setSize({r[2].get<float>(), r[3].get<float>()});
+    obj.setHasRect(true);
+  }
+  if (node.contains("position")) {
+    if (!isNumberArray(node["position"], 2, 3)) fail("position", "expected [x, y] or [x, y, z]");
+    obj.setLocalPosition(readVec3(node["position"], 0));
+  }
+  if (node.contains("size")) {
+    if (!isNumberArray(node["size"], 2, 2)) fail("size", "expected [width, height]");
+    obj.setSize({node["size"][0].get<float>(), node["size"][1].get<float>()});
+    obj.setHasRect(true);
+  }
+  if (node.contains("rotation")) {
+    const json& r = node["rotation"];
+    if (r.is_number()) obj.setLocalEuler({0, 0, r.get<float>()});
+    else if (isNumberArray(r, 3, 3)) obj.setLocalEuler(readVec3(r, 0));
+    else fail("rotation", "expected degrees about z or [x, y, z]");
+  }
+  if (node.contains("scale")) {
+    const json& s = node["scale"];
+    if (s.is_number()) obj.setLocalScale({s.get<float>(), s.get<float>(), s.get<float>()});
+    else if (isNumberArray(s, 2, 3)) obj.setLocalScale(readVec3(s, 1));
+    else fail("scale", "expected a number or [x, y, z]");
+  }
+
+  // Components: the part shorthands first (image before text before
+  // button ...), then the listed ones, in order.
+  json comps = json::array();
+  static const char* partOrder[] = {"image", "text", "button", "collider", "body", "audio"};
+  for (const char* key : partOrder) {
+    if (!node.contains(key)) continue;
+    const json& p = node[key];
+    if (!p.is_object()) fail(key, "expected an object of fields");
+    json entry = {{"type", partTypes().at(key)}};
+    json fields = json::object();
+    for (auto f = p.begin(); f != p.end(); ++f) {
+      if (f.key() == "enabled") entry["enabled"] = f.value();
+      else fields[f.key()] = f.value();
+    }
+    entry["fields"] = fields;
+    comps.push_back(entry);
+  }
+  if (node.contains("components")) {
+    const json& list = node["components"];
+    if (!list.is_array()) fail("components", "expected a list");
+    for (auto& c : list) comps.push_back(c);
+  }
+  for (auto& c : comps) {
+    if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+      fail("components", "each component needs a \"type\"");
+    const std::string type = c["type"].get<std::string>();
+    const TypeInfo* info = types_.find(type);
+    if (!info || !info->create) fail("components", "unknown component '" + type + "'");
+    for (auto it = c.begin(); it != c.end(); ++it)
+      if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
+        fail(type, "unknown key '" + it.key() + "'");
+    if (c.contains("fields") && !c["fields"].is_object()) fail(type, "\"fields\" must be an object");
+    auto comp = info->create();
+    if (c.contains("enabled")) {
+      if (!c["enabled"].is_boolean()) fail(type + ".enabled", "expected true or false");
+      comp->enabled_ = c["enabled"].get<bool>();
+    }
+    obj.addComponent(std::move(comp));
+  }
+  if (!comps.empty()) deferred.emplace_back(&obj, std::move(comps));
+
+  if (node.contains("children")) {
+    const json& kids = node["children"];
+    if (!kids.is_array()) fail("children", "expected a list");
+    for (auto& k : kids) {
+      const std::string childName = k.is_object() ? k.value("name", std::string()) : std::string();
+      buildObject(world, e, k, &obj, path + "/" + childName, deferred);
+    }
+  }
+  return obj;
+}
+
+}  // namespace rt

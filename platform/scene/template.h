@@ -1,0 +1,118 @@
+// View and effect templates: JSON files that describe an object tree (see
+// docs/templates.md). A library loads and checks every template up front;
+// a broken one fails with one error naming the file, the object path and
+// the field.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/scene/scene.h"
+
+namespace rt {
+
+class TemplateError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The component classes that templates may name, by class name.
+class TypeRegistry {
+ public:
+  void add(const TypeInfo& info) { types_[info.name] = &info; }
+  template <class T>
+  void add() { add(T::staticType()); }
+  const TypeInfo* find(std::string_view name) const {
+    auto it = types_.find(std::string(name));
+    return it == types_.end() ? nullptr : it->second;
+  }
+  std::vector<std::string> names() const;
+
+ private:
+  std::map<std::string, const TypeInfo*> types_;
+};
+
+// Names the loader checks references against (pictures, sound clips). An
+// empty set means "not checked".
+struct AssetNames {
+  std::set<std::string> sprites;
+  std::set<std::string> clips;
+};
+
+// Passed to field binders while a template is instantiated.
+class BindContext {
+ public:
+  BindContext(std::string file, Object& root, const class TemplateLibrary* lib)
+      : file_(std::move(file)), root_(&root), lib_(lib) {}
+
+  // Fails with "file: object path: field: message".
+  [[noreturn]] void fail(const std::string& message) const;
+
+  // Resolves an object path relative to the template root; "" or null gives
+  // nullptr; a path that names nothing fails.
+  Object* resolve(const nlohmann::json& value) const;
+  void checkSprite(const std::string& name) const;
+  void checkClip(const std::string& name) const;
+  void checkTemplate(const std::string& name) const;
+  // Checks that some component of `target` answers to `method`.
+  void checkMethod(const Object& target, const std::string& method) const;
+
+  void setLocation(std::string objectPath, std::string field) {
+    objectPath_ = std::move(objectPath);
+    field_ = std::move(field);
+  }
+  Object& root() const { return *root_; }
+  const std::string& file() const { return file_; }
+
+ private:
+  std::string file_;
+  std::string objectPath_;
+  std::string field_;
+  Object* root_;
+  const class TemplateLibrary* lib_;
+};
+
+class TemplateLibrary {
+ public:
+  TemplateLibrary(const TypeRegistry& types, AssetNames assets = {});
+
+  // Loads every *.json file of a folder (the template's name is the file's
+  // stem) and checks each by building it once. Throws TemplateError.
+  void loadFolder(const std::string& folder);
+  // Adds one template from text (name given); checked like a file.
+  void addText(const std::string& name, const std::string& jsonText,
+               const std::string& fileLabel = "");
+
+  bool has(const std::string& name) const { return templates_.count(name) != 0; }
+  std::vector<std::string> names() const;
+  const TypeRegistry& types() const { return types_; }
+  const AssetNames& assets() const { return assets_; }
+  // Every sprite name that any template uses (for the picture build step).
+  std::set<std::string> spritesUsed() const;
+
+  // Builds the tree in `world` under `parent`; the root bears the template's
+  // name. Lifecycle is not started here (World::instantiate does that).
+  Object& build(World& world, const std::string& name, Object* parent) const;
+
+ private:
+  struct Entry {
+    std::string file;
+    nlohmann::json root;
+  };
+  void check(const std::string& name) const;
+  Object& buildObject(World& world, const Entry& e, const nlohmann::json& node,
+                      Object* parent, const std::string& path,
+                      std::vector<std::pair<Object*, nlohmann::json>>& deferred) const;
+
+  const TypeRegistry& types_;
+  AssetNames assets_;
+  std::map<std::string, Entry> templates_;
+};
+
+}  // namespace rt

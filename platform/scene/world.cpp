@@ -1,0 +1,480 @@
+#include "platform/scene/world.h"
+
+#include <algorithm>
+
+#include "platform/scene/template.h"
+
+namespace rt {
+
+namespace {
+thread_local World* gCurrent = nullptr;
+}
+
+// ----------------------------------------------------------------- Random
+
+void Random::reseed(std::uint64_t seed) {
+  // splitmix64 to spread the seed over the xorshift state.
+  auto mix = [&seed]() {
+    std::uint64_t z = (seed += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  };
+  s_[0] = mix();
+  s_[1] = mix();
+}
+
+std::uint64_t Random::next() {
+  std::uint64_t s1 = s_[0];
+  const std::uint64_t s0 = s_[1];
+  const std::uint64_t result = s0 + s1;
+  s_[0] = s0;
+  s1 ^= s1 << 23;
+  s_[1] = s1 ^ s0 ^ (s1 >> 18) ^ (s0 >> 5);
+  return result;
+}
+
+int Random::range(int lo, int hi) {
+  if (hi <= lo) return lo;
+  const std::uint64_t span = static_cast<std::uint64_t>(hi - lo);
+  return lo + static_cast<int>(next() % span);
+}
+
+float Random::rangef(float lo, float hi) {
+  const double u = static_cast<double>(next() >> 11) / static_cast<double>(1ull << 53);
+  return lo + static_cast<float>(u) * (hi - lo);
+}
+
+// ------------------------------------------------------------------ World
+
+World::World() {
+  gCurrent = this;
+  log_.setTimeSource([this] { return clock_.time(); });
+}
+
+World::~World() {
+  // Components' onDestroy runs for everything still loaded, then systems go.
+  inFrame_ = false;
+  std::vector<Object*> all;
+  for (auto& r : roots_) all.push_back(r.get());
+  for (Object* o : all) freeObject(*o);
+  roots_.clear();
+  routines_.clear();
+  systems_.clear();
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+World* World::current() { return gCurrent; }
+void World::makeCurrent() { gCurrent = this; }
+
+Object& World::createObject(std::string name, Object* parent) {
+  auto obj = std::make_unique<Object>(*this, std::move(name));
+  Object& ref = *obj;
+  ref.parent_ = parent;
+  if (parent)
+    parent->children_.push_back(std::move(obj));
+  else
+    roots_.push_back(std::move(obj));
+  registerObject(ref);
+  const bool parentLive = !parent || parent->awoken_;
+  if (buildDepth_ == 0 && parentLive) ref.awoken_ = true;
+  return ref;
+}
+
+std::vector<Object*> World::roots() const {
+  std::vector<Object*> out;
+  for (auto& r : roots_) out.push_back(r.get());
+  return out;
+}
+
+void World::forEachObject(const std::function<void(Object&)>& fn) const {
+  std::vector<Object*> stack;
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    fn(*o);
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+  }
+}
+
+Object* World::findObject(std::string_view name) const {
+  Object* found = nullptr;
+  forEachObject([&](Object& o) {
+    if (!found && o.name() == name) found = &o;
+  });
+  return found;
+}
+
+Object* World::findObjectById(ObjectId id) const {
+  auto it = objects_.find(id);
+  return it == objects_.end() ? nullptr : it->second;
+}
+
+Component* World::findComponentById(std::uint64_t id) const {
+  auto it = components_.find(id);
+  return it == components_.end() ? nullptr : it->second;
+}
+
+void World::registerObject(Object& o) { objects_[o.id()] = &o; }
+void World::unregisterObject(Object& o) { objects_.erase(o.id()); }
+void World::registerComponent(Component& c) { components_[c.id()] = &c; }
+void World::unregisterComponent(Component& c) { components_.erase(c.id()); }
+
+// --------------------------------------------------------------- lifecycle
+
+void World::wakeComponent(Component& c) {
+  if (!c.awoken_) {
+    c.awoken_ = true;
+    c.awake();
+  }
+  if (c.enabled_ && !c.enableNotified_ && c.object_->activeInHierarchy()) {
+    c.enableNotified_ = true;
+    c.onEnable();
+  }
+}
+
+void World::wake(Object& o) {
+  if (!o.activeInHierarchy()) return;
+  // Snapshot: awake may add components or children.
+  std::vector<std::uint64_t> comps;
+  for (auto& c : o.components_) comps.push_back(c->id());
+  for (auto id : comps)
+    if (Component* c = findComponentById(id)) wakeComponent(*c);
+  std::vector<ObjectId> kids;
+  for (auto& ch : o.children_) kids.push_back(ch->id());
+  for (auto id : kids)
+    if (Object* ch = findObjectById(id)) {
+      ch->awoken_ = true;
+      if (ch->activeSelf_) wake(*ch);
+    }
+}
+
+void World::sleep(Object& o) {
+  std::vector<std::uint64_t> comps;
+  for (auto& c : o.components_) comps.push_back(c->id());
+  for (auto id : comps)
+    if (Component* c = findComponentById(id); c && c->enableNotified_) {
+      c->enableNotified_ = false;
+      c->onDisable();
+    }
+  for (auto& ch : o.children_)
+    if (ch->activeSelf_) sleep(*ch);
+}
+
+void World::goLive(Object& o) {
+  o.awoken_ = true;
+  for (auto& ch : o.children_) goLive(*ch);
+}
+
+void World::notifyEnabled(Component& c, bool now) {
+  if (now && !c.enableNotified_) {
+    if (!c.awoken_) {
+      c.awoken_ = true;
+      c.awake();
+    }
+    c.enableNotified_ = true;
+    c.onEnable();
+  } else if (!now && c.enableNotified_) {
+    c.enableNotified_ = false;
+    c.onDisable();
+  }
+}
+
+// ------------------------------------------------------------- destruction
+
+void World::destroy(Object& obj, double delay) {
+  if (delay > 0) {
+    delayedDestroys_.push_back({clock_.time() + delay, obj.id()});
+    return;
+  }
+  if (obj.destroyPending_) return;
+  obj.markDestroyPending();
+  destroyQueue_.push_back(obj.id());
+}
+
+void World::destroyComponent(Component& c) { componentDestroyQueue_.push_back(c.id()); }
+
+void World::dontDestroyOnLoad(Object& obj) {
+  Object* top = &obj;
+  if (top->parent_) top->setParent(nullptr, true);
+  top->persistent_ = true;
+}
+
+void World::freeObject(Object& obj) {
+  // Disable and destroy the components of the whole subtree first, while
+  // every object is still there to be looked at.
+  std::vector<Object*> subtree;
+  std::vector<Object*> stack{&obj};
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    subtree.push_back(o);
+    for (auto& ch : o->children_) stack.push_back(ch.get());
+  }
+  for (Object* o : subtree)
+    for (auto& c : o->components_)
+      if (c->enableNotified_) {
+        c->enableNotified_ = false;
+        c->onDisable();
+      }
+  for (Object* o : subtree)
+    for (auto& c : o->components_)
+      if (c->awoken_) c->onDestroy();
+  for (Object* o : subtree) {
+    for (WorldSystem* s : systemOrder_) s->objectDestroyed(*o);
+    for (auto& c : o->components_) {
+      stopRoutines(*c);
+      unregisterComponent(*c);
+    }
+    unregisterObject(*o);
+  }
+  auto& list = obj.parent_ ? obj.parent_->children_ : roots_;
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it->get() == &obj) {
+      auto holder = std::move(*it);
+      list.erase(it);
+      holder.reset();
+      return;
+    }
+}
+
+void World::flushDestroys() {
+  if (!delayedDestroys_.empty()) {
+    const double now = clock_.time() + Clock::kEpsilon;
+    for (auto it = delayedDestroys_.begin(); it != delayedDestroys_.end();) {
+      if (it->due <= now) {
+        if (Object* o = findObjectById(it->object)) destroy(*o);
+        it = delayedDestroys_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  while (!componentDestroyQueue_.empty()) {
+    auto ids = std::move(componentDestroyQueue_);
+    componentDestroyQueue_.clear();
+    for (auto id : ids) {
+      Component* c = findComponentById(id);
+      if (!c) continue;
+      if (c->enableNotified_) {
+        c->enableNotified_ = false;
+        c->onDisable();
+      }
+      if (c->awoken_) c->onDestroy();
+      stopRoutines(*c);
+      unregisterComponent(*c);
+      auto& list = c->object_->components_;
+      list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
+                 list.end());
+    }
+  }
+  while (!destroyQueue_.empty()) {
+    auto ids = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (auto id : ids)
+      if (Object* o = findObjectById(id)) freeObject(*o);
+  }
+  if (!routines_.empty())
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
+                                   [](auto& s) { return !s->alive; }),
+                    routines_.end());
+}
+
+// --------------------------------------------------- templates and scenes
+
+void World::setTemplates(std::shared_ptr<const TemplateLibrary> lib) { templates_ = std::move(lib); }
+
+Object& World::instantiate(const std::string& name, Object* parent, bool activate) {
+  if (!templates_) throw TemplateError("no template library loaded (wanted '" + name + "')");
+  Object* root;
+  {
+    BuildScope scope(*this);
+    root = &templates_->build(*this, name, parent);
+  }
+  if (!activate) root->activeSelf_ = false;
+  const bool parentLive = !parent || parent->awoken_;
+  if (parentLive) {
+    goLive(*root);
+    if (root->activeInHierarchy()) wake(*root);
+  }
+  return *root;
+}
+
+void World::loadScene(int buildIndex) { pendingScene_ = buildIndex; }
+
+void World::loadSceneNow(int buildIndex) { doLoadScene(buildIndex); }
+
+void World::doLoadScene(int index) {
+  if (index < 0 || index >= static_cast<int>(sceneList_.size())) {
+    log_.error("no scene with build index " + std::to_string(index));
+    return;
+  }
+  std::vector<Object*> doomed;
+  for (auto& r : roots_)
+    if (!r->persistent_) doomed.push_back(r.get());
+  for (Object* o : doomed) freeObject(*o);
+  activeScene_ = index;
+  instantiate(sceneList_[index], nullptr, true);
+}
+
+// ------------------------------------------------------ timers and routines
+
+void World::schedule(Component& c, std::string method, double delay) {
+  if (!c.type().findMethod(method)) {
+    log_.error(c.type().name + " has no method '" + method + "' to call later");
+    return;
+  }
+  timers_.push({clock_.time() + delay, timerSeq_++, c.id(), std::move(method)});
+}
+
+void World::cancelScheduled(Component& c, std::string_view method) {
+  std::vector<Timer> keep;
+  while (!timers_.empty()) {
+    Timer t = timers_.top();
+    timers_.pop();
+    if (!(t.component == c.id() && (method.empty() || t.method == method))) keep.push_back(std::move(t));
+  }
+  for (auto& t : keep) timers_.push(std::move(t));
+}
+
+bool World::isScheduled(const Component& c, std::string_view method) const {
+  auto copy = timers_;
+  while (!copy.empty()) {
+    if (copy.top().component == c.id() && copy.top().method == method) return true;
+    copy.pop();
+  }
+  return false;
+}
+
+void World::runTimers() {
+  const std::uint64_t limit = timerSeq_;
+  const double now = clock_.time() + Clock::kEpsilon;
+  while (!timers_.empty()) {
+    const Timer& top = timers_.top();
+    if (top.due > now || top.seq >= limit) break;
+    Timer t = top;
+    timers_.pop();
+    Component* c = findComponentById(t.component);
+    if (!c || c->object_->destroyPending_) continue;
+    c->callMethod(t.method);
+  }
+}
+
+void World::startRoutine(Component& c, Routine r) {
+  if (!r.valid()) return;
+  auto slot = std::make_unique<RoutineSlot>();
+  slot->component = c.id();
+  slot->routine = std::move(r);
+  RoutineSlot& ref = *slot;
+  routines_.push_back(std::move(slot));
+  advanceRoutine(ref);
+}
+
+void World::advanceRoutine(RoutineSlot& slot) {
+  slot.wait = slot.routine.resume();
+  slot.frame = clock_.frame();
+  if (slot.routine.done()) {
+    slot.alive = false;
+    slot.routine.reset();
+    return;
+  }
+  slot.started = slot.wait.kind == WaitKind::RealTime ? clock_.realtime() : clock_.time();
+}
+
+void World::stopRoutines(Component& c) {
+  for (auto& s : routines_)
+    if (s->alive && s->component == c.id()) {
+      s->alive = false;
+      if (!s->running) s->routine.reset();
+    }
+}
+
+void World::runRoutines(bool endOfFrame) {
+  const std::size_t count = routines_.size();  // routines started now wait
+  for (std::size_t i = 0; i < count; ++i) {
+    RoutineSlot& s = *routines_[i];
+    if (!s.alive) continue;
+    bool due = false;
+    switch (s.wait.kind) {
+      case WaitKind::EndOfFrame: due = endOfFrame; break;
+      case WaitKind::NextFrame: due = !endOfFrame && s.frame < clock_.frame(); break;
+      case WaitKind::GameTime:
+        due = !endOfFrame && s.frame < clock_.frame() &&
+              clock_.time() - s.started + Clock::kEpsilon >= s.wait.seconds;
+        break;
+      case WaitKind::RealTime:
+        due = !endOfFrame && s.frame < clock_.frame() &&
+              clock_.realtime() - s.started + Clock::kEpsilon >= s.wait.seconds;
+        break;
+    }
+    if (!due) continue;
+    Component* c = findComponentById(s.component);
+    if (!c) {
+      s.alive = false;
+      s.routine.reset();
+      continue;
+    }
+    s.running = true;
+    advanceRoutine(*routines_[i]);
+    routines_[i]->running = false;
+    if (!routines_[i]->alive) routines_[i]->routine.reset();
+  }
+}
+
+// ------------------------------------------------------------------ frame
+
+void World::runUpdates(bool late) {
+  std::vector<std::uint64_t> ids;
+  forEachObject([&](Object& o) {
+    if (!o.activeSelf_ || !o.awoken_ || o.destroyPending_) return;
+    if (!o.activeInHierarchy()) return;
+    for (auto& c : o.components_)
+      if (c->enabled_) ids.push_back(c->id());
+  });
+  for (auto id : ids) {
+    Component* c = findComponentById(id);
+    if (!c || !c->isActiveAndEnabled()) continue;
+    if (!late) {
+      if (!c->started_) {
+        c->started_ = true;
+        c->start();
+        if (!c->isActiveAndEnabled()) continue;
+      }
+      c->update();
+    } else if (c->started_) {
+      c->lateUpdate();
+    }
+  }
+}
+
+void World::step(double dt, double realDt) {
+  gCurrent = this;
+  inFrame_ = true;
+  clock_.advance(dt, realDt);
+  auto runSystems = [this](Stage st) {
+    auto order = systemOrder_;
+    for (WorldSystem* s : order) s->step(*this, st);
+  };
+  runSystems(Stage::Input);
+  runSystems(Stage::Physics);
+  runUpdates(false);
+  runSystems(Stage::Update);
+  runTimers();
+  runRoutines(false);
+  runSystems(Stage::Timers);
+  runSystems(Stage::Tweens);
+  runUpdates(true);
+  runSystems(Stage::LateUpdate);
+  runRoutines(true);
+  runSystems(Stage::EndOfFrame);
+  flushDestroys();
+  if (pendingScene_ >= 0) {
+    const int s = pendingScene_;
+    pendingScene_ = -1;
+    doLoadScene(s);
+  }
+  inFrame_ = false;
+}
+
+}  // namespace rt

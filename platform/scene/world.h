@@ -1,0 +1,234 @@
+// A world: the loaded objects, the clock, delayed calls, routines, the log,
+// the seeded random source and the platform systems (tweens, physics,
+// input, audio, ...). One frame runs in a fixed order:
+//
+//   input -> fixed-step physics and contacts -> update -> delayed calls and
+//   routines -> tweens -> late update -> end-of-frame routines ->
+//   deferred destroys and scene loads
+//
+// Rendering reads the world after the frame. Headless and windowed runs
+// step exactly the same way.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <queue>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/log/log.h"
+#include "platform/scene/scene.h"
+#include "platform/time/clock.h"
+#include "platform/time/routine.h"
+
+namespace rt {
+
+class TemplateLibrary;
+
+enum class Stage { Input, Physics, Update, Timers, Tweens, LateUpdate, EndOfFrame };
+
+// A platform module that takes part in the frame (tweens, physics, input,
+// audio ...). Systems are owned by the world and created on first use.
+class WorldSystem {
+ public:
+  virtual ~WorldSystem() = default;
+  virtual void step(World&, Stage) {}
+  // The object is about to be freed: drop everything that refers to it.
+  virtual void objectDestroyed(Object&) {}
+};
+
+// Seeded uniform random source (one per world so runs replay exactly).
+class Random {
+ public:
+  explicit Random(std::uint64_t seed = 1) { reseed(seed); }
+  void reseed(std::uint64_t seed);
+  std::uint64_t next();
+  // Uniform integer in [lo, hi) (hi exclusive); lo when hi <= lo.
+  int range(int lo, int hi);
+  // Uniform float in [lo, hi].
+  float rangef(float lo, float hi);
+
+ private:
+  std::uint64_t s_[2];
+};
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The world whose frame is running or that was made current last; used by
+  // the lazy `instance` accessors of the game's singletons.
+  static World* current();
+  void makeCurrent();
+
+  Clock& clock() { return clock_; }
+  const Clock& clock() const { return clock_; }
+  Log& log() { return log_; }
+  Random& random() { return random_; }
+
+  // Objects.
+  Object& createObject(std::string name, Object* parent = nullptr);
+  std::vector<Object*> roots() const;
+  // Depth-first over the top-level objects in order, then their subtrees.
+  Object* findObject(std::string_view name) const;
+  Object* findObjectById(ObjectId id) const;
+  Component* findComponentById(std::uint64_t id) const;
+  // First component of type T on an object that is active in the
+  // hierarchy, depth first over the loaded objects.
+  template <class T>
+  T* findFirst() const {
+    T* found = nullptr;
+    forEachObject([&](Object& o) {
+      if (found || !o.activeInHierarchy()) return;
+      if (auto* t = o.getComponent<T>()) found = t;
+    });
+    return found;
+  }
+  void forEachObject(const std::function<void(Object&)>& fn) const;
+
+  // Destroys the object (and its subtree) at the end of this frame, or after
+  // `delay` seconds of game time.
+  void destroy(Object& obj, double delay = 0);
+  void destroyComponent(Component& c);
+  // Marks a top-level object (or the top-level ancestor of one) to survive
+  // scene loads.
+  void dontDestroyOnLoad(Object& obj);
+
+  // Templates and scenes.
+  void setTemplates(std::shared_ptr<const TemplateLibrary> lib);
+  const TemplateLibrary* templates() const { return templates_.get(); }
+  // Instantiates a template under `parent` (nullptr: top level). The
+  // instance bears the template's name. With activate=false the root is
+  // created inactive and its components wake when it is activated.
+  Object& instantiate(const std::string& templateName, Object* parent = nullptr,
+                      bool activate = true);
+  // Scenes are templates listed by build index; loading one destroys every
+  // top-level object not marked to survive and instantiates the scene's
+  // root children at the top level. Deferred to the end of the frame.
+  void setSceneList(std::vector<std::string> templateNames) { sceneList_ = std::move(templateNames); }
+  const std::vector<std::string>& sceneList() const { return sceneList_; }
+  void loadScene(int buildIndex);
+  int activeSceneIndex() const { return activeScene_; }
+  // Loads at once (start-up; not during a frame).
+  void loadSceneNow(int buildIndex);
+
+  // Systems.
+  template <class T>
+  T& system() {
+    auto it = systems_.find(std::type_index(typeid(T)));
+    if (it != systems_.end()) return static_cast<T&>(*it->second);
+    auto sys = std::make_unique<T>(*this);
+    T& ref = *sys;
+    systemOrder_.push_back(sys.get());
+    systems_.emplace(std::type_index(typeid(T)), std::move(sys));
+    return ref;
+  }
+  template <class T>
+  T* findSystem() const {
+    auto it = systems_.find(std::type_index(typeid(T)));
+    return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+  template <class T>
+  void install(std::unique_ptr<T> sys) {
+    systemOrder_.push_back(sys.get());
+    systems_[std::type_index(typeid(T))] = std::move(sys);
+  }
+
+  // Runs one frame with the given game and real deltas.
+  void step(double dt, double realDt);
+  bool inFrame() const { return inFrame_; }
+  // Requests the application to end after this frame (the quit service).
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+  // Delayed calls and routines (used by Component).
+  void schedule(Component& c, std::string method, double delay);
+  void cancelScheduled(Component& c, std::string_view method);
+  bool isScheduled(const Component& c, std::string_view method) const;
+  void startRoutine(Component& c, Routine r);
+  void stopRoutines(Component& c);
+  std::size_t pendingCallCount() const { return timers_.size(); }
+  std::size_t routineCount() const { return routines_.size(); }
+
+  // While alive, created objects do not start their lifecycle (template
+  // building); goLive starts it.
+  class BuildScope {
+   public:
+    explicit BuildScope(World& w) : w_(w) { ++w_.buildDepth_; }
+    ~BuildScope() { --w_.buildDepth_; }
+   private:
+    World& w_;
+  };
+
+  // Lifecycle plumbing used by Object.
+  void registerObject(Object& o);
+  void unregisterObject(Object& o);
+  void registerComponent(Component& c);
+  void unregisterComponent(Component& c);
+  void wake(Object& o);    // awake + enable on a newly active subtree
+  void sleep(Object& o);   // disable on a subtree that became inactive
+  void wakeComponent(Component& c);
+  void goLive(Object& o);  // starts the lifecycle of a built subtree
+  void notifyEnabled(Component& c, bool nowActiveAndEnabled);
+
+ private:
+  friend class Object;
+  struct Timer {
+    double due;
+    std::uint64_t seq;
+    std::uint64_t component;
+    std::string method;
+    bool operator>(const Timer& o) const { return due != o.due ? due > o.due : seq > o.seq; }
+  };
+  struct RoutineSlot {
+    std::uint64_t component;
+    Routine routine;
+    WaitRequest wait;
+    double started = 0;   // game or real time when the wait began
+    std::uint64_t frame = 0;  // frame in which it last stopped
+    bool alive = true;
+    bool running = false;
+  };
+  struct PendingDestroy {
+    double due;
+    ObjectId object;
+  };
+
+  void runUpdates(bool late);
+  void runTimers();
+  void runRoutines(bool endOfFrame);
+  void advanceRoutine(RoutineSlot& slot);
+  void flushDestroys();
+  void freeObject(Object& obj);
+  void doLoadScene(int index);
+
+  Clock clock_;
+  Log log_;
+  Random random_;
+  std::vector<std::unique_ptr<Object>> roots_;
+  std::unordered_map<ObjectId, Object*> objects_;
+  std::unordered_map<std::uint64_t, Component*> components_;
+  std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> timers_;
+  std::uint64_t timerSeq_ = 0;
+  std::vector<std::unique_ptr<RoutineSlot>> routines_;
+  std::vector<PendingDestroy> delayedDestroys_;
+  std::vector<ObjectId> destroyQueue_;
+  std::vector<std::uint64_t> componentDestroyQueue_;
+  std::unordered_map<std::type_index, std::unique_ptr<WorldSystem>> systems_;
+  std::vector<WorldSystem*> systemOrder_;
+  std::shared_ptr<const TemplateLibrary> templates_;
+  std::vector<std::string> sceneList_;
+  int buildDepth_ = 0;
+  int activeScene_ = -1;
+  int pendingScene_ = -1;
+  bool inFrame_ = false;
+  bool quitRequested_ = false;
+};
+
+}  // namespace rt

@@ -1,0 +1,70 @@
+// The tween service: timed motions bound to the object they move. One
+// running tween per kind (scale, move, rotate, shake, punch) and object; a
+// new request of a kind replaces the running one, an identical request is
+// dropped. Tweens end with their object; stopping never restores values.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/math/math.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/world.h"
+
+namespace rt {
+
+// Easing curves, in this order from 0 (templates and scripts use the
+// numbers).
+enum class Ease : int {
+  easeInQuad, easeOutQuad, easeInOutQuad, easeInCubic, easeOutCubic, easeInOutCubic,
+  easeInQuart, easeOutQuart, easeInOutQuart, easeInQuint, easeOutQuint, easeInOutQuint,
+  easeInSine, easeOutSine, easeInOutSine, easeInExpo, easeOutExpo, easeInOutExpo,
+  easeInCirc, easeOutCirc, easeInOutCirc, linear, spring, easeInBounce, easeOutBounce,
+  easeInOutBounce, easeInBack, easeOutBack, easeInOutBack, easeInElastic, easeOutElastic,
+  easeInOutElastic, punch,
+};
+inline constexpr int kEaseCount = 33;
+
+enum class LoopType : int { none = 0, loop = 1, pingPong = 2 };
+
+// Value of the curve from start to end at t in 0..1.
+float ease(Ease curve, float start, float end, float t);
+const char* easeName(Ease curve);
+
+struct TweenArgs {
+  double time = 1.0;
+  Ease ease = Ease::easeOutExpo;
+  LoopType loop = LoopType::none;
+  // When set, called by name on every component of `onCompleteTarget` (or
+  // of the tweened object when null) when the tween ends.
+  std::string onComplete;
+  Object* onCompleteTarget = nullptr;
+  bool operator==(const TweenArgs&) const = default;
+};
+
+enum class TweenKind { Scale, Move, Rotate, Shake, Punch };
+
+namespace tween {
+
+// Local scale to `target`; with no target the scale is left alone (a timer
+// that only calls its completion).
+void scaleTo(Object& obj, std::optional<Vec3> target, const TweenArgs& args = {});
+// World x and y; z untouched. A missing coordinate keeps its value.
+void moveTo(Object& obj, std::optional<float> x, std::optional<float> y, const TweenArgs& args = {});
+// Rotation about z to an absolute angle, along the shorter arc.
+void rotateTo(Object& obj, float degreesZ, const TweenArgs& args = {});
+// Rotation by full turns per axis (amount x 360 degrees).
+void rotateBy(Object& obj, Vec3 turns, const TweenArgs& args = {});
+void shakePosition(Object& obj, Vec3 amount, const TweenArgs& args = {});
+void punchPosition(Object& obj, Vec3 amount, const TweenArgs& args = {});
+
+void pause(Object& obj, bool includeChildren = false);
+void resume(Object& obj, bool includeChildren = false);
+void stop(Object& obj, bool includeChildren = true);
+void stopAll(World& world);
+
+bool isRunning(const Object& obj, TweenKind kind);
+std::size_t count(World& world);
+
+}  // namespace tween
+}  // namespace rt

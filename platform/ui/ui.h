@@ -1,0 +1,148 @@
+// The UI canvas: images, texts and buttons on objects, pointer input with
+// hit-testing and drag dispatch, the back key, and the camera mapping from
+// screen points to the world (the 1920 x 1080 reference canvas, origin at
+// its centre, y up, letterboxed into the window).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/math/math.h"
+#include "platform/scene/event.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/type_builder.h"
+#include "platform/scene/world.h"
+
+namespace rt {
+
+inline constexpr float kReferenceWidth = 1920.f;
+inline constexpr float kReferenceHeight = 1080.f;
+
+enum class FillMethod : int { Horizontal = 0, Vertical = 1, Radial360 = 2 };
+
+// A picture drawn in the object's rectangle, tinted by its colour. The fill
+// amount crops it (left to right, bottom to top, or clockwise from the top).
+class Image : public Component {
+  RT_COMPONENT(Image)
+ public:
+  SpriteRef sprite;
+  Color color{1, 1, 1, 1};
+  float fillAmount = 1;   // kept in 0..1 by setFillAmount
+  FillMethod fillMethod = FillMethod::Horizontal;
+  bool raycastTarget = true;   // takes part in hit-testing
+  bool preserveAspect = true;
+
+  void setSprite(const SpriteRef& s) { sprite = s; }
+  void setColor(Color c) { color = c; }
+  float alpha() const { return color.a; }
+  void setAlpha(float a) { color.a = a; }
+  void setFillAmount(float f) { fillAmount = f < 0 ? 0 : (f > 1 ? 1 : f); }
+  // Sizes the object's rectangle to the sprite's natural size.
+  void setNativeSize();
+};
+
+enum class TextAlign : int { Left = 0, Center = 1, Right = 2 };
+
+class Text : public Component {
+  RT_COMPONENT(Text)
+ public:
+  std::string text;
+  float fontSize = 48;
+  Color color{0.2f, 0.15f, 0.1f, 1};
+  TextAlign align = TextAlign::Center;
+  bool bold = true;
+  Color outline{1, 1, 1, 0};  // alpha 0: no outline
+};
+
+// Clicks on release inside the object's image after a press on it; shows a
+// pressed look while held. `onClick` is wired in the template.
+class Button : public Component {
+  RT_COMPONENT(Button)
+ public:
+  Event onClick;
+  bool interactable = true;
+  bool pressed() const { return pressed_; }
+  void setPressed(bool p) { pressed_ = p; }
+  void click();
+
+ private:
+  bool pressed_ = false;
+};
+
+// Components that want the drag of their object's image implement this.
+class DragHandler {
+ public:
+  virtual ~DragHandler() = default;
+  virtual void onBeginDrag() {}
+  virtual void onDrag() {}
+  virtual void onEndDrag() {}
+};
+
+// Maps window pixels to the reference canvas and back (letterbox).
+class Camera {
+ public:
+  void setViewport(int windowW, int windowH);  // drawable pixels
+  int windowWidth() const { return w_; }
+  int windowHeight() const { return h_; }
+  float scale() const { return scale_; }        // window pixels per reference pixel
+  Vec2 offset() const { return {ox_, oy_}; }     // top-left of the canvas in window pixels
+  Vec2 screenToWorld(Vec2 screen) const;        // screen: pixels from top-left, y down
+  Vec2 worldToScreen(Vec2 world) const;
+
+ private:
+  int w_ = 1920, h_ = 1080;
+  float scale_ = 1, ox_ = 0, oy_ = 0;
+};
+
+// Pointer and key input of one world. The app (or the scenario runner)
+// feeds events; the input stage of the frame turns them into button clicks
+// and drag events on the topmost hit image.
+class Input : public WorldSystem {
+ public:
+  explicit Input(World& world);
+
+  Camera& camera() { return camera_; }
+
+  // Feeding (screen coordinates, window pixels, y down).
+  void pointerDown(Vec2 screen);
+  void pointerMove(Vec2 screen);
+  void pointerUp(Vec2 screen);
+  void backKey();             // the back key went down
+  // World-space variants for scripted input.
+  void pointerDownWorld(Vec2 world);
+  void pointerMoveWorld(Vec2 world);
+  void pointerUpWorld(Vec2 world);
+
+  // Reading, during a frame.
+  bool backKeyDown() const { return backThisFrame_; }
+  Vec2 pointerScreen() const { return pointer_; }
+  Vec2 pointerWorld() const { return camera_.screenToWorld(pointer_); }
+  bool pointerHeld() const { return held_; }
+  Object* dragged() const;
+
+  // Topmost object whose image accepts the pointer at a world point: the
+  // last drawn, active, enabled raycast-target image containing the point.
+  Object* hitTest(Vec2 world) const;
+
+  void step(World& world, Stage stage) override;
+  void objectDestroyed(Object& obj) override;
+
+ private:
+  struct InputEvent { enum Kind { Down, Move, Up, Back } kind; Vec2 screen; };
+  void dispatch(const InputEvent& e);
+  World& world_;
+  Camera camera_;
+  std::vector<InputEvent> queue_;
+  Vec2 pointer_{};
+  Vec2 pressScreen_{};
+  bool held_ = false;
+  bool dragging_ = false;
+  bool backThisFrame_ = false;
+  ObjectId pressed_ = 0;
+};
+
+// Draw order: depth first, parents before children, children in order.
+// Calls fn for every object that is active in the hierarchy.
+void forEachDrawn(World& world, const std::function<void(Object&)>& fn);
+
+}  // namespace rt

@@ -1,0 +1,173 @@
+// The scene core: lifecycle order, delayed calls and routines that end with
+// their object, messages by name and template errors.
+#include <gtest/gtest.h>
+
+#include "platform/scene/template.h"
+#include "platform/scene/type_builder.h"
+#include "platform/scene/world.h"
+
+namespace {
+
+struct Probe : rt::Component {
+  RT_COMPONENT(Probe)
+ public:
+  std::vector<std::string>* log = nullptr;
+  int hits = 0;
+  rt::Object* target = nullptr;
+  rt::Event onPoke;
+  void note(const std::string& s) { if (log) log->push_back(s); }
+  void awake() override { note("awake"); }
+  void onEnable() override { note("enable"); }
+  void start() override { note("start"); }
+  void onDisable() override { note("disable"); }
+  void onDestroy() override { note("destroy"); }
+  void Hit() { ++hits; note("Hit"); }
+  void Poke() { onPoke.fire(world()); }
+};
+
+RT_TYPE_BEGIN(Probe)
+  RT_METHOD(Hit)
+  RT_METHOD(Poke)
+  RT_FIELD(hits)
+  RT_FIELD(target)
+  RT_FIELD(onPoke)
+RT_TYPE_END
+
+constexpr double kDt = 1.0 / 60;
+
+void run(rt::World& w, double seconds) {
+  const int frames = static_cast<int>(seconds / kDt + 0.5);
+  for (int i = 0; i < frames; ++i) w.step(kDt, kDt);
+}
+
+TEST(Scene, LifecycleOrderAndDeferredDestroy) {
+  rt::World w;
+  std::vector<std::string> log;
+  auto& o = w.createObject("A");
+  auto& p = o.addComponent<Probe>();
+  p.log = &log;  // awake and enable ran before the log was attached
+  o.setActive(false);
+  o.setActive(true);
+  w.step(kDt, kDt);
+  w.destroy(o);
+  EXPECT_NE(w.findObject("A"), nullptr) << "destruction waits for the end of the frame";
+  w.step(kDt, kDt);
+  EXPECT_EQ(w.findObject("A"), nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"disable", "enable", "start", "disable", "destroy"}));
+}
+
+TEST(Scene, DelayedCallsRunOnceAndEndWithTheirObject) {
+  rt::World w;
+  auto& a = w.createObject("A");
+  auto& pa = a.addComponent<Probe>();
+  auto& b = w.createObject("B");
+  auto& pb = b.addComponent<Probe>();
+  pa.invoke("Hit", 0.5);
+  pb.invoke("Hit", 0.5);
+  run(w, 0.25);
+  w.destroy(b);
+  run(w, 0.5);
+  EXPECT_EQ(pa.hits, 1);
+  EXPECT_EQ(w.pendingCallCount(), 0u);
+  pa.invoke("NoSuchMethod", 0.1);
+  EXPECT_TRUE(w.log().contains("no method 'NoSuchMethod'"));
+}
+
+rt::Routine countSteps(int& steps, double waitSeconds) {
+  for (;;) {
+    ++steps;
+    co_await rt::wait(waitSeconds);
+  }
+}
+
+TEST(Scene, RoutineWaitsEndOnTheFirstFrameAfterTheirTime) {
+  rt::World w;
+  auto& a = w.createObject("A");
+  auto& p = a.addComponent<Probe>();
+  int steps = 0;
+  p.startRoutine(countSteps(steps, 0.02));
+  EXPECT_EQ(steps, 1) << "a routine runs at once up to its first wait";
+  run(w, 1.0);  // 0.02 s waits last two frames at 60 fps
+  EXPECT_EQ(steps, 31);
+  w.destroy(a);
+  w.step(kDt, kDt);
+  EXPECT_EQ(w.routineCount(), 0u);
+}
+
+TEST(Scene, MessagesReachEveryComponentWithTheMethod) {
+  rt::World w;
+  auto& a = w.createObject("A");
+  auto& p1 = a.addComponent<Probe>();
+  auto& p2 = a.addComponent<Probe>();
+  EXPECT_EQ(a.sendMessage("Hit"), 2);
+  EXPECT_EQ(a.sendMessage("Nobody"), 0);
+  EXPECT_EQ(p1.hits + p2.hits, 2);
+}
+
+TEST(Scene, WorldPoseSurvivesReparenting) {
+  rt::World w;
+  auto& parent = w.createObject("P");
+  parent.setLocalPosition({100, 50, 0});
+  parent.setLocalScale({2, 2, 1});
+  auto& child = w.createObject("C");
+  child.setLocalPosition({10, 10, 0});
+  child.setParent(&parent);
+  EXPECT_FLOAT_EQ(child.worldPosition().x, 10);
+  EXPECT_FLOAT_EQ(child.localPosition().x, -45);
+  EXPECT_FLOAT_EQ(child.localScale().x, 0.5f);
+}
+
+class Templates : public ::testing::Test {
+ protected:
+  rt::TypeRegistry types;
+  void SetUp() override { types.add<Probe>(); }
+  std::string errorOf(const std::string& text) {
+    rt::TemplateLibrary lib(types);
+    try {
+      lib.addText("T", text, "T.json");
+    } catch (const rt::TemplateError& e) {
+      return e.what();
+    }
+    return "";
+  }
+};
+
+TEST_F(Templates, BindsReferencesAndEventsByPath) {
+  auto lib = std::make_shared<rt::TemplateLibrary>(types);
+  lib->addText("View", R"({"children": [
+      {"name": "Box", "components": [{"type": "Probe"}], "children": [{"name": "Lid"}]},
+      {"name": "Btn", "components": [{"type": "Probe", "fields": {
+          "target": "Box/Lid", "onPoke": [{"target": "Box", "method": "Hit"}]}}]}],
+    "components": []})");
+  rt::World w;
+  w.setTemplates(lib);
+  auto& v = w.instantiate("View");
+  EXPECT_EQ(v.name(), "View");
+  auto* btn = v.findPath("Btn")->getComponent<Probe>();
+  ASSERT_NE(btn, nullptr);
+  EXPECT_EQ(btn->target, v.findPath("Box/Lid"));
+  btn->Poke();
+  EXPECT_EQ(v.findPath("Box")->getComponent<Probe>()->hits, 1);
+}
+
+TEST_F(Templates, BrokenTemplatesNameFileObjectAndField) {
+  struct Case { const char* json; const char* expected; };
+  const Case cases[] = {
+      {"{", "T.json: not valid JSON"},
+      {R"({"children": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+       "T.json: T/A: components: unknown component 'Nope'"},
+      {R"({"children": [{"name": "A", "components": [{"type": "Probe", "fields": {"bogus": 1}}]}]})",
+       "T.json: T/A: Probe.bogus: unknown field"},
+      {R"({"children": [{"name": "A", "components": [{"type": "Probe", "fields": {"target": "Gone"}}]}]})",
+       "T.json: T/A: Probe.target: no object at path 'Gone'"},
+      {R"({"children": [{"name": "A", "components": [{"type": "Probe", "fields": {"onPoke": [{"target": "A", "method": "Missing"}]}}]}]})",
+       "T.json: T/A: Probe.onPoke: no component of 'T/A' has a method 'Missing'"},
+      {R"({"children": [{"name": "A", "colour": 1}]})", "T.json: T/A: colour: unknown key"},
+  };
+  for (const auto& c : cases) {
+    const std::string err = errorOf(c.json);
+    EXPECT_NE(err.find(c.expected), std::string::npos) << c.json << "\n  gave: " << err;
+  }
+}
+
+}  // namespace
