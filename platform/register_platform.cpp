@@ -1,7 +1,13 @@
 #include "platform/register_platform.h"
 
+#include "platform/ui/ui.h"
+
 namespace rt {
 
-void registerPlatformTypes(TypeRegistry& reg) { (void)reg; }
+void registerPlatformTypes(TypeRegistry& reg) {
+  reg.add<Image>();
+  reg.add<Text>();
+  reg.add<Button>();
+}
 
 }  // namespace rt

@@ -39,12 +39,16 @@ Object* BindContext::resolve(const json& value) const {
 }
 
 void BindContext::checkSprite(const std::string& name) const {
-  if (!lib_ || lib_->assets().sprites.empty() || name.empty()) return;
+  if (!lib_ || name.empty()) return;
+  lib_->spritesSeen_.insert(name);
+  if (lib_->assets().sprites.empty()) return;
   if (!lib_->assets().sprites.count(name)) fail("unknown picture '" + name + "'");
 }
 
 void BindContext::checkClip(const std::string& name) const {
-  if (!lib_ || lib_->assets().clips.empty() || name.empty()) return;
+  if (!lib_ || name.empty()) return;
+  lib_->clipsSeen_.insert(name);
+  if (lib_->assets().clips.empty()) return;
   if (!lib_->assets().clips.count(name)) fail("unknown sound clip '" + name + "'");
 }
 
@@ -143,29 +147,6 @@ void TemplateLibrary::addText(const std::string& name, const std::string& text,
 std::vector<std::string> TemplateLibrary::names() const {
   std::vector<std::string> out;
   for (auto& [k, v] : templates_) out.push_back(k);
-  return out;
-}
-
-std::set<std::string> TemplateLibrary::spritesUsed() const {
-  std::set<std::string> out;
-  std::function<void(const json&)> walk = [&](const json& j) {
-    if (j.is_object()) {
-      for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string& k = it.key();
-        const json& v = it.value();
-        const bool spriteKey = k == "sprite" || k.find("Sprite") != std::string::npos ||
-                               k.find("sprite") != std::string::npos;
-        if (spriteKey && v.is_string()) out.insert(v.get<std::string>());
-        else if (spriteKey && v.is_array())
-          for (auto& e : v)
-            if (e.is_string()) out.insert(e.get<std::string>());
-        walk(v);
-      }
-    } else if (j.is_array()) {
-      for (auto& e : j) walk(e);
-    }
-  };
-  for (auto& [k, e] : templates_) walk(e.root);
   return out;
 }
 

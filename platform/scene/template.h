@@ -93,8 +93,10 @@ class TemplateLibrary {
   std::vector<std::string> names() const;
   const TypeRegistry& types() const { return types_; }
   const AssetNames& assets() const { return assets_; }
-  // Every sprite name that any template uses (for the picture build step).
-  std::set<std::string> spritesUsed() const;
+  // Every picture and sound clip name that the loaded templates name (for
+  // the asset build steps), gathered while they were checked.
+  const std::set<std::string>& spritesUsed() const { return spritesSeen_; }
+  const std::set<std::string>& clipsUsed() const { return clipsSeen_; }
 
   // Builds the tree in `world` under `parent`; the root bears the template's
   // name. Lifecycle is not started here (World::instantiate does that).
@@ -110,9 +112,12 @@ class TemplateLibrary {
                       Object* parent, const std::string& path,
                       std::vector<std::pair<Object*, nlohmann::json>>& deferred) const;
 
+  friend class BindContext;
   const TypeRegistry& types_;
   AssetNames assets_;
   std::map<std::string, Entry> templates_;
+  mutable std::set<std::string> spritesSeen_;
+  mutable std::set<std::string> clipsSeen_;
 };
 
 }  // namespace rt

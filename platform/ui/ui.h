@@ -4,6 +4,8 @@
 // its centre, y up, letterboxed into the window).
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -139,6 +141,21 @@ class Input : public WorldSystem {
   bool dragging_ = false;
   bool backThisFrame_ = false;
   ObjectId pressed_ = 0;
+};
+
+// Natural sizes of pictures in reference pixels, filled in by whoever loads
+// them (the renderer, the picture list). Unknown pictures are 256 x 256.
+class SpriteCatalog : public WorldSystem {
+ public:
+  explicit SpriteCatalog(World&) {}
+  void setNativeSize(const std::string& sprite, Vec2 size) { sizes_[sprite] = size; }
+  Vec2 nativeSize(const std::string& sprite) const {
+    auto it = sizes_.find(sprite);
+    return it == sizes_.end() ? Vec2{256, 256} : it->second;
+  }
+
+ private:
+  std::map<std::string, Vec2> sizes_;
 };
 
 // Draw order: depth first, parents before children, children in order.

@@ -1,0 +1,41 @@
+// The window (or the headless software target) and the drawing of a world:
+// the 1920 x 1080 reference canvas letterboxed into the window, images with
+// their sprite, colour, fill, rotation and scale, texts, button press looks,
+// and screen capture to PNG.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/scene/world.h"
+
+namespace rt {
+
+struct WindowOptions {
+  bool headless = false;      // SDL's dummy video driver, software renderer, no window
+  int width = 1280;           // window size in screen points
+  int height = 720;
+  bool fullscreen = false;
+  std::string title = "Paw Clinic";
+  std::string picturesDir;    // rendered-at-load SVG pictures (<name>.svg)
+  std::string fontFile;       // a TTF/OTF font
+};
+
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+  // Opens the window or the headless target; throws std::runtime_error with
+  // a clear message when it cannot.
+  static std::unique_ptr<Renderer> create(const WindowOptions& options, World& world);
+
+  // Moves pending window events into the world's Input and SystemServices
+  // (pointer, touch, back key, focus, resize, fullscreen toggle). Returns
+  // false when the window asked to close.
+  virtual bool pollEvents(World& world) = 0;
+  // Draws the world and presents the frame.
+  virtual void render(World& world) = 0;
+  // Writes the last drawn frame to a PNG file at the window's size.
+  virtual bool screenshot(const std::string& pngPath, std::string* error) = 0;
+};
+
+}  // namespace rt

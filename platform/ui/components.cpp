@@ -1,0 +1,38 @@
+#include "platform/ui/ui.h"
+
+namespace rt {
+
+RT_TYPE_BEGIN(Image)
+  RT_FIELD(sprite)
+  RT_FIELD(color)
+  RT_FIELD(fillAmount)
+  RT_FIELD(fillMethod)
+  RT_FIELD(raycastTarget)
+  RT_FIELD(preserveAspect)
+RT_TYPE_END
+
+RT_TYPE_BEGIN(Text)
+  RT_FIELD(text)
+  RT_FIELD(fontSize)
+  RT_FIELD(color)
+  RT_FIELD(align)
+  RT_FIELD(bold)
+  RT_FIELD(outline)
+RT_TYPE_END
+
+RT_TYPE_BEGIN(Button)
+  RT_FIELD(onClick)
+  RT_FIELD(interactable)
+RT_TYPE_END
+
+void Image::setNativeSize() {
+  object().setSize(world().system<SpriteCatalog>().nativeSize(sprite.name));
+  object().setHasRect(true);
+}
+
+void Button::click() {
+  if (!interactable || !isActiveAndEnabled()) return;
+  onClick.fire(world());
+}
+
+}  // namespace rt
