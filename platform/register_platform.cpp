@@ -1,13 +1,18 @@
 #include "platform/register_platform.h"
 
-#include "platform/ui/ui.h"
-
 namespace rt {
 
+// Each module registers its built-in components from its own file.
+void registerUiTypes(TypeRegistry& reg);
+void registerPhysicsTypes(TypeRegistry& reg);
+void registerAudioTypes(TypeRegistry& reg);
+void registerParticleTypes(TypeRegistry& reg);
+
 void registerPlatformTypes(TypeRegistry& reg) {
-  reg.add<Image>();
-  reg.add<Text>();
-  reg.add<Button>();
+  registerUiTypes(reg);
+  registerPhysicsTypes(reg);
+  registerAudioTypes(reg);
+  registerParticleTypes(reg);
 }
 
 }  // namespace rt

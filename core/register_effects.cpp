@@ -1,0 +1,7 @@
+#include "core/game_types.h"
+
+namespace game {
+
+void registerEffectsTypes(rt::TypeRegistry& reg) { (void)reg; }
+
+}  // namespace game

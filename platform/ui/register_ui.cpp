@@ -1,0 +1,11 @@
+#include "platform/ui/ui.h"
+
+namespace rt {
+
+void registerUiTypes(TypeRegistry& reg) {
+  reg.add<Image>();
+  reg.add<Text>();
+  reg.add<Button>();
+}
+
+}  // namespace rt
