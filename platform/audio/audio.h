@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ class AudioBackend {
   virtual void setVolume(int handle, float volume) = 0;
   virtual bool hasClip(const std::string& clip) const = 0;
 };
+
+// Opens the default audio device and loads the clip list of `soundsDir`
+// (sounds.json). Returns null, after one warning in the log, when no device
+// can be opened: the game then runs silent.
+std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log& log);
+// The clip names that `soundsDir` provides (for template checks).
+std::set<std::string> clipNames(const std::string& soundsDir);
 
 // The world's audio: the backend, the clip list and the record of plays.
 class Audio : public WorldSystem {

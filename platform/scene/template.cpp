@@ -78,7 +78,7 @@ const std::map<std::string, std::string>& partTypes() {
 const std::set<std::string>& nodeKeys() {
   static const std::set<std::string> keys = {
       "name", "tag", "active", "rect", "position", "size", "rotation", "scale",
-      "components", "children", "comment",
+      "components", "children", "comment", "template",
       "image", "text", "button", "collider", "body", "audio"};
   return keys;
 }
@@ -208,7 +208,24 @@ Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& n
     if (!nodeKeys().count(it.key())) fail(it.key(), "unknown key");
 
   const std::string name = node.value("name", std::string());
-  Object& obj = world.createObject(name, parent);
+  Object* nested = nullptr;
+  if (node.contains("template")) {
+    // An instance of another template, placed here; only the pose, name,
+    // tag and active flag may be changed where it is placed.
+    if (!node["template"].is_string()) fail("template", "expected a template name");
+    const std::string ref = node["template"].get<std::string>();
+    if (!has(ref)) fail("template", "unknown template '" + ref + "'");
+    for (const char* k : {"components", "children", "image", "text", "button", "collider", "body", "audio"})
+      if (node.contains(k)) fail(k, "cannot be changed on a template instance");
+    if (++nestDepth_ > 16) {
+      nestDepth_ = 0;
+      fail("template", "templates include each other in a cycle");
+    }
+    nested = &build(world, ref, parent);
+    --nestDepth_;
+    if (!name.empty()) nested->setName(name);
+  }
+  Object& obj = nested ? *nested : world.createObject(name, parent);
   if (node.contains("tag")) {
     if (!node["tag"].is_string()) fail("tag", "expected a string");
     obj.setTag(node["tag"].get<std::string>());
@@ -286,6 +303,7 @@ Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& n
     obj.addComponent(std::move(comp));
   }
   if (!comps.empty()) deferred.emplace_back(&obj, std::move(comps));
+  if (nested) return obj;
 
   if (node.contains("children")) {
     const json& kids = node["children"];

@@ -118,6 +118,7 @@ class TemplateLibrary {
   std::map<std::string, Entry> templates_;
   mutable std::set<std::string> spritesSeen_;
   mutable std::set<std::string> clipsSeen_;
+  mutable int nestDepth_ = 0;
 };
 
 }  // namespace rt

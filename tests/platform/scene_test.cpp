@@ -171,3 +171,20 @@ TEST_F(Templates, BrokenTemplatesNameFileObjectAndField) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(Templates, NestedTemplatesBindAgainstTheirOwnRoot) {
+  auto lib = std::make_shared<rt::TemplateLibrary>(types);
+  lib->addText("Part", R"({"children": [{"name": "Inner"}],
+      "components": [{"type": "Probe", "fields": {"target": "Inner"}}]})");
+  lib->addText("Whole", R"({"children": [{"name": "P2", "template": "Part", "position": [5, 6]}]})");
+  rt::World w;
+  w.setTemplates(lib);
+  auto& v = w.instantiate("Whole");
+  rt::Object* p2 = v.findPath("P2");
+  ASSERT_NE(p2, nullptr);
+  EXPECT_FLOAT_EQ(p2->localPosition().x, 5);
+  EXPECT_EQ(p2->getComponent<Probe>()->target, p2->findPath("Inner"));
+  EXPECT_NE(errorOf(R"({"template": "Nope"})").find("unknown template 'Nope'"), std::string::npos);
+}
+}  // namespace

@@ -1,0 +1,50 @@
+// Shared game state that outlives a single view: which patient view is
+// open, what a tool last touched, the last contact point, the pause flag,
+// and prefixed debug logging.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/singleton.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/type_builder.h"
+
+namespace game {
+
+// Sample catalogue entries loaded at start and read by nothing else.
+struct CatalogueItem {
+  std::string name;
+  std::string sprite;
+};
+
+class GameManager : public rt::Component, public Singleton<GameManager> {
+  RT_COMPONENT(GameManager)
+ public:
+  bool ShowDebugLogs = false;
+  std::vector<CatalogueItem> charactersDataList;
+  std::vector<CatalogueItem> hatsDataList;
+  std::vector<CatalogueItem> beardStylesDataList;
+  std::vector<CatalogueItem> glassesDataList;
+  bool isGameFirstLoop = false;
+  std::string currentSalonMode;
+  std::string currentScene;
+  std::string currentItem;
+  std::string woundTag;
+  rt::ContactPoint contact;
+  CatalogueItem selectedCharacter;
+  bool isGamePaused = false;
+
+  // Writes "GameManager >> " + message when ShowDebugLogs is set.
+  void LogDebug(const std::string& message);
+  void LogErrorDebug(const std::string& message);
+  void SetData();
+
+  void awake() override;
+  void start() override;
+  void onEnable() override;
+  void onDisable() override;
+  void onDestroy() override;
+};
+
+}  // namespace game

@@ -1,0 +1,10 @@
+// Placeholder until the SDL_mixer backend lands: always silent.
+#include "platform/audio/audio.h"
+
+namespace rt {
+std::unique_ptr<AudioBackend> openAudioDevice(const std::string&, Log& log) {
+  log.warning("no audio device: the game runs silent");
+  return nullptr;
+}
+std::set<std::string> clipNames(const std::string&) { return {}; }
+}  // namespace rt
