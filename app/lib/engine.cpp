@@ -117,10 +117,12 @@ std::string findFont(const std::string& assetsDir) {
   return {};
 }
 
+#ifndef PAWCLINIC_HAVE_LOG_FILE
 void echoToStderr(const rt::LogLine& line) {
   if (line.level == rt::LogLevel::Info) return;
   std::fprintf(stderr, "pawclinic: %s: %s\n", rt::toString(line.level), line.text.c_str());
 }
+#endif
 
 }  // namespace
 
