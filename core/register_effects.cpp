@@ -1,7 +1,12 @@
 #include "core/game_types.h"
+#include "core/particle_manager.h"
+#include "core/sound_manager.h"
 
 namespace game {
 
-void registerEffectsTypes(rt::TypeRegistry& reg) { (void)reg; }
+void registerEffectsTypes(rt::TypeRegistry& reg) {
+  reg.add<SoundManager>();
+  reg.add<ParticleManger>();
+}
 
 }  // namespace game

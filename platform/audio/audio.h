@@ -49,15 +49,25 @@ class Audio : public WorldSystem {
   ~Audio() override;
   void setBackend(std::unique_ptr<AudioBackend> backend);  // null: record only
   AudioBackend* backend() const { return backend_.get(); }
+  // Starts a clip for a source; returns a handle for stop and isPlaying
+  // (-1: nothing is playing). Recorded as Play.
   int play(const std::string& clip, const std::string& source, float volume, float pitch, bool loop);
+  // Plays a clip once on a free channel, mixed over everything else; nobody
+  // can stop it. Recorded as OneShot.
+  void playOneShot(const std::string& clip, const std::string& source, float volume, float pitch);
+  // Recorded as Stop whether or not the handle still plays.
   void stop(int handle, const std::string& clip, const std::string& source);
   bool isPlaying(int handle) const;
+  void setVolume(int handle, float volume);
   const std::vector<AudioRecord>& records() const { return records_; }
 
  private:
   World& world_;
   std::unique_ptr<AudioBackend> backend_;
   std::vector<AudioRecord> records_;
+  // Clips the backend lacks, warned about once each.
+  std::set<std::string> warnedClips_;
+  void checkClip(const std::string& clip);
   // Without a backend a looping play counts as playing until stopped.
   std::vector<int> silentLoops_;
   int nextSilent_ = -2;

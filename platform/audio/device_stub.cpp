@@ -6,5 +6,4 @@ std::unique_ptr<AudioBackend> openAudioDevice(const std::string&, Log& log) {
   log.warning("no audio device: the game runs silent");
   return nullptr;
 }
-std::set<std::string> clipNames(const std::string&) { return {}; }
 }  // namespace rt

@@ -1,7 +1,7 @@
-#include "platform/scene/template.h"
+#include "platform/audio/audio.h"
 
 namespace rt {
 
-void registerAudioTypes(TypeRegistry& reg) { (void)reg; }
+void registerAudioTypes(TypeRegistry& reg) { reg.add<AudioSource>(); }
 
 }  // namespace rt

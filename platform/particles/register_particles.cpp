@@ -1,7 +1,7 @@
-#include "platform/scene/template.h"
+#include "platform/particles/particles.h"
 
 namespace rt {
 
-void registerParticleTypes(TypeRegistry& reg) { (void)reg; }
+void registerParticleTypes(TypeRegistry& reg) { reg.add<ParticleEmitter>(); }
 
 }  // namespace rt

@@ -1,0 +1,123 @@
+#include "platform/audio/audio.h"
+
+#include <algorithm>
+
+namespace rt {
+
+namespace {
+float clamp01(float v) { return v < 0 ? 0.f : (v > 1 ? 1.f : v); }
+}  // namespace
+
+// ------------------------------------------------------------------ Audio
+
+Audio::Audio(World& world) : world_(world) {}
+Audio::~Audio() = default;
+
+void Audio::setBackend(std::unique_ptr<AudioBackend> backend) {
+  backend_ = std::move(backend);
+  // Handles of the old backend (or of silent loops) mean nothing now.
+  silentLoops_.clear();
+  warnedClips_.clear();
+}
+
+void Audio::checkClip(const std::string& clip) {
+  if (!backend_ || backend_->hasClip(clip)) return;
+  if (warnedClips_.insert(clip).second)
+    world_.log().warning("sound clip '" + clip + "' is not loaded: it stays silent");
+}
+
+int Audio::play(const std::string& clip, const std::string& source, float volume, float pitch,
+                bool loop) {
+  volume = clamp01(volume);
+  records_.push_back({world_.clock().time(), clip, source, volume, loop, AudioRecord::Play});
+  if (backend_) {
+    checkClip(clip);
+    return backend_->play(clip, volume, pitch, loop);
+  }
+  if (!loop) return -1;  // silent and over at once
+  const int handle = nextSilent_--;
+  silentLoops_.push_back(handle);
+  return handle;
+}
+
+void Audio::playOneShot(const std::string& clip, const std::string& source, float volume,
+                        float pitch) {
+  volume = clamp01(volume);
+  records_.push_back({world_.clock().time(), clip, source, volume, false, AudioRecord::OneShot});
+  if (!backend_) return;
+  checkClip(clip);
+  backend_->play(clip, volume, pitch, false);
+}
+
+void Audio::stop(int handle, const std::string& clip, const std::string& source) {
+  records_.push_back({world_.clock().time(), clip, source, 0.f, false, AudioRecord::Stop});
+  if (handle >= 0) {
+    if (backend_) backend_->stop(handle);
+  } else if (handle <= -2) {
+    silentLoops_.erase(std::remove(silentLoops_.begin(), silentLoops_.end(), handle),
+                       silentLoops_.end());
+  }
+}
+
+bool Audio::isPlaying(int handle) const {
+  if (handle >= 0) return backend_ && backend_->isPlaying(handle);
+  if (handle <= -2)
+    return std::find(silentLoops_.begin(), silentLoops_.end(), handle) != silentLoops_.end();
+  return false;
+}
+
+void Audio::setVolume(int handle, float volume) {
+  if (handle >= 0 && backend_) backend_->setVolume(handle, clamp01(volume));
+}
+
+// ------------------------------------------------------------ AudioSource
+
+RT_TYPE_BEGIN(AudioSource)
+  RT_METHOD(play)
+  RT_METHOD(stop)
+  RT_FIELD(clip)
+  RT_FIELD(loop)
+  RT_FIELD(playOnAwake)
+  RT_FIELD(volume)
+  RT_FIELD(pitch)
+RT_TYPE_END
+
+void AudioSource::play() {
+  if (clip.empty()) return;
+  Audio& audio = world().system<Audio>();
+  // Playing again restarts the clip from its beginning.
+  if (handle_ != -1 && audio.isPlaying(handle_)) audio.stop(handle_, clip.name, object().name());
+  handle_ = audio.play(clip.name, object().name(), volume, pitch, loop);
+}
+
+void AudioSource::stop() {
+  world().system<Audio>().stop(handle_, clip.name, object().name());
+  handle_ = -1;
+}
+
+bool AudioSource::isPlaying() const {
+  return handle_ != -1 && world().system<Audio>().isPlaying(handle_);
+}
+
+void AudioSource::setVolume(float v) {
+  volume = v;
+  if (handle_ != -1) world().system<Audio>().setVolume(handle_, v);
+}
+
+void AudioSource::playOneShot(const ClipRef& c, float volumeScale) {
+  if (c.empty()) return;
+  world().system<Audio>().playOneShot(c.name, object().name(), volume * volumeScale, pitch);
+}
+
+void AudioSource::awake() {
+  if (playOnAwake) play();
+}
+
+void AudioSource::onDestroy() {
+  // A destroyed source falls silent (its loop would otherwise play on).
+  Audio* audio = world().findSystem<Audio>();
+  if (audio && handle_ != -1 && audio->isPlaying(handle_)) stop();
+  handle_ = -1;
+}
+
+}  // namespace rt

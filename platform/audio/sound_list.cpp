@@ -1,0 +1,95 @@
+#include "platform/audio/sound_list.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/audio/audio.h"
+
+namespace rt::audio_detail {
+
+bool readSoundList(const std::string& soundsDir, std::vector<ClipSource>& out, std::string& error) {
+  const std::string file = (std::filesystem::path(soundsDir) / "sounds.json").string();
+  std::ifstream in(file);
+  if (!in) {
+    error = file + ": not found";
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  nlohmann::json doc = nlohmann::json::parse(ss.str(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    error = file + ": not a JSON object of clips";
+    return false;
+  }
+  bool ok = true;
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    const nlohmann::json& v = it.value();
+    ClipSource c;
+    c.name = it.key();
+    int kinds = 0;
+    for (auto [key, kind] : {std::pair{"synth", ClipSource::Synth}, std::pair{"theme", ClipSource::Theme},
+                             std::pair{"file", ClipSource::File}}) {
+      if (v.is_object() && v.contains(key) && v[key].is_string()) {
+        c.kind = kind;
+        c.value = v[key].get<std::string>();
+        ++kinds;
+      }
+    }
+    if (kinds != 1) {
+      error = file + ": clip '" + c.name + "' needs exactly one of \"synth\", \"theme\" or \"file\"";
+      ok = false;
+      continue;
+    }
+    if (v.contains("gain")) {
+      if (!v["gain"].is_number()) {
+        error = file + ": clip '" + c.name + "': \"gain\" must be a number";
+        ok = false;
+        continue;
+      }
+      c.gain = v["gain"].get<float>();
+    }
+    out.push_back(std::move(c));
+  }
+  return ok;
+}
+
+std::string findThemeSound(const std::string& name) {
+  // A theme name is a plain file stem; anything that could walk out of the
+  // theme folder is refused.
+  if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
+    return {};
+  std::string dirs;
+  if (const char* env = std::getenv("XDG_DATA_DIRS"); env && *env) dirs = env;
+  else dirs = "/usr/local/share:/usr/share";
+  std::stringstream ss(dirs);
+  std::string dir;
+  while (std::getline(ss, dir, ':')) {
+    if (dir.empty()) continue;
+    for (const char* ext : {".oga", ".ogg", ".wav"}) {
+      std::filesystem::path p = std::filesystem::path(dir) / "sounds" / "freedesktop" / "stereo" /
+                                (name + ext);
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(p, ec)) return p.string();
+    }
+  }
+  return {};
+}
+
+}  // namespace rt::audio_detail
+
+namespace rt {
+
+std::set<std::string> clipNames(const std::string& soundsDir) {
+  std::vector<audio_detail::ClipSource> list;
+  std::string error;
+  audio_detail::readSoundList(soundsDir, list, error);
+  std::set<std::string> names;
+  for (auto& c : list) names.insert(c.name);
+  return names;
+}
+
+}  // namespace rt
