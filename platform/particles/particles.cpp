@@ -139,11 +139,12 @@ void ParticleEmitter::update() {
     const float run = std::min(dt, std::max(0.f, duration - elapsed_));
     elapsed_ += dt;
     owed_ += rate * run;
-    while (owed_ >= 1) {
+    while (owed_ >= 1 - 1e-4f) {
       owed_ -= 1;
       spawn();
     }
-    if (elapsed_ >= duration) emitting_ = false;
+    // Frame sums like 60 x 1/60 must count as the whole duration.
+    if (elapsed_ >= duration - 1e-4f) emitting_ = false;
   }
 }
 
