@@ -2,6 +2,8 @@
 // and the configuration the front screens read (page addresses).
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -16,18 +18,36 @@ struct Paths {
   std::string dataDir;    // preferences, screenshots, logs
   std::string cacheDir;   // temporary files
   std::string assetsDir;  // templates, pictures, sounds, config (read-only)
+  // Data folder: $XDG_DATA_HOME/pawclinic, else ~/.local/share/pawclinic.
+  // Cache folder: $XDG_CACHE_HOME/pawclinic, else ~/.cache/pawclinic.
+  // Relative XDG values are ignored, as the XDG rules ask.
   static Paths defaults(const std::string& assetsDir);
+
+  // The files the game keeps in its data folder.
+  std::string preferencesFile() const { return dataDir + "/preferences.json"; }
+  std::string remoteSettingsFile() const { return dataDir + "/remote_settings.json"; }
+  std::string logFile() const { return dataDir + "/pawclinic.log"; }
 };
 
 class SystemServices : public WorldSystem {
  public:
   explicit SystemServices(World& world);
+  ~SystemServices() override;
 
-  // Hands a page address to the system's opener as one argument (never
-  // through a shell). Headless runs only record it.
+  // Records the address and, when opening externally, hands it to the
+  // system's opener as one argument (never through a shell) without waiting
+  // for it. Only http://, https:// and market:// addresses without spaces or
+  // control characters are accepted; any other is refused with a warning
+  // and neither recorded nor opened, so no outside value can become an
+  // option or a local file for the opener.
   void openURL(const std::string& url);
   const std::vector<std::string>& openedURLs() const { return opened_; }
   void setOpenExternally(bool on) { external_ = on; }
+  // The program that opens pages externally ("xdg-open"; looked up in PATH
+  // unless it holds a '/').
+  void setOpener(std::string program) { opener_ = std::move(program); }
+  // Openers started and not yet reaped; they are reaped every frame.
+  std::size_t runningOpeners() const { return children_.size(); }
 
   void quit();
 
@@ -37,18 +57,27 @@ class SystemServices : public WorldSystem {
   int onFocus(std::function<void(bool)> fn);
   void removeFocusListener(int id);
 
-  // Configuration values (config/settings.json): page addresses and the like.
+  // Configuration values (config/settings.json): a JSON object of strings,
+  // nested objects flattened to "a.b" keys, merged over what is there.
+  // A missing file is a warning; a file that is not a JSON object is an
+  // error naming it; values that are not strings are ignored with a warning.
   void loadConfig(const std::string& file);
   std::string config(const std::string& key, const std::string& def = "") const;
   void setConfig(const std::string& key, const std::string& value) { config_[key] = value; }
+
+  void step(World& world, Stage stage) override;
 
   Paths paths;
   int screenSleepTimeout = -1;
 
  private:
+  void reapOpeners();
+
   World& world_;
   bool external_ = false;
+  std::string opener_ = "xdg-open";
   std::vector<std::string> opened_;
+  std::vector<pid_t> children_;
   std::map<int, std::function<void(bool)>> focus_;
   int nextFocus_ = 1;
   std::map<std::string, std::string> config_;

@@ -4,6 +4,8 @@
 // dropped. Tweens end with their object; stopping never restores values.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -43,6 +45,41 @@ struct TweenArgs {
 };
 
 enum class TweenKind { Scale, Move, Rotate, Shake, Punch };
+inline constexpr int kTweenKindCount = 5;
+
+// The world's tweens, stepped at Stage::Tweens with the frame's game delta.
+// Reached as world.system<TweenSystem>(); the free functions below are the
+// usual way in. A tween requested during a frame takes its first time step
+// in the next frame (as a routine's wait does); a tween of time 0 lands on
+// its end value at the next tween step. Tweens run whether or not their
+// object is active; only destruction, stop or pause holds them.
+class TweenSystem : public WorldSystem {
+ public:
+  explicit TweenSystem(World& world);
+  ~TweenSystem() override;
+
+  void scaleTo(Object& obj, std::optional<Vec3> target, const TweenArgs& args);
+  void moveTo(Object& obj, std::optional<float> x, std::optional<float> y, const TweenArgs& args);
+  void rotateTo(Object& obj, float degreesZ, const TweenArgs& args);
+  void rotateBy(Object& obj, Vec3 turns, const TweenArgs& args);
+  void shakePosition(Object& obj, Vec3 amount, const TweenArgs& args);
+  void punchPosition(Object& obj, Vec3 amount, const TweenArgs& args);
+
+  void pause(Object& obj, bool includeChildren);
+  void resume(Object& obj, bool includeChildren);
+  void stop(Object& obj, bool includeChildren);
+  void stopAll();
+
+  bool isRunning(const Object& obj, TweenKind kind) const;
+  std::size_t count() const;
+
+  void step(World& world, Stage stage) override;
+  void objectDestroyed(Object& obj) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 namespace tween {
 

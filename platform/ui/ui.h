@@ -132,6 +132,11 @@ class Input : public WorldSystem {
  private:
   struct InputEvent { enum Kind { Down, Move, Up, Back } kind; Vec2 screen; };
   void dispatch(const InputEvent& e);
+  void press(Vec2 screen);
+  void move(Vec2 screen);
+  void release(Vec2 screen);
+  enum class DragCall { Begin, Drag, End };
+  void deliverDrag(DragCall call);
   World& world_;
   Camera camera_;
   std::vector<InputEvent> queue_;
@@ -140,7 +145,9 @@ class Input : public WorldSystem {
   bool held_ = false;
   bool dragging_ = false;
   bool backThisFrame_ = false;
-  ObjectId pressed_ = 0;
+  ObjectId pressed_ = 0;         // the hit object of the current press
+  ObjectId dragTarget_ = 0;      // the object whose DragHandlers get this press's drag
+  std::uint64_t button_ = 0;     // the Button (component id) held down, 0: none
 };
 
 // Natural sizes of pictures in reference pixels, filled in by whoever loads

@@ -1,0 +1,213 @@
+// Pointer input: the letterbox camera, hit-testing in draw order, button
+// presses and clicks, drag dispatch to DragHandler components, the back key.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/ui/ui.h"
+
+namespace rt {
+
+namespace {
+// How far (in reference pixels) the pointer must move from the press before
+// the press becomes a drag. Small enough for a child's short drags, large
+// enough that a shaky tap stays a tap.
+constexpr float kDragThreshold = 8.f;
+
+void drawSubtree(Object& o, const std::function<void(Object&)>& fn) {
+  if (!o.activeSelf()) return;
+  fn(o);
+  // Indexed so that children added by `fn` are safe (they are drawn too).
+  for (std::size_t i = 0; i < o.childCount(); ++i)
+    if (Object* ch = o.child(i)) drawSubtree(*ch, fn);
+}
+
+bool acceptsPointer(const Object& o) {
+  for (const Image* img : o.getComponents<Image>())
+    if (img->enabled() && img->raycastTarget) return true;
+  return false;
+}
+
+bool rectContains(const Object& o, Vec2 world) {
+  const Affine m = o.worldMatrix();
+  if (std::fabs(m.det()) < 1e-9f) return false;  // scaled to nothing: cannot be hit
+  const Vec2 local = m.inverse().apply(world);
+  const Vec2 half = o.size() * 0.5f;
+  return std::fabs(local.x) <= std::fabs(half.x) && std::fabs(local.y) <= std::fabs(half.y);
+}
+
+bool within(const Object* o, const Object* root) {
+  return o && root && (o == root || o->isDescendantOf(root));
+}
+}  // namespace
+
+void forEachDrawn(World& world, const std::function<void(Object&)>& fn) {
+  for (Object* root : world.roots()) drawSubtree(*root, fn);
+}
+
+// ----------------------------------------------------------------- Camera
+
+void Camera::setViewport(int windowW, int windowH) {
+  w_ = std::max(windowW, 1);
+  h_ = std::max(windowH, 1);
+  scale_ = std::min(w_ / kReferenceWidth, h_ / kReferenceHeight);
+  ox_ = (w_ - kReferenceWidth * scale_) * 0.5f;
+  oy_ = (h_ - kReferenceHeight * scale_) * 0.5f;
+}
+
+Vec2 Camera::screenToWorld(Vec2 s) const {
+  return {(s.x - ox_) / scale_ - kReferenceWidth * 0.5f,
+          kReferenceHeight * 0.5f - (s.y - oy_) / scale_};
+}
+
+Vec2 Camera::worldToScreen(Vec2 w) const {
+  return {ox_ + (w.x + kReferenceWidth * 0.5f) * scale_,
+          oy_ + (kReferenceHeight * 0.5f - w.y) * scale_};
+}
+
+// ------------------------------------------------------------------ Input
+
+Input::Input(World& world) : world_(world) {}
+
+void Input::pointerDown(Vec2 screen) { queue_.push_back({InputEvent::Down, screen}); }
+void Input::pointerMove(Vec2 screen) { queue_.push_back({InputEvent::Move, screen}); }
+void Input::pointerUp(Vec2 screen) { queue_.push_back({InputEvent::Up, screen}); }
+void Input::backKey() { queue_.push_back({InputEvent::Back, {}}); }
+void Input::pointerDownWorld(Vec2 world) { pointerDown(camera_.worldToScreen(world)); }
+void Input::pointerMoveWorld(Vec2 world) { pointerMove(camera_.worldToScreen(world)); }
+void Input::pointerUpWorld(Vec2 world) { pointerUp(camera_.worldToScreen(world)); }
+
+Object* Input::dragged() const {
+  if (!dragging_) return nullptr;
+  return world_.findObjectById(dragTarget_);
+}
+
+Object* Input::hitTest(Vec2 world) const {
+  Object* hit = nullptr;
+  forEachDrawn(world_, [&](Object& o) {
+    if (o.isDestroyPending() || !acceptsPointer(o)) return;
+    if (rectContains(o, world)) hit = &o;  // later drawn is on top
+  });
+  return hit;
+}
+
+void Input::step(World&, Stage stage) {
+  if (stage != Stage::Input) return;
+  backThisFrame_ = false;
+  // Handlers may feed more input; that waits for the next frame.
+  std::vector<InputEvent> events;
+  events.swap(queue_);
+  for (const InputEvent& e : events) dispatch(e);
+}
+
+void Input::dispatch(const InputEvent& e) {
+  switch (e.kind) {
+    case InputEvent::Back: backThisFrame_ = true; break;
+    case InputEvent::Down: press(e.screen); break;
+    case InputEvent::Move: move(e.screen); break;
+    case InputEvent::Up: release(e.screen); break;
+  }
+}
+
+void Input::press(Vec2 screen) {
+  // A second press without a release (a lost up event): finish the first
+  // one where the pointer was, so every begun drag also ends.
+  if (held_) release(pointer_);
+  pointer_ = screen;
+  pressScreen_ = screen;
+  held_ = true;
+  dragging_ = false;
+  pressed_ = dragTarget_ = 0;
+  button_ = 0;
+
+  Object* hit = hitTest(camera_.screenToWorld(screen));
+  if (!hit) return;
+  pressed_ = hit->id();
+  for (Object* o = hit; o; o = o->parent())
+    if (Button* b = o->getComponent<Button>()) {
+      button_ = b->id();
+      if (b->interactable && b->isActiveAndEnabled()) b->setPressed(true);
+      break;
+    }
+  for (Object* o = hit; o; o = o->parent())
+    if (!o->getComponents<DragHandler>().empty()) {
+      dragTarget_ = o->id();
+      break;
+    }
+}
+
+void Input::move(Vec2 screen) {
+  pointer_ = screen;
+  if (!held_ || !dragTarget_) return;
+  if (dragging_) {
+    deliverDrag(DragCall::Drag);
+    return;
+  }
+  const Vec2 d = screen - pressScreen_;
+  if (std::hypot(d.x, d.y) / camera_.scale() < kDragThreshold) return;
+  dragging_ = true;
+  deliverDrag(DragCall::Begin);
+  if (dragging_) deliverDrag(DragCall::Drag);
+}
+
+void Input::release(Vec2 screen) {
+  if (!held_) {
+    pointer_ = screen;
+    return;
+  }
+  // An up away from the last known position means the pointer moved there.
+  if (!(screen == pointer_)) move(screen);
+  pointer_ = screen;
+  held_ = false;
+  if (dragging_) deliverDrag(DragCall::End);
+  dragging_ = false;
+  dragTarget_ = 0;
+  pressed_ = 0;
+
+  const std::uint64_t buttonId = std::exchange(button_, 0);
+  auto* button = dynamic_cast<Button*>(world_.findComponentById(buttonId));
+  if (!button) return;
+  button->setPressed(false);
+  if (button->object().isDestroyPending()) return;
+  if (within(hitTest(camera_.screenToWorld(screen)), &button->object())) button->click();
+}
+
+void Input::deliverDrag(DragCall call) {
+  Object* target = world_.findObjectById(dragTarget_);
+  if (!target || target->isDestroyPending()) {
+    dragTarget_ = 0;
+    dragging_ = false;
+    return;
+  }
+  // Snapshot: a handler may add, disable or destroy components.
+  std::vector<std::uint64_t> ids;
+  for (auto& c : target->components())
+    if (dynamic_cast<DragHandler*>(c.get())) ids.push_back(c->id());
+  const ObjectId targetId = dragTarget_;
+  for (std::uint64_t id : ids) {
+    Object* still = world_.findObjectById(targetId);
+    if (!still || still->isDestroyPending()) break;
+    Component* c = world_.findComponentById(id);
+    if (!c || !c->isActiveAndEnabled()) continue;
+    auto* h = dynamic_cast<DragHandler*>(c);
+    switch (call) {
+      case DragCall::Begin: h->onBeginDrag(); break;
+      case DragCall::Drag: h->onDrag(); break;
+      case DragCall::End: h->onEndDrag(); break;
+    }
+  }
+}
+
+void Input::objectDestroyed(Object& obj) {
+  if (obj.id() == dragTarget_) {
+    dragTarget_ = 0;
+    dragging_ = false;
+  }
+  if (obj.id() == pressed_) pressed_ = 0;
+  if (button_) {
+    Component* c = world_.findComponentById(button_);
+    if (!c || &c->object() == &obj) button_ = 0;
+  }
+}
+
+}  // namespace rt
