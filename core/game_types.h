@@ -10,6 +10,7 @@ void registerTreatmentTypes(rt::TypeRegistry& reg);
 void registerScreensTypes(rt::TypeRegistry& reg);
 void registerAdsTypes(rt::TypeRegistry& reg);
 void registerServicesTypes(rt::TypeRegistry& reg);
+void registerSandboxTypes(rt::TypeRegistry& reg);  // the designers' sandbox view
 
 inline void registerAllTypes(rt::TypeRegistry& reg) {
   registerCoreTypes(reg);
@@ -17,6 +18,7 @@ inline void registerAllTypes(rt::TypeRegistry& reg) {
   registerScreensTypes(reg);
   registerAdsTypes(reg);
   registerServicesTypes(reg);
+  registerSandboxTypes(reg);
 }
 
 }  // namespace game

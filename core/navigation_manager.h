@@ -33,6 +33,11 @@ class NavigationManager : public rt::Component, public Singleton<NavigationManag
   void start() override;
   void update() override;
   void onDestroy() override;
+
+ private:
+  // The live view is looked up by id before it is destroyed: a scene load
+  // may already have freed it.
+  rt::ObjectId runningSceneId_ = 0;
 };
 
 }  // namespace game

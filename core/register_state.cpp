@@ -1,7 +1,12 @@
+#include "core/game_manager.h"
 #include "core/game_types.h"
+#include "core/navigation_manager.h"
 
 namespace game {
 
-void registerStateTypes(rt::TypeRegistry& reg) { (void)reg; }
+void registerStateTypes(rt::TypeRegistry& reg) {
+  reg.add<GameManager>();
+  reg.add<NavigationManager>();
+}
 
 }  // namespace game

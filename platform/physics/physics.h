@@ -18,12 +18,14 @@ namespace rt {
 class BoxCollider;
 class RigidBody;
 
-// One point of a contact, seen from the receiving object.
+// One point of a contact, seen from the receiving object. World units
+// (reference pixels); the normal points from the receiver towards the other
+// object; the relative velocity is the other's minus the receiver's.
 struct ContactPoint {
   Vec2 point;
   Vec2 normal;
   Vec2 relativeVelocity;
-  float separation = 0;
+  float separation = 0;   // negative: overlap
   float normalImpulse = 0;
   float tangentImpulse = 0;
   BoxCollider* collider = nullptr;       // the receiver's collider
@@ -33,6 +35,8 @@ struct ContactPoint {
   bool enabled = true;
 };
 
+// Its pointers are valid during the call that receives it: keep copies of
+// values (a point, a name), not the pointers.
 struct Contact {
   Object* other = nullptr;           // the touched object
   BoxCollider* collider = nullptr;   // the receiver's collider
@@ -48,8 +52,9 @@ class ContactHandler {
   virtual void onContactEnd(const Contact&) {}
 };
 
-// An axis-aligned box in the object's rectangle (its size, scaled by the
-// object's world scale, plus an offset).
+// A box on the object's rectangle: `size` (or the object's size when 0,0)
+// and `offset`, both in the object's own frame, so the box turns and scales
+// with the object.
 class BoxCollider : public Component {
   RT_COMPONENT(BoxCollider)
  public:

@@ -1,7 +1,52 @@
+// Type tables of the physics components: BoxCollider (size, offset) and
+// RigidBody (bodyType, gravityScale, constraints).
+#include <cstdio>
+
+#include "platform/physics/physics.h"
 #include "platform/scene/template.h"
 
 namespace rt {
 
-void registerPhysicsTypes(TypeRegistry& reg) { (void)reg; }
+namespace {
+// A two-number field, [x, y], in reference pixels.
+FieldEntry vec2Field(std::string name, Vec2 BoxCollider::*member) {
+  FieldEntry e;
+  e.name = std::move(name);
+  e.kind = FieldKind::Vec3;
+  e.bind = [member](Component& c, const nlohmann::json& v, BindContext& ctx) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+      ctx.fail("expected [x, y]");
+    static_cast<BoxCollider&>(c).*member = {v[0].get<float>(), v[1].get<float>()};
+  };
+  e.describe = [member](const Component& c) {
+    const Vec2 v = static_cast<const BoxCollider&>(c).*member;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g %g", static_cast<double>(v.x), static_cast<double>(v.y));
+    return std::string(buf);
+  };
+  return e;
+}
+}  // namespace
+
+const TypeInfo& BoxCollider::staticType() {
+  static const TypeInfo info = [] {
+    TypeInfo t = TypeBuilder<BoxCollider>("BoxCollider").build();
+    t.fields.push_back(vec2Field("size", &BoxCollider::size));
+    t.fields.push_back(vec2Field("offset", &BoxCollider::offset));
+    return t;
+  }();
+  return info;
+}
+
+RT_TYPE_BEGIN(RigidBody)
+  RT_FIELD(bodyType)
+  RT_FIELD(gravityScale)
+  RT_FIELD(constraints)
+RT_TYPE_END
+
+void registerPhysicsTypes(TypeRegistry& reg) {
+  reg.add<BoxCollider>();
+  reg.add<RigidBody>();
+}
 
 }  // namespace rt

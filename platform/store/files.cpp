@@ -97,7 +97,7 @@ ReadResult readFile(const std::string& path, std::string& content, std::string* 
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
-    if (err == ENOENT) return ReadResult::Missing;
+    if (err == ENOENT || err == ENOTDIR) return ReadResult::Missing;
     setError(error, errnoText(err));
     return ReadResult::Failed;
   }

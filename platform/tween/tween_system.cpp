@@ -156,9 +156,21 @@ struct TweenSystem::Impl {
         if (t.flags & kHasTarget) o.setLocalScale(lerp(t.from, t.to, k));
         break;
       case Op::MoveTo: {
-        const Vec3 cur = o.worldPosition();
-        o.setWorldPosition({(t.flags & kHasX) ? lerp(t.from.x, t.to.x, k) : cur.x,
-                            (t.flags & kHasY) ? lerp(t.from.y, t.to.y, k) : cur.y, cur.z});
+        // World x/y through the parent's matrix, computed once; the local z
+        // (and so the world z) stays as it is.
+        const Vec3 local = o.localPosition();
+        Object* parent = o.parent();
+        if (!parent) {
+          o.setLocalPosition({(t.flags & kHasX) ? lerp(t.from.x, t.to.x, k) : local.x,
+                              (t.flags & kHasY) ? lerp(t.from.y, t.to.y, k) : local.y, local.z});
+          break;
+        }
+        const Affine toWorld = parent->worldMatrix();
+        Vec2 p = toWorld.apply(local.xy());
+        if (t.flags & kHasX) p.x = lerp(t.from.x, t.to.x, k);
+        if (t.flags & kHasY) p.y = lerp(t.from.y, t.to.y, k);
+        const Vec2 l = toWorld.inverse().apply(p);
+        o.setLocalPosition({l.x, l.y, local.z});
         break;
       }
       case Op::RotateTo: {

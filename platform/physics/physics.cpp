@@ -1,0 +1,480 @@
+// 2D physics on Box2D. Every enabled BoxCollider on an active object is a
+// fixture on its object's body (one body per object: dynamic or kinematic
+// when the object has a RigidBody, static otherwise). The scene graph is the
+// source of truth for positions: before each fixed step moved objects are
+// pushed into Box2D, after it dynamic bodies are written back. Bodies never
+// push each other (the collision response is switched off in PreSolve), but
+// their fixtures stay ordinary ones so that contacts carry points.
+//
+// Contact reports are collected while Box2D steps (its world is locked then)
+// and delivered after the step to the ContactHandler components of both
+// objects. Reports that arise outside a step (a collider disabled or an
+// object deactivated by game code) wait for the next physics stage; those of
+// a collider being destroyed are delivered before it goes, while both
+// objects can still be looked at.
+#include "platform/physics/physics.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <unordered_set>
+
+namespace rt {
+
+namespace {
+
+// Reference pixels per Box2D metre: the game's objects (50 to 500 pixels)
+// become 0.5 to 5 m bodies, the range Box2D is tuned for.
+constexpr float kPixelsPerMetre = 100.f;
+// A slow frame runs at most this many fixed steps; the rest is dropped so
+// that one long frame cannot start a spiral of ever longer frames.
+constexpr int kMaxStepsPerFrame = 5;
+constexpr float kMinHalfExtent = 0.001f;  // metres; Box2D needs a real polygon
+
+b2Vec2 toB2(Vec2 p) { return {p.x / kPixelsPerMetre, p.y / kPixelsPerMetre}; }
+Vec2 fromB2(b2Vec2 p) { return {p.x * kPixelsPerMetre, p.y * kPixelsPerMetre}; }
+
+b2BodyType toB2(BodyType t) {
+  switch (t) {
+    case BodyType::Dynamic: return b2_dynamicBody;
+    case BodyType::Kinematic: return b2_kinematicBody;
+    case BodyType::Static: break;
+  }
+  return b2_staticBody;
+}
+
+// Where an object's body is: its world position and the direction of its
+// x axis (rotations about x and y only squash, they do not turn the plane).
+struct Pose {
+  Vec2 position;
+  float angle = 0;  // radians
+  bool operator==(const Pose&) const = default;
+};
+
+// One collider's box in its body's frame, in reference pixels.
+struct Box {
+  Vec2 half;
+  Vec2 centre;
+  bool operator==(const Box&) const = default;
+};
+
+struct Settings {
+  BodyType type = BodyType::Static;
+  float gravityScale = 0;
+  int constraints = FreezeNone;
+  bool operator==(const Settings&) const = default;
+};
+
+Pose poseOf(const Object& o) {
+  const Affine m = o.worldMatrix();
+  return {{m.tx, m.ty}, std::atan2(m.c, m.a)};
+}
+
+Box boxOf(const BoxCollider& c, const Object& o, const Pose& pose) {
+  const Affine m = o.worldMatrix();
+  const Vec2 size = (c.size.x == 0 && c.size.y == 0) ? o.size() : c.size;
+  const float sx = std::hypot(m.a, m.c), sy = std::hypot(m.b, m.d);
+  // The offset turns and scales with the object; expressed in the body's
+  // (unscaled, turned) frame it is the world offset turned back.
+  const Vec2 w = m.applyVector(c.offset);
+  const float cs = std::cos(pose.angle), sn = std::sin(pose.angle);
+  return {{std::fabs(size.x) * sx * 0.5f, std::fabs(size.y) * sy * 0.5f},
+          {cs * w.x + sn * w.y, -sn * w.x + cs * w.y}};
+}
+
+void shapeOf(const Box& box, b2PolygonShape& shape) {
+  // Box2D puts a skin of b2_polygonRadius around every polygon; shrink the
+  // box by it so that fixtures touch where the rectangles do.
+  const float hx = std::max(box.half.x / kPixelsPerMetre - b2_polygonRadius, kMinHalfExtent);
+  const float hy = std::max(box.half.y / kPixelsPerMetre - b2_polygonRadius, kMinHalfExtent);
+  shape.SetAsBox(hx, hy, toB2(box.centre), 0);
+}
+
+}  // namespace
+
+struct Physics::Impl : b2ContactListener {
+  struct FixtureRec {
+    std::uint64_t collider = 0;
+    ObjectId object = 0;
+    b2Fixture* fixture = nullptr;
+    Box box;
+  };
+  struct BodyRec {
+    b2Body* body = nullptr;
+    std::vector<std::unique_ptr<FixtureRec>> fixtures;
+    Pose pose;
+    b2Vec2 at{0, 0};  // where the body was last put or found, to see it move
+    Settings settings;
+    std::uint64_t goneRigidBody = 0;  // a RigidBody being destroyed no longer counts
+  };
+  enum class Kind { Begin, Stay, End };
+  struct Report {
+    Kind kind;
+    ObjectId a, b;
+    std::uint64_t colliderA, colliderB;
+    std::vector<ContactPoint> points;  // seen from A
+  };
+
+  World& world;
+  b2World b2{b2Vec2(0, -Physics::kGravity / kPixelsPerMetre)};
+  double accumulator = 0;
+  std::map<ObjectId, BodyRec> bodies;  // ordered: the same scene steps the same way
+  std::deque<Report> pending;
+  std::unordered_set<const b2Contact*> begunThisStep;
+  bool draining = false;
+
+  explicit Impl(World& w) : world(w) {
+    b2.SetContactListener(this);
+    // A body resting under a finger must keep reporting: no sleep. Nothing
+    // is meant to stop anything, so no time-of-impact clamping either.
+    b2.SetAllowSleeping(false);
+    b2.SetContinuousPhysics(false);
+  }
+  ~Impl() override { b2.SetContactListener(nullptr); }
+
+  // ---------------------------------------------------------- bodies
+
+  Settings settingsOf(const Object& o, const BodyRec* rec) const {
+    for (RigidBody* rb : o.getComponents<RigidBody>()) {
+      if (rec && rb->id() == rec->goneRigidBody) continue;
+      return {rb->bodyType, rb->gravityScale, rb->constraints};
+    }
+    return {};
+  }
+
+  void applySettings(BodyRec& rec, const Settings& s) {
+    b2Body* b = rec.body;
+    if (b->GetType() != toB2(s.type)) b->SetType(toB2(s.type));
+    b->SetGravityScale(s.gravityScale);
+    b->SetFixedRotation((s.constraints & FreezeRotation) != 0);
+    b2Vec2 v = b->GetLinearVelocity();
+    if (s.constraints & FreezePositionX) v.x = 0;
+    if (s.constraints & FreezePositionY) v.y = 0;
+    b->SetLinearVelocity(v);
+    b->SetAwake(true);
+    rec.settings = s;
+  }
+
+  void addCollider(BoxCollider& c) {
+    Object& o = c.object();
+    auto it = bodies.find(o.id());
+    if (it == bodies.end()) {
+      BodyRec rec;
+      rec.pose = poseOf(o);
+      rec.settings = settingsOf(o, nullptr);
+      b2BodyDef def;
+      def.type = toB2(rec.settings.type);
+      def.position = toB2(rec.pose.position);
+      def.angle = rec.pose.angle;
+      def.gravityScale = rec.settings.gravityScale;
+      def.fixedRotation = (rec.settings.constraints & FreezeRotation) != 0;
+      rec.body = b2.CreateBody(&def);
+      rec.at = rec.body->GetPosition();
+      it = bodies.emplace(o.id(), std::move(rec)).first;
+    }
+    BodyRec& rec = it->second;
+    for (auto& f : rec.fixtures)
+      if (f->collider == c.id()) return;
+    auto f = std::make_unique<FixtureRec>();
+    f->collider = c.id();
+    f->object = o.id();
+    f->box = boxOf(c, o, rec.pose);
+    b2PolygonShape shape;
+    shapeOf(f->box, shape);
+    b2FixtureDef fd;
+    fd.shape = &shape;
+    fd.density = 1;
+    fd.friction = 0;
+    fd.userData.pointer = reinterpret_cast<uintptr_t>(f.get());
+    f->fixture = rec.body->CreateFixture(&fd);
+    rec.fixtures.push_back(std::move(f));
+  }
+
+  // Removing a touching fixture makes Box2D report the contact's end.
+  void removeCollider(const BoxCollider& c) {
+    auto it = bodies.find(c.object().id());
+    if (it == bodies.end()) return;
+    BodyRec& rec = it->second;
+    auto f = std::find_if(rec.fixtures.begin(), rec.fixtures.end(),
+                          [&](auto& r) { return r->collider == c.id(); });
+    if (f == rec.fixtures.end()) return;
+    rec.body->DestroyFixture((*f)->fixture);
+    rec.fixtures.erase(f);
+    if (rec.fixtures.empty()) {
+      b2.DestroyBody(rec.body);
+      bodies.erase(it);
+    }
+  }
+
+  void removeObject(ObjectId id) {
+    auto it = bodies.find(id);
+    if (it == bodies.end()) return;
+    b2.DestroyBody(it->second.body);
+    bodies.erase(it);
+  }
+
+  // Scene graph -> Box2D, before a step.
+  void push() {
+    for (auto& [id, rec] : bodies) {
+      Object* o = world.findObjectById(id);
+      if (!o) continue;
+      const Settings s = settingsOf(*o, &rec);
+      if (!(s == rec.settings)) applySettings(rec, s);
+      const Pose pose = poseOf(*o);
+      bool resync = !(pose == rec.pose);
+      for (auto& f : rec.fixtures) {
+        auto* c = dynamic_cast<BoxCollider*>(world.findComponentById(f->collider));
+        if (!c) continue;
+        const Box box = boxOf(*c, *o, pose);
+        if (box == f->box) continue;
+        // Reshaped in place so a contact in progress goes on.
+        f->box = box;
+        shapeOf(box, *static_cast<b2PolygonShape*>(f->fixture->GetShape()));
+        resync = true;
+      }
+      if (!resync) continue;
+      rec.pose = pose;
+      // SetTransform also refreshes the fixtures' broad-phase boxes. A body
+      // moved this way must be woken or Box2D will not look at it again.
+      rec.body->SetTransform(toB2(pose.position), pose.angle);
+      rec.body->SetAwake(true);
+      rec.at = rec.body->GetPosition();
+    }
+  }
+
+  // Box2D -> scene graph, after a step: dynamic bodies fall and fly.
+  void pull() {
+    for (auto& [id, rec] : bodies) {
+      if (rec.body->GetType() != b2_dynamicBody) continue;
+      Object* o = world.findObjectById(id);
+      if (!o) continue;
+      // Unmoved bodies are left alone: a round trip through metres is not
+      // exact, and a resting tool must stay exactly where it was put.
+      const b2Vec2 bp = rec.body->GetPosition();
+      if (bp == rec.at) continue;
+      Vec2 p = fromB2(bp);
+      const int frozen = rec.settings.constraints;
+      if (frozen & (FreezePositionX | FreezePositionY)) {
+        if (frozen & FreezePositionX) p.x = rec.pose.position.x;
+        if (frozen & FreezePositionY) p.y = rec.pose.position.y;
+        b2Vec2 v = rec.body->GetLinearVelocity();
+        if (frozen & FreezePositionX) v.x = 0;
+        if (frozen & FreezePositionY) v.y = 0;
+        rec.body->SetLinearVelocity(v);
+        rec.body->SetTransform(toB2(p), rec.body->GetAngle());
+      }
+      rec.at = rec.body->GetPosition();
+      if (p == rec.pose.position) continue;
+      o->setWorldPosition({p.x, p.y, o->worldPosition().z});
+      rec.pose = poseOf(*o);
+    }
+  }
+
+  // ---------------------------------------------------------- contacts
+
+  static const FixtureRec* recOf(b2Fixture* f) {
+    return reinterpret_cast<const FixtureRec*>(f->GetUserData().pointer);
+  }
+
+  Report reportOf(Kind kind, b2Contact* c, bool withPoints) const {
+    const FixtureRec* a = recOf(c->GetFixtureA());
+    const FixtureRec* b = recOf(c->GetFixtureB());
+    Report r{kind, a->object, b->object, a->collider, b->collider, {}};
+    if (!withPoints) return r;
+    const int n = c->GetManifold()->pointCount;
+    if (n == 0) return r;
+    b2WorldManifold wm;
+    c->GetWorldManifold(&wm);
+    const b2Body* ba = c->GetFixtureA()->GetBody();
+    const b2Body* bb = c->GetFixtureB()->GetBody();
+    for (int i = 0; i < n; ++i) {
+      ContactPoint p;
+      p.point = fromB2(wm.points[i]);
+      p.normal = {wm.normal.x, wm.normal.y};
+      p.relativeVelocity = fromB2(bb->GetLinearVelocityFromWorldPoint(wm.points[i]) -
+                                  ba->GetLinearVelocityFromWorldPoint(wm.points[i]));
+      p.separation = wm.separations[i] * kPixelsPerMetre;
+      p.normalImpulse = c->GetManifold()->points[i].normalImpulse;
+      p.tangentImpulse = c->GetManifold()->points[i].tangentImpulse;
+      r.points.push_back(p);
+    }
+    return r;
+  }
+
+  void BeginContact(b2Contact* c) override {
+    begunThisStep.insert(c);
+    pending.push_back(reportOf(Kind::Begin, c, true));
+  }
+  void EndContact(b2Contact* c) override {
+    begunThisStep.erase(c);
+    pending.push_back(reportOf(Kind::End, c, false));
+  }
+  void PreSolve(b2Contact* c, const b2Manifold*) override { c->SetEnabled(false); }
+
+  void collectStays() {
+    for (b2Contact* c = b2.GetContactList(); c; c = c->GetNext())
+      if (c->IsTouching() && !begunThisStep.count(c)) pending.push_back(reportOf(Kind::Stay, c, true));
+    begunThisStep.clear();
+  }
+
+  // Delivers every pending report, including those that handlers cause
+  // while they are told (a handler that disables a collider).
+  void deliverPending() {
+    if (draining) return;
+    draining = true;
+    while (!pending.empty()) {
+      Report r = std::move(pending.front());
+      pending.pop_front();
+      tell(r, r.a, r.colliderA, r.b, r.colliderB, false);
+      tell(r, r.b, r.colliderB, r.a, r.colliderA, true);
+    }
+    draining = false;
+  }
+
+  void tell(const Report& r, ObjectId self, std::uint64_t selfCollider, ObjectId other,
+            std::uint64_t otherCollider, bool flip) {
+    Object* me = world.findObjectById(self);
+    if (!me || me->isDestroyPending() || !me->activeInHierarchy()) return;
+    std::vector<std::uint64_t> handlers;
+    for (auto& c : me->components())
+      if (dynamic_cast<ContactHandler*>(c.get())) handlers.push_back(c->id());
+    if (handlers.empty()) return;
+
+    Contact contact;
+    contact.other = world.findObjectById(other);
+    contact.collider = dynamic_cast<BoxCollider*>(world.findComponentById(selfCollider));
+    contact.otherCollider = dynamic_cast<BoxCollider*>(world.findComponentById(otherCollider));
+    RigidBody* myBody = me->getComponent<RigidBody>();
+    RigidBody* otherBody = contact.other ? contact.other->getComponent<RigidBody>() : nullptr;
+    for (ContactPoint p : r.points) {
+      if (flip) {
+        p.normal = p.normal * -1.f;
+        p.relativeVelocity = p.relativeVelocity * -1.f;
+      }
+      p.collider = contact.collider;
+      p.otherCollider = contact.otherCollider;
+      p.rigidbody = myBody;
+      p.otherRigidbody = otherBody;
+      contact.points.push_back(p);
+    }
+    for (std::uint64_t id : handlers) {
+      // A handler may deactivate or destroy its own object: the rest of it
+      // is not told any more.
+      if (me != world.findObjectById(self) || me->isDestroyPending() || !me->activeInHierarchy())
+        return;
+      auto* h = dynamic_cast<ContactHandler*>(world.findComponentById(id));
+      if (!h) continue;
+      switch (r.kind) {
+        case Kind::Begin: h->onContactBegin(contact); break;
+        case Kind::Stay: h->onContactStay(contact); break;
+        case Kind::End: h->onContactEnd(contact); break;
+      }
+    }
+  }
+
+  void forget(ObjectId id) {
+    std::erase_if(pending, [id](const Report& r) { return r.a == id || r.b == id; });
+  }
+
+  // ---------------------------------------------------------- frame
+
+  void step(double dt) {
+    deliverPending();
+    accumulator += dt;
+    int steps = 0;
+    while (accumulator + 1e-9 >= Physics::kFixedStep) {
+      if (steps == kMaxStepsPerFrame) {
+        accumulator = 0;
+        break;
+      }
+      accumulator -= Physics::kFixedStep;
+      ++steps;
+      push();
+      b2.Step(static_cast<float>(Physics::kFixedStep), 8, 3);
+      pull();
+      collectStays();
+      deliverPending();
+    }
+  }
+};
+
+// ------------------------------------------------------------ Physics
+
+Physics::Physics(World& world) : impl_(std::make_unique<Impl>(world)) {}
+Physics::~Physics() = default;
+
+void Physics::step(World& world, Stage stage) {
+  if (stage == Stage::Physics) impl_->step(world.clock().deltaTime());
+}
+
+void Physics::objectDestroyed(Object& obj) {
+  // Its colliders have gone already (and told); this only tidies up after
+  // objects freed outside a frame, whose reports nobody hears.
+  impl_->removeObject(obj.id());
+  impl_->forget(obj.id());
+}
+
+std::size_t Physics::touchingCount() const {
+  std::size_t n = 0;
+  for (const b2Contact* c = impl_->b2.GetContactList(); c; c = c->GetNext())
+    if (c->IsTouching()) ++n;
+  return n;
+}
+
+// ------------------------------------------------------- components
+
+void BoxCollider::onEnable() { world().system<Physics>().impl().addCollider(*this); }
+
+void BoxCollider::onDisable() {
+  if (auto* p = world().findSystem<Physics>()) p->impl().removeCollider(*this);
+}
+
+void BoxCollider::onDestroy() {
+  auto* p = world().findSystem<Physics>();
+  if (!p) return;
+  p->impl().removeCollider(*this);
+  if (world().inFrame()) p->impl().deliverPending();
+}
+
+void RigidBody::setGravityScale(float g) {
+  gravityScale = g;
+  auto* p = world().findSystem<Physics>();
+  if (!p) return;
+  auto& impl = p->impl();
+  if (auto it = impl.bodies.find(object().id()); it != impl.bodies.end())
+    impl.applySettings(it->second, impl.settingsOf(object(), &it->second));
+}
+
+void RigidBody::setConstraints(int c) {
+  constraints = c;
+  auto* p = world().findSystem<Physics>();
+  if (!p) return;
+  auto& impl = p->impl();
+  if (auto it = impl.bodies.find(object().id()); it != impl.bodies.end())
+    impl.applySettings(it->second, impl.settingsOf(object(), &it->second));
+}
+
+Vec2 RigidBody::velocity() const {
+  auto* p = world().findSystem<Physics>();
+  if (!p) return {};
+  auto& impl = p->impl();
+  auto it = impl.bodies.find(object().id());
+  if (it == impl.bodies.end()) return {};
+  return fromB2(it->second.body->GetLinearVelocity());
+}
+
+void RigidBody::onDestroy() {
+  // The object's body goes back to static (or to the next RigidBody).
+  auto* p = world().findSystem<Physics>();
+  if (!p) return;
+  auto& impl = p->impl();
+  auto it = impl.bodies.find(object().id());
+  if (it == impl.bodies.end()) return;
+  it->second.goneRigidBody = id();
+  impl.applySettings(it->second, impl.settingsOf(object(), &it->second));
+}
+
+}  // namespace rt

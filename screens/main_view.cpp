@@ -1,0 +1,212 @@
+#include "screens/main_view.h"
+
+#include <climits>
+
+#include "core/action_manager.h"
+#include "core/navigation_manager.h"
+#include "core/sound_manager.h"
+#include "platform/store/store.h"
+#include "platform/system/system.h"
+#include "platform/ui/ui.h"
+#include "screens/screen_support.h"
+
+namespace game {
+
+using rt::Ease;
+using rt::LoopType;
+
+RT_TYPE_BEGIN(MainView)
+  RT_METHOD(SetViewContents)
+  RT_METHOD(buttonActive)
+  RT_METHOD(animalFaceMovement)
+  RT_METHOD(doctorComesInn)
+  RT_METHOD(titleComesInn)
+  RT_METHOD(ButtonsComesInn)
+  RT_METHOD(rateUsComesInn)
+  RT_METHOD(playButtonComesInn)
+  RT_METHOD(buttonScaleUp)
+  RT_METHOD(OnPlayButtonClicked)
+  RT_METHOD(OnRateUsButtonClicked)
+  RT_METHOD(OnMoreFunButtonClicked)
+  RT_METHOD(OnPrivacyPolicyButtonClicked)
+  RT_METHOD(OnBurgerGameClicked)
+  RT_METHOD(OnPizzaMakingClicked)
+  RT_METHOD(OnQuitYesButtonClicked)
+  RT_METHOD(OnQuitNoButtonClicked)
+  RT_METHOD(Destroy)
+  RT_FIELD(quitFlag)
+  RT_FIELD(title)
+  RT_FIELD(playButton)
+  RT_FIELD(moreGamesButton)
+  RT_FIELD(rateUsButton)
+  RT_FIELD(titleEndPoint)
+  RT_FIELD(playButtonEndPoint)
+  RT_FIELD(moreGamesButtonEndPoint)
+  RT_FIELD(rateUsButtonEndPoint)
+  RT_FIELD(doctor)
+  RT_FIELD(doctorEndPoint)
+  RT_FIELD(quitPopup)
+  RT_FIELD(catFace)
+  RT_FIELD(catTate)
+  RT_FIELD(pandaFace)
+  RT_FIELD(dogFace)
+  RT_FIELD(titleParticles)
+  RT_FIELD(burgerGameButton)
+  RT_FIELD(pizzaMakingButton)
+  RT_FIELD(gamesIcon)
+RT_TYPE_END
+
+RT_TYPE_BEGIN(RateUs)
+  RT_METHOD(OnClick)
+  RT_FIELD(AndroidBundleID)
+  RT_FIELD(IOSBundleID)
+  RT_FIELD(WP8AppID)
+RT_TYPE_END
+
+namespace {
+void setActive(rt::Object* o, bool on) {
+  if (o) o->setActive(on);
+}
+void click() {
+  if (SoundManager* s = screens::sound()) s->PlayButtonClickSound();
+}
+}  // namespace
+
+void MainView::awake() { invoke("SetViewContents", 0.1); }
+
+// ------------------------------------------------------------ build-up chain
+
+void MainView::SetViewContents() {
+  buttonActive();
+  animalFaceMovement();
+  doctorComesInn();
+}
+
+void MainView::buttonActive() {
+  auto& prefs = world().system<rt::Preferences>();
+  const int n = prefs.getInt(kButtonActiveKey, 0);
+  world().log().info("value is " + std::to_string(n));
+  const bool odd = n % 2 != 0;
+  setActive(pizzaMakingButton, !odd);
+  setActive(burgerGameButton, odd);
+  ScaleAction(odd ? burgerGameButton : pizzaMakingButton, 1.1f, 0.5f, Ease::easeInBounce,
+              LoopType::pingPong);
+  // The count wraps to 0 rather than overflow; INT_MAX is odd, so the
+  // buttons still alternate.
+  prefs.setInt(kButtonActiveKey, n == INT_MAX ? 0 : n + 1);
+}
+
+void MainView::animalFaceMovement() {
+  RotateAction(catFace, -3, 2, Ease::linear, LoopType::pingPong);
+  RotateAction(catTate, 4, 2, Ease::linear, LoopType::pingPong);
+  RotateAction(pandaFace, -5, 3, Ease::linear, LoopType::pingPong);
+  RotateAction(dogFace, 5, 2.5f, Ease::linear, LoopType::pingPong);
+}
+
+void MainView::doctorComesInn() {
+  MoveAction(doctor, doctorEndPoint, 0.5f, Ease::linear, LoopType::none);
+  invoke("titleComesInn", 0.5);
+}
+
+void MainView::titleComesInn() {
+  MoveAction(title, titleEndPoint, 0.5f, Ease::linear, LoopType::none);
+  invoke("ButtonsComesInn", 0.5);
+}
+
+void MainView::ButtonsComesInn() {
+  MoveAction(moreGamesButton, moreGamesButtonEndPoint, 0.5f, Ease::easeInBounce, LoopType::none);
+  invoke("rateUsComesInn", 0.5);
+}
+
+void MainView::rateUsComesInn() {
+  MoveAction(rateUsButton, rateUsButtonEndPoint, 0.5f, Ease::easeInBounce, LoopType::none);
+  invoke("playButtonComesInn", 0.5);
+}
+
+void MainView::playButtonComesInn() {
+  setActive(playButton, true);
+  ScaleAction(playButton, 1, 0.5f, Ease::linear, LoopType::none);
+  invoke("buttonScaleUp", 0.6);
+}
+
+void MainView::buttonScaleUp() {
+  if (!playButton) return;
+  if (auto* idle = playButton->getComponent<ActionManager>()) idle->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- back key
+
+void MainView::update() {
+  if (!world().system<rt::Input>().backKeyDown()) return;
+  if (!quitPopup) {
+    OnQuitYesButtonClicked();
+    return;
+  }
+  setActive(titleParticles, false);
+  if (quitPopup->localScale() != rt::Vec3{1, 1, 1}) {
+    rt::TweenArgs args;  // easeOutExpo, no loop
+    args.time = 0.5;
+    rt::tween::scaleTo(*quitPopup, rt::Vec3{1, 1, 1}, args);
+  }
+}
+
+// ----------------------------------------------------------------- buttons
+
+void MainView::OnPlayButtonClicked() {
+  screens::logDebug("Play Clicked");
+  click();
+  if (auto* nav = screens::navigator(world(), "MainView")) nav->SetGameScene(GameScene::RECEPTIONView);
+}
+
+void MainView::OnRateUsButtonClicked() {
+  screens::logDebug("RateUs Clicked");
+  const std::string id = world().system<rt::SystemServices>().config(screens::kPackageId);
+  if (id.empty()) world().log().warning(std::string("no package id is configured under '") +
+                                        screens::kPackageId + "'");
+  else world().system<rt::SystemServices>().openURL(screens::marketLink(id));
+  click();
+}
+
+void MainView::OnMoreFunButtonClicked() {
+  screens::logDebug("MoreFun Clicked");
+  screens::openConfiguredPage(world(), screens::kDeveloperPage);
+}
+
+void MainView::OnPrivacyPolicyButtonClicked() {
+  screens::logDebug("Privacy policy");
+  screens::openConfiguredPage(world(), screens::kPrivacyPolicyPage);
+}
+
+void MainView::OnBurgerGameClicked() {
+  click();
+  screens::openConfiguredPage(world(), screens::kGameAPage);
+}
+
+void MainView::OnPizzaMakingClicked() {
+  click();
+  screens::openConfiguredPage(world(), screens::kGameBPage);
+}
+
+void MainView::OnQuitYesButtonClicked() {
+  screens::logDebug("QuitYes Clicked");
+  world().system<rt::SystemServices>().quit();
+}
+
+void MainView::OnQuitNoButtonClicked() {
+  screens::logDebug("QuitNo Clicked");
+  if (quitPopup) {
+    // A scale-in still running would bring the popup back.
+    rt::tween::stop(*quitPopup, false);
+    quitPopup->setLocalScale({0, 0, 0});
+  }
+  setActive(titleParticles, true);
+}
+
+void MainView::Destroy() { rt::tween::stopAll(world()); }
+
+void RateUs::OnClick() {
+  if (AndroidBundleID.empty()) return;
+  world().system<rt::SystemServices>().openURL(screens::marketLink(AndroidBundleID));
+}
+
+}  // namespace game

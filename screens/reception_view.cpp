@@ -1,0 +1,156 @@
+#include "screens/reception_view.h"
+
+#include "core/navigation_manager.h"
+#include "core/sound_manager.h"
+#include "screens/screen_support.h"
+
+namespace game {
+
+using rt::Ease;
+using rt::LoopType;
+
+RT_TYPE_BEGIN(ReceptionView)
+  RT_METHOD(checkAnimalActive)
+  RT_METHOD(SetViewContents)
+  RT_METHOD(contentMovement)
+  RT_METHOD(doorOpen)
+  RT_METHOD(doorClosed)
+  RT_METHOD(AnimalComes)
+  RT_METHOD(AnimalComesToCounter)
+  RT_METHOD(popupOpen)
+  RT_METHOD(GotoGamePlay)
+  RT_METHOD(onClickHome)
+  RT_FIELD(leftDoor)
+  RT_FIELD(rightDoor)
+  RT_FIELD(leftDoorEndPoint)
+  RT_FIELD(rightDoorEndPoint)
+  RT_FIELD(leftDoorStartPoint)
+  RT_FIELD(rightDoorStartPoint)
+  RT_FIELD(animals)
+  RT_FIELD(animalCounterPoint)
+  RT_FIELD(Counter)
+  RT_FIELD(popup)
+  RT_FIELD(animalImage)
+  RT_FIELD(nameText)
+  RT_FIELD(dignosisText)
+  RT_FIELD(treatmentText)
+  RT_FIELD(animalsSprite)
+  RT_FIELD(Content)
+  RT_FIELD(contentEndPoint)
+  RT_FIELD(scrollStopImage)
+  RT_FIELD(cat)
+  RT_FIELD(dog)
+  RT_FIELD(bunny)
+  RT_FIELD(tiger)
+  RT_FIELD(panda)
+  RT_FIELD(homeButton)
+RT_TYPE_END
+
+const ReceptionView::Diagnosis ReceptionView::kDiagnoses[5] = {
+    {"Cat", "Injured"},
+    {"Dog", "Stomach Disease"},
+    {"Buuny", "Skin Allergy"},
+    {"Tiger", "Dirty"},
+    {"Panda", "Bone Fracture"},
+};
+
+namespace {
+void setActive(rt::Object* o, bool on) {
+  if (o) o->setActive(on);
+}
+}  // namespace
+
+void ReceptionView::awake() {
+  checkAnimalActive();
+  invoke("SetViewContents", 0.1);
+}
+
+// Which lobby animals wait while each patient arrives; the others keep
+// their template state.
+void ReceptionView::checkAnimalActive() {
+  switch (screens::storedPatientIndex(world())) {
+    case 0:
+      for (rt::Object* o : {dog, panda, tiger}) setActive(o, true);
+      break;
+    case 1:
+      for (rt::Object* o : {cat, panda, bunny}) setActive(o, true);
+      break;
+    case 2:
+      for (rt::Object* o : {cat, panda, tiger}) setActive(o, true);
+      break;
+    case 3:
+      for (rt::Object* o : {dog, panda, bunny}) setActive(o, true);
+      break;
+    case 4:
+      for (rt::Object* o : {cat, bunny}) setActive(o, true);
+      setActive(panda, false);
+      break;
+  }
+}
+
+void ReceptionView::SetViewContents() { contentMovement(); }
+
+void ReceptionView::contentMovement() {
+  MoveAction(Content, contentEndPoint, 2.5f, Ease::linear, LoopType::none);
+  invoke("doorOpen", 2.5);
+}
+
+void ReceptionView::doorOpen() {
+  setActive(homeButton, true);
+  setActive(arrivingAnimal(screens::storedPatientIndex(world())), true);
+  MoveAction(rightDoor, rightDoorEndPoint, 1, Ease::linear, LoopType::none);
+  MoveAction(leftDoor, leftDoorEndPoint, 1, Ease::linear, LoopType::none);
+  invoke("AnimalComes", 1.1);
+}
+
+void ReceptionView::AnimalComes() { invoke("AnimalComesToCounter", 0.5); }
+
+void ReceptionView::AnimalComesToCounter() {
+  if (rt::Object* animal = arrivingAnimal(screens::storedPatientIndex(world()))) {
+    if (Counter) animal->setParent(Counter);
+    if (animalCounterPoint) animal->setWorldPosition(animalCounterPoint->worldPosition());
+    animal->setLocalScale({0.55f, 0.55f, 0.55f});
+  }
+  invoke("doorClosed", 0.8);
+  invoke("popupOpen", 2);
+}
+
+void ReceptionView::doorClosed() {
+  MoveAction(rightDoor, rightDoorStartPoint, 1, Ease::linear, LoopType::none);
+  MoveAction(leftDoor, leftDoorStartPoint, 1, Ease::linear, LoopType::none);
+}
+
+void ReceptionView::popupOpen() {
+  const int index = screens::storedPatientIndex(world());
+  if (animalImage) {
+    if (static_cast<std::size_t>(index) < animalsSprite.size()) animalImage->setSprite(animalsSprite[index]);
+    else world().log().error("ReceptionView: no card picture for patient " + std::to_string(index));
+    animalImage->object().setActive(true);
+    animalImage->setNativeSize();
+  }
+  if (nameText) nameText->text = kDiagnoses[index].name;
+  if (dignosisText) dignosisText->text = kDiagnoses[index].diagnosis;
+  if (treatmentText) treatmentText->text.clear();
+  setActive(popup, true);
+  if (SoundManager* s = screens::sound()) s->PlayPopupCloseSound();
+  if (popup) ScaleAction(popup->child(0), 1, 0.5f, Ease::linear, LoopType::none);
+  invoke("GotoGamePlay", 3.5);
+}
+
+void ReceptionView::GotoGamePlay() {
+  const int index = screens::storedPatientIndex(world());
+  if (auto* nav = screens::navigator(world(), "ReceptionView"))
+    nav->SetGameScene(static_cast<GameScene>(index + 2));
+}
+
+void ReceptionView::onClickHome() {
+  if (auto* nav = screens::navigator(world(), "ReceptionView")) nav->SetGameScene(GameScene::MAINMENU);
+}
+
+rt::Object* ReceptionView::arrivingAnimal(int index) {
+  if (static_cast<std::size_t>(index) < animals.size() && animals[index]) return animals[index];
+  world().log().error("ReceptionView: no arriving animal for patient " + std::to_string(index));
+  return nullptr;
+}
+
+}  // namespace game

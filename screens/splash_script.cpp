@@ -1,0 +1,61 @@
+#include "screens/splash_script.h"
+
+#include "platform/store/store.h"
+#include "screens/screen_support.h"
+
+namespace game {
+
+RT_TYPE_BEGIN(SplashScript)
+  RT_METHOD(Accept)
+  RT_METHOD(Visit)
+  RT_METHOD(LoadingBgActive)
+  RT_METHOD(LoadingFull)
+  RT_FIELD(Loading)
+  RT_FIELD(Policy)
+  RT_FIELD(LoadingFilled)
+RT_TYPE_END
+
+void SplashScript::awake() {
+  if (world().system<rt::Preferences>().getInt(kPolicyLinkKey, 0) != 0) {
+    if (Policy) Policy->setActive(false);
+    LoadingBgActive();
+  } else if (Policy) {
+    Policy->setActive(true);
+  }
+}
+
+void SplashScript::Accept() {
+  world().system<rt::Preferences>().setInt(kPolicyLinkKey, 1);
+  if (Policy) Policy->setActive(false);
+  LoadingBgActive();
+}
+
+void SplashScript::Visit() {
+  // Reading the policy counts as accepting it.
+  screens::openConfiguredPage(world(), screens::kPrivacyPolicyPage);
+  world().system<rt::Preferences>().setInt(kPolicyLinkKey, 1);
+  if (Policy) Policy->setActive(false);
+  LoadingBgActive();
+}
+
+void SplashScript::LoadingBgActive() {
+  if (Loading) Loading->setActive(true);
+  if (LoadingFilled) startRoutine(FillAction(LoadingFilled));
+  invoke("LoadingFull", 4);
+}
+
+void SplashScript::LoadingFull() {
+  world().log().info("Loading Completed");
+  world().loadScene(1);
+}
+
+rt::Routine SplashScript::FillAction(rt::Image* img) {
+  if (!img || img->fillAmount >= 1.f) co_return;
+  const std::uint64_t id = img->id();
+  img->setFillAmount(img->fillAmount + 0.009f);
+  co_await rt::wait(0.02);
+  // The bar may have gone with its object while this step slept.
+  if (world().findComponentById(id) == img) startRoutine(FillAction(img));
+}
+
+}  // namespace game

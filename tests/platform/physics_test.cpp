@@ -1,0 +1,293 @@
+// 2D physics: contact begin, stay and end reports on both objects, what
+// ends a contact, who is told, falling bodies and collider geometry.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/physics/physics.h"
+#include "platform/register_platform.h"
+#include "platform/scene/template.h"
+#include "platform/scene/type_builder.h"
+#include "platform/scene/world.h"
+
+namespace {
+
+using rt::Vec2;
+
+// Writes "begin Other" / "end Other" into its log, counts stays and keeps
+// the points of the last one.
+struct ContactLog : rt::Component, rt::ContactHandler {
+  RT_COMPONENT(ContactLog)
+ public:
+  std::vector<std::string> log;
+  int stays = 0;
+  std::vector<rt::ContactPoint> lastPoints;
+  std::function<void(const rt::Contact&)> onBegin;
+  void onContactBegin(const rt::Contact& c) override {
+    log.push_back("begin " + c.other->name());
+    if (onBegin) onBegin(c);
+  }
+  void onContactStay(const rt::Contact& c) override {
+    ++stays;
+    lastPoints = c.points;
+    EXPECT_EQ(c.collider->object().getComponent<ContactLog>(), this);
+  }
+  void onContactEnd(const rt::Contact& c) override { log.push_back("end " + c.other->name()); }
+};
+
+RT_TYPE_BEGIN(ContactLog)
+  RT_FIELD(stays)
+RT_TYPE_END
+
+using Log = std::vector<std::string>;
+constexpr double kDt = 1.0 / 60;
+
+void run(rt::World& w, double seconds) {
+  const int frames = static_cast<int>(seconds / kDt + 0.5);
+  for (int i = 0; i < frames; ++i) w.step(kDt, kDt);
+}
+
+rt::Object& box(rt::World& w, const std::string& name, Vec2 pos, Vec2 size) {
+  auto& o = w.createObject(name);
+  o.setLocalPosition({pos.x, pos.y, 0});
+  o.setSize(size);
+  o.setHasRect(true);
+  o.addComponent<rt::BoxCollider>();
+  return o;
+}
+
+// Tools carry a dynamic body without gravity, as in the templates.
+rt::Object& tool(rt::World& w, const std::string& name, Vec2 pos, Vec2 size) {
+  auto& o = box(w, name, pos, size);
+  o.addComponent<rt::RigidBody>().gravityScale = 0;
+  return o;
+}
+
+void moveTo(rt::Object& o, Vec2 p) { o.setWorldPosition({p.x, p.y, 0}); }
+
+TEST(Physics, ContactBeginsStaysWithPointsAndEnds) {
+  rt::World w;
+  auto& t = tool(w, "Tool", {-400, 0}, {100, 100});
+  auto& g = box(w, "Target", {0, 0}, {100, 100});
+  auto& tl = t.addComponent<ContactLog>();
+  auto& gl = g.addComponent<ContactLog>();
+  gl.setEnabled(false);  // disabled handlers are told all the same
+  run(w, 0.1);
+  EXPECT_TRUE(tl.log.empty());
+
+  moveTo(t, {50, 20});  // overlaps x 0..50, y -30..50
+  run(w, 1.0);          // 50 fixed steps: the first begins, the others stay
+  EXPECT_EQ(tl.log, (Log{"begin Target"}));
+  EXPECT_EQ(gl.log, (Log{"begin Tool"}));
+  EXPECT_EQ(tl.stays, 49);
+  EXPECT_EQ(gl.stays, 49);
+  EXPECT_EQ(w.system<rt::Physics>().touchingCount(), 1u);
+  ASSERT_FALSE(tl.lastPoints.empty());
+  for (const auto& p : tl.lastPoints) {
+    EXPECT_GE(p.point.x, -2);
+    EXPECT_LE(p.point.x, 52);
+    EXPECT_GE(p.point.y, -32);
+    EXPECT_LE(p.point.y, 52);
+    EXPECT_LT(p.normal.x, 0) << "the tool's normal points at the target on its left";
+  }
+  ASSERT_EQ(gl.lastPoints.size(), tl.lastPoints.size());
+  EXPECT_GT(gl.lastPoints[0].normal.x, 0);
+  EXPECT_EQ(t.worldPosition(), rt::Vec3(50, 20, 0)) << "a body without gravity stays put";
+
+  moveTo(t, {400, 0});
+  run(w, 0.1);
+  EXPECT_EQ(tl.log, (Log{"begin Target", "end Target"}));
+  EXPECT_EQ(gl.log, (Log{"begin Tool", "end Tool"}));
+  EXPECT_EQ(w.system<rt::Physics>().touchingCount(), 0u);
+}
+
+TEST(Physics, ContactsNeedADynamicBodyAndNeverPush) {
+  rt::World w;
+  // Two static colliders overlap: nothing is reported.
+  auto& a = box(w, "A", {0, 0}, {100, 100});
+  auto& b = box(w, "B", {20, 0}, {100, 100});
+  auto& al = a.addComponent<ContactLog>();
+  // Two tools overlap: reported, and neither moves the other.
+  auto& t1 = tool(w, "T1", {500, 0}, {100, 100});
+  tool(w, "T2", {540, 0}, {100, 100});
+  auto& t1l = t1.addComponent<ContactLog>();
+  run(w, 0.5);
+  EXPECT_TRUE(al.log.empty());
+  EXPECT_EQ(t1l.log, (Log{"begin T2"}));
+  EXPECT_EQ(t1.worldPosition(), rt::Vec3(500, 0, 0));
+  EXPECT_EQ(b.worldPosition(), rt::Vec3(20, 0, 0));
+}
+
+TEST(Physics, WhatEndsAContactAndWhoHearsIt) {
+  const struct {
+    const char* name;
+    std::function<void(rt::World&, rt::Object& target)> act;
+    bool inBeginHandler;  // act while the tool is told of the contact
+    Log tool, target;
+  } cases[] = {
+      {"collider disabled", [](rt::World&, rt::Object& g) {
+         g.getComponent<rt::BoxCollider>()->setEnabled(false); },
+       false, {"begin Target", "end Target"}, {"begin Tool", "end Tool"}},
+      {"collider disabled by a handler", [](rt::World&, rt::Object& g) {
+         g.getComponent<rt::BoxCollider>()->setEnabled(false); },
+       true, {"begin Target", "end Target"}, {"begin Tool", "end Tool"}},
+      {"target deactivated", [](rt::World&, rt::Object& g) { g.setActive(false); },
+       false, {"begin Target", "end Target"}, {"begin Tool"}},
+      {"target destroyed by a handler", [](rt::World& w, rt::Object& g) { w.destroy(g); },
+       true, {"begin Target", "end Target"}, {}},
+      {"collider removed", [](rt::World& w, rt::Object& g) {
+         w.destroyComponent(*g.getComponent<rt::BoxCollider>()); },
+       false, {"begin Target", "end Target"}, {"begin Tool", "end Tool"}},
+  };
+  for (const auto& c : cases) {
+    rt::World w;
+    auto& t = tool(w, "Tool", {0, 0}, {100, 100});
+    auto& g = box(w, "Target", {60, 0}, {100, 100});
+    auto& tl = t.addComponent<ContactLog>();
+    auto& gl = g.addComponent<ContactLog>();
+    if (c.inBeginHandler) tl.onBegin = [&](const rt::Contact&) { c.act(w, g); };
+    run(w, 0.1);
+    if (!c.inBeginHandler) c.act(w, g);
+    run(w, 0.1);
+    EXPECT_EQ(tl.log, c.tool) << c.name;
+    if (w.findObjectById(g.id())) {
+      EXPECT_EQ(gl.log, c.target) << c.name;
+    }
+    EXPECT_EQ(w.system<rt::Physics>().touchingCount(), 0u) << c.name;
+  }
+}
+
+TEST(Physics, InactiveObjectsHearNothingAndRejoinWhenActivated) {
+  rt::World w;
+  auto& t = tool(w, "Tool", {0, 0}, {100, 100});
+  auto& g = box(w, "Target", {60, 0}, {100, 100});
+  auto& tl = t.addComponent<ContactLog>();
+  auto& gl = g.addComponent<ContactLog>();
+  // The target goes inactive at the moment the tool is told of the first
+  // contact: from then on the target hears nothing, not even that contact.
+  tl.onBegin = [&](const rt::Contact&) {
+    if (tl.log.size() == 1) g.setActive(false);
+  };
+  run(w, 0.2);
+  EXPECT_EQ(tl.log, (Log{"begin Target", "end Target"}));
+  EXPECT_EQ(gl.stays, 0);
+  if (!gl.log.empty()) {
+    EXPECT_EQ(gl.log, (Log{"begin Tool"})) << "told before the tool";
+  }
+
+  gl.log.clear();
+  g.setActive(true);
+  run(w, 0.1);
+  EXPECT_EQ(tl.log, (Log{"begin Target", "end Target", "begin Target"}));
+  EXPECT_EQ(gl.log, (Log{"begin Tool"}));
+}
+
+TEST(Physics, BodiesFallByTheirGravityScaleUnlessFrozen) {
+  const struct {
+    const char* name;
+    float gravityScale;
+    int constraints;
+    bool falls;
+  } cases[] = {
+      {"gravity 1", 1, rt::FreezeRotation, true},
+      {"gravity 0", 0, rt::FreezeRotation, false},
+      {"gravity 1, frozen in y", 1, rt::FreezePositionY, false},
+      {"gravity 1, frozen", 1, rt::FreezeAll, false},
+  };
+  for (const auto& c : cases) {
+    rt::World w;
+    auto& o = box(w, "Dirt", {100, 0}, {40, 40});
+    auto& rb = o.addComponent<rt::RigidBody>();
+    rb.gravityScale = c.gravityScale;
+    rb.constraints = c.constraints;
+    run(w, 1.0);
+    const rt::Vec3 p = o.worldPosition();
+    EXPECT_EQ(p.x, 100) << c.name;
+    if (c.falls) {
+      // Half of 2000 px/s^2 times 1 s squared, give or take the stepping.
+      EXPECT_LT(p.y, -950) << c.name;
+      EXPECT_GT(p.y, -1100) << c.name;
+      EXPECT_LT(rb.velocity().y, -1900) << c.name;
+    } else {
+      EXPECT_EQ(p.y, 0) << c.name;
+    }
+  }
+
+  // Held in place until picked, then let go: it falls from where it was.
+  rt::World w;
+  auto& o = box(w, "Dirt", {0, 300}, {40, 40});
+  auto& rb = o.addComponent<rt::RigidBody>();
+  rb.constraints = rt::FreezeAll;
+  run(w, 0.5);
+  EXPECT_EQ(o.worldPosition().y, 300);
+  rb.setGravityScale(1);
+  rb.setConstraints(rt::FreezeNone);
+  run(w, 0.5);
+  EXPECT_LT(o.worldPosition().y, 100);
+}
+
+TEST(Physics, CollidersFollowTheObjectsScaleTurnAndOffset) {
+  // A 20 x 20 tool at x = 78 against a 100 x 100 target at the origin: the
+  // plain target reaches x = 50, short of the tool's edge at 68.
+  const struct {
+    const char* name;
+    std::function<void(rt::Object& target)> shape;
+    bool touches;
+  } cases[] = {
+      {"plain", [](rt::Object&) {}, false},
+      {"scaled by its parent", [](rt::Object& g) {
+         auto& parent = g.world().createObject("Parent");
+         parent.setLocalScale({1.5f, 1.5f, 1});
+         g.setParent(&parent, false); },
+       true},
+      {"turned 45 degrees", [](rt::Object& g) { g.setLocalEuler({0, 0, 45}); }, true},
+      {"offset right", [](rt::Object& g) { g.getComponent<rt::BoxCollider>()->offset = {30, 0}; }, true},
+      {"offset left", [](rt::Object& g) { g.getComponent<rt::BoxCollider>()->offset = {-30, 0}; }, false},
+      {"own size", [](rt::Object& g) { g.getComponent<rt::BoxCollider>()->size = {150, 10}; }, true},
+      {"own size, scaled down", [](rt::Object& g) {
+         g.getComponent<rt::BoxCollider>()->size = {150, 10};
+         g.setLocalScale({0.5f, 1, 1}); },
+       false},
+  };
+  for (const auto& c : cases) {
+    rt::World w;
+    auto& t = tool(w, "Tool", {78, 0}, {20, 20});
+    auto& g = box(w, "Target", {0, 0}, {100, 100});
+    auto& tl = t.addComponent<ContactLog>();
+    run(w, 0.1);
+    c.shape(g);  // changed after the fixtures exist: they must follow
+    run(w, 0.1);
+    EXPECT_EQ(tl.log, c.touches ? Log{"begin Target"} : Log{}) << c.name;
+  }
+}
+
+TEST(Physics, TemplatesSetColliderAndBodyFields) {
+  rt::TypeRegistry types;
+  rt::registerPlatformTypes(types);
+  auto lib = std::make_shared<rt::TemplateLibrary>(types);
+  lib->addText("Dirt", R"({"rect": [0, 0, 50, 50],
+      "collider": {"size": [30, 20], "offset": [5, -5]},
+      "body": {"bodyType": 0, "gravityScale": 1, "constraints": 7}})");
+  rt::World w;
+  w.setTemplates(lib);
+  auto& o = w.instantiate("Dirt");
+  const auto* col = o.getComponent<rt::BoxCollider>();
+  const auto* rb = o.getComponent<rt::RigidBody>();
+  ASSERT_TRUE(col && rb);
+  EXPECT_EQ(col->size, Vec2(30, 20));
+  EXPECT_EQ(col->offset, Vec2(5, -5));
+  EXPECT_EQ(rb->gravityScale, 1);
+  EXPECT_EQ(rb->constraints, rt::FreezeAll);
+
+  try {
+    lib->addText("Bad", R"({"collider": {"size": [30]}})", "Bad.json");
+    ADD_FAILURE() << "a one-number size loaded";
+  } catch (const rt::TemplateError& e) {
+    EXPECT_NE(std::string(e.what()).find("BoxCollider.size: expected [x, y]"), std::string::npos)
+        << e.what();
+  }
+}
+
+}  // namespace

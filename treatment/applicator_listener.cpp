@@ -1,0 +1,212 @@
+#include "treatment/applicator_listener.h"
+
+#include <string>
+
+#include "core/game_manager.h"
+#include "core/particle_manager.h"
+#include "core/sound_manager.h"
+#include "treatment/applicator_tables.h"
+
+namespace game {
+
+RT_TYPE_BEGIN(ApplicatorListener)
+  RT_FIELD(onEnterCollider)
+  RT_FIELD(onExitCollider)
+  RT_FIELD(onStayingCollider)
+  RT_FIELD(onTouchEnd)
+  RT_FIELD(isStayingInCollider)
+  RT_FIELD(startPosition)
+  RT_FIELD(startRotation)
+RT_TYPE_END
+
+namespace {
+
+std::string currentScene() {
+  GameManager* gm = GameManager::instance();
+  return gm ? gm->currentScene : std::string();
+}
+
+const DragRow* findDragRow(const std::vector<DragRow>& table, std::string_view toolTag) {
+  const unsigned scene = sceneBit(currentScene());
+  if (scene == kNoScene) return nullptr;
+  for (const auto& row : table)
+    if ((row.scenes & scene) && row.toolTag == toolTag) return &row;
+  return nullptr;
+}
+
+void switchLoop(ToolLoop loop, bool on) {
+  SoundManager* sm = SoundManager::instance();
+  if (!sm) return;
+  switch (loop) {
+    case ToolLoop::Scanning: sm->PlayscanningLoop(on); break;
+    case ToolLoop::Shower: sm->PlayShowerLoop(on); break;
+    case ToolLoop::Rubbing: sm->PlayRubbingLoop(on); break;
+    case ToolLoop::Brushing: sm->PlayBrushingLoop(on); break;
+    case ToolLoop::Soap: sm->PlaySoapLoop(on); break;
+  }
+}
+
+void disableCollider(rt::Object& obj) {
+  if (auto* col = obj.getComponent<rt::BoxCollider>()) col->setEnabled(false);
+}
+
+}  // namespace
+
+void ApplicatorListener::start() { takeStartPose(); }
+
+void ApplicatorListener::takeStartPose() {
+  if (rectTransform) return;  // taken once, never retaken
+  rectTransform = &object();
+  startPosition = object().localPosition();
+  startRotation = object().worldEuler();
+}
+
+bool ApplicatorListener::dragAllowed() {
+  // The input layer only delivers drags to enabled listeners; checking here
+  // as well keeps a tool that a contact row has switched off exactly where
+  // it touched, whatever the drag in progress does next.
+  if (!isActiveAndEnabled()) return false;
+  // A drag may reach the tool in the frame it was enabled, before its first
+  // update: the resting pose is taken then.
+  takeStartPose();
+  return true;
+}
+
+void ApplicatorListener::onBeginDrag() {
+  if (!dragAllowed()) return;
+  const DragRow* row = findDragRow(dragBeginTable(), object().tag());
+  if (!row) return;
+  for (const auto& a : row->actions) {
+    switch (a.step) {
+      case DragStep::UprightTool: object().setWorldEuler({0, 0, 0}); break;
+      case DragStep::LoopOn: switchLoop(a.loop, true); break;
+      case DragStep::LoopOff: switchLoop(a.loop, false); break;
+      case DragStep::FirstChildOn:
+        if (object().childCount() > 0) object().child(0)->setActive(true);
+        break;
+      case DragStep::FirstChildOff:
+        if (object().childCount() > 0) object().child(0)->setActive(false);
+        break;
+      case DragStep::SetStaying: isStayingInCollider = true; break;
+      case DragStep::LogBegin: world().log().info("begin"); break;
+      case DragStep::FireStaying: onStayingCollider.fire(world()); break;
+      case DragStep::FireExit: onExitCollider.fire(world()); break;
+      case DragStep::FireTouchEnd: onTouchEnd.fire(world()); break;
+    }
+  }
+}
+
+void ApplicatorListener::onDrag() {
+  if (!dragAllowed()) return;
+  auto& input = world().system<rt::Input>();
+  // The primary pointer, mapped onto the canvas plane at depth 0.
+  const rt::Vec2 p = input.camera().screenToWorld(input.pointerScreen());
+  object().setWorldPosition({p.x, p.y, 0});
+
+  if (!isStayingInCollider) return;
+  const unsigned scene = sceneBit(currentScene());
+  const std::string& tag = object().tag();
+  if (scene == kPandaScene && tag == "X") onExitCollider.fire(world());
+  if (scene == kTigerScene) {
+    if (tag == "ToothBrush") onEnterCollider.fire(world());
+    if (tag == "Sponge") onEnterCollider.fire(world());
+  }
+}
+
+void ApplicatorListener::onEndDrag() {
+  if (!dragAllowed()) return;
+  if (const DragRow* row = findDragRow(dragEndTable(), object().tag())) {
+    for (const auto& a : row->actions) {
+      switch (a.step) {
+        case DragStep::LoopOn: switchLoop(a.loop, true); break;
+        case DragStep::LoopOff: switchLoop(a.loop, false); break;
+        case DragStep::FirstChildOn:
+          if (object().childCount() > 0) object().child(0)->setActive(true);
+          break;
+        case DragStep::FirstChildOff:
+          if (object().childCount() > 0) object().child(0)->setActive(false);
+          break;
+        case DragStep::FireStaying: onStayingCollider.fire(world()); break;
+        case DragStep::FireExit: onExitCollider.fire(world()); break;
+        case DragStep::FireTouchEnd: onTouchEnd.fire(world()); break;
+        default: break;
+      }
+    }
+  }
+  // Every drag ends back on the resting pose, row or not.
+  object().setLocalPosition(startPosition);
+  object().setWorldEuler(startRotation);
+}
+
+void ApplicatorListener::onContactBegin(const rt::Contact& contact) {
+  if (!contact.other) return;
+  const ContactRow* row = findContactRow(currentScene(), contact.other->tag(), object().tag());
+  if (!row) return;
+  runRow(*row, *contact.other);
+  onEnterCollider.fire(world());
+}
+
+void ApplicatorListener::runRow(const ContactRow& row, rt::Object& target) {
+  bool recorded = false;
+  auto record = [&] {
+    recorded = true;
+    GameManager* gm = GameManager::instance();
+    if (!gm) return;
+    switch (row.item) {
+      case ItemValue::Unchanged: break;
+      case ItemValue::TargetTag: gm->currentItem = target.tag(); break;
+      case ItemValue::TargetName: gm->currentItem = target.name(); break;
+      case ItemValue::ToolName: gm->currentItem = object().name(); break;
+    }
+  };
+  ParticleManger* particles = nullptr;
+  for (ContactStep step : row.steps) {
+    switch (step) {
+      case ContactStep::TargetColliderOff: disableCollider(target); break;
+      case ContactStep::ToolColliderOff: disableCollider(object()); break;
+      case ContactStep::ListenerOff: setEnabled(false); break;
+      case ContactStep::TargetImageOn:
+        if (auto* img = target.getComponent<rt::Image>()) img->setEnabled(true);
+        break;
+      case ContactStep::ToolHidden: object().setActive(false); break;
+      case ContactStep::StarsAtTarget:
+        if ((particles = ParticleManger::instance())) particles->showStarParticle(&target);
+        break;
+      case ContactStep::PointerAtTarget:
+        if ((particles = ParticleManger::instance())) particles->showPointingParticle(&target);
+        break;
+      case ContactStep::RecordItem: record(); break;
+      case ContactStep::LogTargetName: world().log().info("plast point done" + target.name()); break;
+      case ContactStep::TargetFalls:
+        if (auto* body = target.getComponent<rt::RigidBody>()) {
+          body->setGravityScale(1);
+          body->setConstraints(rt::FreezeNone);
+        }
+        break;
+      case ContactStep::DestroyTargetLater: world().destroy(target, kFallingTargetLifetime); break;
+      case ContactStep::DestroyTarget: world().destroy(target); break;
+    }
+  }
+  if (!recorded) record();
+}
+
+void ApplicatorListener::onContactStay(const rt::Contact& contact) {
+  if (!contact.other) return;
+  const unsigned scene = sceneBit(currentScene());
+  if (scene == kNoScene) return;
+  const std::string& toolTag = object().tag();
+  for (const auto& row : stayTable()) {
+    if (!(row.scenes & scene) || row.targetTag != contact.other->tag() || row.toolTag != toolTag)
+      continue;
+    GameManager* gm = GameManager::instance();
+    if (row.recordsTargetTag && gm) gm->currentItem = contact.other->tag();
+    // A report without points carries nothing to copy and leaves the flag.
+    if (contact.points.empty()) continue;
+    if (gm) gm->contact = contact.points.front();
+    isStayingInCollider = true;
+  }
+}
+
+void ApplicatorListener::onContactEnd(const rt::Contact&) { isStayingInCollider = false; }
+
+}  // namespace game

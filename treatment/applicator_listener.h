@@ -1,0 +1,53 @@
+// The component on every draggable tool. It follows the finger while the
+// tool is dragged, puts the tool back where it rested when the finger lifts,
+// and turns contacts between the tool and a target into the reactions of
+// the contact table (colliders off, particles, GameManager::currentItem)
+// before firing the tool's wired events, whose receivers are methods of the
+// patient view.
+//
+// Every decision is taken from three strings: the scene name in
+// GameManager::currentScene, the tool's own tag and the touched object's
+// tag. The tables live in applicator_tables.h as plain data.
+#pragma once
+
+#include "platform/physics/physics.h"
+#include "platform/scene/event.h"
+#include "platform/scene/type_builder.h"
+#include "platform/ui/ui.h"
+
+namespace game {
+
+struct ContactRow;
+
+class ApplicatorListener : public rt::Component, public rt::DragHandler, public rt::ContactHandler {
+  RT_COMPONENT(ApplicatorListener)
+ public:
+  // Wired in the template; fired synchronously.
+  rt::Event onEnterCollider;    // a contact matched a row (tiger: also every drag move while staying)
+  rt::Event onExitCollider;     // drag end of the drag-end tools (panda x-ray: every drag move while staying)
+  rt::Event onStayingCollider;  // drag begin of the drag-begin tools
+  rt::Event onTouchEnd;         // drag end of the panda's x-ray tool
+
+  rt::Object* rectTransform = nullptr;  // the tool's own object, taken at first run
+  bool isStayingInCollider = false;
+  rt::Vec3 startPosition{};  // local position at first run
+  rt::Vec3 startRotation{};  // world Euler angles (degrees) at first run
+
+  // First run: the resting pose the tool returns to after every drag.
+  void start() override;
+
+  void onBeginDrag() override;
+  void onDrag() override;
+  void onEndDrag() override;
+
+  void onContactBegin(const rt::Contact& contact) override;
+  void onContactStay(const rt::Contact& contact) override;
+  void onContactEnd(const rt::Contact& contact) override;
+
+ private:
+  void runRow(const ContactRow& row, rt::Object& target);
+  bool dragAllowed();
+  void takeStartPose();
+};
+
+}  // namespace game

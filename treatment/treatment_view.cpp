@@ -1,0 +1,221 @@
+#include "treatment/treatment_view.h"
+
+#include "core/game_manager.h"
+#include "core/game_scene.h"
+#include "core/navigation_manager.h"
+#include "core/particle_manager.h"
+#include "core/sound_manager.h"
+#include "platform/physics/physics.h"
+#include "platform/store/store.h"
+#include "treatment/applicator_listener.h"
+
+namespace game {
+
+using rt::Ease;
+using rt::LoopType;
+
+RT_TYPE_BEGIN(TreatmentView)
+  RT_METHOD(toolsCompleted)
+  RT_METHOD(popupActive)
+  RT_METHOD(treatmentTextAppear)
+  RT_METHOD(treatMentStamp)
+  RT_METHOD(treamentParticleAppear)
+  RT_METHOD(nextButtonActive)
+  RT_METHOD(onClickNextButton)
+  RT_METHOD(popUpClose)
+  RT_METHOD(blackScreenActive)
+  RT_METHOD(cameraButtonActive)
+  RT_METHOD(OnClickCameraButton)
+  RT_METHOD(photoFrameComes)
+  RT_METHOD(lastNextButtonActive)
+  RT_METHOD(OnClickLastNext)
+  RT_FIELD(lastpopup)
+  RT_FIELD(treamentText)
+  RT_FIELD(treatmentTextEndPoint)
+  RT_FIELD(nextButton)
+  RT_FIELD(popupImage)
+  RT_FIELD(originalPopup)
+  RT_FIELD(blackScreen)
+  RT_FIELD(newBg)
+  RT_FIELD(cameraButton)
+  RT_FIELD(frame)
+  RT_FIELD(levelEndParticles)
+  RT_FIELD(lastNextButton)
+RT_TYPE_END
+
+// ------------------------------------------------------------- sequence
+
+void TreatmentView::toolsCompleted() {
+  pointAt(wrapUpFace());
+  if (wrapUp_.storeInToolsCompleted >= 0) storeAnimal(wrapUp_.storeInToolsCompleted);
+  invoke("popupActive", 2);
+}
+
+void TreatmentView::popupActive() {
+  show(lastpopup, true);
+  scaleTo(popupBody(), 1, 0.5f, Ease::linear);
+  cue(&SoundManager::PlayPopupCloseSound);
+  invoke("treatmentTextAppear", 1.2);
+}
+
+void TreatmentView::treatmentTextAppear() {
+  cue(&SoundManager::PlayGirlSound);
+  scaleTo(treamentText, 1, 0.3f, Ease::linear);
+  invoke("treatMentStamp", wrapUp_.textToStamp);
+}
+
+void TreatmentView::treatMentStamp() {
+  cue(&SoundManager::playstampSound);
+  slide(treamentText, treatmentTextEndPoint, 0.3f, wrapUp_.stampEase);
+  invoke("nextButtonActive", 0.7);
+  invoke("treamentParticleAppear", wrapUp_.stampToParticle);
+}
+
+void TreatmentView::treamentParticleAppear() { starsAt(treamentText); }
+
+void TreatmentView::nextButtonActive() { show(nextButton, true); }
+
+void TreatmentView::onClickNextButton() {
+  cue(&SoundManager::PlayButtonClickSound);
+  show(nextButton, false);
+  popUpClose();
+}
+
+void TreatmentView::popUpClose() {
+  fadeOut(popupImage);
+  scaleTo(originalPopup, 0, 0.5f, Ease::linear);
+  invoke(wrapUp_.afterPopupClose, wrapUp_.afterPopupCloseDelay);
+}
+
+void TreatmentView::bandageStepDone() { invoke("blackScreenActive", 1.5); }
+
+void TreatmentView::blackScreenActive() {
+  showObjectOf(blackScreen, true);
+  show(newBg, true);
+  fadeOut(blackScreen);
+  invoke(wrapUp_.revealMethod, wrapUp_.blackScreenToReveal);
+}
+
+void TreatmentView::revealHealedAnimal() {
+  // The cover goes whatever its fade has reached.
+  showObjectOf(blackScreen, false);
+  show(healedAnimal(), true);
+  slide(healedAnimal(), healedAnimalEndPoint(), 0.5f, Ease::linear);
+  invoke("cameraButtonActive", wrapUp_.toRevealCamera);
+}
+
+void TreatmentView::cameraButtonActive() { show(cameraButton, true); }
+
+void TreatmentView::OnClickCameraButton() {
+  cue(&SoundManager::playcameraSound);
+  show(cameraButton, false);
+  photoFrameComes();
+}
+
+void TreatmentView::photoFrameComes() {
+  show(frame, true);
+  scaleTo(frame, 1, 0.3f, Ease::easeInBounce);
+  invoke("lastNextButtonActive", 0.7);
+}
+
+void TreatmentView::lastNextButtonActive() {
+  cue(&SoundManager::playLevelCompletedSound);
+  show(levelEndParticles, true);
+  storeAnimal(wrapUp_.nextAnimal);
+  show(lastNextButton, true);
+}
+
+void TreatmentView::OnClickLastNext() {
+  cue(&SoundManager::PlayButtonClickSound);
+  NavigationManager* nav = NavigationManager::instance();
+  if (!nav) return;
+  if (wrapUp_.navigateWithSetGameScene) nav->SetGameScene(GameScene::RECEPTIONView);
+  else nav->ReplaceScene(GameScene::RECEPTIONView);
+}
+
+rt::Object* TreatmentView::popupBody() const { return firstChild(lastpopup); }
+
+// ------------------------------------------------------- building blocks
+
+void TreatmentView::show(rt::Object* obj, bool active) {
+  if (obj) obj->setActive(active);
+}
+
+void TreatmentView::showObjectOf(rt::Component* c, bool active) {
+  if (c) c->object().setActive(active);
+}
+
+rt::Object* TreatmentView::firstChild(rt::Object* obj) {
+  return obj && obj->childCount() > 0 ? obj->child(0) : nullptr;
+}
+
+void TreatmentView::enableListener(rt::Object* tool, bool enabled) {
+  if (!tool) return;
+  if (auto* l = tool->getComponent<ApplicatorListener>()) l->setEnabled(enabled);
+}
+
+void TreatmentView::enableCollider(rt::Object* obj, bool enabled) {
+  if (!obj) return;
+  if (auto* c = obj->getComponent<rt::BoxCollider>()) c->setEnabled(enabled);
+}
+
+void TreatmentView::enableImage(rt::Object* obj, bool enabled) {
+  if (!obj) return;
+  if (auto* img = obj->getComponent<rt::Image>()) img->setEnabled(enabled);
+}
+
+void TreatmentView::slide(rt::Object* obj, rt::Object* point, float time, Ease ease, LoopType loop) {
+  if (obj && point) MoveAction(obj, point, time, ease, loop);
+}
+
+void TreatmentView::scaleTo(rt::Object* obj, float value, float time, Ease ease) {
+  if (obj) ScaleAction(obj, value, time, ease, LoopType::none);
+}
+
+void TreatmentView::turnTo(rt::Object* obj, float degrees, float time, Ease ease, LoopType loop) {
+  if (obj) RotateAction(obj, degrees, time, ease, loop);
+}
+
+void TreatmentView::shake(rt::Object* obj) {
+  if (obj) ShakeAction(obj);
+}
+
+void TreatmentView::fadeOut(rt::Image* img) {
+  if (img) startRoutine(FadeOutAction(img));
+}
+
+void TreatmentView::fillIn(rt::Image* img) {
+  if (img) startRoutine(FillInAction(img));
+}
+
+void TreatmentView::fillOut(rt::Image* img) {
+  if (img) startRoutine(FillOutAction(img));
+}
+
+void TreatmentView::cue(void (SoundManager::*play)()) {
+  if (SoundManager* sm = SoundManager::instance()) (sm->*play)();
+}
+
+void TreatmentView::loopRubbing(bool on) {
+  if (SoundManager* sm = SoundManager::instance()) sm->PlayRubbingLoop(on);
+}
+
+void TreatmentView::pointAt(rt::Object* obj) {
+  if (!obj) return;
+  if (ParticleManger* pm = ParticleManger::instance()) pm->showPointingParticle(obj);
+}
+
+void TreatmentView::starsAt(rt::Object* obj) {
+  if (!obj) return;
+  if (ParticleManger* pm = ParticleManger::instance()) pm->showStarParticle(obj);
+}
+
+void TreatmentView::storeAnimal(int index) {
+  world().system<rt::Preferences>().setInt(kAnimalSelectedKey, index);
+}
+
+GameManager* TreatmentView::gameManager() { return GameManager::instance(); }
+
+void TreatmentView::logLine(const std::string& text) { world().log().info(text); }
+
+}  // namespace game

@@ -1,0 +1,119 @@
+// The closing scene every patient view plays after its last tool: pointer
+// at the face, the treatment popup with its stamp and stars, the next
+// button, the popup closing (with the animal's bandage step), a black
+// screen that fades to the healed animal, the camera button and photo
+// frame, the level-end particles and the last next button that stores the
+// next patient and returns to the reception.
+//
+// Written once here; each patient view derives from TreatmentView, passes
+// its own numbers in WrapUpSettings, answers the few hooks below, and adds
+// RT_INHERIT(TreatmentView) to its type table so that every step is
+// reachable by name (delayed calls and button events). The view's own
+// reveal method (`newCatComes` ...) calls revealHealedAnimal(), and its
+// bandage step (`taleBandgeGoesOut` ...) ends with bandageStepDone().
+#pragma once
+
+#include <string>
+
+#include "core/motion.h"
+#include "platform/scene/type_builder.h"
+#include "platform/ui/ui.h"
+
+namespace game {
+
+class SoundManager;
+class GameManager;
+
+struct WrapUpSettings {
+  double toRevealCamera = 0.7;       // reveal -> cameraButtonActive (the same for all)
+  double toolsCompletedDelay = 0.5;  // last tool stage -> toolsCompleted (the view schedules it)
+  int storeInToolsCompleted = -1;    // patient index also stored in toolsCompleted; -1: none
+  double textToStamp = 0.3;          // treatmentTextAppear -> treatMentStamp
+  rt::Ease stampEase = rt::Ease::easeInBounce;
+  double stampToParticle = 0.3;      // treatMentStamp -> treamentParticleAppear
+  std::string afterPopupClose = "blackScreenActive";  // or the bandage step
+  double afterPopupCloseDelay = 1.5;
+  double blackScreenToReveal = 2;
+  std::string revealMethod;          // "newCatComes" ...
+  int nextAnimal = 0;                // stored in lastNextButtonActive
+  bool navigateWithSetGameScene = false;  // panda; the others use ReplaceScene
+};
+
+class TreatmentView : public MotionView {
+  RT_COMPONENT(TreatmentView)
+ public:
+  TreatmentView(WrapUpSettings wrapUp, MotionSettings motion = {})
+      : MotionView(motion), wrapUp_(std::move(wrapUp)) {}
+
+  // Objects of the wrap-up, set in the template.
+  rt::Object* lastpopup = nullptr;       // inactive until the wrap-up; first child scales in
+  rt::Object* treamentText = nullptr;    // the stamp text
+  rt::Object* treatmentTextEndPoint = nullptr;
+  rt::Object* nextButton = nullptr;
+  rt::Image* popupImage = nullptr;       // backdrop, faded when the popup closes
+  rt::Object* originalPopup = nullptr;   // panel scaled to 0 when the popup closes
+  rt::Image* blackScreen = nullptr;
+  rt::Object* newBg = nullptr;
+  rt::Object* cameraButton = nullptr;
+  rt::Object* frame = nullptr;
+  rt::Object* levelEndParticles = nullptr;
+  rt::Object* lastNextButton = nullptr;
+
+  // The sequence, in order; each step names the next by a delayed call.
+  void toolsCompleted();
+  void popupActive();
+  void treatmentTextAppear();
+  void treatMentStamp();
+  void treamentParticleAppear();
+  void nextButtonActive();
+  void onClickNextButton();
+  void popUpClose();
+  void blackScreenActive();
+  void cameraButtonActive();
+  void OnClickCameraButton();
+  void photoFrameComes();
+  void lastNextButtonActive();
+  void OnClickLastNext();
+
+  const WrapUpSettings& wrapUpSettings() const { return wrapUp_; }
+
+ protected:
+  // Hooks of the concrete view.
+  virtual rt::Object* wrapUpFace() const = 0;           // where the pointing particle shows
+  virtual rt::Object* healedAnimal() const = 0;         // newCat ...
+  virtual rt::Object* healedAnimalEndPoint() const = 0; // newCatEndPoint ...
+  // The popup body that scales in: the first child of lastpopup by default.
+  virtual rt::Object* popupBody() const;
+
+  // Steps the concrete view's own methods end with.
+  void revealHealedAnimal();  // body of newCatComes and its siblings
+  void bandageStepDone();     // after the bandage step: black screen 1.5 s later
+
+  // Null-safe building blocks for view scripts: a missing reference in a
+  // template turns the step into nothing instead of a crash.
+  static void show(rt::Object* obj, bool active);
+  static void showObjectOf(rt::Component* c, bool active);
+  static rt::Object* firstChild(rt::Object* obj);
+  static void enableListener(rt::Object* tool, bool enabled);
+  static void enableCollider(rt::Object* obj, bool enabled);
+  static void enableImage(rt::Object* obj, bool enabled);
+  void slide(rt::Object* obj, rt::Object* point, float time, rt::Ease ease,
+             rt::LoopType loop = rt::LoopType::none);
+  void scaleTo(rt::Object* obj, float value, float time, rt::Ease ease);
+  void turnTo(rt::Object* obj, float degrees, float time, rt::Ease ease, rt::LoopType loop);
+  void shake(rt::Object* obj);
+  void fadeOut(rt::Image* img);
+  void fillIn(rt::Image* img);
+  void fillOut(rt::Image* img);
+  static void cue(void (SoundManager::*play)());
+  static void loopRubbing(bool on);
+  static void pointAt(rt::Object* obj);
+  static void starsAt(rt::Object* obj);
+  void storeAnimal(int index);
+  static GameManager* gameManager();
+  void logLine(const std::string& text);
+
+  WrapUpSettings wrapUp_;
+};
+
+}  // namespace game
