@@ -1,6 +1,7 @@
 #include "app/lib/app.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <random>
 
@@ -54,6 +55,13 @@ int run(const std::vector<std::string>& args) {
     // before anything starts.
     std::optional<Script> script;
     if (!o.script.empty()) script = loadScript(o.script);
+
+    // Headless means no window and no sound device whatever the
+    // environment asks for: SDL's dummy drivers.
+    if (o.headless) {
+      ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+      ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
 
     EngineOptions eo;
     eo.assetsDir = o.assetsDir;
