@@ -106,12 +106,7 @@ Command parseLine(const std::string& line, int lineNo) {
   Command c;
   c.line = lineNo;
   c.text = line;
-  std::vector<Token> t;
-  try {
-    t = tokenize(line);
-  } catch (const std::invalid_argument& e) {
-    throw std::invalid_argument(e.what());
-  }
+  const std::vector<Token> t = tokenize(line);  // throws on an open quote
   const std::string& cmd = t[0].text;
   auto want = [&](std::size_t n, const char* usage) {
     if (t.size() != n) throw std::invalid_argument(std::string("expected: ") + usage);
