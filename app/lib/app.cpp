@@ -75,10 +75,15 @@ int run(const std::vector<std::string>& args) {
     eo.fullscreen = o.fullscreen;
     eo.windowWidth = o.windowWidth;
     eo.windowHeight = o.windowHeight;
+    eo.start = false;
     Engine engine(eo);
 
     std::optional<ScenarioRunner> runner;
-    if (script) runner.emplace(std::move(*script), &engine.renderer());
+    if (script) {
+      runner.emplace(std::move(*script), &engine.renderer());
+      runner->runPrelude(engine.world());
+    }
+    engine.start();
     LoopOptions lo;
     lo.headless = o.headless;
     lo.fps = o.fps;

@@ -274,6 +274,13 @@ bool ScenarioRunner::resolve(rt::World& world, const Command& c, const std::stri
   return true;
 }
 
+void ScenarioRunner::runPrelude(rt::World& world) {
+  using K = Command::Kind;
+  while (!done_ && pc_ < script_.commands.size() &&
+         (script_.commands[pc_].kind == K::SetPref || script_.commands[pc_].kind == K::Remote))
+    stepCommand(world, script_.commands[pc_]);
+}
+
 bool ScenarioRunner::beforeFrame(rt::World& world) {
   while (!done_) {
     if (pc_ >= script_.commands.size()) {
