@@ -38,6 +38,7 @@ RT_TYPE_BEGIN(ParticleEmitter)
   RT_FIELD(startAlpha)
   RT_FIELD(endAlpha)
   RT_FIELD(fadeIn)
+  RT_FIELD(fadeOut)
   RT_FIELD(twinkle)
   RT_FIELD(color)
   RT_FIELD(playOnAwake)
@@ -97,13 +98,15 @@ bool ParticleEmitter::apply(const Particle& p) {
   Object* o = world().findObjectById(p.id);
   if (!o || o->isDestroyPending()) return false;
   const float t = std::clamp(p.age / p.life, 0.f, 1.f);
-  float alpha = lerp(startAlpha, endAlpha, t);
+  const float fadeFrom = fadeOut > 0 ? 1 - std::min(fadeOut, 1.f) : 0.f;
+  float alpha = t <= fadeFrom ? startAlpha
+                              : lerp(startAlpha, endAlpha, (t - fadeFrom) / (1 - fadeFrom));
   if (fadeIn > 0 && t < fadeIn) alpha *= t / fadeIn;
   float scale = lerp(startScale, endScale, t) * p.sizeScale;
   if (twinkle > 0) {
     const float wave = 0.5f + 0.5f * std::sin(2 * kPi * twinkle * p.age + p.phase);
-    alpha *= 0.25f + 0.75f * wave;
-    scale *= 0.75f + 0.25f * wave;
+    alpha *= 0.45f + 0.55f * wave;
+    scale *= 0.7f + 0.3f * wave;
   }
   o->setLocalPosition({p.pos.x, p.pos.y, 0});
   o->setLocalEuler({0, 0, p.angle});
@@ -139,11 +142,12 @@ void ParticleEmitter::update() {
     const float run = std::min(dt, std::max(0.f, duration - elapsed_));
     elapsed_ += dt;
     owed_ += rate * run;
-    while (owed_ >= 1) {
+    while (owed_ >= 1 - 1e-4f) {
       owed_ -= 1;
       spawn();
     }
-    if (elapsed_ >= duration) emitting_ = false;
+    // Frame sums like 60 x 1/60 must count as the whole duration.
+    if (elapsed_ >= duration - 1e-4f) emitting_ = false;
   }
 }
 

@@ -42,6 +42,8 @@ class ParticleEmitter : public Component {
   float startAlpha = 1;
   float endAlpha = 0;
   float fadeIn = 0;                // fraction of the life spent fading in from nothing
+  float fadeOut = 0;               // fraction at the end of the life spent going from
+                                   // startAlpha to endAlpha (0: the whole life)
   float twinkle = 0;               // flicker frequency in Hz (0: steady)
   Color color{1, 1, 1, 1};         // tint of every particle; alpha multiplies
   bool playOnAwake = true;

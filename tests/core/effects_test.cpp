@@ -74,8 +74,10 @@ class Effects : public ::testing::Test {
 
 TEST_F(Effects, ShippedSoundManagerHasEveryClipAndStartsTheMusic) {
   SoundManager& sm = sound();
-  for (auto& f : SoundManager::staticType().fields)
-    if (f.kind == rt::FieldKind::Clip) EXPECT_FALSE(f.describe(sm).empty()) << f.name;
+  for (auto& f : SoundManager::staticType().fields) {
+    if (f.kind != rt::FieldKind::Clip) continue;
+    EXPECT_FALSE(f.describe(sm).empty()) << f.name;
+  }
   EXPECT_GE(sm.girlsSound.size(), 2u);
   for (auto& c : sm.girlsSound) EXPECT_FALSE(c.empty());
 

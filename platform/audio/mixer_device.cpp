@@ -1,0 +1,182 @@
+// The SDL_mixer backend: opens the default audio device, loads (or
+// synthesises) every clip of the sounds folder, and plays clips on mixer
+// channels. Pitch is not applied: SDL_mixer has no per-channel rate change,
+// so a source's pitch is kept for state dumps only.
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "platform/audio/audio.h"
+#include "platform/audio/sound_list.h"
+#include "platform/audio/synth.h"
+
+namespace rt {
+
+namespace {
+
+constexpr int kStartChannels = 32;
+constexpr int kMaxChannels = 128;
+
+class MixerBackend : public AudioBackend {
+ public:
+  ~MixerBackend() override {
+    Mix_HaltChannel(-1);
+    for (auto& [name, chunk] : chunks_) Mix_FreeChunk(chunk);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  void allocate(int channels) {
+    channels_ = Mix_AllocateChannels(channels);
+    owners_.resize(static_cast<std::size_t>(channels_), -1);
+  }
+
+  void addClip(const std::string& name, Mix_Chunk* chunk) {
+    if (auto it = chunks_.find(name); it != chunks_.end()) Mix_FreeChunk(it->second);
+    chunks_[name] = chunk;
+  }
+
+  int play(const std::string& clip, float volume, float pitch, bool loop) override {
+    auto it = chunks_.find(clip);
+    if (it == chunks_.end()) return -1;
+    int ch = freeChannel();
+    if (ch < 0 && channels_ < kMaxChannels) {
+      allocate(std::min(kMaxChannels, channels_ * 2));
+      ch = freeChannel();
+    }
+    if (ch < 0) return -1;  // every channel busy: this sound is dropped
+    Mix_Volume(ch, toMixer(volume));
+    if (Mix_PlayChannel(ch, it->second, loop ? -1 : 0) < 0) return -1;
+    // A handle names the channel and this use of it, so a stale handle
+    // never stops or reports the next sound on the same channel.
+    serial_ = (serial_ + 1) & 0x3FFFFF;
+    const int handle = (serial_ << 8) | ch;
+    owners_[static_cast<std::size_t>(ch)] = handle;
+    return handle;
+  }
+
+  void stop(int handle) override {
+    if (int ch = owned(handle); ch >= 0) {
+      Mix_HaltChannel(ch);
+      owners_[static_cast<std::size_t>(ch)] = -1;
+    }
+  }
+
+  bool isPlaying(int handle) const override {
+    const int ch = owned(handle);
+    return ch >= 0 && Mix_Playing(ch) != 0;
+  }
+
+  void setVolume(int handle, float volume) override {
+    if (int ch = owned(handle); ch >= 0) Mix_Volume(ch, toMixer(volume));
+  }
+
+  bool hasClip(const std::string& clip) const override { return chunks_.count(clip) != 0; }
+
+ private:
+  static int toMixer(float v) {
+    return static_cast<int>(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME + 0.5f);
+  }
+  int owned(int handle) const {
+    if (handle < 0) return -1;
+    const int ch = handle & 0xFF;
+    if (ch >= channels_ || owners_[static_cast<std::size_t>(ch)] != handle) return -1;
+    return ch;
+  }
+  int freeChannel() {
+    for (int ch = 0; ch < channels_; ++ch)
+      if (!Mix_Playing(ch)) return ch;
+    return -1;
+  }
+
+  std::map<std::string, Mix_Chunk*> chunks_;
+  std::vector<int> owners_;
+  int channels_ = 0;
+  int serial_ = 0;
+};
+
+// A clip file named in sounds.json must stay inside the sounds folder.
+bool safeRelative(const std::string& file) {
+  const std::filesystem::path p(file);
+  if (p.empty() || p.is_absolute() || p.has_root_name()) return false;
+  for (auto& part : p)
+    if (part == "..") return false;
+  return true;
+}
+
+Mix_Chunk* loadClip(const audio_detail::ClipSource& c, const std::string& soundsDir,
+                    std::string& why) {
+  using audio_detail::ClipSource;
+  Mix_Chunk* chunk = nullptr;
+  switch (c.kind) {
+    case ClipSource::Synth: {
+      std::vector<float> samples;
+      if (!synth::render(c.value, samples)) {
+        why = "no synthesis recipe '" + c.value + "'";
+        return nullptr;
+      }
+      const std::vector<std::uint8_t> wav = synth::encodeWav(samples);
+      chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+      break;
+    }
+    case ClipSource::Theme: {
+      const std::string path = audio_detail::findThemeSound(c.value);
+      if (path.empty()) {
+        why = "theme sound '" + c.value + "' is not installed (sound-theme-freedesktop)";
+        return nullptr;
+      }
+      chunk = Mix_LoadWAV(path.c_str());
+      break;
+    }
+    case ClipSource::File: {
+      if (!safeRelative(c.value)) {
+        why = "file '" + c.value + "' must be a path inside the sounds folder";
+        return nullptr;
+      }
+      const std::string path = (std::filesystem::path(soundsDir) / c.value).string();
+      chunk = Mix_LoadWAV(path.c_str());
+      break;
+    }
+  }
+  if (!chunk) {
+    why = Mix_GetError();
+    return nullptr;
+  }
+  if (c.gain != 1) Mix_VolumeChunk(chunk, static_cast<int>(std::clamp(c.gain, 0.f, 1.f) * MIX_MAX_VOLUME));
+  return chunk;
+}
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log& log) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    log.warning(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
+    return nullptr;
+  }
+  Mix_Init(MIX_INIT_OGG);
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    log.warning(std::string("no audio device (") + Mix_GetError() + "): the game runs silent");
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  auto backend = std::make_unique<MixerBackend>();
+  backend->allocate(kStartChannels);
+
+  std::vector<audio_detail::ClipSource> list;
+  std::string error;
+  if (!audio_detail::readSoundList(soundsDir, list, error)) log.error("sound clips: " + error);
+  for (auto& c : list) {
+    std::string why;
+    if (Mix_Chunk* chunk = loadClip(c, soundsDir, why)) backend->addClip(c.name, chunk);
+    else log.warning("sound clip '" + c.name + "' stays silent: " + why);
+  }
+  return backend;
+}
+
+}  // namespace rt

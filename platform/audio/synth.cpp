@@ -1,0 +1,1022 @@
+#include "platform/audio/synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+
+namespace rt::synth {
+
+namespace {
+
+constexpr double kRate = kSampleRate;
+constexpr float kPi = 3.14159265358979f;
+constexpr int kBlock = 32;  // samples per control step
+
+// ------------------------------------------------------------ primitives
+
+// Sine of a phase given in cycles, from a table (the synthesis budget is a
+// few milliseconds; std::sin per partial per sample would eat it).
+class SineTable {
+ public:
+  static constexpr int kSize = 4096;
+  SineTable() {
+    for (int i = 0; i <= kSize; ++i) v_[i] = std::sin(2 * kPi * static_cast<float>(i) / kSize);
+  }
+  const float* data() const { return v_; }
+  float operator()(double cycles) const {
+    const double p = cycles - std::floor(cycles);
+    const float x = static_cast<float>(p * kSize);
+    const int i = std::min(static_cast<int>(x), kSize - 1);
+    const float f = x - static_cast<float>(i);
+    return v_[i] + (v_[i + 1] - v_[i]) * f;
+  }
+
+ private:
+  float v_[kSize + 1];
+};
+const SineTable& sine() {
+  static const SineTable table;
+  return table;
+}
+
+float midi(float note) { return 440.f * std::pow(2.f, (note - 69.f) / 12.f); }
+
+// Deterministic white noise.
+class Noise {
+ public:
+  explicit Noise(std::uint32_t seed) : s_(seed ? seed : 1) {}
+  float next() {
+    s_ ^= s_ << 13;
+    s_ ^= s_ >> 17;
+    s_ ^= s_ << 5;
+    return static_cast<float>(s_) / 2147483648.f - 1.f;
+  }
+  float uniform(float lo, float hi) { return lo + (next() * 0.5f + 0.5f) * (hi - lo); }
+
+ private:
+  std::uint32_t s_;
+};
+
+// Linear interpolation through (seconds, value) points; flat outside.
+struct Curve {
+  std::vector<std::pair<float, float>> pts;
+  Curve(float v = 0) : pts{{0.f, v}} {}
+  Curve(std::initializer_list<std::pair<float, float>> p) : pts(p) {}
+  float at(float t) const {
+    if (t <= pts.front().first) return pts.front().second;
+    for (std::size_t i = 1; i < pts.size(); ++i)
+      if (t < pts[i].first) {
+        const float u = (t - pts[i - 1].first) / (pts[i].first - pts[i - 1].first);
+        return pts[i - 1].second + (pts[i].second - pts[i - 1].second) * u;
+      }
+    return pts.back().second;
+  }
+};
+
+// Attack (linear), exponential decay with time constant `decay` (0: none)
+// and a linear release over the last `release` seconds of the note.
+struct Env {
+  float attack = 0.005f;
+  float decay = 0;
+  float release = 0.02f;
+};
+
+// Vector types for the inner loops: the synthesis budget is tight and the
+// build does not ask the compiler to vectorise.
+using F4 = float __attribute__((vector_size(16)));
+using U4 = std::uint32_t __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+
+// dst[j] += src[j] * gain, four at a time.
+void addScaled(float* dst, const float* src, long n, float gain) {
+  long j = 0;
+  for (; j + 4 <= n; j += 4) {
+    F4 d, v;
+    std::memcpy(&d, dst + j, sizeof d);
+    std::memcpy(&v, src + j, sizeof v);
+    d += v * gain;
+    std::memcpy(dst + j, &d, sizeof d);
+  }
+  for (; j < n; ++j) dst[j] += src[j] * gain;
+}
+
+// A sample buffer; a wrapping one adds what runs past its end to its start.
+class Buf {
+ public:
+  Buf(double seconds, bool wrap) : s(static_cast<std::size_t>(seconds * kRate)), wrap_(wrap) {}
+  std::vector<float> s;
+  long size() const { return static_cast<long>(s.size()); }
+  void add(long i, float v) {
+    const long n = size();
+    if (wrap_) {
+      if (i >= n || i < 0) {
+        i %= n;
+        if (i < 0) i += n;
+      }
+    } else if (i < 0 || i >= n) {
+      return;
+    }
+    s[static_cast<std::size_t>(i)] += v;
+  }
+  // Adds `len` samples times `gain` from `at` on, in contiguous runs.
+  void mix(long at, const float* src, long len, float gain = 1) {
+    const long n = size();
+    while (len > 0) {
+      long i = at;
+      if (wrap_) {
+        i %= n;
+        if (i < 0) i += n;
+      } else if (i >= n) {
+        return;
+      } else if (i < 0) {
+        const long skip = std::min(len, -i);
+        src += skip;
+        len -= skip;
+        at += skip;
+        continue;
+      }
+      const long run = std::min(len, n - i);
+      addScaled(s.data() + i, src, run, gain);
+      src += run;
+      len -= run;
+      at += run;
+    }
+  }
+
+ private:
+  bool wrap_;
+};
+
+// The envelope's level at sample j of a note n samples long. Voices read it
+// once per control block and interpolate in between.
+float envAt(const Env& e, long j, long n) {
+  if (j >= n) return 0;
+  const float t = static_cast<float>(j / kRate);
+  float a = e.attack > 0 && t < e.attack ? t / e.attack : 1.f;
+  if (e.decay > 0 && t > e.attack) a *= std::exp(-(t - e.attack) / e.decay);
+  const float left = static_cast<float>((n - j) / kRate);
+  if (e.release > 0 && left < e.release) a *= left / e.release;
+  return a;
+}
+
+// Multiplies a block by the envelope, interpolated from its two ends.
+void applyEnv(float* block, long len, const Env& e, long j0, long n, float gain) {
+  const float e0 = envAt(e, j0, n) * gain;
+  const float e1 = envAt(e, j0 + kBlock, n) * gain;
+  const float step = (e1 - e0) / kBlock;
+  long j = 0;
+  for (F4 ramp = F4{0, 1, 2, 3} * step + e0; j + 4 <= len; j += 4, ramp += step * 4) {
+    F4 x;
+    std::memcpy(&x, block + j, sizeof x);
+    x *= ramp;
+    std::memcpy(block + j, &x, sizeof x);
+  }
+  for (; j < len; ++j) block[j] *= e0 + step * static_cast<float>(j);
+}
+
+// A pitched voice: partials at fixed ratios of a gliding pitch, or, with
+// formants, the harmonics of the pitch weighted by two vowel resonances.
+struct Voice {
+  Curve pitch{440};
+  std::vector<std::pair<float, float>> partials{{1.f, 1.f}};  // (ratio, amplitude)
+  bool formants = false;
+  Curve f1{700}, f2{1200};
+  float bandwidth = 220;
+  float vibratoRate = 0, vibratoDepth = 0;  // Hz, fraction of the pitch
+  float roughness = 0;                      // noise on the amplitude (growl)
+  Env env;
+  float amp = 0.5f;
+};
+
+// sin(2 pi x) for four phases x = p / 2^32 in [-0.5, 0.5) at once: folded
+// into [-0.25, 0.25] and a 9th-order odd polynomial (error below 4e-6).
+
+inline F4 sinCycles(U4 phase) {
+  F4 x = __builtin_convertvector(reinterpret_cast<I4&>(phase), F4) * (1.f / 4294967296.f);
+  x = x > 0.25f ? 0.5f - x : x;
+  x = x < -0.25f ? -0.5f - x : x;
+  const F4 z = x * x;
+  return x * (6.28318531f +
+              z * (-41.3417022f + z * (81.6052492f + z * (-76.7058597f + z * 42.0586939f))));
+}
+
+// One sine partial: a 32-bit phase that wraps by itself, read through the
+// sine table. Glides and vibrato re-aim it once per control block.
+struct Osc {
+  std::uint32_t phase = 0, inc = 0;
+  void aim(double cyclesPerSample) {
+    inc = cyclesPerSample < 0.5 ? static_cast<std::uint32_t>(cyclesPerSample * 4294967296.0) : 0;
+  }
+  bool silent() const { return inc == 0; }
+  static float at(const float* table, std::uint32_t p) {
+    const std::uint32_t i = p >> 20;  // 4096 entries
+    const float f = static_cast<float>(p & 0xFFFFF) * (1.f / 1048576.f);
+    return table[i] + (table[i + 1] - table[i]) * f;
+  }
+};
+
+void voice(Buf& b, float start, float dur, const Voice& v, std::uint32_t seed = 7) {
+  const long i0 = static_cast<long>(start * kRate);
+  const long n = static_cast<long>(dur * kRate);
+  const SineTable& sn = sine();
+  Noise rough(seed);
+  float roughLevel = 0;
+  constexpr int kMaxHarm = 24;
+  Osc osc[kMaxHarm];
+  float weights[kMaxHarm] = {};
+  float ratios[kMaxHarm] = {};
+  int count = 0;
+  if (!v.formants) {
+    count = std::min(kMaxHarm, static_cast<int>(v.partials.size()));
+    for (int k = 0; k < count; ++k) {
+      ratios[k] = v.partials[static_cast<std::size_t>(k)].first;
+      weights[k] = v.partials[static_cast<std::size_t>(k)].second;
+    }
+  } else {
+    count = kMaxHarm;
+    for (int k = 0; k < count; ++k) ratios[k] = static_cast<float>(k + 1);
+  }
+  float block[kBlock] = {};
+  for (long j0 = 0; j0 < n; j0 += kBlock) {
+    const float t = static_cast<float>(j0 / kRate);
+    float f = v.pitch.at(t);
+    if (v.vibratoDepth > 0) f *= 1 + v.vibratoDepth * sn(t * v.vibratoRate);
+    if (v.formants) {
+      // Harmonics weighted by two vowel resonances; the top ones are left
+      // out, they add little but cost.
+      const float a = v.f1.at(t), c = v.f2.at(t);
+      const int want = std::min(kMaxHarm, static_cast<int>(5500 / std::max(f, 40.f)));
+      float sum = 0;
+      for (int k = 0; k < kMaxHarm; ++k) {
+        if (k >= want) {
+          weights[k] = 0;
+          continue;
+        }
+        const float hf = f * static_cast<float>(k + 1);
+        const float d1 = (hf - a) / v.bandwidth, d2 = (hf - c) / (v.bandwidth * 1.3f);
+        weights[k] = std::exp(-d1 * d1) + 0.6f * std::exp(-d2 * d2) + 0.04f / (k + 1);
+        sum += weights[k];
+      }
+      for (int k = 0; k < want; ++k) weights[k] *= 2.2f / sum;
+    }
+    for (int k = 0; k < count; ++k) osc[k].aim(f * ratios[k] / kRate);
+    const long len = std::min<long>(kBlock, n - j0);
+    // The partials that sound in this block, packed together.
+    std::uint32_t ph[kMaxHarm], inc[kMaxHarm];
+    float w[kMaxHarm];
+    int active = 0;
+    for (int k = 0; k < count; ++k) {
+      if (weights[k] != 0 && !osc[k].silent()) {
+        ph[active] = osc[k].phase;
+        inc[active] = osc[k].inc;
+        w[active++] = weights[k];
+      }
+      osc[k].phase += osc[k].inc * static_cast<std::uint32_t>(len);
+    }
+    F4 acc[kBlock / 4] = {};
+    for (int k = 0; k < active; ++k) {
+      const std::uint32_t dp = inc[k];
+      U4 p = U4{0, 1, 2, 3} * dp + ph[k];
+      const std::uint32_t dp4 = dp * 4;
+      for (int q = 0; q < kBlock / 4; ++q) {
+        acc[q] += w[k] * sinCycles(p);
+        p += dp4;
+      }
+    }
+    for (int q = 0; q < kBlock / 4; ++q)
+      for (int e = 0; e < 4; ++e) block[q * 4 + e] = acc[q][e];
+    if (v.roughness > 0) {
+      for (long j = 0; j < len; ++j) {
+        roughLevel += (rough.next() - roughLevel) * 0.02f;
+        block[j] *= 1 + v.roughness * roughLevel * 4;
+      }
+    }
+    applyEnv(block, len, v.env, j0, n, v.amp);
+    b.mix(i0 + j0, block, len);
+  }
+}
+
+// Noise through a state-variable filter whose centre may glide.
+struct Hiss {
+  Curve centre{1000};
+  float q = 1.0f;  // damping: small is narrow
+  enum Mode { Band, Low, High } mode = Band;
+  Env env;
+  Curve gain{1};
+  float amp = 0.5f;
+};
+
+class Svf {
+ public:
+  // The filter coefficient for a centre frequency (once per control step).
+  static float coefficient(float centre) {
+    return 2 * std::sin(kPi * std::min(centre, 16000.f) / static_cast<float>(kRate));
+  }
+  float step(float in, float f, float q, Hiss::Mode mode) {
+    low_ += f * band_;
+    const float high = in - low_ - q * band_;
+    band_ += f * high;
+    return mode == Hiss::Band ? band_ : (mode == Hiss::Low ? low_ : high);
+  }
+
+ private:
+  float low_ = 0, band_ = 0;
+};
+
+void hiss(Buf& b, float start, float dur, const Hiss& h, std::uint32_t seed) {
+  const long i0 = static_cast<long>(start * kRate);
+  const long n = static_cast<long>(dur * kRate);
+  Noise noise(seed);
+  Svf svf;
+  float block[kBlock];
+  for (long j0 = 0; j0 < n; j0 += kBlock) {
+    const float t = static_cast<float>(j0 / kRate);
+    const float f = Svf::coefficient(h.centre.at(t));
+    const long len = std::min<long>(kBlock, n - j0);
+    for (long j = 0; j < len; ++j) block[j] = svf.step(noise.next(), f, h.q, h.mode);
+    applyEnv(block, len, h.env, j0, n, h.gain.at(t) * h.amp);
+    b.mix(i0 + j0, block, len);
+  }
+}
+
+// A looping noise bed. The noise itself repeats with the loop, and the
+// filter runs over it twice, keeping the second pass: its output is then
+// periodic too, so the loop has no seam. `shape(t, centre, gain)` must be
+// periodic over the loop.
+void loopHiss(Buf& b, float q, Hiss::Mode mode, float amp, std::uint32_t seed,
+              const std::function<void(float, float&, float&)>& shape) {
+  const long n = b.size();
+  Noise noise(seed);
+  std::vector<float> white(static_cast<std::size_t>(n));
+  for (float& x : white) x = noise.next();
+  Svf svf;
+  float c = 1000, g = 1, f = Svf::coefficient(c);
+  for (int pass = 0; pass < 2; ++pass)
+    for (long k = 0; k < n; ++k) {
+      if (k % kBlock == 0) {
+        shape(static_cast<float>(k / kRate), c, g);
+        f = Svf::coefficient(c);
+      }
+      const float y = svf.step(white[static_cast<std::size_t>(k)], f, q, mode);
+      if (pass == 1) b.s[static_cast<std::size_t>(k)] += y * g * amp;
+    }
+}
+
+// A bell or music-box note: slightly inharmonic partials, each decaying.
+void bell(Buf& b, float start, float freq, float amp, float decay = 0.35f, float dur = 1.2f) {
+  Voice v;
+  v.pitch = Curve(freq);
+  v.partials = {{1.f, 1.f}, {2.0f, 0.35f}, {2.76f, 0.18f}, {5.4f, 0.06f}};
+  v.env = {0.002f, decay, 0.05f};
+  v.amp = amp;
+  voice(b, start, dur, v);
+}
+
+// A soft plucked note (bass, chords).
+void pluck(Buf& b, float start, float freq, float amp, float decay, float dur,
+           std::vector<std::pair<float, float>> partials = {{1.f, 1.f}, {2.f, 0.3f}, {3.f, 0.12f}}) {
+  Voice v;
+  v.pitch = Curve(freq);
+  v.partials = std::move(partials);
+  v.env = {0.006f, decay, 0.04f};
+  v.amp = amp;
+  voice(b, start, dur, v);
+}
+
+// A sung vowel glide on a pitch: "yay" goes from an open "ah" to "ee".
+Voice sung(float freq, float dur, float amp) {
+  Voice v;
+  v.pitch = Curve{{0.f, freq * 0.94f}, {0.06f, freq}, {dur, freq * 1.01f}};
+  v.formants = true;
+  v.f1 = Curve{{0.f, 750}, {dur * 0.4f, 650}, {dur, 380}};
+  v.f2 = Curve{{0.f, 1250}, {dur * 0.4f, 1700}, {dur, 2300}};
+  v.bandwidth = 180;
+  v.vibratoRate = 5.5f;
+  v.vibratoDepth = 0.012f;
+  v.env = {0.03f, 0, dur * 0.45f};
+  v.amp = amp;
+  return v;
+}
+
+// ----------------------------------------------------------------- cues
+
+void click(Buf& b) {
+  Voice v;
+  v.pitch = Curve{{0.f, 1700}, {0.03f, 900}};
+  v.partials = {{1.f, 1.f}, {2.f, 0.2f}};
+  v.env = {0.001f, 0.012f, 0.02f};
+  v.amp = 0.8f;
+  voice(b, 0, 0.07f, v);
+  Hiss h;
+  h.centre = Curve(3500);
+  h.env = {0.0005f, 0.004f, 0.005f};
+  h.amp = 0.5f;
+  hiss(b, 0, 0.02f, h, 11);
+}
+
+void meow(Buf& b, float scale, float len, float sad) {
+  Voice v;
+  v.pitch = Curve{{0.f, 560 * scale}, {len * 0.3f, 800 * scale}, {len, (480 - 80 * sad) * scale}};
+  v.formants = true;
+  v.f1 = Curve{{0.f, 450}, {len * 0.3f, 950}, {len, 550}};
+  v.f2 = Curve{{0.f, 1900}, {len * 0.3f, 1500}, {len, 1000}};
+  v.bandwidth = 200;
+  v.vibratoRate = 6 - sad;
+  v.vibratoDepth = 0.015f + 0.03f * sad;
+  v.env = {0.04f, 0, len * 0.35f};
+  v.amp = 0.7f;
+  voice(b, 0, len, v);
+}
+
+void catMeow(Buf& b) { meow(b, 1.0f, 0.7f, 0); }
+
+void catCry(Buf& b) {
+  // Two falling, wavering mews.
+  for (int i = 0; i < 2; ++i) {
+    const float at = i * 0.62f, len = 0.55f;
+    const float scale = i == 0 ? 1.1f : 0.95f;
+    Voice v;
+    v.pitch = Curve{{0.f, 780 * scale}, {0.12f, 820 * scale}, {len, 470 * scale}};
+    v.formants = true;
+    v.f1 = Curve{{0.f, 500}, {0.15f, 850}, {len, 450}};
+    v.f2 = Curve{{0.f, 2000}, {0.15f, 1500}, {len, 950}};
+    v.bandwidth = 190;
+    v.vibratoRate = 5;
+    v.vibratoDepth = 0.04f;
+    v.env = {0.05f, 0, 0.25f};
+    v.amp = 0.65f;
+    voice(b, at, len, v);
+  }
+}
+
+void whoosh(Buf& b, bool in) {
+  Hiss h;
+  h.centre = in ? Curve{{0.f, 350}, {0.4f, 2400}} : Curve{{0.f, 2400}, {0.4f, 350}};
+  h.q = 0.7f;
+  h.env = in ? Env{0.28f, 0, 0.12f} : Env{0.04f, 0, 0.3f};
+  h.amp = 0.9f;
+  hiss(b, 0, 0.42f, h, in ? 21 : 22);
+}
+
+void popUp(Buf& b) {
+  Voice v;
+  v.pitch = Curve{{0.f, 320}, {0.09f, 1150}};
+  v.partials = {{1.f, 1.f}, {2.f, 0.15f}};
+  v.env = {0.003f, 0.06f, 0.04f};
+  v.amp = 0.8f;
+  voice(b, 0, 0.18f, v);
+}
+
+void pop(Buf& b) {
+  Voice v;
+  v.pitch = Curve{{0.f, 950}, {0.05f, 420}};
+  v.partials = {{1.f, 1.f}, {2.f, 0.2f}};
+  v.env = {0.001f, 0.035f, 0.03f};
+  v.amp = 0.8f;
+  voice(b, 0, 0.13f, v);
+  Hiss h;
+  h.centre = Curve(2500);
+  h.env = {0.0005f, 0.005f, 0.005f};
+  h.amp = 0.4f;
+  hiss(b, 0, 0.02f, h, 31);
+}
+
+void sparkle(Buf& b) {
+  // Rising bell tones: C6 E6 G6 C7 E7, then a high shimmer.
+  const float notes[] = {84, 88, 91, 96, 100};
+  for (int i = 0; i < 5; ++i) bell(b, 0.065f * i, midi(notes[i]), 0.35f, 0.22f, 0.7f);
+  Noise rnd(41);
+  for (int i = 0; i < 6; ++i) bell(b, 0.3f + 0.06f * i, midi(rnd.uniform(98, 106)), 0.1f, 0.12f, 0.4f);
+}
+
+void scannerBeep(Buf& b) {
+  Voice v;
+  v.pitch = Curve(1320);
+  v.partials = {{1.f, 1.f}, {3.f, 0.25f}, {5.f, 0.08f}};  // soft square
+  v.env = {0.005f, 0, 0.03f};
+  v.amp = 0.6f;
+  voice(b, 0, 0.14f, v);
+}
+
+void tap(Buf& b) {
+  Voice v;
+  v.pitch = Curve{{0.f, 260}, {0.08f, 150}};
+  v.partials = {{1.f, 1.f}, {2.1f, 0.25f}};
+  v.env = {0.002f, 0.045f, 0.04f};
+  v.amp = 0.9f;
+  voice(b, 0, 0.16f, v);
+  Hiss h;
+  h.centre = Curve(1200);
+  h.mode = Hiss::Low;
+  h.env = {0.001f, 0.012f, 0.01f};
+  h.amp = 0.35f;
+  hiss(b, 0, 0.04f, h, 51);
+}
+
+void bite(Buf& b) {
+  // Two crunchy clicks.
+  for (int i = 0; i < 2; ++i) {
+    const float at = 0.17f * i;
+    Hiss h;
+    h.centre = Curve(2600 - 500 * i);
+    h.q = 0.6f;
+    h.env = {0.001f, 0.02f, 0.015f};
+    h.amp = 1.1f;
+    hiss(b, at, 0.06f, h, 61 + i);
+    Voice v;
+    v.pitch = Curve{{0.f, 200}, {0.04f, 120}};
+    v.env = {0.001f, 0.025f, 0.02f};
+    v.amp = 0.6f;
+    voice(b, at, 0.07f, v);
+  }
+}
+
+void cheerYay(Buf& b) {
+  // A rising arpeggio sung on "yay", landing on a full chord.
+  const float notes[] = {72, 76, 79, 84};  // C5 E5 G5 C6
+  for (int i = 0; i < 4; ++i) {
+    const float at = 0.08f * i, len = 1.05f - at;
+    voice(b, at, len, sung(midi(notes[i]), len, 0.32f), 70 + i);
+  }
+  bell(b, 0.3f, midi(96), 0.12f, 0.3f, 0.8f);
+}
+
+void cheerHooray(Buf& b) {
+  // "Hoo" rising into a bright "ray" chord.
+  Voice hoo;
+  hoo.pitch = Curve{{0.f, midi(67)}, {0.25f, midi(72)}};
+  hoo.formants = true;
+  hoo.f1 = Curve(320);
+  hoo.f2 = Curve(800);
+  hoo.bandwidth = 160;
+  hoo.env = {0.03f, 0, 0.08f};
+  hoo.amp = 0.45f;
+  voice(b, 0, 0.3f, hoo);
+  const float major[] = {76, 79, 84, 88};  // E5 G5 C6 E6
+  for (int i = 0; i < 4; ++i) {
+    const float at = 0.28f + 0.05f * i, len = 1.1f - at;
+    voice(b, at, len, sung(midi(major[i]), len, 0.3f), 80 + i);
+  }
+}
+
+void cheerTada(Buf& b) {
+  // "Ta-da!": a short pick-up note, then a bright brassy chord with bells.
+  auto brass = [](float freq, float len, float amp) {
+    Voice v;
+    v.pitch = Curve{{0.f, freq * 0.97f}, {0.04f, freq}};
+    v.formants = true;
+    v.f1 = Curve(900);
+    v.f2 = Curve(2400);
+    v.bandwidth = 420;
+    v.vibratoRate = 6;
+    v.vibratoDepth = 0.008f;
+    v.env = {0.015f, 0, len * 0.5f};
+    v.amp = amp;
+    return v;
+  };
+  voice(b, 0, 0.14f, brass(midi(79), 0.14f, 0.45f));
+  const float chord[] = {72, 76, 79, 84};
+  for (int i = 0; i < 4; ++i) voice(b, 0.18f, 0.95f, brass(midi(chord[i]), 0.95f, 0.26f), 90 + i);
+  for (int i = 0; i < 4; ++i) bell(b, 0.2f + 0.07f * i, midi(chord[i] + 24), 0.09f, 0.25f, 0.7f);
+}
+
+void bark(Buf& b) {
+  // "Woof woof": a noisy burst over a low, growly tone.
+  for (int i = 0; i < 2; ++i) {
+    const float at = 0.3f * i;
+    Voice v;
+    v.pitch = Curve{{0.f, 190}, {0.05f, 240}, {0.2f, 130}};
+    v.formants = true;
+    v.f1 = Curve{{0.f, 500}, {0.06f, 700}, {0.2f, 400}};
+    v.f2 = Curve{{0.f, 1100}, {0.2f, 900}};
+    v.bandwidth = 260;
+    v.roughness = 0.6f;
+    v.env = {0.008f, 0.09f, 0.06f};
+    v.amp = 0.9f;
+    voice(b, at, 0.22f, v, 100 + i);
+    Hiss h;
+    h.centre = Curve{{0.f, 1400}, {0.06f, 700}};
+    h.q = 0.8f;
+    h.env = {0.003f, 0.03f, 0.03f};
+    h.amp = 0.8f;
+    hiss(b, at, 0.09f, h, 110 + i);
+  }
+}
+
+void whimper(Buf& b) {
+  for (int i = 0; i < 2; ++i) {
+    const float at = 0.45f * i, len = 0.4f;
+    Voice v;
+    v.pitch = Curve{{0.f, 950.f - 60 * i}, {len, 650.f - 60 * i}};
+    v.formants = true;
+    v.f1 = Curve(420);
+    v.f2 = Curve(2100);
+    v.bandwidth = 200;
+    v.vibratoRate = 7;
+    v.vibratoDepth = 0.03f;
+    v.env = {0.04f, 0, 0.2f};
+    v.amp = 0.55f;
+    voice(b, at, len, v);
+  }
+}
+
+void beep(Buf& b) {
+  for (int i = 0; i < 2; ++i) {
+    Voice v;
+    v.pitch = Curve(1000);
+    v.partials = {{1.f, 1.f}, {2.f, 0.1f}};
+    v.env = {0.004f, 0, 0.02f};
+    v.amp = 0.6f;
+    voice(b, 0.16f * i, 0.09f, v);
+  }
+}
+
+void injection(Buf& b) {
+  Hiss h;
+  h.centre = Curve{{0.f, 6000}, {0.25f, 4500}};
+  h.mode = Hiss::High;
+  h.env = {0.01f, 0.1f, 0.08f};
+  h.amp = 0.5f;
+  hiss(b, 0, 0.28f, h, 121);
+  Voice v;  // a tiny plunger squeak
+  v.pitch = Curve{{0.f, 1500}, {0.12f, 1850}};
+  v.partials = {{1.f, 1.f}, {2.f, 0.3f}};
+  v.env = {0.01f, 0, 0.05f};
+  v.amp = 0.25f;
+  voice(b, 0.2f, 0.13f, v);
+}
+
+void glug(Buf& b) {
+  for (int i = 0; i < 3; ++i) {
+    Voice v;
+    const float base = 230.f + 40 * i;
+    v.pitch = Curve{{0.f, base}, {0.07f, base * 2.1f}};
+    v.partials = {{1.f, 1.f}, {2.f, 0.15f}};
+    v.env = {0.004f, 0.05f, 0.03f};
+    v.amp = 0.8f;
+    voice(b, 0.13f * i, 0.1f, v);
+  }
+}
+
+void stamp(Buf& b) {
+  Voice v;
+  v.pitch = Curve{{0.f, 120}, {0.1f, 55}};
+  v.partials = {{1.f, 1.f}, {1.5f, 0.3f}};
+  v.env = {0.001f, 0.08f, 0.06f};
+  v.amp = 1.0f;
+  voice(b, 0.02f, 0.26f, v);
+  Hiss h;
+  h.centre = Curve(1400);
+  h.mode = Hiss::Low;
+  h.env = {0.001f, 0.03f, 0.02f};
+  h.amp = 0.9f;
+  hiss(b, 0, 0.07f, h, 131);
+}
+
+void drop(Buf& b) {
+  Voice v;
+  v.pitch = Curve{{0.f, 550}, {0.07f, 1500}};
+  v.env = {0.001f, 0.05f, 0.04f};
+  v.amp = 0.9f;
+  voice(b, 0, 0.18f, v);
+}
+
+void swat(Buf& b) {
+  Hiss h;
+  h.centre = Curve{{0.f, 2200}, {0.05f, 900}};
+  h.q = 1.2f;
+  h.env = {0.001f, 0.025f, 0.02f};
+  h.amp = 1.2f;
+  hiss(b, 0, 0.1f, h, 141);
+  Voice v;
+  v.pitch = Curve{{0.f, 170}, {0.06f, 90}};
+  v.env = {0.001f, 0.04f, 0.03f};
+  v.amp = 0.5f;
+  voice(b, 0, 0.12f, v);
+}
+
+// One small bubble: a quick upward chirp.
+void bubble(Buf& b, float at, float freq, float amp) {
+  Voice v;
+  v.pitch = Curve{{0.f, freq}, {0.03f, freq * 1.9f}};
+  v.env = {0.002f, 0.018f, 0.012f};
+  v.amp = amp;
+  voice(b, at, 0.045f, v);
+}
+
+void bubbles(Buf& b) {
+  Noise rnd(151);
+  for (int i = 0; i < 14; ++i)
+    bubble(b, rnd.uniform(0, 0.7f), rnd.uniform(700, 1700), rnd.uniform(0.3f, 0.6f));
+  Hiss h;  // wet lather under the bubbles
+  h.centre = Curve(900);
+  h.mode = Hiss::Low;
+  h.env = {0.05f, 0, 0.2f};
+  h.gain = Curve{{0.f, 0.6f}, {0.4f, 1.f}, {0.8f, 0.5f}};
+  h.amp = 0.25f;
+  hiss(b, 0, 0.8f, h, 152);
+}
+
+// ----------------------------------------------------------------- loops
+
+void dryerLoop(Buf& b) {
+  const float len = static_cast<float>(b.size() / kRate);
+  Voice hum;  // the motor
+  hum.pitch = Curve(110);
+  hum.partials = {{1.f, 1.f}, {2.f, 0.5f}, {3.f, 0.3f}, {4.f, 0.15f}};
+  hum.env = {0, 0, 0};
+  hum.amp = 0.18f;
+  // A loop of whole motor turns: 110 Hz x 3 s is a whole number of cycles.
+  voice(b, 0, len, hum);
+  loopHiss(b, 0.9f, Hiss::Band, 0.9f, 161, [len](float t, float& c, float& g) {
+    c = 1300 + 200 * std::sin(2 * kPi * 2 * t / len);
+    g = 0.85f + 0.15f * std::sin(2 * kPi * 6 * t / len);
+  });
+}
+
+void rubbingLoop(Buf& b) {
+  // Back-and-forth strokes: four per loop, alternating brightness.
+  const float len = static_cast<float>(b.size() / kRate);
+  loopHiss(b, 0.5f, Hiss::Band, 1.2f, 171, [len](float t, float& c, float& g) {
+    const float phase = 4 * t / len;  // strokes
+    const float s = std::sin(kPi * (phase - std::floor(phase)));
+    g = 0.15f + 0.85f * s * s;
+    c = (static_cast<int>(phase) % 2 == 0) ? 1100 : 1600;
+  });
+}
+
+void scanningLoop(Buf& b) {
+  const float len = static_cast<float>(b.size() / kRate);
+  // A gentle sweeping tone, up and down once per loop, and a blip per half
+  // second.
+  Voice sweep;
+  sweep.pitch = Curve{{0.f, 620}, {len / 2, 880}, {len, 620}};
+  sweep.partials = {{1.f, 1.f}, {2.f, 0.2f}};
+  sweep.env = {0, 0, 0};
+  sweep.amp = 0.12f;
+  voice(b, 0, len, sweep);
+  for (float at = 0; at < len - 0.01f; at += 0.5f) {
+    Voice blip;
+    blip.pitch = Curve(1560);
+    blip.partials = {{1.f, 1.f}, {3.f, 0.2f}};
+    blip.env = {0.003f, 0.04f, 0.02f};
+    blip.amp = 0.35f;
+    voice(b, at, 0.1f, blip);
+  }
+  loopHiss(b, 1.2f, Hiss::High, 0.05f, 181, [](float, float& c, float& g) { c = 5000; g = 1; });
+}
+
+void showerLoop(Buf& b) {
+  const float len = static_cast<float>(b.size() / kRate);
+  loopHiss(b, 1.4f, Hiss::High, 0.7f, 191, [len](float t, float& c, float& g) {
+    c = 2500;
+    g = 0.9f + 0.1f * std::sin(2 * kPi * 3 * t / len);
+  });
+  loopHiss(b, 0.8f, Hiss::Band, 0.35f, 192, [](float, float& c, float& g) { c = 800; g = 1; });
+  Noise rnd(193);
+  for (int i = 0; i < 40; ++i)  // droplets; wrapping tails keep the seam clean
+    bubble(b, rnd.uniform(0, len), rnd.uniform(1800, 3500), rnd.uniform(0.04f, 0.1f));
+}
+
+void brushingLoop(Buf& b) {
+  // Quick scrubs: six per loop.
+  const float len = static_cast<float>(b.size() / kRate);
+  loopHiss(b, 0.45f, Hiss::Band, 1.1f, 201, [len](float t, float& c, float& g) {
+    const float phase = 6 * t / len;
+    const float s = std::sin(kPi * (phase - std::floor(phase)));
+    g = 0.1f + 0.9f * s;
+    c = (static_cast<int>(phase) % 2 == 0) ? 3200 : 4200;
+  });
+}
+
+void soapLoop(Buf& b) {
+  const float len = static_cast<float>(b.size() / kRate);
+  loopHiss(b, 0.7f, Hiss::Low, 0.6f, 211, [len](float t, float& c, float& g) {
+    c = 700 + 250 * std::sin(2 * kPi * 3 * t / len);
+    const float s = std::sin(2 * kPi * 4 * t / len);
+    g = 0.6f + 0.4f * s * s;
+  });
+  Noise rnd(212);
+  for (int i = 0; i < 22; ++i)
+    bubble(b, rnd.uniform(0, len), rnd.uniform(600, 1400), rnd.uniform(0.12f, 0.25f));
+}
+
+// Notes that recur in a piece are rendered once and mixed in again.
+class NoteCache {
+ public:
+  using Render = std::function<void(Buf&)>;
+  void add(Buf& b, float at, float gain, float dur, const std::string& key, const Render& render) {
+    auto it = notes_.find(key);
+    if (it == notes_.end()) {
+      Buf note(dur, false);
+      render(note);
+      it = notes_.emplace(key, std::move(note.s)).first;
+    }
+    b.mix(static_cast<long>(at * kRate), it->second.data(), static_cast<long>(it->second.size()), gain);
+  }
+
+ private:
+  std::map<std::string, std::vector<float>> notes_;
+};
+
+// ----------------------------------------------------------------- music
+
+// A cheerful 16-second loop in C major at 120 beats per minute: a music-box
+// melody over bass, off-beat chord plucks and a light shaker. Everything is
+// written into a wrapping buffer, so the last notes ring into the first.
+void music(Buf& b) {
+  constexpr float beat = 0.5f;
+  NoteCache cache;
+  auto key = [](const char* kind, float note, float extra) {
+    return std::string(kind) + std::to_string(note) + "/" + std::to_string(extra);
+  };
+  // Chords per bar (MIDI roots and triads).
+  struct Bar {
+    std::vector<float> first, second;  // triads on beats 2 and 4
+    float bass1, bass2;                // bass on beats 1 and 3
+  };
+  const std::vector<float> c{60, 64, 67}, g{59, 62, 67}, am{60, 64, 69}, f{60, 65, 69};
+  const Bar bars[8] = {{c, c, 48, 55}, {g, g, 43, 50}, {am, am, 45, 52}, {f, f, 41, 48},
+                       {c, c, 48, 55}, {g, g, 43, 50}, {f, g, 41, 43},   {c, c, 48, 55}};
+  const std::vector<std::pair<float, float>> bassTone{{1.f, 1.f}, {2.f, 0.45f}, {3.f, 0.15f}};
+  const std::vector<std::pair<float, float>> chordTone{{1.f, 1.f}, {2.f, 0.5f}, {4.f, 0.2f}};
+  for (int bar = 0; bar < 8; ++bar) {
+    const float t0 = bar * 4 * beat;
+    const Bar& k = bars[bar];
+    auto bass = [&](float at, float note, float gain) {
+      cache.add(b, at, gain, 0.9f, key("bass", note, 0),
+                [&](Buf& nb) { pluck(nb, 0, midi(note), 1, 0.28f, 0.9f, bassTone); });
+    };
+    bass(t0, k.bass1, 0.45f);
+    bass(t0 + 2 * beat, k.bass2, 0.4f);
+    for (int off : {1, 3}) {
+      const std::vector<float>& ch = off == 1 ? k.first : k.second;
+      for (std::size_t i = 0; i < ch.size(); ++i) {
+        const float note = ch[i];
+        cache.add(b, t0 + off * beat + 0.012f * i, 0.11f, 0.45f, key("chord", note, 0),
+                  [&](Buf& nb) { pluck(nb, 0, midi(note), 1, 0.16f, 0.45f, chordTone); });
+      }
+    }
+  }
+
+  // Melody: (MIDI note, beats); 0 is a rest.
+  const std::pair<float, float> tune[] = {
+      {76, 1}, {79, 1}, {84, 1}, {79, 1},                     // C
+      {74, .5f}, {76, .5f}, {77, .5f}, {79, .5f}, {83, 1}, {79, 1},  // G
+      {81, 1}, {79, .5f}, {76, .5f}, {72, 1}, {76, 1},        // Am
+      {77, .5f}, {79, .5f}, {81, 1}, {79, 2},                 // F
+      {76, .5f}, {76, .5f}, {79, 1}, {84, 1}, {88, 1},        // C
+      {86, 1}, {83, .5f}, {79, .5f}, {74, 1}, {79, 1},        // G
+      {81, 1}, {77, 1}, {79, 1}, {83, 1},                     // F G
+      {84, 2}, {79, 1}, {0, 1},                               // C
+  };
+  float t = 0;
+  for (auto [note, beats] : tune) {
+    const float decay = 0.3f + 0.1f * beats;
+    if (note > 0)
+      cache.add(b, t, 0.3f, 1.1f, key("bell", note, decay),
+                [&](Buf& nb) { bell(nb, 0, midi(note), 1, decay, 1.1f); });
+    t += beats * beat;
+  }
+
+  // Shaker on the eighths, a soft kick on beats 1 and 3.
+  for (int e = 0; e < 64; ++e) {
+    Hiss h;
+    h.centre = Curve(7000);
+    h.mode = Hiss::High;
+    h.env = {0.002f, 0.02f, 0.02f};
+    h.amp = e % 2 == 0 ? 0.06f : 0.035f;
+    hiss(b, e * beat / 2, 0.06f, h, 300 + e);
+  }
+  for (int q = 0; q < 32; q += 2)
+    cache.add(b, q * beat, 0.35f, 0.25f, "kick", [](Buf& nb) {
+      Voice kick;
+      kick.pitch = Curve{{0.f, 110}, {0.08f, 50}};
+      kick.env = {0.002f, 0.09f, 0.05f};
+      kick.amp = 1;
+      voice(nb, 0, 0.25f, kick);
+    });
+}
+
+// ------------------------------------------------------------ the recipes
+
+struct Recipe {
+  double seconds;
+  bool loop;
+  float peak;  // the level it is normalised to
+  void (*fn)(Buf&);
+};
+
+const std::map<std::string, Recipe>& table() {
+  static const std::map<std::string, Recipe> recipes = {
+      {"click", {0.08, false, 0.7f, click}},
+      {"meow", {0.75, false, 0.85f, catMeow}},
+      {"meow-sad", {1.2, false, 0.8f, catCry}},
+      {"whoosh-in", {0.45, false, 0.7f, [](Buf& b) { whoosh(b, true); }}},
+      {"whoosh-out", {0.45, false, 0.7f, [](Buf& b) { whoosh(b, false); }}},
+      {"pop-up", {0.2, false, 0.75f, popUp}},
+      {"pop", {0.15, false, 0.75f, pop}},
+      {"sparkle", {0.9, false, 0.7f, sparkle}},
+      {"scanner-beep", {0.16, false, 0.6f, scannerBeep}},
+      {"tap", {0.18, false, 0.8f, tap}},
+      {"bite", {0.3, false, 0.85f, bite}},
+      {"cheer-yay", {1.15, false, 0.85f, cheerYay}},
+      {"cheer-hooray", {1.15, false, 0.85f, cheerHooray}},
+      {"cheer-tada", {1.2, false, 0.85f, cheerTada}},
+      {"bark", {0.6, false, 0.9f, bark}},
+      {"whimper", {0.9, false, 0.75f, whimper}},
+      {"beep", {0.28, false, 0.6f, beep}},
+      {"injection", {0.36, false, 0.7f, injection}},
+      {"glug", {0.4, false, 0.8f, glug}},
+      {"stamp", {0.3, false, 0.95f, stamp}},
+      {"drop", {0.2, false, 0.8f, drop}},
+      {"swat", {0.14, false, 0.9f, swat}},
+      {"bubbles", {0.8, false, 0.75f, bubbles}},
+      {"dryer-loop", {3.0, true, 0.5f, dryerLoop}},
+      {"rubbing-loop", {2.0, true, 0.55f, rubbingLoop}},
+      {"scanning-loop", {2.0, true, 0.5f, scanningLoop}},
+      {"shower-loop", {3.0, true, 0.5f, showerLoop}},
+      {"brushing-loop", {1.5, true, 0.55f, brushingLoop}},
+      {"soap-loop", {2.4, true, 0.5f, soapLoop}},
+      {"music", {16.0, true, 0.8f, music}},
+  };
+  return recipes;
+}
+
+}  // namespace
+
+std::vector<std::string> recipes() {
+  std::vector<std::string> out;
+  for (auto& [name, r] : table()) out.push_back(name);
+  return out;
+}
+
+bool hasRecipe(const std::string& name) { return table().count(name) != 0; }
+
+bool isLoopRecipe(const std::string& name) {
+  auto it = table().find(name);
+  return it != table().end() && it->second.loop;
+}
+
+bool render(const std::string& name, std::vector<float>& out) {
+  out.clear();
+  auto it = table().find(name);
+  if (it == table().end()) return false;
+  const Recipe& r = it->second;
+  Buf b(r.seconds, r.loop);
+  r.fn(b);
+  // Normalise to the recipe's level, so source volumes mean the same for
+  // every clip.
+  float peak = 0;
+  for (float s : b.s) peak = std::max(peak, std::fabs(s));
+  if (peak > 0) {
+    const float k = r.peak / peak;
+    for (float& s : b.s) s *= k;
+  }
+  if (!r.loop) {
+    // A few milliseconds of fade at the end, so no clip stops on a click.
+    const long fade = std::min<long>(b.size(), static_cast<long>(0.004 * kRate));
+    for (long i = 0; i < fade; ++i)
+      b.s[static_cast<std::size_t>(b.size() - 1 - i)] *= static_cast<float>(i) / fade;
+  }
+  out = std::move(b.s);
+  return true;
+}
+
+std::vector<std::uint8_t> encodeWav(const std::vector<float>& samples, int sampleRate) {
+  const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
+  std::vector<std::uint8_t> w(44 + dataBytes);
+  std::size_t at = 0;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) w[at++] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    w[at++] = static_cast<std::uint8_t>(v);
+    w[at++] = static_cast<std::uint8_t>(v >> 8);
+  };
+  auto tag = [&](const char* s) {
+    for (int i = 0; i < 4; ++i) w[at++] = static_cast<std::uint8_t>(s[i]);
+  };
+  tag("RIFF");
+  u32(36 + dataBytes);
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(static_cast<std::uint32_t>(sampleRate));
+  u32(static_cast<std::uint32_t>(sampleRate * 2));
+  u16(2);
+  u16(16);
+  tag("data");
+  u32(dataBytes);
+  for (float s : samples) {
+    const float c = std::clamp(s, -1.f, 1.f);
+    u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(c * 32767))));
+  }
+  return w;
+}
+
+}  // namespace rt::synth

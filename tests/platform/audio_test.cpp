@@ -1,0 +1,221 @@
+// Audio: what sources do with and without a device, the SDL_mixer backend
+// on SDL's dummy driver, the clip list, and the synthesised clips.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "platform/audio/audio.h"
+#include "platform/audio/synth.h"
+
+namespace {
+
+const std::string kSounds = std::string(TEST_SOURCE_DIR) + "/assets/sounds";
+
+// Sets SDL's audio driver for one test and puts the old value back.
+class AudioDriver {
+ public:
+  explicit AudioDriver(const char* name) {
+    if (const char* old = std::getenv("SDL_AUDIODRIVER")) old_ = old;
+    setenv("SDL_AUDIODRIVER", name, 1);
+  }
+  ~AudioDriver() {
+    if (old_) setenv("SDL_AUDIODRIVER", old_->c_str(), 1);
+    else unsetenv("SDL_AUDIODRIVER");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+int countKind(const rt::Audio& a, rt::AudioRecord::Kind k) {
+  int n = 0;
+  for (auto& r : a.records()) n += r.kind == k;
+  return n;
+}
+
+TEST(SilentAudio, LoopsPlayUntilStoppedOneShotsNeverAndEverythingIsRecorded) {
+  rt::World w;
+  auto& obj = w.createObject("Rubbing");
+  auto& src = obj.addComponent<rt::AudioSource>();
+  src.clip = {"rubbing-loop"};
+  src.loop = true;
+  src.volume = 0.6f;
+  src.play();
+  w.step(1, 1);
+  EXPECT_TRUE(src.isPlaying()) << "a silent loop plays until stopped";
+  src.stop();
+  EXPECT_FALSE(src.isPlaying());
+  src.stop();  // stopping twice is harmless
+
+  src.playOneShot({"pop"}, 0.5f);
+  src.playOneShot({}, 1);  // no clip: nothing at all
+  EXPECT_FALSE(src.isPlaying()) << "a one-shot never makes its source 'playing'";
+
+  src.loop = false;
+  src.play();
+  EXPECT_FALSE(src.isPlaying()) << "without a device a single play is over at once";
+
+  const auto& rec = w.system<rt::Audio>().records();
+  ASSERT_EQ(rec.size(), 5u);
+  EXPECT_EQ(rec[0].kind, rt::AudioRecord::Play);
+  EXPECT_EQ(rec[0].source, "Rubbing");
+  EXPECT_TRUE(rec[0].loop);
+  EXPECT_FLOAT_EQ(rec[0].volume, 0.6f);
+  EXPECT_EQ(rec[1].kind, rt::AudioRecord::Stop);
+  EXPECT_EQ(rec[2].kind, rt::AudioRecord::Stop);
+  EXPECT_EQ(rec[3].kind, rt::AudioRecord::OneShot);
+  EXPECT_EQ(rec[3].clip, "pop");
+  EXPECT_FLOAT_EQ(rec[3].volume, 0.3f) << "the scale multiplies the source's volume";
+  EXPECT_EQ(rec[4].kind, rt::AudioRecord::Play);
+
+  // A destroyed source takes its loop with it.
+  auto& music = w.createObject("Music");
+  auto& m = music.addComponent<rt::AudioSource>();
+  m.clip = {"music"};
+  m.loop = true;
+  m.play();
+  ASSERT_TRUE(m.isPlaying());
+  const int stops = countKind(w.system<rt::Audio>(), rt::AudioRecord::Stop);
+  w.destroy(music);
+  w.step(1, 1);
+  EXPECT_EQ(countKind(w.system<rt::Audio>(), rt::AudioRecord::Stop), stops + 1);
+}
+
+TEST(AudioDevice, NoDeviceMeansExactlyOneWarningAndASilentGame) {
+  AudioDriver driver("no-such-driver");
+  rt::Log log;
+  EXPECT_EQ(rt::openAudioDevice(kSounds, log), nullptr);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].level, rt::LogLevel::Warning);
+  EXPECT_TRUE(log.contains("runs silent"));
+}
+
+TEST(AudioDevice, DummyDeviceLoadsEveryClipAndKeepsHandlesApart) {
+  AudioDriver driver("dummy");
+  rt::World w;
+  auto backend = rt::openAudioDevice(kSounds, w.log());
+  if (!backend) GTEST_SKIP() << "SDL's dummy audio driver did not open here";
+  EXPECT_TRUE(w.log().lines().empty()) << w.log().lines()[0].text;
+  const std::set<std::string> names = rt::clipNames(kSounds);
+  for (const std::string& n : names) EXPECT_TRUE(backend->hasClip(n)) << n;
+
+  rt::AudioBackend& b = *backend;
+  const int loop = b.play("rubbing-loop", 0.5f, 1, true);
+  const int a = b.play("music", 1, 1, false);
+  const int c = b.play("music", 1, 1, false);
+  EXPECT_TRUE(b.isPlaying(loop));
+  EXPECT_TRUE(b.isPlaying(a) && b.isPlaying(c)) << "one-shots of one clip overlap";
+  b.stop(a);
+  EXPECT_FALSE(b.isPlaying(a));
+  EXPECT_TRUE(b.isPlaying(c));
+  // The freed channel goes to the next sound; the old handle must not
+  // reach it.
+  const int d = b.play("music", 1, 1, false);
+  b.stop(a);
+  EXPECT_TRUE(b.isPlaying(d));
+  EXPECT_LT(b.play("no-such-clip", 1, 1, false), 0);
+
+  // Through the world: an unknown clip is warned about once, not per play.
+  rt::Audio& audio = w.system<rt::Audio>();
+  audio.setBackend(std::move(backend));
+  auto& obj = w.createObject("Source");
+  auto& src = obj.addComponent<rt::AudioSource>();
+  src.playOneShot({"no-such-clip"});
+  src.playOneShot({"no-such-clip"});
+  std::size_t warnings = 0;
+  for (auto& l : w.log().lines()) warnings += l.text.find("no-such-clip") != std::string::npos;
+  EXPECT_EQ(warnings, 1u);
+  src.clip = {"scanning-loop"};
+  src.loop = true;
+  src.play();
+  EXPECT_TRUE(src.isPlaying());
+  src.setVolume(0.2f);
+  src.stop();
+  EXPECT_FALSE(src.isPlaying());
+}
+
+TEST(AudioDevice, BadClipListEntriesStaySilentWithOneWarningEach) {
+  const auto dir = std::filesystem::temp_directory_path() / "pawclinic_audio_test";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "sounds.json") << R"({
+      "good":    {"synth": "pop"},
+      "unknown": {"synth": "no-such-recipe"},
+      "outside": {"file": "../../etc/passwd"},
+      "missing": {"file": "missing.wav"},
+      "twice":   {"synth": "pop", "theme": "bell"}
+  })";
+  EXPECT_EQ(rt::clipNames(dir.string()),
+            (std::set<std::string>{"good", "unknown", "outside", "missing"}))
+      << "a malformed entry is no clip";
+
+  AudioDriver driver("dummy");
+  rt::Log log;
+  auto backend = rt::openAudioDevice(dir.string(), log);
+  std::filesystem::remove_all(dir);
+  if (!backend) GTEST_SKIP() << "SDL's dummy audio driver did not open here";
+  EXPECT_TRUE(backend->hasClip("good"));
+  for (const char* bad : {"unknown", "outside", "missing"}) {
+    EXPECT_FALSE(backend->hasClip(bad));
+    EXPECT_TRUE(log.contains(std::string("'") + bad + "'")) << bad;
+  }
+  EXPECT_TRUE(log.contains("twice"));
+}
+
+TEST(Synth, EveryRecipeIsAudibleBoundedDeterministicAndLoopsJoinSmoothly) {
+  for (const std::string& name : rt::synth::recipes()) {
+    SCOPED_TRACE(name);
+    std::vector<float> s, again;
+    ASSERT_TRUE(rt::synth::render(name, s));
+    rt::synth::render(name, again);
+    EXPECT_EQ(s, again);
+    const double seconds = static_cast<double>(s.size()) / rt::synth::kSampleRate;
+    float peak = 0;
+    double step = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      ASSERT_TRUE(std::isfinite(s[i]));
+      peak = std::max(peak, std::fabs(s[i]));
+      if (i) step += std::fabs(s[i] - s[i - 1]);
+    }
+    step /= static_cast<double>(s.size() - 1);
+    EXPECT_GT(peak, 0.4f);
+    EXPECT_LE(peak, 1.f);
+    if (rt::synth::isLoopRecipe(name)) {
+      EXPECT_GE(seconds, 1.0);
+      EXPECT_LE(seconds, 20.0);
+      EXPECT_LE(std::fabs(s.front() - s.back()), 4 * step + 0.01) << "the seam clicks";
+    } else {
+      EXPECT_LE(seconds, 2.0) << "cues are short";
+      EXPECT_LT(std::fabs(s.back()), 0.01f) << "a cue ends at rest, not on a click";
+    }
+  }
+  std::vector<float> music;
+  rt::synth::render("music", music);
+  const double musicSeconds = static_cast<double>(music.size()) / rt::synth::kSampleRate;
+  EXPECT_GE(musicSeconds, 10.0);
+  EXPECT_LE(musicSeconds, 20.0);
+  std::vector<float> none;
+  EXPECT_FALSE(rt::synth::render("no-such-recipe", none));
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(Synth, WavEncodingKeepsLengthRateAndSamples) {
+  const std::vector<float> s{0.f, 1.f, -1.f, 0.5f, 2.f};
+  const auto wav = rt::synth::encodeWav(s, 22050);
+  ASSERT_EQ(wav.size(), 44u + 2 * s.size());
+  auto u32 = [&](std::size_t at) {
+    return wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | static_cast<std::uint32_t>(wav[at + 3]) << 24;
+  };
+  auto i16 = [&](std::size_t at) { return static_cast<std::int16_t>(wav[at] | wav[at + 1] << 8); };
+  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+  EXPECT_EQ(u32(24), 22050u);
+  EXPECT_EQ(u32(40), 2 * s.size());
+  EXPECT_EQ(i16(46), 32767);
+  EXPECT_EQ(i16(48), -32767);
+  EXPECT_EQ(i16(52), 32767) << "out-of-range samples are clamped";
+}
+
+}  // namespace
