@@ -226,6 +226,7 @@ void voice(Buf& b, float start, float dur, const Voice& v, std::uint32_t seed = 
   constexpr int kMaxHarm = 24;
   Osc osc[kMaxHarm];
   float weights[kMaxHarm] = {};
+  float previous[kMaxHarm] = {};
   float ratios[kMaxHarm] = {};
   int count = 0;
   if (!v.formants) {
@@ -244,45 +245,50 @@ void voice(Buf& b, float start, float dur, const Voice& v, std::uint32_t seed = 
     float f = v.pitch.at(t);
     if (v.vibratoDepth > 0) f *= 1 + v.vibratoDepth * sn(t * v.vibratoRate);
     if (v.formants) {
-      // Harmonics weighted by two vowel resonances; the top ones are left
-      // out, they add little but cost.
+      // Harmonics weighted by two vowel resonances. The top ones fade out
+      // towards 6 kHz (they add little but cost); fading rather than
+      // cutting keeps a gliding pitch from clicking as harmonics cross.
       const float a = v.f1.at(t), c = v.f2.at(t);
-      const int want = std::min(kMaxHarm, static_cast<int>(5500 / std::max(f, 40.f)));
       float sum = 0;
       for (int k = 0; k < kMaxHarm; ++k) {
-        if (k >= want) {
-          weights[k] = 0;
-          continue;
-        }
         const float hf = f * static_cast<float>(k + 1);
+        const float taper = std::clamp((6000 - hf) / 1500, 0.f, 1.f);
         const float d1 = (hf - a) / v.bandwidth, d2 = (hf - c) / (v.bandwidth * 1.3f);
-        weights[k] = std::exp(-d1 * d1) + 0.6f * std::exp(-d2 * d2) + 0.04f / (k + 1);
+        weights[k] = taper == 0 ? 0
+                                : taper * (std::exp(-d1 * d1) + 0.6f * std::exp(-d2 * d2) +
+                                           0.04f / static_cast<float>(k + 1));
         sum += weights[k];
       }
-      for (int k = 0; k < want; ++k) weights[k] *= 2.2f / sum;
+      for (int k = 0; k < kMaxHarm; ++k) weights[k] *= 2.2f / std::max(sum, 1e-3f);
     }
+    if (j0 == 0) std::copy(weights, weights + kMaxHarm, previous);
     for (int k = 0; k < count; ++k) osc[k].aim(f * ratios[k] / kRate);
     const long len = std::min<long>(kBlock, n - j0);
-    // The partials that sound in this block, packed together.
+    // The partials that sound in this block, packed together; each weight
+    // glides from its value in the last block to this one.
     std::uint32_t ph[kMaxHarm], inc[kMaxHarm];
-    float w[kMaxHarm];
+    float w0[kMaxHarm], dw[kMaxHarm];
     int active = 0;
     for (int k = 0; k < count; ++k) {
-      if (weights[k] != 0 && !osc[k].silent()) {
+      if ((weights[k] != 0 || previous[k] != 0) && !osc[k].silent()) {
         ph[active] = osc[k].phase;
         inc[active] = osc[k].inc;
-        w[active++] = weights[k];
+        w0[active] = previous[k];
+        dw[active++] = (weights[k] - previous[k]) / kBlock;
       }
       osc[k].phase += osc[k].inc * static_cast<std::uint32_t>(len);
+      previous[k] = weights[k];
     }
     F4 acc[kBlock / 4] = {};
     for (int k = 0; k < active; ++k) {
       const std::uint32_t dp = inc[k];
       U4 p = U4{0, 1, 2, 3} * dp + ph[k];
       const std::uint32_t dp4 = dp * 4;
+      F4 wk = F4{0, 1, 2, 3} * dw[k] + w0[k];
       for (int q = 0; q < kBlock / 4; ++q) {
-        acc[q] += w[k] * sinCycles(p);
+        acc[q] += wk * sinCycles(p);
         p += dp4;
+        wk += dw[k] * 4;
       }
     }
     for (int q = 0; q < kBlock / 4; ++q)
@@ -596,12 +602,13 @@ void bark(Buf& b) {
     v.env = {0.008f, 0.09f, 0.06f};
     v.amp = 0.9f;
     voice(b, at, 0.22f, v, 100 + i);
-    Hiss h;
-    h.centre = Curve{{0.f, 1400}, {0.06f, 700}};
-    h.q = 0.8f;
+    Hiss h;  // the breathy start of the "woof"
+    h.centre = Curve{{0.f, 1100}, {0.06f, 600}};
+    h.q = 0.9f;
+    h.mode = Hiss::Low;
     h.env = {0.003f, 0.03f, 0.03f};
-    h.amp = 0.8f;
-    hiss(b, at, 0.09f, h, 110 + i);
+    h.amp = 0.3f;
+    hiss(b, at, 0.08f, h, 110 + i);
   }
 }
 
