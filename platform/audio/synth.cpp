@@ -16,31 +16,6 @@ constexpr int kBlock = 32;  // samples per control step
 
 // ------------------------------------------------------------ primitives
 
-// Sine of a phase given in cycles, from a table (the synthesis budget is a
-// few milliseconds; std::sin per partial per sample would eat it).
-class SineTable {
- public:
-  static constexpr int kSize = 4096;
-  SineTable() {
-    for (int i = 0; i <= kSize; ++i) v_[i] = std::sin(2 * kPi * static_cast<float>(i) / kSize);
-  }
-  const float* data() const { return v_; }
-  float operator()(double cycles) const {
-    const double p = cycles - std::floor(cycles);
-    const float x = static_cast<float>(p * kSize);
-    const int i = std::min(static_cast<int>(x), kSize - 1);
-    const float f = x - static_cast<float>(i);
-    return v_[i] + (v_[i + 1] - v_[i]) * f;
-  }
-
- private:
-  float v_[kSize + 1];
-};
-const SineTable& sine() {
-  static const SineTable table;
-  return table;
-}
-
 float midi(float note) { return 440.f * std::pow(2.f, (note - 69.f) / 12.f); }
 
 // Deterministic white noise.
@@ -108,18 +83,6 @@ class Buf {
   Buf(double seconds, bool wrap) : s(static_cast<std::size_t>(seconds * kRate)), wrap_(wrap) {}
   std::vector<float> s;
   long size() const { return static_cast<long>(s.size()); }
-  void add(long i, float v) {
-    const long n = size();
-    if (wrap_) {
-      if (i >= n || i < 0) {
-        i %= n;
-        if (i < 0) i += n;
-      }
-    } else if (i < 0 || i >= n) {
-      return;
-    }
-    s[static_cast<std::size_t>(i)] += v;
-  }
   // Adds `len` samples times `gain` from `at` on, in contiguous runs.
   void mix(long at, const float* src, long len, float gain = 1) {
     const long n = size();
@@ -202,25 +165,19 @@ inline F4 sinCycles(U4 phase) {
               z * (-41.3417022f + z * (81.6052492f + z * (-76.7058597f + z * 42.0586939f))));
 }
 
-// One sine partial: a 32-bit phase that wraps by itself, read through the
-// sine table. Glides and vibrato re-aim it once per control block.
+// One sine partial: a 32-bit phase that wraps by itself. Glides and
+// vibrato re-aim it once per control block.
 struct Osc {
   std::uint32_t phase = 0, inc = 0;
   void aim(double cyclesPerSample) {
     inc = cyclesPerSample < 0.5 ? static_cast<std::uint32_t>(cyclesPerSample * 4294967296.0) : 0;
   }
   bool silent() const { return inc == 0; }
-  static float at(const float* table, std::uint32_t p) {
-    const std::uint32_t i = p >> 20;  // 4096 entries
-    const float f = static_cast<float>(p & 0xFFFFF) * (1.f / 1048576.f);
-    return table[i] + (table[i + 1] - table[i]) * f;
-  }
 };
 
 void voice(Buf& b, float start, float dur, const Voice& v, std::uint32_t seed = 7) {
   const long i0 = static_cast<long>(start * kRate);
   const long n = static_cast<long>(dur * kRate);
-  const SineTable& sn = sine();
   Noise rough(seed);
   float roughLevel = 0;
   constexpr int kMaxHarm = 24;
@@ -243,7 +200,7 @@ void voice(Buf& b, float start, float dur, const Voice& v, std::uint32_t seed = 
   for (long j0 = 0; j0 < n; j0 += kBlock) {
     const float t = static_cast<float>(j0 / kRate);
     float f = v.pitch.at(t);
-    if (v.vibratoDepth > 0) f *= 1 + v.vibratoDepth * sn(t * v.vibratoRate);
+    if (v.vibratoDepth > 0) f *= 1 + v.vibratoDepth * std::sin(2 * kPi * v.vibratoRate * t);
     if (v.formants) {
       // Harmonics weighted by two vowel resonances. The top ones fade out
       // towards 6 kHz (they add little but cost); fading rather than
