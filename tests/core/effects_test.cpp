@@ -245,6 +245,9 @@ TEST_F(Effects, ADuplicateManagerDestroysItsOwnObject) {
   EXPECT_EQ(SoundManager::instance(), &first);
   EXPECT_EQ(ParticleManger::instance(), &firstPm);
   EXPECT_TRUE(first.backgroundLoop->isPlaying()) << "the duplicate's music stopped, not ours";
+  int musicStarts = 0;
+  for (auto& r : records()) musicStarts += r.kind == rt::AudioRecord::Play;
+  EXPECT_EQ(musicStarts, 1) << "a doomed duplicate never starts its music";
 
   w.destroy(first.object());
   w.destroy(firstPm.object());
