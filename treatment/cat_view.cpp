@@ -379,6 +379,9 @@ void CatView::tweekerCollision() {
   const std::string item = currentItem();
   const int thorn = thornIndex(item);
   if (thorn < 0) return;  // the tray
+  // Two thorns touched in the same physics step both report; the second
+  // must not take a thorn out of the paw while the first is held.
+  if (heldThorn_ >= 0) return;
   cue(&SoundManager::PlayCatCryingSound);
   if (GameManager* gm = gameManager()) gm->woundTag = item;
   if (thorn < static_cast<int>(WoodWounds.size())) show(WoodWounds[thorn], false);
@@ -406,7 +409,6 @@ void CatView::woodWoundsColliderOn() {
 
 void CatView::CheckingTrayCollision() {
   const std::string& item = currentItem();
-  const int thorn = thornIndex(item);
   // currentItem keeps the last contact, so "tray" alone would also count a
   // later drag that touched nothing; only a thorn held in this drag drops.
   if (item == "tray" && heldThorn_ >= 0 && TrayCounter < kThorns) {
@@ -414,8 +416,8 @@ void CatView::CheckingTrayCollision() {
     if (TrayCounter < static_cast<int>(TrayWoods.size())) show(TrayWoods[TrayCounter], true);
     ++TrayCounter;
     logLine("traycounter is " + std::to_string(TrayCounter));
-  } else if (thorn >= 0 && thorn < static_cast<int>(WoodWounds.size())) {
-    show(WoodWounds[thorn], true);  // back into the paw
+  } else if (heldThorn_ >= 0 && heldThorn_ < static_cast<int>(WoodWounds.size())) {
+    show(WoodWounds[heldThorn_], true);  // dropped away from the tray: back into the paw
   }
   if (TrayCounter == kThorns) {
     enableListener(TweekerTool, false);

@@ -5,11 +5,16 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/math/math.h"
 #include "platform/scene/world.h"
 
 namespace rt {
+
+class SpriteCatalog;
 
 struct WindowOptions {
   bool headless = false;      // SDL's dummy video driver, software renderer, no window
@@ -18,7 +23,7 @@ struct WindowOptions {
   bool fullscreen = false;
   std::string title = "Paw Clinic";
   std::string picturesDir;    // rendered-at-load SVG pictures (<name>.svg)
-  std::string fontFile;       // a TTF/OTF font
+  std::string fontFile;       // a TTF/OTF font; empty: Andika Bold, else DejaVu Sans
 };
 
 class Renderer {
@@ -34,8 +39,21 @@ class Renderer {
   virtual bool pollEvents(World& world) = 0;
   // Draws the world and presents the frame.
   virtual void render(World& world) = 0;
-  // Writes the last drawn frame to a PNG file at the window's size.
+  // Writes the last drawn frame to a PNG file at the drawable size (the
+  // window's size unless the display is HiDPI). Failures (nothing drawn
+  // yet, an unwritable path) return false with a message, never throw.
   virtual bool screenshot(const std::string& pngPath, std::string* error) = 0;
 };
+
+// Natural size of a picture in reference pixels, from its root <svg>
+// element: width and height (px or unitless; pt, pc, mm, cm and in are
+// converted at 96 per inch), else the viewBox size. One of width/height
+// alone takes the other from the viewBox's aspect. Nothing usable: nullopt.
+std::optional<Vec2> svgNativeSize(std::string_view svgText);
+
+// Records the natural size of every <name>.svg in `picturesDir` in the
+// catalogue and returns how many it recorded. Needs no window; a missing
+// folder records nothing. The renderer calls it when it is created.
+int loadPictureSizes(const std::string& picturesDir, SpriteCatalog& catalog);
 
 }  // namespace rt

@@ -1,0 +1,100 @@
+// The engine bootstrap: one world with every component type registered, the
+// templates, the scene list, the player's stores, system services, the log,
+// audio and the renderer, ready to run its first scene. Used by the
+// executable, by tests and by benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/render/render.h"
+#include "platform/scene/template.h"
+#include "platform/scene/world.h"
+
+namespace rt {
+class Preferences;
+class RemoteSettings;
+class SystemServices;
+}  // namespace rt
+
+namespace app {
+
+// A start-up problem the user has to fix (a missing folder or file, a broken
+// template). The text is one line naming the file.
+class StartupError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct EngineOptions {
+  std::string assetsDir;    // templates/, config/, sounds/; empty: defaultAssetsDir()
+  std::string picturesDir;  // the pictures the renderer loads; empty: <assets>/pictures
+  std::string dataDir;      // empty: the user's data folder (rt::Paths::defaults)
+  bool headless = true;     // no window, no audio device, pages are only recorded
+  std::uint64_t seed = 1;
+  bool sandbox = false;     // open "SandboxView" instead of scene 0
+  bool fullscreen = false;
+  int windowWidth = 1280;
+  int windowHeight = 720;
+  bool echoLog = true;      // warnings and errors to stderr (and the log file)
+  bool start = true;        // open the first scene (or the sandbox) at once
+};
+
+// The source tree's assets and the built pictures, as compiled in.
+std::string defaultAssetsDir();
+std::string defaultPicturesDir();
+
+// Registers the runtime's and the game's component types.
+void registerAllTypes(rt::TypeRegistry& types);
+
+// Loads and checks every template of <assets>/templates. Names of pictures
+// and sound clips are checked against `names` (empty sets: not checked).
+// Throws rt::TemplateError or StartupError.
+std::shared_ptr<rt::TemplateLibrary> loadTemplates(const rt::TypeRegistry& types,
+                                                   const std::string& assetsDir,
+                                                   rt::AssetNames names = {});
+
+// The picture names found under the given folders (file stems of .svg and
+// .png files, searched recursively). Missing folders give nothing.
+std::set<std::string> pictureNames(const std::vector<std::string>& folders);
+
+// Reads <assets>/config/scenes.json: template names by build index.
+std::vector<std::string> loadSceneList(const std::string& assetsDir,
+                                       const rt::TemplateLibrary& templates);
+
+class Engine {
+ public:
+  // Builds everything; throws StartupError or rt::TemplateError.
+  explicit Engine(const EngineOptions& options);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  rt::World& world() { return *world_; }
+  rt::Renderer& renderer() { return *renderer_; }
+  const rt::TemplateLibrary& templates() const { return *templates_; }
+  const EngineOptions& options() const { return options_; }
+  const std::string& assetsDir() const { return options_.assetsDir; }
+  const std::string& dataDir() const { return options_.dataDir; }
+
+  // Opens scene 0, or the sandbox view; throws StartupError when the
+  // sandbox view does not exist.
+  void start();
+  // Saves the preferences. Safe to call more than once; the destructor
+  // calls it too.
+  void close();
+
+ private:
+  EngineOptions options_;
+  rt::TypeRegistry types_;  // outlives the world, whose templates refer to it
+  std::shared_ptr<rt::TemplateLibrary> templates_;
+  std::unique_ptr<rt::World> world_;
+  std::unique_ptr<rt::Renderer> renderer_;
+  bool closed_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,156 @@
+#include "app/lib/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#ifndef PAWCLINIC_VERSION
+#define PAWCLINIC_VERSION "0.0.0"
+#endif
+
+namespace app {
+namespace {
+
+template <class T>
+bool parseWhole(const std::string& s, T& out) {
+  if (s.empty() || s[0] == '+' || s[0] == '-') return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool parseSeconds(const std::string& s, double& out) {
+  if (s.empty() || s[0] == '+' || s[0] == '-') return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+bool parseWindow(const std::string& s, int& w, int& h) {
+  const auto x = s.find('x');
+  if (x == std::string::npos) return false;
+  return parseWhole(s.substr(0, x), w) && parseWhole(s.substr(x + 1), h) && w >= 1 && h >= 1 &&
+         w <= 16384 && h <= 16384;
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+  ParsedOptions out;
+  Options& o = out.options;
+  using Setter = std::function<std::string(const std::string&)>;  // returns an error or ""
+  const std::map<std::string, bool*> flags = {
+      {"--help", &o.help},           {"-h", &o.help},
+      {"--version", &o.version},     {"--headless", &o.headless},
+      {"--sandbox", &o.sandbox},     {"--fullscreen", &o.fullscreen},
+      {"--list-pictures", &o.listPictures}, {"--list-sounds", &o.listSounds},
+  };
+  auto path = [](std::string& field) {
+    return Setter([&field](const std::string& v) -> std::string {
+      if (v.empty()) return "needs a path";
+      field = v;
+      return "";
+    });
+  };
+  const std::map<std::string, Setter> valued = {
+      {"--fps",
+       [&](const std::string& v) -> std::string {
+         int n = 0;
+         if (!parseWhole(v, n) || n < 1 || n > 1000) return "'" + v + "' is not a whole number from 1 to 1000";
+         o.fps = n;
+         return "";
+       }},
+      {"--seed",
+       [&](const std::string& v) -> std::string {
+         std::uint64_t n = 0;
+         if (!parseWhole(v, n)) return "'" + v + "' is not a whole number from 0 to 18446744073709551615";
+         o.seed = n;
+         return "";
+       }},
+      {"--max-seconds",
+       [&](const std::string& v) -> std::string {
+         double s = 0;
+         if (!parseSeconds(v, s)) return "'" + v + "' is not a number of seconds (0 or more)";
+         o.maxSeconds = s;
+         return "";
+       }},
+      {"--window",
+       [&](const std::string& v) -> std::string {
+         if (!parseWindow(v, o.windowWidth, o.windowHeight))
+           return "'" + v + "' is not a size like 1280x720";
+         return "";
+       }},
+      {"--data-dir", path(o.dataDir)},
+      {"--assets", path(o.assetsDir)},
+      {"--script", path(o.script)},
+      {"--state-out", path(o.stateOut)},
+  };
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> inlineValue;
+    if (name.rfind("--", 0) == 0) {
+      if (auto eq = name.find('='); eq != std::string::npos) {
+        inlineValue = name.substr(eq + 1);
+        name = name.substr(0, eq);
+      }
+    }
+    if (auto f = flags.find(name); f != flags.end()) {
+      if (inlineValue) {
+        out.error = name + ": takes no value";
+        return out;
+      }
+      *f->second = true;
+      continue;
+    }
+    auto v = valued.find(name);
+    if (v == valued.end()) {
+      out.error = name.rfind("-", 0) == 0 ? "unknown option '" + name + "'"
+                                          : "unexpected argument '" + name + "'";
+      return out;
+    }
+    std::string value;
+    if (inlineValue) {
+      value = *inlineValue;
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      out.error = name + ": needs a value";
+      return out;
+    }
+    if (std::string err = v->second(value); !err.empty()) {
+      out.error = name + ": " + err;
+      return out;
+    }
+  }
+  return out;
+}
+
+std::string versionText() { return std::string("pawclinic ") + PAWCLINIC_VERSION + "\n"; }
+
+std::string helpText() {
+  return
+      "Usage: pawclinic [options]\n"
+      "\n"
+      "Runs Paw Clinic in a window, or headless for automated runs.\n"
+      "\n"
+      "  --help               show this help and exit\n"
+      "  --version            show the version and exit\n"
+      "  --headless           no window and no audio device; fixed frame time, as fast as possible\n"
+      "  --fps N              frames per second (default 60); headless frames last 1/N s\n"
+      "  --seed N             seed of the game's random source (replays a run exactly)\n"
+      "  --data-dir DIR       folder for preferences, remote settings, logs and screenshots\n"
+      "  --assets DIR         folder with templates, pictures, sounds and config\n"
+      "  --script FILE        run a scenario script (see docs/scenarios.md)\n"
+      "  --state-out FILE     write the final game state as JSON\n"
+      "  --max-seconds S      stop after S seconds of game time\n"
+      "  --sandbox            open the designers' sandbox view instead of the normal start\n"
+      "  --fullscreen         start in full screen\n"
+      "  --window WxH         window size (default 1280x720)\n"
+      "  --list-pictures      print every picture the templates use, one per line, and exit\n"
+      "  --list-sounds        print every sound clip the templates use, one per line, and exit\n"
+      "\n"
+      "Exit codes: 0 success, 1 a scenario expectation failed, 2 a bad command line,\n"
+      "script, template or asset.\n";
+}
+
+}  // namespace app

@@ -1,0 +1,94 @@
+// Scenario scripts: a tester's hands and eyes, one command a line. The whole
+// script is parsed before the run; the runner then drives the world frame
+// by frame through rt::Input's world-space feeding, exactly as a hand on
+// the screen would, and checks conditions on what the player sees and
+// hears. The language is documented for testers in docs/scenarios.md.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/lib/condition.h"
+#include "app/lib/loop.h"
+#include "platform/math/math.h"
+
+namespace rt {
+class Renderer;
+}
+
+namespace app {
+
+// A script that cannot be run; the text is "FILE:LINE: what is wrong".
+class ScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Command {
+  enum class Kind {
+    Wait, Until, Tap, Drag, Press, MoveTo, MoveBy, Release, KeyBack, Focus,
+    SetPref, Remote, Mark, Screenshot, Expect, Quit,
+  };
+  Kind kind = Kind::Wait;
+  int line = 0;
+  std::string text;         // the command as written, without its comment
+  double seconds = 0;       // wait S, until ... within S
+  Condition condition;      // until, expect
+  std::string target;       // tap, drag, press: the object; move-to: the goal
+  std::string target2;      // drag: the goal
+  int steps = 10;           // drag, move-to, move-by
+  rt::Vec2 delta;           // move-by
+  bool flag = false;        // focus gained, remote value
+  std::string key, value;   // set-pref, remote; screenshot: value is the file
+};
+
+struct Script {
+  std::string file;  // as given, for messages
+  std::string folder;  // relative screenshot paths start here
+  std::vector<Command> commands;
+};
+
+// Parses a whole script; throws ScriptError at the first bad line.
+Script parseScript(const std::string& text, const std::string& file);
+// Reads and parses a file; throws ScriptError (also when it cannot be read).
+Script loadScript(const std::string& path);
+
+class ScenarioRunner : public FrameDriver {
+ public:
+  // The renderer takes screenshots; may be null (screenshots then fail).
+  ScenarioRunner(Script script, rt::Renderer* renderer);
+
+  bool beforeFrame(rt::World& world) override;
+
+  bool finished() const { return done_; }
+  // 0 while running and after a clean end, 1 after a failed expectation or
+  // an `until` that timed out, 2 after an error (unknown object, ...).
+  int exitCode() const { return exitCode_; }
+  // The failure line, "FILE:LINE: ...", when exitCode() is not 0.
+  const std::string& message() const { return message_; }
+
+ private:
+  // Runs the current command as far as it goes this frame; true when it
+  // wants a frame to run before it goes on.
+  bool stepCommand(rt::World& world, const Command& c);
+  void next();
+  void fail(int code, const Command& c, const std::string& text);
+  bool resolve(rt::World& world, const Command& c, const std::string& name, rt::Vec2& out);
+
+  Script script_;
+  rt::Renderer* renderer_;
+  std::size_t pc_ = 0;
+  int phase_ = 0;
+  int step_ = 0;
+  double startTime_ = 0;
+  rt::Vec2 from_, to_;
+  rt::Vec2 pointer_;
+  bool held_ = false;
+  Marks marks_;
+  bool done_ = false;
+  int exitCode_ = 0;
+  std::string message_;
+};
+
+}  // namespace app

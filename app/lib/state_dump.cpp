@@ -1,0 +1,85 @@
+#include "app/lib/state_dump.h"
+
+#include "app/lib/condition.h"
+#include "core/game_manager.h"
+#include "core/navigation_manager.h"
+#include "platform/scene/journal.h"
+#include "platform/scene/world.h"
+#include "platform/store/store.h"
+#include "platform/system/system.h"
+
+namespace app {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+// Texts from the game may hold any bytes; the dump must stay valid JSON.
+json text(const std::string& s) { return json(s); }
+}  // namespace
+
+json stateDump(rt::World& world) {
+  json out;
+  out["time"] = world.clock().time();
+  out["frame"] = world.clock().frame();
+  out["view"] = runningViewName();
+
+  json stack = json::array();
+  if (auto* nav = game::NavigationManager::instance())
+    for (auto scene : nav->navigationStack) stack.push_back(game::toString(scene));
+  out["stack"] = stack;
+
+  json gm = nullptr;
+  if (auto* g = game::GameManager::instance()) {
+    gm = json::object();
+    for (const auto& f : g->type().fields)
+      if (f.describe) gm[f.name] = text(f.describe(*g));
+    gm["contact"] = {g->contact.point.x, g->contact.point.y};
+  }
+  out["game"] = gm;
+
+  json prefs = json::object();
+  if (auto* p = world.findSystem<rt::Preferences>())
+    for (const auto& [k, v] : p->all()) {
+      if (auto* i = std::get_if<int>(&v)) prefs[k] = *i;
+      else prefs[k] = text(std::get<std::string>(v));
+    }
+  out["preferences"] = prefs;
+
+  json remote = json::object();
+  if (auto* r = world.findSystem<rt::RemoteSettings>())
+    for (const auto& [k, v] : r->all()) remote[k] = v;
+  out["remote"] = remote;
+
+  json cues = json::array(), particles = json::array(), other = json::array(), states = json::object();
+  if (auto* j = world.findSystem<rt::Journal>()) {
+    for (const auto& e : j->entries()) {
+      if (e.channel == "cue") cues.push_back({{"time", e.time}, {"cue", text(e.value)}});
+      else if (e.channel == "particle") particles.push_back({{"time", e.time}, {"kind", text(e.value)}});
+      else other.push_back({{"time", e.time}, {"channel", text(e.channel)}, {"value", text(e.value)}});
+    }
+    for (const auto& [k, v] : j->states()) states[k] = text(v);
+  }
+  out["cues"] = cues;
+  out["particles"] = particles;
+  out["journal"] = other;
+  out["states"] = states;
+
+  json opened = json::array();
+  if (auto* s = world.findSystem<rt::SystemServices>())
+    for (const auto& u : s->openedURLs()) opened.push_back(text(u));
+  out["opened"] = opened;
+
+  json log = json::array();
+  for (const auto& l : world.log().lines())
+    log.push_back({{"time", l.time}, {"level", rt::toString(l.level)}, {"text", text(l.text)}});
+  out["log"] = log;
+  return out;
+}
+
+bool writeStateDump(rt::World& world, const std::string& path, std::string* error) {
+  const std::string body =
+      stateDump(world).dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  return rt::writeFileAtomic(path, body, error);
+}
+
+}  // namespace app

@@ -1,0 +1,131 @@
+// Private to the renderer: the textures it keeps between frames. Pictures
+// are rasterised from SVG at the size they are drawn; texts are rendered
+// with SDL_ttf once per (text, size, look).
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/log/log.h"
+#include "platform/math/math.h"
+#include "platform/ui/ui.h"
+
+namespace rt::render_detail {
+
+struct TextureDeleter {
+  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+
+struct CachedTexture {
+  TexturePtr texture;
+  int width = 0, height = 0;   // pixels
+  int margin = 0;              // pixels of outline around a text
+  std::uint64_t lastFrame = 0;
+  std::size_t bytes() const { return static_cast<std::size_t>(width) * height * 4; }
+};
+
+// Releases the least recently used entries (not used in `frame`) until the
+// map's textures fit in `budget` bytes; also drops entries idle for longer
+// than `maxIdleFrames`. Returns the bytes still held.
+template <class Key>
+std::size_t trimCache(std::map<Key, CachedTexture>& cache, std::size_t held, std::size_t budget,
+                      std::uint64_t frame, std::uint64_t maxIdleFrames) {
+  for (auto it = cache.begin(); it != cache.end();) {
+    if (frame - it->second.lastFrame > maxIdleFrames) {
+      held -= it->second.bytes();
+      it = cache.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  while (held > budget) {
+    auto oldest = cache.end();
+    for (auto it = cache.begin(); it != cache.end(); ++it)
+      if (it->second.lastFrame < frame &&
+          (oldest == cache.end() || it->second.lastFrame < oldest->second.lastFrame))
+        oldest = it;
+    if (oldest == cache.end()) break;  // everything is in use this frame
+    held -= oldest->second.bytes();
+    cache.erase(oldest);
+  }
+  return held;
+}
+
+// SVG pictures by name, from one folder (<name>.svg).
+class PictureCache {
+ public:
+  PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize);
+
+  // Width / height of the picture, or 0 when it cannot be loaded (a warning
+  // naming it is written once; the caller draws the placeholder).
+  float aspect(const std::string& name);
+  // The picture rasterised at least `drawnWidth` pixels wide (one of the
+  // widths of textureWidthFor), or nullptr when it cannot be rendered.
+  const CachedTexture* texture(const std::string& name, float drawnWidth, std::uint64_t frame);
+  // A magenta and white checked square with a question mark.
+  SDL_Texture* placeholder();
+
+  void endFrame(std::uint64_t frame);
+  void clear();  // the renderer lost its textures
+  std::size_t bytesHeld() const { return held_; }
+
+ private:
+  struct Source {
+    bool ok = false;
+    std::string svg;
+    float aspect = 1;
+  };
+  Source& source(const std::string& name);
+  void fail(const std::string& name, const std::string& why);
+
+  SDL_Renderer* renderer_;
+  std::string folder_;
+  Log& log_;
+  int maxSize_;
+  std::map<std::string, Source> sources_;
+  std::map<std::pair<std::string, int>, CachedTexture> textures_;
+  TexturePtr placeholder_;
+  std::size_t held_ = 0;
+};
+
+// Rendered texts. Plain texts are rendered white and tinted when drawn, so
+// a colour change does not render them again; outlined texts carry both
+// colours.
+class TextCache {
+ public:
+  TextCache(SDL_Renderer* renderer, const std::string& fontFile, Log& log);
+  ~TextCache();
+  TextCache(const TextCache&) = delete;
+  TextCache& operator=(const TextCache&) = delete;
+
+  bool hasFont() const { return !boldFile_.empty(); }
+  // `pixelSize` is the font size in pixels; `wrapWidth` the width in pixels
+  // at which lines wrap (0: only at line breaks).
+  const CachedTexture* texture(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame);
+
+  void endFrame(std::uint64_t frame);
+  void clear();
+
+ private:
+  TTF_Font* font(bool bold, int pixelSize, std::uint64_t frame);
+
+  struct FontSlot {
+    TTF_Font* font = nullptr;
+    std::uint64_t lastFrame = 0;
+  };
+  SDL_Renderer* renderer_;
+  Log& log_;
+  std::string boldFile_, regularFile_;
+  std::map<std::pair<bool, int>, FontSlot> fonts_;
+  std::map<std::string, CachedTexture> textures_;
+  std::size_t held_ = 0;
+};
+
+}  // namespace rt::render_detail

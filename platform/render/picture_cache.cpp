@@ -1,0 +1,156 @@
+#include <SDL_image.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/render/caches.h"
+#include "platform/render/render.h"
+#include "platform/render/texture_size.h"
+
+namespace rt::render_detail {
+
+namespace {
+// Rasterised pictures kept between frames. Past it, the least recently
+// drawn sizes are released.
+constexpr std::size_t kPictureBudget = std::size_t(192) << 20;
+// A size not drawn for this many frames (a minute at 60 fps) is released.
+constexpr std::uint64_t kPictureIdleFrames = 3600;
+
+bool isValidName(const std::string& name) {
+  if (name.empty() || name.size() > 128) return false;
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) return false;
+  return name.find("..") == std::string::npos;
+}
+
+void setLinear(SDL_Texture* t) {
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+}
+}  // namespace
+
+PictureCache::PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize)
+    : renderer_(renderer), folder_(std::move(folder)), log_(log), maxSize_(maxTextureSize) {}
+
+void PictureCache::fail(const std::string& name, const std::string& why) {
+  log_.warnOnce("picture:" + name,
+                "picture '" + name + "' cannot be loaded (" + why + "); drawing a placeholder");
+}
+
+PictureCache::Source& PictureCache::source(const std::string& name) {
+  auto it = sources_.find(name);
+  if (it != sources_.end()) return it->second;
+  Source& s = sources_[name];
+  // A sprite name is a file stem: anything that could leave the folder is
+  // refused rather than opened.
+  if (!isValidName(name)) {
+    fail(name, "not a picture name");
+    return s;
+  }
+  if (folder_.empty()) {
+    fail(name, "no pictures folder is set");
+    return s;
+  }
+  const std::filesystem::path file = std::filesystem::path(folder_) / (name + ".svg");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    fail(name, "no file " + file.filename().string() + " in the pictures folder");
+    return s;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  const auto size = svgNativeSize(text.str());
+  if (!size) {
+    fail(name, "the SVG has no width, height or viewBox");
+    return s;
+  }
+  s.svg = text.str();
+  s.aspect = size->x / size->y;
+  s.ok = true;
+  return s;
+}
+
+float PictureCache::aspect(const std::string& name) {
+  const Source& s = source(name);
+  return s.ok ? s.aspect : 0.f;
+}
+
+const CachedTexture* PictureCache::texture(const std::string& name, float drawnWidth,
+                                           std::uint64_t frame) {
+  Source& s = source(name);
+  if (!s.ok) return nullptr;
+  int width = textureWidthFor(drawnWidth, maxSize_);
+  // A very tall picture is limited by its height instead.
+  if (width / s.aspect > maxSize_) width = std::max(1, static_cast<int>(maxSize_ * s.aspect));
+
+  // A size already rasterised that is at most twice as wide serves too, so
+  // drawing one picture at many nearby sizes does not rasterise it again.
+  auto it = textures_.lower_bound({name, width});
+  if (it != textures_.end() && it->first.first == name && it->first.second <= width * 2) {
+    it->second.lastFrame = frame;
+    return &it->second;
+  }
+
+  SDL_RWops* rw = SDL_RWFromConstMem(s.svg.data(), static_cast<int>(s.svg.size()));
+  SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, 0) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  if (!surface) {
+    fail(name, std::string("the SVG cannot be rendered: ") + IMG_GetError());
+    s.ok = false;
+    return nullptr;
+  }
+  CachedTexture entry;
+  entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface));
+  entry.width = surface->w;
+  entry.height = surface->h;
+  SDL_FreeSurface(surface);
+  if (!entry.texture) {
+    log_.warnOnce("picture-texture:" + name, "picture '" + name + "' at " + std::to_string(width) +
+                                                 " px has no texture: " + SDL_GetError());
+    return nullptr;
+  }
+  setLinear(entry.texture.get());
+  entry.lastFrame = frame;
+  held_ += entry.bytes();
+  auto [pos, inserted] = textures_.insert_or_assign({name, width}, std::move(entry));
+  return &pos->second;
+}
+
+SDL_Texture* PictureCache::placeholder() {
+  if (placeholder_) return placeholder_.get();
+  // 8 x 8 checks of 8 pixels, with a question mark of 6-pixel cells.
+  constexpr int kSize = 64, kCheck = 8, kCell = 6;
+  static const char* kGlyph[] = {".###.", "#...#", "....#", "...#.", "..#..", ".....", "..#.."};
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return nullptr;
+  auto* px = static_cast<Uint32*>(s->pixels);
+  const Uint32 magenta = SDL_MapRGBA(s->format, 255, 0, 255, 255);
+  const Uint32 white = SDL_MapRGBA(s->format, 255, 255, 255, 255);
+  const Uint32 ink = SDL_MapRGBA(s->format, 20, 20, 20, 255);
+  const int gx = (kSize - 5 * kCell) / 2, gy = (kSize - 7 * kCell) / 2;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      Uint32 c = ((x / kCheck + y / kCheck) % 2) ? white : magenta;
+      const int cx = (x - gx) / kCell, cy = (y - gy) / kCell;
+      if (x >= gx && y >= gy && cx < 5 && cy < 7 && kGlyph[cy][cx] == '#') c = ink;
+      px[y * (s->pitch / 4) + x] = c;
+    }
+  placeholder_.reset(SDL_CreateTextureFromSurface(renderer_, s));
+  SDL_FreeSurface(s);
+  if (placeholder_) SDL_SetTextureBlendMode(placeholder_.get(), SDL_BLENDMODE_BLEND);
+  return placeholder_.get();
+}
+
+void PictureCache::endFrame(std::uint64_t frame) {
+  held_ = trimCache(textures_, held_, kPictureBudget, frame, kPictureIdleFrames);
+}
+
+void PictureCache::clear() {
+  textures_.clear();
+  placeholder_.reset();
+  held_ = 0;
+}
+
+}  // namespace rt::render_detail

@@ -1,0 +1,561 @@
+// The SDL2 window (or headless software target) and the drawing of a world.
+//
+// Every frame draws the whole reference canvas: the window is cleared to the
+// bar colour, the letterboxed canvas is filled black and clipped, and every
+// object active in the hierarchy is drawn in draw order through its full
+// world matrix as textured triangles (SDL_RenderGeometry), so rotations,
+// scales and the squash of x/y rotations all come out right.
+//
+// Pointer input: mouse events drive the pointer, and touch drives it through
+// finger events (the first finger down until it lifts). The mouse events
+// that SDL synthesises from touches (which == SDL_TOUCH_MOUSEID) are
+// ignored, and SDL is told not to synthesise touches from the mouse, so one
+// press never arrives twice.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/render/caches.h"
+#include "platform/render/render.h"
+#include "platform/system/system.h"
+#include "platform/ui/ui.h"
+
+namespace rt {
+
+namespace {
+
+using render_detail::CachedTexture;
+using render_detail::PictureCache;
+using render_detail::TextCache;
+
+constexpr SDL_Color kBarColour{14, 16, 22, 255};
+constexpr SDL_Color kCanvasColour{0, 0, 0, 255};
+// A pressed button draws its object this much darker and smaller.
+constexpr float kPressedShade = 0.75f;
+constexpr float kPressedScale = 0.94f;
+// Texts larger than this many pixels are rendered at it and scaled up.
+constexpr int kMaxTextPixels = 400;
+
+float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+Uint8 toByte(float v) { return static_cast<Uint8>(std::lround(clamp01(v) * 255)); }
+
+float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+// Owns SDL's video (or, headless without a video driver, events) subsystem
+// and SDL_ttf for the renderer's lifetime; both count their users.
+class SdlSession {
+ public:
+  explicit SdlSession(bool headless) {
+    if (headless) setenv("SDL_VIDEODRIVER", "dummy", 0);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      flags_ = SDL_INIT_VIDEO;
+    } else if (headless && SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) {
+      // The software target needs no video driver; events still flow.
+      flags_ = SDL_INIT_EVENTS;
+    } else {
+      throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+    }
+    if (TTF_Init() != 0) {
+      SDL_QuitSubSystem(flags_);
+      throw std::runtime_error(std::string("cannot start SDL_ttf: ") + TTF_GetError());
+    }
+  }
+  ~SdlSession() {
+    TTF_Quit();
+    SDL_QuitSubSystem(flags_);
+  }
+  SdlSession(const SdlSession&) = delete;
+  SdlSession& operator=(const SdlSession&) = delete;
+
+ private:
+  Uint32 flags_ = 0;
+};
+
+struct WindowDeleter {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct RendererDeleter {
+  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+
+// How a pressed button changes what it draws: its object and everything
+// under it is shaded and shrunk towards its centre (in screen pixels).
+struct Look {
+  float shade = 1;
+  Affine screen;  // applied after the world-to-screen mapping
+};
+
+// A point of the drawn shape in the object's rectangle and its picture
+// coordinate (u right, v down).
+struct ShapePoint {
+  Vec2 local;
+  Vec2 uv;
+};
+
+class SdlRenderer final : public Renderer {
+ public:
+  SdlRenderer(const WindowOptions& options, World& world);
+  ~SdlRenderer() override;
+
+  bool pollEvents(World& world) override;
+  void render(World& world) override;
+  bool screenshot(const std::string& pngPath, std::string* error) override;
+
+ private:
+  void updateViewport(World& world);
+  void handle(World& world, const SDL_Event& e);
+  void toggleFullscreen();
+  Vec2 windowToPixels(float x, float y) const;
+
+  void drawImage(Object& o, const Image& img, const Look& look, const Affine& toScreen);
+  void drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen);
+  void addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan, const Affine& m,
+                SDL_Color colour);
+  void flush();
+  SDL_Texture* target() const { return frameTexture_.get(); }
+
+  std::unique_ptr<SdlSession> session_;
+  std::unique_ptr<SDL_Window, WindowDeleter> window_;
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> surface_;  // headless target
+  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
+  render_detail::TexturePtr frameTexture_;                 // windowed: the last frame
+  std::unique_ptr<PictureCache> pictures_;
+  std::unique_ptr<TextCache> texts_;
+  Log& log_;
+  bool headless_;
+  int outW_ = 0, outH_ = 0;
+  std::uint64_t frame_ = 0;
+  bool drawn_ = false;
+  bool closed_ = false;
+  std::optional<bool> focused_;
+  std::optional<SDL_FingerID> finger_;
+
+  // The batch of triangles sharing one texture.
+  SDL_Texture* batchTexture_ = nullptr;
+  std::vector<SDL_Vertex> vertices_;
+  std::vector<int> indices_;
+  std::vector<ShapePoint> shape_;
+};
+
+SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
+    : log_(world.log()), headless_(options.headless) {
+  session_ = std::make_unique<SdlSession>(options.headless);
+  // Touches come as finger events only; the mouse is not turned into touches.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  const int w = std::max(options.width, 1), h = std::max(options.height, 1);
+  if (options.headless) {
+    surface_.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!surface_) throw std::runtime_error(std::string("cannot create the headless target: ") + SDL_GetError());
+    renderer_.reset(SDL_CreateSoftwareRenderer(surface_.get()));
+    if (!renderer_) throw std::runtime_error(std::string("cannot create the software renderer: ") + SDL_GetError());
+  } else {
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, w, h, flags));
+    if (!window_) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
+    SDL_SetWindowMinimumSize(window_.get(), 320, 180);
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
+                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
+    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer_) throw std::runtime_error(std::string("cannot create a renderer: ") + SDL_GetError());
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_.get(), &info);
+  int maxTexture = 4096;
+  if (info.max_texture_width > 0) maxTexture = std::min(maxTexture, info.max_texture_width);
+  if (info.max_texture_height > 0) maxTexture = std::min(maxTexture, info.max_texture_height);
+
+  pictures_ = std::make_unique<PictureCache>(renderer_.get(), options.picturesDir, log_, maxTexture);
+  texts_ = std::make_unique<TextCache>(renderer_.get(), options.fontFile, log_);
+  if (options.picturesDir.empty())
+    log_.warning("no pictures folder given; every picture draws a placeholder");
+  else
+    loadPictureSizes(options.picturesDir, world.system<SpriteCatalog>());
+  updateViewport(world);
+}
+
+SdlRenderer::~SdlRenderer() {
+  // Textures go before their renderer, the renderer before its window.
+  texts_.reset();
+  pictures_.reset();
+  frameTexture_.reset();
+  renderer_.reset();
+  surface_.reset();
+  window_.reset();
+}
+
+void SdlRenderer::updateViewport(World& world) {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_.get(), &w, &h) != 0 || w <= 0 || h <= 0) return;
+  if (w != outW_ || h != outH_ || (!headless_ && !frameTexture_)) {
+    outW_ = w;
+    outH_ = h;
+    if (!headless_) {
+      // Windowed frames are drawn into a texture first, so that the last
+      // frame can still be read back after it was presented.
+      frameTexture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_TARGET, w, h));
+      drawn_ = false;
+    }
+  }
+  world.system<Input>().camera().setViewport(outW_, outH_);
+}
+
+Vec2 SdlRenderer::windowToPixels(float x, float y) const {
+  // HiDPI: window points to drawable pixels.
+  if (!window_) return {x, y};
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_.get(), &ww, &wh);
+  if (ww <= 0 || wh <= 0) return {x, y};
+  return {x * outW_ / static_cast<float>(ww), y * outH_ / static_cast<float>(wh)};
+}
+
+void SdlRenderer::toggleFullscreen() {
+  if (!window_) return;
+  const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN;
+  SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool SdlRenderer::pollEvents(World& world) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(world, e);
+  return !closed_;
+}
+
+void SdlRenderer::handle(World& world, const SDL_Event& e) {
+  Input& input = world.system<Input>();
+  switch (e.type) {
+    case SDL_QUIT:
+      closed_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+          updateViewport(world);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST: {
+          // SDL may repeat a focus state; listeners hear each change once.
+          const bool now = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+          if (focused_ != now) {
+            focused_ = now;
+            world.system<SystemServices>().focusChanged(now);
+          }
+          break;
+        }
+        case SDL_WINDOWEVENT_CLOSE:
+          closed_ = true;
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      // The textures' contents are gone: render them again when next drawn.
+      pictures_->clear();
+      texts_->clear();
+      frameTexture_.reset();
+      updateViewport(world);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      if (e.type == SDL_MOUSEBUTTONDOWN)
+        input.pointerDown(windowToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      else
+        input.pointerUp(windowToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      input.pointerMove(windowToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      // Finger positions are 0..1 across the window, i.e. across the drawable.
+      const Vec2 at{e.tfinger.x * outW_, e.tfinger.y * outH_};
+      if (e.type == SDL_FINGERDOWN) {
+        if (finger_) break;  // a second finger does not move the pointer
+        finger_ = e.tfinger.fingerId;
+        input.pointerDown(at);
+      } else if (finger_ == e.tfinger.fingerId) {
+        if (e.type == SDL_FINGERMOTION) {
+          input.pointerMove(at);
+        } else {
+          input.pointerUp(at);
+          finger_.reset();
+        }
+      }
+      break;
+    }
+    case SDL_KEYDOWN: {
+      if (e.key.repeat) break;
+      const SDL_Keycode key = e.key.keysym.sym;
+      if (key == SDLK_F11 ||
+          ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))
+        toggleFullscreen();
+      else if (key == SDLK_ESCAPE || key == SDLK_AC_BACK)
+        input.backKey();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// ------------------------------------------------------------------ drawing
+
+void SdlRenderer::flush() {
+  if (!indices_.empty())
+    if (SDL_RenderGeometry(renderer_.get(), batchTexture_, vertices_.data(),
+                           static_cast<int>(vertices_.size()), indices_.data(),
+                           static_cast<int>(indices_.size())) != 0)
+      log_.warnOnce("render-geometry", std::string("shapes were not drawn: ") + SDL_GetError());
+  vertices_.clear();
+  indices_.clear();
+}
+
+// Adds a convex shape (a fan around its first point) to the batch.
+void SdlRenderer::addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan, const Affine& m,
+                           SDL_Color colour) {
+  if (fan.size() < 3) return;
+  if (tex != batchTexture_) {
+    flush();
+    batchTexture_ = tex;
+  }
+  const int base = static_cast<int>(vertices_.size());
+  for (const ShapePoint& p : fan) {
+    const Vec2 s = m.apply(p.local);
+    vertices_.push_back({{s.x, s.y}, colour, {p.uv.x, p.uv.y}});
+  }
+  for (int i = 1; i + 1 < static_cast<int>(fan.size()); ++i) {
+    indices_.push_back(base);
+    indices_.push_back(base + i);
+    indices_.push_back(base + i + 1);
+  }
+}
+
+// The part of the rectangle [-hw, hw] x [-hh, hh] that a fill amount shows,
+// as a fan. Horizontal fills from the left, Vertical from the bottom,
+// Radial360 clockwise from the top.
+void fillShape(std::vector<ShapePoint>& out, float hw, float hh, float fill, FillMethod method) {
+  out.clear();
+  // SDL refuses a whole batch over one coordinate a rounding error outside 0..1.
+  auto point = [&](float x, float y) {
+    out.push_back({{x, y}, {clamp01((x + hw) / (2 * hw)), clamp01((hh - y) / (2 * hh))}});
+  };
+  if (fill >= 1 || method == FillMethod::Horizontal) {
+    const float right = -hw + 2 * hw * std::min(fill, 1.f);
+    point(-hw, hh), point(right, hh), point(right, -hh), point(-hw, -hh);
+    return;
+  }
+  if (method == FillMethod::Vertical) {
+    const float top = -hh + 2 * hh * fill;
+    point(-hw, top), point(hw, top), point(hw, -hh), point(-hw, -hh);
+    return;
+  }
+  // Radial: the centre, then the rectangle's edge from 12 o'clock clockwise,
+  // through every corner passed, to the angle of the fill.
+  const float end = fill * 2 * 3.14159265358979f;
+  auto edgeAt = [&](float angle) {
+    const float dx = std::sin(angle), dy = std::cos(angle);
+    const float tx = std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e30f;
+    const float ty = std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e30f;
+    const float t = std::min(tx, ty);
+    point(dx * t, dy * t);
+  };
+  point(0, 0);
+  edgeAt(0);
+  const float corners[4] = {std::atan2(hw, hh), 3.14159265358979f - std::atan2(hw, hh),
+                            3.14159265358979f + std::atan2(hw, hh),
+                            2 * 3.14159265358979f - std::atan2(hw, hh)};
+  for (float c : corners)
+    if (c < end) edgeAt(c);
+  edgeAt(end);
+}
+
+void SdlRenderer::drawImage(Object& o, const Image& img, const Look& look, const Affine& toScreen) {
+  const float alpha = clamp01(img.color.a);
+  if (alpha <= 0 || img.fillAmount <= 0) return;
+  float w = std::fabs(o.size().x), h = std::fabs(o.size().y);
+  if (w <= 0 || h <= 0) return;
+  const Affine m = look.screen * toScreen * o.worldMatrix();
+  if (std::fabs(m.det()) < 1e-6f) return;  // scaled to nothing
+
+  SDL_Texture* tex = nullptr;
+  if (!img.sprite.empty()) {
+    const std::string& name = img.sprite.name;
+    float aspect = pictures_->aspect(name);
+    const bool known = aspect > 0;
+    if (!known) aspect = 1;  // the placeholder is square
+    if (img.preserveAspect) {
+      if (w / h > aspect) w = h * aspect;
+      else h = w / aspect;
+    }
+    if (known) {
+      // The width the picture covers on screen, or what its height needs.
+      const float drawnW = std::max(length(m.applyVector({w, 0})), length(m.applyVector({0, h})) * aspect);
+      if (const CachedTexture* t = pictures_->texture(name, drawnW, frame_)) tex = t->texture.get();
+    }
+    if (!tex) tex = pictures_->placeholder();
+  }
+  const float shade = look.shade;
+  const SDL_Color colour{toByte(img.color.r * shade), toByte(img.color.g * shade),
+                         toByte(img.color.b * shade), toByte(alpha)};
+  fillShape(shape_, w / 2, h / 2, img.fillAmount, img.fillMethod);
+  addShape(tex, shape_, m, colour);
+}
+
+void SdlRenderer::drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen) {
+  const float alpha = clamp01(text.color.a);
+  if (alpha <= 0 || text.text.empty() || text.fontSize <= 0 || !texts_->hasFont()) return;
+  const Affine m = look.screen * toScreen * o.worldMatrix();
+  const float pixelsPerUnit = std::sqrt(std::fabs(m.det()));
+  if (pixelsPerUnit < 1e-4f) return;
+  const int px = std::min(kMaxTextPixels, static_cast<int>(std::lround(text.fontSize * pixelsPerUnit)));
+  if (px < 1) return;
+  // Object units per texture pixel.
+  const float k = text.fontSize / px;
+  const float w = std::fabs(o.size().x);
+  const int wrap = o.hasRect() && w > 0 ? std::max(1, static_cast<int>(w / k)) : 0;
+  const CachedTexture* t = texts_->texture(text, px, wrap, frame_);
+  if (!t) return;
+
+  const float tw = t->width * k, th = t->height * k, margin = t->margin * k;
+  float left = -tw / 2;
+  if (text.align == TextAlign::Left) left = -w / 2 - margin;
+  else if (text.align == TextAlign::Right) left = w / 2 - tw + margin;
+  const float top = th / 2;
+  shape_.clear();
+  shape_.push_back({{left, top}, {0, 0}});
+  shape_.push_back({{left + tw, top}, {1, 0}});
+  shape_.push_back({{left + tw, top - th}, {1, 1}});
+  shape_.push_back({{left, top - th}, {0, 1}});
+  const float shade = look.shade;
+  const bool baked = text.outline.a > 0;  // outlined texts carry their colours
+  const SDL_Color colour = baked ? SDL_Color{toByte(shade), toByte(shade), toByte(shade), toByte(alpha)}
+                                 : SDL_Color{toByte(text.color.r * shade), toByte(text.color.g * shade),
+                                             toByte(text.color.b * shade), toByte(alpha)};
+  addShape(t->texture.get(), shape_, m, colour);
+}
+
+void SdlRenderer::render(World& world) {
+  ++frame_;
+  SDL_Renderer* r = renderer_.get();
+  if (!headless_ && !frameTexture_) updateViewport(world);
+  Camera& camera = world.system<Input>().camera();
+  if (camera.windowWidth() != outW_ || camera.windowHeight() != outH_) camera.setViewport(outW_, outH_);
+  if (target()) SDL_SetRenderTarget(r, target());
+
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
+  SDL_RenderClear(r);
+  const float s = camera.scale();
+  const Vec2 off = camera.offset();
+  SDL_Rect canvas{static_cast<int>(std::lround(off.x)), static_cast<int>(std::lround(off.y)),
+                  static_cast<int>(std::lround(kReferenceWidth * s)),
+                  static_cast<int>(std::lround(kReferenceHeight * s))};
+  SDL_SetRenderDrawColor(r, kCanvasColour.r, kCanvasColour.g, kCanvasColour.b, kCanvasColour.a);
+  SDL_RenderFillRect(r, &canvas);
+  SDL_RenderSetClipRect(r, &canvas);
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+
+  // World (reference pixels, origin at the centre, y up) to drawable pixels.
+  const Affine toScreen{s, 0, off.x + kReferenceWidth * 0.5f * s,
+                        0, -s, off.y + kReferenceHeight * 0.5f * s};
+  struct Pressed {
+    Object* object;
+    Affine screen;
+  };
+  std::vector<Pressed> pressed;
+  batchTexture_ = nullptr;
+  forEachDrawn(world, [&](Object& o) {
+    if (o.isDestroyPending()) return;
+    Look look;
+    for (const Pressed& p : pressed)
+      if (o.isDescendantOf(p.object)) {
+        look.shade *= kPressedShade;
+        look.screen = look.screen * p.screen;
+      }
+    if (const Button* b = o.getComponent<Button>(); b && b->pressed() && b->isActiveAndEnabled()) {
+      const Vec2 c = toScreen.apply(o.worldPosition().xy());
+      const Affine shrink = Affine::translate(c) * Affine::scale({kPressedScale, kPressedScale}) *
+                            Affine::translate(c * -1.f);
+      pressed.push_back({&o, shrink});
+      look.shade *= kPressedShade;
+      look.screen = look.screen * shrink;
+    }
+    for (const auto& c : o.components()) {
+      if (!c->enabled()) continue;
+      if (const auto* img = dynamic_cast<const Image*>(c.get())) drawImage(o, *img, look, toScreen);
+      else if (const auto* txt = dynamic_cast<const Text*>(c.get())) drawText(o, *txt, look, toScreen);
+    }
+  });
+  flush();
+  SDL_RenderSetClipRect(r, nullptr);
+
+  if (target()) {
+    SDL_SetRenderTarget(r, nullptr);
+    SDL_RenderCopy(r, target(), nullptr, nullptr);
+  }
+  SDL_RenderPresent(r);
+  drawn_ = true;
+  pictures_->endFrame(frame_);
+  texts_->endFrame(frame_);
+}
+
+bool SdlRenderer::screenshot(const std::string& pngPath, std::string* error) {
+  auto failWith = [&](std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+  };
+  if (!drawn_) return failWith("no frame has been drawn yet");
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> shot(
+      SDL_CreateRGBSurfaceWithFormat(0, outW_, outH_, 32, SDL_PIXELFORMAT_ARGB8888));
+  if (!shot) return failWith(std::string("cannot capture the frame: ") + SDL_GetError());
+  SDL_Renderer* r = renderer_.get();
+  if (target()) SDL_SetRenderTarget(r, target());
+  const int read = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch);
+  if (target()) SDL_SetRenderTarget(r, nullptr);
+  if (read != 0) return failWith(std::string("cannot read the frame back: ") + SDL_GetError());
+
+  // Written beside the target and renamed over it, so an existing picture is
+  // never left half-written.
+  namespace fs = std::filesystem;
+  const fs::path final(pngPath);
+  fs::path temp = final;
+  temp += ".part";
+  if (IMG_SavePNG(shot.get(), temp.string().c_str()) != 0) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return failWith("cannot write " + pngPath + ": " + IMG_GetError());
+  }
+  std::error_code ec;
+  fs::rename(temp, final, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    return failWith("cannot write " + pngPath + ": " + ec.message());
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Renderer> Renderer::create(const WindowOptions& options, World& world) {
+  return std::make_unique<SdlRenderer>(options, world);
+}
+
+}  // namespace rt

@@ -1,0 +1,193 @@
+#include <array>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/render/caches.h"
+
+namespace rt::render_detail {
+
+namespace {
+constexpr std::size_t kTextBudget = std::size_t(48) << 20;
+// Texts are cheap to render again: one not drawn for 10 s is released.
+constexpr std::uint64_t kTextIdleFrames = 600;
+// Open font sizes kept; a scale tween on a text opens one per frame.
+constexpr std::size_t kMaxFonts = 24;
+
+// Debian's Andika (made for beginning readers), then DejaVu Sans.
+constexpr std::array<std::pair<const char*, const char*>, 3> kDefaultFaces{{
+    {"/usr/share/fonts/truetype/andika/Andika-Bold.ttf",
+     "/usr/share/fonts/truetype/andika/Andika-Regular.ttf"},
+    {"/usr/share/fonts/truetype/andika/Andika-Regular.ttf",
+     "/usr/share/fonts/truetype/andika/Andika-Regular.ttf"},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+}};
+
+bool exists(const std::string& f) {
+  std::error_code ec;
+  return !f.empty() && std::filesystem::is_regular_file(f, ec);
+}
+
+Uint8 byte(float v) {
+  v = v < 0 ? 0 : (v > 1 ? 1 : v);
+  return static_cast<Uint8>(std::lround(v * 255));
+}
+
+void appendNumber(std::string& key, long v) {
+  key += std::to_string(v);
+  key += '\x1f';
+}
+
+// Stamps `outline` around the text in a ring of `radius` pixels, then the
+// text on top, into a new surface `radius` pixels larger on every side. The
+// new surface starts as the outline colour at zero alpha so that blended
+// edges keep that colour instead of darkening towards black.
+SDL_Surface* withOutline(SDL_Surface* text, SDL_Surface* outline, int radius, SDL_Color oc) {
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, text->w + 2 * radius, text->h + 2 * radius,
+                                                    32, SDL_PIXELFORMAT_ARGB8888);
+  if (!out) return nullptr;
+  SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, oc.r, oc.g, oc.b, 0));
+  SDL_SetSurfaceBlendMode(outline, SDL_BLENDMODE_BLEND);
+  SDL_SetSurfaceBlendMode(text, SDL_BLENDMODE_BLEND);
+  const int steps = std::max(8, radius * 4);
+  for (int i = 0; i < steps; ++i) {
+    const double a = 2 * 3.14159265358979 * i / steps;
+    SDL_Rect at{radius + static_cast<int>(std::lround(std::cos(a) * radius)),
+                radius + static_cast<int>(std::lround(std::sin(a) * radius)), 0, 0};
+    SDL_BlitSurface(outline, nullptr, out, &at);
+  }
+  SDL_Rect at{radius, radius, 0, 0};
+  SDL_BlitSurface(text, nullptr, out, &at);
+  return out;
+}
+}  // namespace
+
+TextCache::TextCache(SDL_Renderer* renderer, const std::string& fontFile, Log& log)
+    : renderer_(renderer), log_(log) {
+  if (!fontFile.empty()) {
+    if (exists(fontFile)) {
+      boldFile_ = regularFile_ = fontFile;
+      // A bold file with a regular sibling serves texts that are not bold.
+      const std::string::size_type at = fontFile.rfind("-Bold.");
+      if (at != std::string::npos) {
+        std::string regular = fontFile;
+        regular.replace(at, 6, "-Regular.");
+        if (exists(regular)) regularFile_ = regular;
+      }
+      return;
+    }
+    log_.warning("font file '" + fontFile + "' not found; using a default font");
+  }
+  for (const auto& [bold, regular] : kDefaultFaces)
+    if (exists(bold)) {
+      boldFile_ = bold;
+      regularFile_ = exists(regular) ? regular : bold;
+      return;
+    }
+  log_.warning("no font found (install fonts-sil-andika); texts are not drawn");
+}
+
+TextCache::~TextCache() { clear(); }
+
+TTF_Font* TextCache::font(bool bold, int pixelSize, std::uint64_t frame) {
+  const std::string& file = bold ? boldFile_ : regularFile_;
+  if (file.empty()) return nullptr;
+  auto key = std::make_pair(bold, pixelSize);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) {
+    it->second.lastFrame = frame;
+    return it->second.font;
+  }
+  if (fonts_.size() >= kMaxFonts) {
+    auto oldest = fonts_.begin();
+    for (auto f = fonts_.begin(); f != fonts_.end(); ++f)
+      if (f->second.lastFrame < oldest->second.lastFrame) oldest = f;
+    TTF_CloseFont(oldest->second.font);
+    fonts_.erase(oldest);
+  }
+  TTF_Font* f = TTF_OpenFont(file.c_str(), pixelSize);
+  if (!f) {
+    log_.warnOnce("font:" + file, "font '" + file + "' cannot be opened: " + TTF_GetError());
+    return nullptr;
+  }
+  fonts_[key] = {f, frame};
+  return f;
+}
+
+const CachedTexture* TextCache::texture(const Text& text, int pixelSize, int wrapWidth,
+                                        std::uint64_t frame) {
+  if (text.text.empty() || pixelSize < 1) return nullptr;
+  const bool outlined = text.outline.a > 0;
+  std::string key = text.text;
+  key += '\x1e';
+  appendNumber(key, pixelSize);
+  appendNumber(key, wrapWidth);
+  appendNumber(key, static_cast<int>(text.align));
+  appendNumber(key, text.bold);
+  if (outlined) {
+    for (float c : {text.color.r, text.color.g, text.color.b, text.outline.r, text.outline.g,
+                    text.outline.b, text.outline.a})
+      appendNumber(key, byte(c));
+  }
+  auto it = textures_.find(key);
+  if (it != textures_.end()) {
+    it->second.lastFrame = frame;
+    return &it->second;
+  }
+
+  TTF_Font* f = font(text.bold, pixelSize, frame);
+  if (!f) return nullptr;
+  TTF_SetFontWrappedAlign(f, text.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                             : text.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                              : TTF_WRAPPED_ALIGN_CENTER);
+  const SDL_Color white{255, 255, 255, 255};
+  const SDL_Color ink = outlined ? SDL_Color{byte(text.color.r), byte(text.color.g), byte(text.color.b), 255}
+                                 : white;
+  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(f, text.text.c_str(), ink,
+                                                        static_cast<Uint32>(std::max(wrapWidth, 0)));
+  if (!surface) return nullptr;  // nothing to draw (only spaces) or a bad UTF-8 string
+  int margin = 0;
+  if (outlined) {
+    const SDL_Color oc{byte(text.outline.r), byte(text.outline.g), byte(text.outline.b), 255};
+    SDL_Surface* ring = TTF_RenderUTF8_Blended_Wrapped(f, text.text.c_str(), oc,
+                                                       static_cast<Uint32>(std::max(wrapWidth, 0)));
+    if (ring) {
+      SDL_SetSurfaceAlphaMod(ring, byte(text.outline.a));
+      margin = std::max(1, static_cast<int>(std::lround(pixelSize * 0.07)));
+      SDL_Surface* both = withOutline(surface, ring, margin, oc);
+      SDL_FreeSurface(ring);
+      if (both) {
+        SDL_FreeSurface(surface);
+        surface = both;
+      } else {
+        margin = 0;
+      }
+    }
+  }
+  CachedTexture entry;
+  entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface));
+  entry.width = surface->w;
+  entry.height = surface->h;
+  entry.margin = margin;
+  entry.lastFrame = frame;
+  SDL_FreeSurface(surface);
+  if (!entry.texture) return nullptr;
+  SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeLinear);
+  held_ += entry.bytes();
+  auto [pos, inserted] = textures_.insert_or_assign(std::move(key), std::move(entry));
+  return &pos->second;
+}
+
+void TextCache::endFrame(std::uint64_t frame) {
+  held_ = trimCache(textures_, held_, kTextBudget, frame, kTextIdleFrames);
+}
+
+void TextCache::clear() {
+  textures_.clear();
+  held_ = 0;
+  for (auto& [key, slot] : fonts_) TTF_CloseFont(slot.font);
+  fonts_.clear();
+}
+
+}  // namespace rt::render_detail

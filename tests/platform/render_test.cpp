@@ -1,0 +1,474 @@
+// The renderer, headless: worlds are drawn on the software target, read back
+// through a screenshot PNG and checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/render/render.h"
+#include "platform/render/texture_size.h"
+#include "platform/scene/type_builder.h"
+#include "platform/scene/world.h"
+#include "platform/system/system.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rt::Color;
+using rt::Vec2;
+
+struct Rgb {
+  int r, g, b;
+};
+
+bool near(Rgb a, Rgb b, int tolerance = 40) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
+
+std::ostream& operator<<(std::ostream& os, Rgb c) {
+  return os << "rgb(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255},
+    kBlack{0, 0, 0};
+
+// A frame read back from a screenshot file.
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<Uint8> rgba;
+  Rgb at(int x, int y) const {
+    const Uint8* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+struct ClickCounter : rt::Component {
+  RT_COMPONENT(ClickCounter)
+ public:
+  int hits = 0;
+  void Hit() { ++hits; }
+};
+
+RT_TYPE_BEGIN(ClickCounter)
+  RT_METHOD(Hit)
+RT_TYPE_END
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    dir_ = fs::temp_directory_path() /
+           ("render_test_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_ / "pictures");
+    picture("red", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100" viewBox="0 0 10 10"><rect width="10" height="10" fill="#ff0000"/></svg>)");
+    picture("white", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect width="10" height="10" fill="#ffffff"/></svg>)");
+    // Twice as wide as tall.
+    picture("wide", R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><rect width="200" height="100" fill="#0000ff"/></svg>)");
+    picture("sizeless", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="10" height="10"/></svg>)");
+  }
+  void TearDown() override {
+    renderer_.reset();
+    std::error_code ec;
+    if (!getenv("RENDER_TEST_KEEP")) fs::remove_all(dir_, ec);
+  }
+
+  void picture(const std::string& name, const std::string& svg) {
+    std::ofstream(dir_ / "pictures" / (name + ".svg")) << svg;
+  }
+
+  rt::Renderer& open(int w = 320, int h = 180) {
+    rt::WindowOptions o;
+    o.headless = true;
+    o.width = w;
+    o.height = h;
+    o.picturesDir = (dir_ / "pictures").string();
+    renderer_ = rt::Renderer::create(o, world_);
+    return *renderer_;
+  }
+
+  rt::Object& image(const std::string& name, Vec2 pos, Vec2 size, const std::string& sprite = "",
+                    Color colour = {1, 1, 1, 1}, rt::Object* parent = nullptr) {
+    auto& o = world_.createObject(name, parent);
+    o.setLocalPosition({pos.x, pos.y, 0});
+    o.setSize(size);
+    o.setHasRect(true);
+    auto& img = o.addComponent<rt::Image>();
+    img.sprite.name = sprite;
+    img.color = colour;
+    return o;
+  }
+
+  Frame draw() {
+    world_.step(1.0 / 60, 1.0 / 60);
+    renderer_->render(world_);
+    const fs::path file = dir_ / "frame.png";
+    std::string error;
+    EXPECT_TRUE(renderer_->screenshot(file.string(), &error)) << error;
+    Frame f;
+    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+    if (!loaded) {
+      ADD_FAILURE() << "cannot read back " << file << ": " << IMG_GetError();
+      return f;
+    }
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    f.width = s->w;
+    f.height = s->h;
+    f.rgba.resize(static_cast<std::size_t>(s->w) * s->h * 4);
+    for (int y = 0; y < s->h; ++y)
+      std::memcpy(&f.rgba[static_cast<std::size_t>(y) * s->w * 4],
+                  static_cast<Uint8*>(s->pixels) + y * s->pitch, static_cast<std::size_t>(s->w) * 4);
+    SDL_FreeSurface(s);
+    return f;
+  }
+
+  // The pixel under a world point.
+  Rgb at(const Frame& f, Vec2 world) {
+    const Vec2 s = world_.system<rt::Input>().camera().worldToScreen(world);
+    return f.at(static_cast<int>(s.x), static_cast<int>(s.y));
+  }
+
+  fs::path dir_;
+  rt::World world_;
+  std::unique_ptr<rt::Renderer> renderer_;
+};
+
+TEST_F(RenderTest, DrawsPicturesAndPlainRectanglesInPlace) {
+  open();
+  image("Left", {-480, 0}, {960, 1080}, "red");
+  image("Panel", {480, 0}, {400, 400}, "", {0, 1, 0, 1});
+  const Frame f = draw();
+  ASSERT_EQ(f.width, 320);
+  ASSERT_EQ(f.height, 180);
+  for (Vec2 p : {Vec2{-900, 440}, Vec2{-480, 0}, Vec2{-60, -440}}) EXPECT_TRUE(near(at(f, p), kRed)) << p.x << "," << p.y;
+  EXPECT_TRUE(near(at(f, {480, 0}), kGreen));
+  EXPECT_TRUE(near(at(f, {480, 400}), kBlack));  // canvas outside every object
+  EXPECT_TRUE(near(at(f, {900, -500}), kBlack));
+}
+
+TEST_F(RenderTest, LetterboxesTheCanvasBetweenDarkBars) {
+  open(320, 240);  // 4:3: the 16:9 canvas is 320 x 180 with bars of 30 above and below
+  const rt::Camera& cam = world_.system<rt::Input>().camera();
+  EXPECT_EQ(cam.windowWidth(), 320);
+  EXPECT_EQ(cam.windowHeight(), 240);
+  EXPECT_FLOAT_EQ(cam.offset().y, 30);
+  image("Full", {0, 0}, {1920, 1080}, "white");
+  image("Overhang", {0, 700}, {1920, 400}, "", {1, 1, 1, 1});  // reaches above the canvas
+  const Frame f = draw();
+  for (int y : {0, 15, 29, 211, 239}) {
+    const Rgb bar = f.at(160, y);
+    EXPECT_LT(bar.r + bar.g + bar.b, 3 * 40) << "y " << y << " " << bar;
+  }
+  for (int y : {31, 120, 208}) EXPECT_TRUE(near(f.at(160, y), kWhite)) << "y " << y;
+}
+
+TEST_F(RenderTest, ColourTintsAndClampsAlpha) {
+  open();
+  const struct {
+    std::string sprite;
+    Color colour;
+    Rgb expected;
+  } cases[] = {
+      {"white", {0, 1, 0, 1}, kGreen},    // tint
+      {"red", {1, 1, 1, 1}, kRed},        // untinted picture
+      {"red", {1, 1, 1, -0.5f}, kBlack},  // below zero: transparent
+      {"", {0, 0, 1, 3}, kBlue},          // above one: opaque
+      {"", {1, 1, 1, 0.5f}, {128, 128, 128}},
+  };
+  const int n = sizeof cases / sizeof cases[0];
+  for (int i = 0; i < n; ++i)
+    image("Case" + std::to_string(i), {-800.f + i * 360, 0}, {300, 300}, cases[i].sprite, cases[i].colour);
+  const Frame f = draw();
+  for (int i = 0; i < n; ++i)
+    EXPECT_TRUE(near(at(f, {-800.f + i * 360, 0}), cases[i].expected, 20))
+        << "case " << i << ": " << at(f, {-800.f + i * 360, 0});
+}
+
+TEST_F(RenderTest, FillAmountCropsThePicture) {
+  open();
+  const struct {
+    rt::FillMethod method;
+    float amount;
+    std::vector<Vec2> filled, empty;  // in units of the half-size, from the centre
+  } cases[] = {
+      {rt::FillMethod::Horizontal, 0.5f, {{-0.5f, 0.5f}, {-0.5f, -0.5f}}, {{0.5f, 0.5f}, {0.5f, -0.5f}}},
+      {rt::FillMethod::Vertical, 0.5f, {{-0.5f, -0.5f}, {0.5f, -0.5f}}, {{-0.5f, 0.5f}, {0.5f, 0.5f}}},
+      {rt::FillMethod::Radial360, 0.25f, {{0.5f, 0.5f}}, {{-0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}}},
+      {rt::FillMethod::Radial360, 0.75f, {{0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}}, {{-0.5f, 0.5f}}},
+      {rt::FillMethod::Radial360, 0.125f, {{0.2f, 0.8f}}, {{0.8f, 0.2f}, {-0.2f, 0.8f}}},
+      {rt::FillMethod::Horizontal, 0.f, {}, {{-0.5f, 0}, {0.5f, 0}}},
+  };
+  const float half = 200;
+  const int n = sizeof cases / sizeof cases[0];
+  for (int i = 0; i < n; ++i) {
+    auto& o = image("Fill" + std::to_string(i), {-700.f + (i % 3) * 700, 270.f - (i / 3) * 540},
+                    {2 * half, 2 * half}, "red");
+    auto* img = o.getComponent<rt::Image>();
+    img->fillMethod = cases[i].method;
+    img->setFillAmount(cases[i].amount);
+  }
+  const Frame f = draw();
+  for (int i = 0; i < n; ++i) {
+    const Vec2 c{-700.f + (i % 3) * 700, 270.f - (i / 3) * 540};
+    for (Vec2 p : cases[i].filled) EXPECT_TRUE(near(at(f, c + p * half), kRed)) << "case " << i << " at " << p.x << "," << p.y;
+    for (Vec2 p : cases[i].empty) EXPECT_TRUE(near(at(f, c + p * half), kBlack)) << "case " << i << " at " << p.x << "," << p.y;
+  }
+}
+
+TEST_F(RenderTest, FollowsTheWorldMatrixAndKeepsTheAspect) {
+  open();
+  const struct {
+    const char* what;
+    std::function<void()> build;  // draws around (0, 0)
+    std::vector<Vec2> inside, outside;
+  } cases[] = {
+      {"turned a quarter",
+       [this] { image("Bar", {0, 0}, {600, 120}, "", {1, 0, 0, 1}).setLocalEuler({0, 0, 90}); },
+       {{0, 250}, {0, -250}}, {{250, 0}, {-250, 0}}},
+      {"under a scaled, moved parent",
+       [this] {
+         auto& p = world_.createObject("Parent");
+         p.setLocalPosition({100, 0, 0});
+         p.setLocalScale({2, 2, 1});
+         image("Child", {50, 0}, {100, 100}, "red", {1, 1, 1, 1}, &p);
+       },
+       {{120, 0}, {280, 80}}, {{60, 0}, {340, 0}, {200, 120}}},
+      {"squashed by an x rotation of 60 degrees",
+       [this] { image("Card", {0, 0}, {400, 400}, "red").setLocalEuler({60, 0, 0}); },
+       {{0, 80}, {180, -80}}, {{0, 130}, {0, -130}}},
+      {"a wide picture fitted into a square",
+       [this] { image("Wide", {0, 0}, {400, 400}, "wide"); },
+       {{180, 80}, {-180, -80}}, {{0, 130}, {0, -130}}},
+      {"a wide picture stretched when asked",
+       [this] {
+         image("Wide", {0, 0}, {400, 400}, "wide").getComponent<rt::Image>()->preserveAspect = false;
+       },
+       {{0, 180}, {0, -180}}, {{0, 230}}},
+  };
+  for (const auto& c : cases) {
+    for (rt::Object* r : world_.roots()) world_.destroy(*r);
+    world_.step(1.0 / 60, 1.0 / 60);
+    c.build();
+    const Frame f = draw();
+    for (Vec2 p : c.inside) EXPECT_FALSE(near(at(f, p), kBlack)) << c.what << " at " << p.x << "," << p.y;
+    for (Vec2 p : c.outside) EXPECT_TRUE(near(at(f, p), kBlack)) << c.what << " at " << p.x << "," << p.y;
+  }
+}
+
+TEST_F(RenderTest, UnloadablePicturesDrawAPlaceholderAndWarnOncePerPicture) {
+  open();
+  image("A", {-500, 0}, {400, 400}, "no-such-picture");
+  image("B", {0, 0}, {400, 400}, "no-such-picture");
+  image("C", {500, 0}, {400, 400}, "sizeless");
+  Frame f;
+  for (int i = 0; i < 3; ++i) f = draw();
+  for (float x : {-500.f, 0.f, 500.f}) {
+    int magenta = 0;
+    for (float dx = -180; dx <= 180; dx += 12)
+      for (float dy = -180; dy <= 180; dy += 12)
+        if (near(at(f, {x + dx, dy}), {255, 0, 255}, 30)) ++magenta;
+    EXPECT_GT(magenta, 20) << "placeholder at x " << x;
+  }
+  auto warnings = [&](const std::string& name) {
+    int n = 0;
+    for (const auto& l : world_.log().lines())
+      if (l.level == rt::LogLevel::Warning && l.text.find("'" + name + "'") != std::string::npos) ++n;
+    return n;
+  };
+  EXPECT_EQ(warnings("no-such-picture"), 1);
+  EXPECT_EQ(warnings("sizeless"), 1);
+  EXPECT_EQ(warnings("red"), 0);
+}
+
+TEST_F(RenderTest, PressedButtonDrawsDarkerAndSmaller) {
+  open();
+  auto& b = image("Button", {0, 0}, {600, 600}, "white");
+  b.addComponent<rt::Button>().setPressed(true);
+  image("Label", {0, 0}, {200, 200}, "", {1, 0, 0, 1}, &b);
+  image("Other", {600, 0}, {200, 200}, "white");
+  const Frame f = draw();
+  const Rgb face = at(f, {200, 0});
+  EXPECT_LT(face.r, 220);
+  EXPECT_GT(face.r, 120);
+  EXPECT_TRUE(near(at(f, {0, 295}), kBlack)) << "the rim shrinks inwards";
+  EXPECT_LT(at(f, {0, 0}).r, 220) << "children are shaded too";
+  EXPECT_TRUE(near(at(f, {600, 0}), kWhite, 5)) << "other objects are untouched";
+}
+
+TEST_F(RenderTest, TextIsDrawnInItsColourWithinItsRectangle) {
+  if (!fs::exists("/usr/share/fonts/truetype/andika/Andika-Bold.ttf") &&
+      !fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"))
+    GTEST_SKIP() << "no font installed";
+  open(640, 360);
+  auto& o = world_.createObject("Label");
+  o.setSize({600, 600});
+  o.setHasRect(true);
+  auto& t = o.addComponent<rt::Text>();
+  t.text = "Hello little kitten, open wide for the doctor";
+  t.fontSize = 80;
+  t.color = {1, 0, 0, 1};
+  t.outline = {1, 1, 1, 1};
+  const Frame f = draw();
+  int red = 0, white = 0, outside = 0;
+  for (float x = -900; x <= 900; x += 6)
+    for (float y = -500; y <= 500; y += 6) {
+      const Rgb c = at(f, {x, y});
+      const bool in = std::abs(x) <= 310 && std::abs(y) <= 300;
+      if (near(c, kBlack, 10)) continue;
+      if (!in) ++outside;
+      else if (near(c, kRed, 60)) ++red;
+      else if (near(c, kWhite, 60)) ++white;
+    }
+  EXPECT_GT(red, 100);
+  EXPECT_GT(white, 50) << "the outline";
+  EXPECT_EQ(outside, 0) << "lines wrap to the rectangle";
+}
+
+TEST_F(RenderTest, ScreenshotFailuresAreReported) {
+  open();
+  std::string error;
+  EXPECT_FALSE(renderer_->screenshot((dir_ / "early.png").string(), &error));
+  EXPECT_NE(error.find("no frame"), std::string::npos) << error;
+  draw();
+  const std::string bad = (dir_ / "missing-folder" / "shot.png").string();
+  EXPECT_FALSE(renderer_->screenshot(bad, &error));
+  EXPECT_NE(error.find(bad), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(dir_ / "missing-folder"));
+}
+
+TEST_F(RenderTest, WindowEventsReachInputAndServices) {
+  open(320, 180);
+  auto& b = image("Play", {0, 0}, {600, 600}, "white");
+  auto& counter = b.addComponent<ClickCounter>();
+  b.addComponent<rt::Button>().onClick.add(b, "Hit");
+  std::vector<bool> focus;
+  world_.system<rt::SystemServices>().onFocus([&](bool f) { focus.push_back(f); });
+
+  auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); };
+  auto mouse = [&](Uint32 type, Uint32 which) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.which = which;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 160;
+    e.button.y = 90;
+    push(e);
+  };
+  auto finger = [&](Uint32 type, SDL_FingerID id) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = 0.5f;
+    e.tfinger.y = 0.5f;
+    push(e);
+  };
+  auto frame = [&] {
+    EXPECT_TRUE(renderer_->pollEvents(world_));
+    world_.step(1.0 / 60, 1.0 / 60);
+  };
+
+  mouse(SDL_MOUSEBUTTONDOWN, 0);
+  mouse(SDL_MOUSEBUTTONUP, 0);
+  frame();
+  EXPECT_EQ(counter.hits, 1) << "a click";
+
+  // A tap: finger events plus the mouse events SDL makes from them.
+  finger(SDL_FINGERDOWN, 7);
+  mouse(SDL_MOUSEBUTTONDOWN, SDL_TOUCH_MOUSEID);
+  finger(SDL_FINGERDOWN, 8);  // a second finger is ignored
+  finger(SDL_FINGERUP, 8);
+  finger(SDL_FINGERUP, 7);
+  mouse(SDL_MOUSEBUTTONUP, SDL_TOUCH_MOUSEID);
+  frame();
+  EXPECT_EQ(counter.hits, 2) << "one tap, one click";
+
+  for (SDL_Keycode key : {SDLK_ESCAPE, SDLK_AC_BACK}) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    push(e);
+    frame();
+    EXPECT_TRUE(world_.system<rt::Input>().backKeyDown()) << SDL_GetKeyName(key);
+  }
+
+  for (Uint8 w : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = w;
+    push(e);
+  }
+  frame();
+  EXPECT_EQ(focus, (std::vector<bool>{false, true}));
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  push(quit);
+  EXPECT_FALSE(renderer_->pollEvents(world_));
+  EXPECT_FALSE(renderer_->pollEvents(world_)) << "stays closed";
+}
+
+TEST(PictureSizes, ReadFromTheRootElement) {
+  const struct {
+    const char* svg;
+    std::optional<Vec2> size;
+  } cases[] = {
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="900" height="640" viewBox="0 0 90 64">)", Vec2{900, 640}},
+      {R"(<?xml version="1.0"?><!-- <svg width="1" height="1"> --><svg viewBox="0 0 32 32" width="256px" height='256px'>)", Vec2{256, 256}},
+      {R"(<svg viewBox="0,0,1920,1080">)", Vec2{1920, 1080}},
+      {R"(<svg width="300" viewBox="0 0 200 100">)", Vec2{300, 150}},
+      {R"(<svg height="72pt" viewBox="0 0 2 1">)", Vec2{192, 96}},
+      {R"(<svg width="100%" height="100%" viewBox="0 0 64 48">)", Vec2{64, 48}},
+      {R"(<svg stroke-width="3" data-x=">" width="40" height="20">)", Vec2{40, 20}},
+      {R"(<svg width="-5" height="10">)", std::nullopt},
+      {R"(<svg><rect width="10" height="10"/></svg>)", std::nullopt},
+      {"not a picture", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto got = rt::svgNativeSize(c.svg);
+    ASSERT_EQ(got.has_value(), c.size.has_value()) << c.svg;
+    if (got) {
+      EXPECT_FLOAT_EQ(got->x, c.size->x) << c.svg;
+      EXPECT_FLOAT_EQ(got->y, c.size->y) << c.svg;
+    }
+  }
+}
+
+TEST(PictureSizes, LoadedIntoTheCatalogueWithoutAWindow) {
+  const fs::path dir = fs::temp_directory_path() / ("picture_sizes_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "panel-popup.svg") << R"(<svg width="900" height="640"></svg>)";
+  std::ofstream(dir / "cat-face.svg") << R"(<svg viewBox="0 0 32 32" width="256" height="256"></svg>)";
+  std::ofstream(dir / "notes.txt") << R"(<svg width="1" height="1">)";
+  std::ofstream(dir / "broken.svg") << "<svg>";
+  rt::World w;
+  auto& catalog = w.system<rt::SpriteCatalog>();
+  EXPECT_EQ(rt::loadPictureSizes(dir.string(), catalog), 2);
+  EXPECT_EQ(catalog.nativeSize("panel-popup"), (Vec2{900, 640}));
+  EXPECT_EQ(catalog.nativeSize("cat-face"), (Vec2{256, 256}));
+  EXPECT_EQ(catalog.nativeSize("notes"), (Vec2{256, 256})) << "unknown: the default";
+  EXPECT_EQ(rt::loadPictureSizes((dir / "absent").string(), catalog), 0);
+  fs::remove_all(dir);
+}
+
+TEST(PictureSizes, TexturesCoverTheDrawnWidthWithoutWaste) {
+  for (float drawn = 0.5f; drawn < 5000; drawn *= 1.07f) {
+    const int w = rt::render_detail::textureWidthFor(drawn, 4096);
+    EXPECT_GE(w, std::min(drawn, 4096.f)) << drawn;
+    EXPECT_LE(w, std::max(8.f, drawn * 1.5f)) << drawn;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The reception's arrival: lobby, card texts and timings for each stored
+// patient, and the home button.
+#include "tests/screens/screen_fixture.h"
+
+#include "platform/ui/ui.h"
+
+namespace {
+
+using screens_test::ScreenWorld;
+using game::GameScene;
+
+class Reception : public ScreenWorld {
+ protected:
+  // Opens the game with the patient stored (or absent when index < 0) and
+  // the reception on top of the main menu; the mark is the reception's
+  // creation.
+  void arrive(int index) {
+    fresh();
+    if (index >= 0) prefs().setInt(game::kAnimalSelectedKey, index);
+    openGame();
+    nav()->SetGameScene(GameScene::RECEPTIONView);
+    mark();
+  }
+  std::string text(const std::string& name) { return get(name).getComponent<rt::Text>()->text; }
+  bool active(const std::string& name) { return get(name).activeInHierarchy(); }
+};
+
+TEST_F(Reception, ArrivalOfEachStoredPatient) {
+  struct Case {
+    int stored;  // -1: absent (fresh installation)
+    const char* patient;
+    const char* name;
+    const char* diagnosis;
+    std::vector<const char*> lobbyOn, lobbyOff;
+    const char* treatmentView;
+  };
+  const Case cases[] = {
+      {-1, "patientCat", "Cat", "Injured", {"dog", "panda", "tiger"}, {"cat", "bunny"}, "CatView"},
+      {1, "patientDog", "Dog", "Stomach Disease", {"cat", "panda", "bunny"}, {"dog", "tiger"}, "DogView"},
+      {2, "patientBunny", "Buuny", "Skin Allergy", {"cat", "panda", "tiger"}, {"dog", "bunny"}, "BunnyView"},
+      {3, "patientTiger", "Tiger", "Dirty", {"dog", "panda", "bunny"}, {"cat", "tiger"}, "TigerView"},
+      {4, "patientPanda", "Panda", "Bone Fracture", {"cat", "bunny"}, {"panda", "dog", "tiger"}, "PandaView"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    arrive(c.stored);
+    step();
+    for (const char* o : c.lobbyOn) EXPECT_TRUE(active(o)) << o;
+    for (const char* o : c.lobbyOff) EXPECT_FALSE(active(o)) << o;
+
+    until(2.58);
+    EXPECT_FALSE(active("homeButton"));
+    EXPECT_FALSE(active(c.patient));
+    until(2.62);
+    EXPECT_TRUE(active("homeButton"));
+    EXPECT_TRUE(active(c.patient));
+
+    until(4.22);
+    rt::Object& animal = get(c.patient);
+    EXPECT_EQ(animal.parent(), find("Counter"));
+    EXPECT_EQ(animal.localScale(), (rt::Vec3{0.55f, 0.55f, 0.55f}));
+    const rt::Vec3 spot = get("animalCounterPoint").worldPosition();
+    EXPECT_NEAR(animal.worldPosition().x, spot.x, 0.5);
+    EXPECT_NEAR(animal.worldPosition().y, spot.y, 0.5);
+
+    until(6.18);
+    EXPECT_FALSE(active("popup"));
+    EXPECT_EQ(cues("PlayPopupCloseSound"), 0);
+    until(6.22);
+    EXPECT_TRUE(active("popup"));
+    EXPECT_TRUE(active("animalImage"));
+    EXPECT_EQ(text("nameText"), c.name);
+    EXPECT_EQ(text("dignosisText"), c.diagnosis);
+    EXPECT_EQ(text("treatmentText"), "");
+    EXPECT_EQ(cues("PlayPopupCloseSound"), 1);
+    const auto* card = get("animalImage").getComponent<rt::Image>();
+    const char* faces[] = {"cat-face", "dog-face", "rabbit-face", "tiger-face", "panda"};
+    EXPECT_EQ(card->sprite.name, faces[c.stored < 0 ? 0 : c.stored]);
+
+    until(9.68);
+    EXPECT_EQ(view(), "ReceptionView");
+    until(9.72);
+    EXPECT_EQ(view(), c.treatmentView);
+    EXPECT_EQ(nav()->navigationStack.back(), static_cast<GameScene>((c.stored < 0 ? 0 : c.stored) + 2));
+  }
+}
+
+TEST_F(Reception, HomeButtonStopsTheArrivalAtAnyLaterMoment) {
+  for (double pressAt : {2.7, 6.5, 9.5}) {
+    SCOPED_TRACE(pressAt);
+    arrive(3);
+    until(pressAt);
+    tap("homeButton");
+    until(10.5);
+    EXPECT_EQ(view(), "MainView");
+    EXPECT_EQ(nav()->navigationStack,
+              (std::vector<GameScene>{GameScene::MAINMENU, GameScene::RECEPTIONView, GameScene::MAINMENU}))
+        << "the home button does not clear the stack";
+  }
+}
+
+TEST_F(Reception, AStoredValueOutsideTheCycleBringsTheCat) {
+  arrive(9);
+  until(9.72);
+  EXPECT_EQ(view(), "CatView");
+  EXPECT_TRUE(world->log().contains("stored patient 9 is not one of 0..4"));
+}
+
+}  // namespace

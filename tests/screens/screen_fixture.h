@@ -1,0 +1,108 @@
+// A world running the shipped templates and settings, with helpers to step
+// time, tap objects by name and read what was heard and opened.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/game_types.h"
+#include "core/navigation_manager.h"
+#include "platform/register_platform.h"
+#include "platform/scene/journal.h"
+#include "platform/scene/template.h"
+#include "platform/scene/world.h"
+#include "platform/store/store.h"
+#include "platform/system/system.h"
+#include "platform/ui/ui.h"
+
+namespace screens_test {
+
+constexpr double kDt = 1.0 / 60;
+
+class ScreenWorld : public ::testing::Test {
+ protected:
+  rt::TypeRegistry types;
+  std::shared_ptr<rt::TemplateLibrary> lib;
+  std::unique_ptr<rt::World> world;
+  double t0 = 0;  // time mark set by mark()
+
+  void SetUp() override {
+    rt::registerPlatformTypes(types);
+    game::registerAllTypes(types);
+    lib = std::make_shared<rt::TemplateLibrary>(types);
+    lib->loadFolder(std::string(TEST_SOURCE_DIR) + "/assets/templates");
+    // The patient views that are still missing open as empty stand-ins.
+    for (const char* v : {"CatView", "DogView", "BunnyView", "TigerView", "PandaView"})
+      if (!lib->has(v)) lib->addText(v, "{}");
+    fresh();
+  }
+  void TearDown() override { world.reset(); }
+
+  // A new world on the same templates (a fresh installation unless
+  // preferences are set before the scene is opened).
+  void fresh() {
+    world.reset();
+    world = std::make_unique<rt::World>();
+    world->setTemplates(lib);
+    world->makeCurrent();
+    world->setSceneList({"SplashScene", "GameScene"});
+    world->system<rt::SystemServices>().loadConfig(std::string(TEST_SOURCE_DIR) +
+                                                   "/assets/config/settings.json");
+  }
+  void openGame() {
+    world->loadSceneNow(1);
+    step();
+    auto* n = nav();
+    ASSERT_NE(n, nullptr);
+    const std::pair<rt::TemplateRef*, const char*> patients[] = {
+        {&n->catView, "CatView"}, {&n->dogView, "DogView"}, {&n->bunnyView, "BunnyView"},
+        {&n->tigerView, "TigerView"}, {&n->pandaView, "PandaView"}};
+    for (auto [ref, name] : patients)
+      if (ref->empty()) *ref = {name};
+  }
+
+  game::NavigationManager* nav() { return game::NavigationManager::instance(); }
+  std::string view() {
+    auto* n = nav();
+    return n && n->runningScene ? n->runningScene->name() : std::string();
+  }
+  rt::Object* find(const std::string& name) { return world->findObject(name); }
+  rt::Object& get(const std::string& name) {
+    rt::Object* o = find(name);
+    if (!o) throw std::runtime_error("no object '" + name + "'");
+    return *o;
+  }
+  rt::Preferences& prefs() { return world->system<rt::Preferences>(); }
+  rt::SystemServices& sys() { return world->system<rt::SystemServices>(); }
+
+  void step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) world->step(kDt, kDt);
+  }
+  void mark() { t0 = world->clock().time(); }
+  // Steps until `seconds` after the mark.
+  void until(double seconds) {
+    while (world->clock().time() - t0 < seconds - 1e-9) step();
+  }
+  void tap(const std::string& name) {
+    const rt::Vec3 p = get(name).worldPosition();
+    auto& in = world->system<rt::Input>();
+    in.pointerDownWorld(p.xy());
+    in.pointerUpWorld(p.xy());
+    step();
+  }
+  void back() {
+    world->system<rt::Input>().backKey();
+    step();
+  }
+  int cues(const std::string& cue) {
+    int n = 0;
+    for (auto& e : world->system<rt::Journal>().entries()) n += e.channel == "cue" && e.value == cue;
+    return n;
+  }
+  std::vector<std::string> opened() { return sys().openedURLs(); }
+};
+
+}  // namespace screens_test
