@@ -106,12 +106,7 @@ Command parseLine(const std::string& line, int lineNo) {
   Command c;
   c.line = lineNo;
   c.text = line;
-  std::vector<Token> t;
-  try {
-    t = tokenize(line);
-  } catch (const std::invalid_argument& e) {
-    throw std::invalid_argument(e.what());
-  }
+  const std::vector<Token> t = tokenize(line);  // throws on an open quote
   const std::string& cmd = t[0].text;
   auto want = [&](std::size_t n, const char* usage) {
     if (t.size() != n) throw std::invalid_argument(std::string("expected: ") + usage);
@@ -277,6 +272,13 @@ bool ScenarioRunner::resolve(rt::World& world, const Command& c, const std::stri
   }
   out = o->worldPosition().xy();
   return true;
+}
+
+void ScenarioRunner::runPrelude(rt::World& world) {
+  using K = Command::Kind;
+  while (!done_ && pc_ < script_.commands.size() &&
+         (script_.commands[pc_].kind == K::SetPref || script_.commands[pc_].kind == K::Remote))
+    stepCommand(world, script_.commands[pc_]);
 }
 
 bool ScenarioRunner::beforeFrame(rt::World& world) {

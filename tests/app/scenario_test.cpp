@@ -255,6 +255,17 @@ TEST_F(Runner, PreferencesKeepTheirKind) {
   EXPECT_EQ(prefs.getString("Name"), "3 cats");
 }
 
+TEST_F(Runner, PreludeSetsOnlyTheLeadingSettings) {
+  auto r = runner("set-pref PolicyLink 1\nremote showAds true\nwait 1\nset-pref Later 2\n");
+  r.runPrelude(w);
+  EXPECT_EQ(w.system<rt::Preferences>().getInt("PolicyLink"), 1);
+  EXPECT_TRUE(w.system<rt::RemoteSettings>().getBool("showAds"));
+  EXPECT_FALSE(w.system<rt::Preferences>().hasKey("Later"));
+  run(r);
+  EXPECT_EQ(w.system<rt::Preferences>().getInt("Later"), 2);
+  EXPECT_NEAR(w.clock().time(), 1, 1e-9);
+}
+
 TEST_F(Runner, ScreenshotWithoutRendererFails) {
   auto r = runner("screenshot a.png\nexpect time == 99\n");
   run(r);
