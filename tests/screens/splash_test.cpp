@@ -91,7 +91,9 @@ class Consent : public ScreenWorld {
         {"name": "popup", "rect": [120, 900, 1000, 700]}],
       "components": [{"type": "GDPRConsent", "fields": {
         "publisher": 3, "nextScene": 1, "popup": "popup", "popupEndPoint": "popupEndPoint"}}]})");
-    prefsFile = ::testing::TempDir() + "consent_prefs.json";
+    // One file per test: CTest runs the tests of this binary in parallel.
+    prefsFile = ::testing::TempDir() + "consent_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json";
     std::filesystem::remove(prefsFile);
   }
   void TearDown() override {
