@@ -83,6 +83,7 @@ class RenderTest : public ::testing::Test {
   void TearDown() override {
     renderer_.reset();
     std::error_code ec;
+    // RENDER_TEST_KEEP=1 keeps the frames and pictures for a look.
     if (!getenv("RENDER_TEST_KEEP")) fs::remove_all(dir_, ec);
   }
 

@@ -91,8 +91,8 @@ class Consent : public ScreenWorld {
         {"name": "popup", "rect": [120, 900, 1000, 700]}],
       "components": [{"type": "GDPRConsent", "fields": {
         "publisher": 3, "nextScene": 1, "popup": "popup", "popupEndPoint": "popupEndPoint"}}]})");
-    // One file per test: CTest runs the tests of this suite in parallel.
-    prefsFile = ::testing::TempDir() + "consent_prefs_" +
+    // One file per test: CTest runs the tests of this binary in parallel.
+    prefsFile = ::testing::TempDir() + "consent_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json";
     std::filesystem::remove(prefsFile);
   }
