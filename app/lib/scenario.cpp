@@ -465,7 +465,7 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
       if (file.is_relative() && !script_.folder.empty()) file = std::filesystem::path(script_.folder) / file;
       std::string error;
       if (!renderer_) error = "no renderer";
-      else if (!renderer_->screenshot(file.string(), &error) && error.empty()) error = "unknown reason";
+      else if (renderer_->render(world), !renderer_->screenshot(file.string(), &error) && error.empty()) error = "unknown reason";
       if (!renderer_ || !error.empty()) {
         fail(2, c, "screenshot " + file.string() + " failed: " + error);
         return false;
