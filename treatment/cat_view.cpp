@@ -423,6 +423,10 @@ void CatView::CheckingTrayCollision() {
     enableListener(TweekerTool, false);
     for (rt::Image* mark : {thornRash1, thornRash2, thornRash3, thornRash4, thornRash5}) fadeOut(mark);
     pointAt(objectOf(catFace));
+    // This runs inside the drag end, before the listener puts the tweezers
+    // back; a slide started from the drop point would sweep them across the
+    // tray and the cat, so they leave from their resting place.
+    putToolAtRest(TweekerTool);
     slide(TweekerTool, tweekerStartPoint, 0.5f, Ease::easeInBack);
     invoke("rashRemoverComesInn", 1);
   }

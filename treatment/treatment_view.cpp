@@ -154,6 +154,14 @@ void TreatmentView::enableListener(rt::Object* tool, bool enabled) {
   if (auto* l = tool->getComponent<ApplicatorListener>()) l->setEnabled(enabled);
 }
 
+void TreatmentView::putToolAtRest(rt::Object* tool) {
+  if (!tool) return;
+  auto* l = tool->getComponent<ApplicatorListener>();
+  if (!l || !l->rectTransform) return;  // never rested: nothing to return to
+  tool->setLocalPosition(l->startPosition);
+  tool->setWorldEuler(l->startRotation);
+}
+
 void TreatmentView::enableCollider(rt::Object* obj, bool enabled) {
   if (!obj) return;
   if (auto* c = obj->getComponent<rt::BoxCollider>()) c->setEnabled(enabled);

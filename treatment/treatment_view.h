@@ -95,6 +95,10 @@ class TreatmentView : public MotionView {
   static void showObjectOf(rt::Component* c, bool active);
   static rt::Object* firstChild(rt::Object* obj);
   static void enableListener(rt::Object* tool, bool enabled);
+  // Puts a tool on its listener's resting pose at once. A receiver of a drag
+  // end runs before the listener does this itself; one that slides the tool
+  // away calls it first, since a slide starts from where the tool is.
+  static void putToolAtRest(rt::Object* tool);
   static void enableCollider(rt::Object* obj, bool enabled);
   static void enableImage(rt::Object* obj, bool enabled);
   void slide(rt::Object* obj, rt::Object* point, float time, rt::Ease ease,

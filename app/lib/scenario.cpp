@@ -374,7 +374,7 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
       // is followed), phase 2 (drag only) releases.
       if (phase_ == 0) {
         if (c.kind == K::Drag) {
-          if (!resolve(world, c, c.target, from_)) return false;
+          if (!resolve(world, c, c.target, from_) || !resolve(world, c, c.target2, to_)) return false;
           input->pointerDownWorld(from_);
           pointer_ = from_;
           held_ = true;

@@ -211,7 +211,7 @@ TEST_F(Runner, UnknownObjectsAreScriptErrors) {
   const Case cases[] = {
       {"expect Nobody.visible\n", "t.txt:1: unknown object 'Nobody'", 0},
       {"tap Nobody\n", "t.txt:1: unknown object 'Nobody'", 0},
-      {"drag Tool to Nobody\n", "t.txt:1: unknown object 'Nobody'", 1.0 / 60},
+      {"drag Tool to Nobody\n", "t.txt:1: unknown object 'Nobody'", 0},
       // An until may wait for an object to appear, so it fails at its time.
       {"until Nobody.visible within 0.5\n", "t.txt:1: unknown object 'Nobody'", 0.5},
       {"expect Knob.text == x\n", "t.txt:1: object 'Root/Knob' has no text", 0},

@@ -187,10 +187,14 @@ TEST_F(Cat, ThornsComeOutOneAtATimeAndOnlyAHeldThornDropsIntoTheTray) {
     tweezers.onBeginDrag();
     touch("TweekerTool", thorn);
     touch("TweekerTool", "Tray");
+    obj("TweekerTool").setWorldPosition(obj("Tray").worldPosition());  // released over the tray
     tweezers.onEndDrag();
   }
   EXPECT_EQ(view->TrayCounter, 5);
   EXPECT_FALSE(tweezers.enabled());
+  seconds(0.3);
+  EXPECT_GT(obj("TweekerTool").worldPosition().x, rest.x - 100) << "they leave from the side table";
+  EXPECT_EQ(sprite("catFace"), "cat-face") << "not dragged back over the tray";
   for (int i = 1; i <= 5; ++i) EXPECT_TRUE(active("TrayWood" + std::to_string(i)));
   seconds(1.1);
   EXPECT_TRUE(active("rashRemover"));
