@@ -72,4 +72,14 @@ void ParticleManger::showTrashParticle(rt::Object* obj) {
   spawn(*this, kTrash, trashParticle, obj);
 }
 
+void ParticleManger::MoveAction(rt::Object* obj, rt::Object* pos, float time, rt::Ease easetype) {
+  if (!obj || !pos) return;
+  const rt::Vec3 to = pos->worldPosition();
+  rt::TweenArgs args;
+  args.time = time;
+  args.ease = easetype;
+  args.loop = rt::LoopType::none;
+  rt::tween::moveTo(*obj, to.x, to.y, args);
+}
+
 }  // namespace game

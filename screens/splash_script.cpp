@@ -15,7 +15,9 @@ RT_TYPE_BEGIN(SplashScript)
   RT_FIELD(LoadingFilled)
 RT_TYPE_END
 
-void SplashScript::awake() {
+// Decided when the splash starts, just before its first frame, so that
+// whatever set the store up before that frame is seen.
+void SplashScript::start() {
   if (world().system<rt::Preferences>().getInt(kPolicyLinkKey, 0) != 0) {
     if (Policy) Policy->setActive(false);
     LoadingBgActive();

@@ -25,7 +25,7 @@ class SplashScript : public rt::Component {
   // One step of the bar: +0.009, then a fresh step 0.02 s later, until full.
   rt::Routine FillAction(rt::Image* img);
 
-  void awake() override;
+  void start() override;
 };
 
 }  // namespace game

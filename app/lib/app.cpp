@@ -1,6 +1,7 @@
 #include "app/lib/app.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <random>
 
@@ -55,6 +56,13 @@ int run(const std::vector<std::string>& args) {
     std::optional<Script> script;
     if (!o.script.empty()) script = loadScript(o.script);
 
+    // Headless means no window and no sound device whatever the
+    // environment asks for: SDL's dummy drivers.
+    if (o.headless) {
+      ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+      ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+
     EngineOptions eo;
     eo.assetsDir = o.assetsDir;
     if (o.assetsDir.empty()) eo.picturesDir = defaultPicturesDir();
@@ -67,10 +75,15 @@ int run(const std::vector<std::string>& args) {
     eo.fullscreen = o.fullscreen;
     eo.windowWidth = o.windowWidth;
     eo.windowHeight = o.windowHeight;
+    eo.start = false;
     Engine engine(eo);
 
     std::optional<ScenarioRunner> runner;
-    if (script) runner.emplace(std::move(*script), &engine.renderer());
+    if (script) {
+      runner.emplace(std::move(*script), &engine.renderer());
+      runner->runPrelude(engine.world());
+    }
+    engine.start();
     LoopOptions lo;
     lo.headless = o.headless;
     lo.fps = o.fps;

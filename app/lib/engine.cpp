@@ -51,18 +51,12 @@ std::shared_ptr<rt::TemplateLibrary> loadTemplates(const rt::TypeRegistry& types
   return lib;
 }
 
-std::set<std::string> pictureNames(const std::vector<std::string>& folders) {
+std::set<std::string> pictureNames(const std::string& folder) {
   std::set<std::string> out;
-  for (const auto& folder : folders) {
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) continue;
-    for (auto it = fs::recursive_directory_iterator(folder, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      const auto ext = it->path().extension();
-      if (it->is_regular_file(ec) && (ext == ".svg" || ext == ".png"))
-        out.insert(it->path().stem().string());
-    }
-  }
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return out;
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    if (it->path().extension() == ".svg" && it->is_regular_file(ec)) out.insert(it->path().stem().string());
   return out;
 }
 
@@ -158,7 +152,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   rt::AssetNames names;
   // The pictures the renderer will load (built from the sources); when none
   // are there yet, picture names are not checked.
-  names.sprites = pictureNames({options_.picturesDir});
+  names.sprites = pictureNames(options_.picturesDir);
   names.clips = rt::clipNames(soundsDir);
   templates_ = loadTemplates(types_, options_.assetsDir, std::move(names));
   w.setTemplates(templates_);

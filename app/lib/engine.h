@@ -58,9 +58,9 @@ std::shared_ptr<rt::TemplateLibrary> loadTemplates(const rt::TypeRegistry& types
                                                    const std::string& assetsDir,
                                                    rt::AssetNames names = {});
 
-// The picture names found under the given folders (file stems of .svg and
-// .png files, searched recursively). Missing folders give nothing.
-std::set<std::string> pictureNames(const std::vector<std::string>& folders);
+// The pictures the renderer can load from a folder: the stems of its
+// <name>.svg files. A missing folder gives nothing.
+std::set<std::string> pictureNames(const std::string& folder);
 
 // Reads <assets>/config/scenes.json: template names by build index.
 std::vector<std::string> loadSceneList(const std::string& assetsDir,

@@ -38,7 +38,9 @@ LoopEnd runLoop(Engine& engine, const LoopOptions& options, FrameDriver* driver)
     }
     first = false;
     world.step(dt, realDt);
-    renderer.render(world);
+    // Headless runs draw only when a picture is asked for (a screenshot):
+    // the frames themselves run exactly as in a window.
+    if (!options.headless) renderer.render(world);
     if (world.quitRequested()) {
       end = LoopEnd::QuitRequested;
       break;

@@ -106,12 +106,7 @@ Command parseLine(const std::string& line, int lineNo) {
   Command c;
   c.line = lineNo;
   c.text = line;
-  std::vector<Token> t;
-  try {
-    t = tokenize(line);
-  } catch (const std::invalid_argument& e) {
-    throw std::invalid_argument(e.what());
-  }
+  const std::vector<Token> t = tokenize(line);  // throws on an open quote
   const std::string& cmd = t[0].text;
   auto want = [&](std::size_t n, const char* usage) {
     if (t.size() != n) throw std::invalid_argument(std::string("expected: ") + usage);
@@ -279,6 +274,13 @@ bool ScenarioRunner::resolve(rt::World& world, const Command& c, const std::stri
   return true;
 }
 
+void ScenarioRunner::runPrelude(rt::World& world) {
+  using K = Command::Kind;
+  while (!done_ && pc_ < script_.commands.size() &&
+         (script_.commands[pc_].kind == K::SetPref || script_.commands[pc_].kind == K::Remote))
+    stepCommand(world, script_.commands[pc_]);
+}
+
 bool ScenarioRunner::beforeFrame(rt::World& world) {
   while (!done_) {
     if (pc_ >= script_.commands.size()) {
@@ -372,7 +374,7 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
       // is followed), phase 2 (drag only) releases.
       if (phase_ == 0) {
         if (c.kind == K::Drag) {
-          if (!resolve(world, c, c.target, from_)) return false;
+          if (!resolve(world, c, c.target, from_) || !resolve(world, c, c.target2, to_)) return false;
           input->pointerDownWorld(from_);
           pointer_ = from_;
           held_ = true;
@@ -463,7 +465,7 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
       if (file.is_relative() && !script_.folder.empty()) file = std::filesystem::path(script_.folder) / file;
       std::string error;
       if (!renderer_) error = "no renderer";
-      else if (!renderer_->screenshot(file.string(), &error) && error.empty()) error = "unknown reason";
+      else if (renderer_->render(world), !renderer_->screenshot(file.string(), &error) && error.empty()) error = "unknown reason";
       if (!renderer_ || !error.empty()) {
         fail(2, c, "screenshot " + file.string() + " failed: " + error);
         return false;

@@ -59,6 +59,10 @@ class ScenarioRunner : public FrameDriver {
   // The renderer takes screenshots; may be null (screenshots then fail).
   ScenarioRunner(Script script, rt::Renderer* renderer);
 
+  // Runs the `set-pref` and `remote` lines at the top of the script, before
+  // the game opens its first scene, so that they act like settings saved
+  // by an earlier run.
+  void runPrelude(rt::World& world);
   bool beforeFrame(rt::World& world) override;
 
   bool finished() const { return done_; }

@@ -15,6 +15,21 @@ using json = nlohmann::ordered_json;
 namespace {
 // Texts from the game may hold any bytes; the dump must stay valid JSON.
 json text(const std::string& s) { return json(s); }
+
+// A described field as the JSON value of its kind (texts otherwise).
+json typedValue(rt::FieldKind kind, const std::string& s) {
+  try {
+    switch (kind) {
+      case rt::FieldKind::Bool: return s == "true";
+      case rt::FieldKind::Int:
+      case rt::FieldKind::Enum: return std::stoll(s);
+      case rt::FieldKind::Float: return std::stod(s);
+      default: break;
+    }
+  } catch (const std::exception&) {
+  }
+  return text(s);
+}
 }  // namespace
 
 json stateDump(rt::World& world) {
@@ -32,7 +47,7 @@ json stateDump(rt::World& world) {
   if (auto* g = game::GameManager::instance()) {
     gm = json::object();
     for (const auto& f : g->type().fields)
-      if (f.describe) gm[f.name] = text(f.describe(*g));
+      if (f.describe) gm[f.name] = typedValue(f.kind, f.describe(*g));
     gm["contact"] = {g->contact.point.x, g->contact.point.y};
   }
   out["game"] = gm;

@@ -83,7 +83,8 @@ RT_TYPE_BEGIN(AudioSource)
 RT_TYPE_END
 
 void AudioSource::play() {
-  if (clip.empty()) return;
+  // An object on its way out (a duplicate manager's music) stays silent.
+  if (clip.empty() || object().isDestroyPending()) return;
   Audio& audio = world().system<Audio>();
   // Playing again restarts the clip from its beginning.
   if (handle_ != -1 && audio.isPlaying(handle_)) audio.stop(handle_, clip.name, object().name());

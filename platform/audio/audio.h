@@ -35,9 +35,11 @@ class AudioBackend {
   virtual bool hasClip(const std::string& clip) const = 0;
 };
 
-// Opens the default audio device and loads the clip list of `soundsDir`
-// (sounds.json). Returns null, after one warning in the log, when no device
-// can be opened: the game then runs silent.
+// Opens the default audio device (SDL_mixer) and loads or synthesises the
+// clips of `soundsDir`/sounds.json (format in docs/sounds.md); a clip that
+// cannot be loaded stays silent with one warning. Returns null, after
+// exactly one warning in the log, when no device can be opened: the game
+// then runs silent.
 std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log& log);
 // The clip names that `soundsDir` provides (for template checks).
 std::set<std::string> clipNames(const std::string& soundsDir);
@@ -80,7 +82,7 @@ class AudioSource : public Component {
   bool loop = false;
   bool playOnAwake = false;
   float volume = 1;
-  float pitch = 1;
+  float pitch = 1;  // kept for dumps; the SDL_mixer backend does not apply it
 
   void play();
   void stop();

@@ -16,31 +16,6 @@ constexpr int kBlock = 32;  // samples per control step
 
 // ------------------------------------------------------------ primitives
 
-// Sine of a phase given in cycles, from a table (the synthesis budget is a
-// few milliseconds; std::sin per partial per sample would eat it).
-class SineTable {
- public:
-  static constexpr int kSize = 4096;
-  SineTable() {
-    for (int i = 0; i <= kSize; ++i) v_[i] = std::sin(2 * kPi * static_cast<float>(i) / kSize);
-  }
-  const float* data() const { return v_; }
-  float operator()(double cycles) const {
-    const double p = cycles - std::floor(cycles);
-    const float x = static_cast<float>(p * kSize);
-    const int i = std::min(static_cast<int>(x), kSize - 1);
-    const float f = x - static_cast<float>(i);
-    return v_[i] + (v_[i + 1] - v_[i]) * f;
-  }
-
- private:
-  float v_[kSize + 1];
-};
-const SineTable& sine() {
-  static const SineTable table;
-  return table;
-}
-
 float midi(float note) { return 440.f * std::pow(2.f, (note - 69.f) / 12.f); }
 
 // Deterministic white noise.
@@ -108,18 +83,6 @@ class Buf {
   Buf(double seconds, bool wrap) : s(static_cast<std::size_t>(seconds * kRate)), wrap_(wrap) {}
   std::vector<float> s;
   long size() const { return static_cast<long>(s.size()); }
-  void add(long i, float v) {
-    const long n = size();
-    if (wrap_) {
-      if (i >= n || i < 0) {
-        i %= n;
-        if (i < 0) i += n;
-      }
-    } else if (i < 0 || i >= n) {
-      return;
-    }
-    s[static_cast<std::size_t>(i)] += v;
-  }
   // Adds `len` samples times `gain` from `at` on, in contiguous runs.
   void mix(long at, const float* src, long len, float gain = 1) {
     const long n = size();
@@ -202,30 +165,25 @@ inline F4 sinCycles(U4 phase) {
               z * (-41.3417022f + z * (81.6052492f + z * (-76.7058597f + z * 42.0586939f))));
 }
 
-// One sine partial: a 32-bit phase that wraps by itself, read through the
-// sine table. Glides and vibrato re-aim it once per control block.
+// One sine partial: a 32-bit phase that wraps by itself. Glides and
+// vibrato re-aim it once per control block.
 struct Osc {
   std::uint32_t phase = 0, inc = 0;
   void aim(double cyclesPerSample) {
     inc = cyclesPerSample < 0.5 ? static_cast<std::uint32_t>(cyclesPerSample * 4294967296.0) : 0;
   }
   bool silent() const { return inc == 0; }
-  static float at(const float* table, std::uint32_t p) {
-    const std::uint32_t i = p >> 20;  // 4096 entries
-    const float f = static_cast<float>(p & 0xFFFFF) * (1.f / 1048576.f);
-    return table[i] + (table[i + 1] - table[i]) * f;
-  }
 };
 
 void voice(Buf& b, float start, float dur, const Voice& v, std::uint32_t seed = 7) {
   const long i0 = static_cast<long>(start * kRate);
   const long n = static_cast<long>(dur * kRate);
-  const SineTable& sn = sine();
   Noise rough(seed);
   float roughLevel = 0;
   constexpr int kMaxHarm = 24;
   Osc osc[kMaxHarm];
   float weights[kMaxHarm] = {};
+  float previous[kMaxHarm] = {};
   float ratios[kMaxHarm] = {};
   int count = 0;
   if (!v.formants) {
@@ -242,47 +200,52 @@ void voice(Buf& b, float start, float dur, const Voice& v, std::uint32_t seed = 
   for (long j0 = 0; j0 < n; j0 += kBlock) {
     const float t = static_cast<float>(j0 / kRate);
     float f = v.pitch.at(t);
-    if (v.vibratoDepth > 0) f *= 1 + v.vibratoDepth * sn(t * v.vibratoRate);
+    if (v.vibratoDepth > 0) f *= 1 + v.vibratoDepth * std::sin(2 * kPi * v.vibratoRate * t);
     if (v.formants) {
-      // Harmonics weighted by two vowel resonances; the top ones are left
-      // out, they add little but cost.
+      // Harmonics weighted by two vowel resonances. The top ones fade out
+      // towards 6 kHz (they add little but cost); fading rather than
+      // cutting keeps a gliding pitch from clicking as harmonics cross.
       const float a = v.f1.at(t), c = v.f2.at(t);
-      const int want = std::min(kMaxHarm, static_cast<int>(5500 / std::max(f, 40.f)));
       float sum = 0;
       for (int k = 0; k < kMaxHarm; ++k) {
-        if (k >= want) {
-          weights[k] = 0;
-          continue;
-        }
         const float hf = f * static_cast<float>(k + 1);
+        const float taper = std::clamp((6000 - hf) / 1500, 0.f, 1.f);
         const float d1 = (hf - a) / v.bandwidth, d2 = (hf - c) / (v.bandwidth * 1.3f);
-        weights[k] = std::exp(-d1 * d1) + 0.6f * std::exp(-d2 * d2) + 0.04f / (k + 1);
+        weights[k] = taper == 0 ? 0
+                                : taper * (std::exp(-d1 * d1) + 0.6f * std::exp(-d2 * d2) +
+                                           0.04f / static_cast<float>(k + 1));
         sum += weights[k];
       }
-      for (int k = 0; k < want; ++k) weights[k] *= 2.2f / sum;
+      for (int k = 0; k < kMaxHarm; ++k) weights[k] *= 2.2f / std::max(sum, 1e-3f);
     }
+    if (j0 == 0) std::copy(weights, weights + kMaxHarm, previous);
     for (int k = 0; k < count; ++k) osc[k].aim(f * ratios[k] / kRate);
     const long len = std::min<long>(kBlock, n - j0);
-    // The partials that sound in this block, packed together.
+    // The partials that sound in this block, packed together; each weight
+    // glides from its value in the last block to this one.
     std::uint32_t ph[kMaxHarm], inc[kMaxHarm];
-    float w[kMaxHarm];
+    float w0[kMaxHarm], dw[kMaxHarm];
     int active = 0;
     for (int k = 0; k < count; ++k) {
-      if (weights[k] != 0 && !osc[k].silent()) {
+      if ((weights[k] != 0 || previous[k] != 0) && !osc[k].silent()) {
         ph[active] = osc[k].phase;
         inc[active] = osc[k].inc;
-        w[active++] = weights[k];
+        w0[active] = previous[k];
+        dw[active++] = (weights[k] - previous[k]) / kBlock;
       }
       osc[k].phase += osc[k].inc * static_cast<std::uint32_t>(len);
+      previous[k] = weights[k];
     }
     F4 acc[kBlock / 4] = {};
     for (int k = 0; k < active; ++k) {
       const std::uint32_t dp = inc[k];
       U4 p = U4{0, 1, 2, 3} * dp + ph[k];
       const std::uint32_t dp4 = dp * 4;
+      F4 wk = F4{0, 1, 2, 3} * dw[k] + w0[k];
       for (int q = 0; q < kBlock / 4; ++q) {
-        acc[q] += w[k] * sinCycles(p);
+        acc[q] += wk * sinCycles(p);
         p += dp4;
+        wk += dw[k] * 4;
       }
     }
     for (int q = 0; q < kBlock / 4; ++q)
@@ -596,12 +559,13 @@ void bark(Buf& b) {
     v.env = {0.008f, 0.09f, 0.06f};
     v.amp = 0.9f;
     voice(b, at, 0.22f, v, 100 + i);
-    Hiss h;
-    h.centre = Curve{{0.f, 1400}, {0.06f, 700}};
-    h.q = 0.8f;
+    Hiss h;  // the breathy start of the "woof"
+    h.centre = Curve{{0.f, 1100}, {0.06f, 600}};
+    h.q = 0.9f;
+    h.mode = Hiss::Low;
     h.env = {0.003f, 0.03f, 0.03f};
-    h.amp = 0.8f;
-    hiss(b, at, 0.09f, h, 110 + i);
+    h.amp = 0.3f;
+    hiss(b, at, 0.08f, h, 110 + i);
   }
 }
 

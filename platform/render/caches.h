@@ -123,6 +123,9 @@ class TextCache {
   SDL_Renderer* renderer_;
   Log& log_;
   std::string boldFile_, regularFile_;
+  // The font files' bytes, read once: a text that a tween scales opens its
+  // font at a new size every frame.
+  std::map<std::string, std::string> fontBytes_;
   std::map<std::pair<bool, int>, FontSlot> fonts_;
   std::map<std::string, CachedTexture> textures_;
   std::size_t held_ = 0;

@@ -120,8 +120,9 @@ const CachedTexture* PictureCache::texture(const std::string& name, float drawnW
 
 SDL_Texture* PictureCache::placeholder() {
   if (placeholder_) return placeholder_.get();
-  // 8 x 8 checks of 8 pixels, with a question mark of 6-pixel cells.
-  constexpr int kSize = 64, kCheck = 8, kCell = 6;
+  // 8 x 8 checks of 8 pixels, and a question mark of 4-pixel cells on a
+  // white card in the middle.
+  constexpr int kSize = 64, kCheck = 8, kCell = 4, kCard = 36;
   static const char* kGlyph[] = {".###.", "#...#", "....#", "...#.", "..#..", ".....", "..#.."};
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
   if (!s) return nullptr;
@@ -129,10 +130,12 @@ SDL_Texture* PictureCache::placeholder() {
   const Uint32 magenta = SDL_MapRGBA(s->format, 255, 0, 255, 255);
   const Uint32 white = SDL_MapRGBA(s->format, 255, 255, 255, 255);
   const Uint32 ink = SDL_MapRGBA(s->format, 20, 20, 20, 255);
+  const int card = (kSize - kCard) / 2;
   const int gx = (kSize - 5 * kCell) / 2, gy = (kSize - 7 * kCell) / 2;
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       Uint32 c = ((x / kCheck + y / kCheck) % 2) ? white : magenta;
+      if (x >= card && y >= card && x < card + kCard && y < card + kCard) c = white;
       const int cx = (x - gx) / kCell, cy = (y - gy) / kCell;
       if (x >= gx && y >= gy && cx < 5 && cy < 7 && kGlyph[cy][cx] == '#') c = ink;
       px[y * (s->pitch / 4) + x] = c;

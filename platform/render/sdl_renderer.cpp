@@ -455,7 +455,9 @@ void SdlRenderer::drawText(Object& o, const Text& text, const Look& look, const 
 void SdlRenderer::render(World& world) {
   ++frame_;
   SDL_Renderer* r = renderer_.get();
-  if (!headless_ && !frameTexture_) updateViewport(world);
+  // The drawable size is asked for every frame too: a window manager may
+  // resize without an event that reaches us (leaving fullscreen, docking).
+  if (!headless_) updateViewport(world);
   Camera& camera = world.system<Input>().camera();
   if (camera.windowWidth() != outW_ || camera.windowHeight() != outH_) camera.setViewport(outW_, outH_);
   if (target()) SDL_SetRenderTarget(r, target());

@@ -1,6 +1,8 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/render/caches.h"
 
@@ -105,7 +107,15 @@ TTF_Font* TextCache::font(bool bold, int pixelSize, std::uint64_t frame) {
     TTF_CloseFont(oldest->second.font);
     fonts_.erase(oldest);
   }
-  TTF_Font* f = TTF_OpenFont(file.c_str(), pixelSize);
+  auto bytes = fontBytes_.find(file);
+  if (bytes == fontBytes_.end()) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    bytes = fontBytes_.emplace(file, all.str()).first;
+  }
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes->second.data(), static_cast<int>(bytes->second.size()));
+  TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
   if (!f) {
     log_.warnOnce("font:" + file, "font '" + file + "' cannot be opened: " + TTF_GetError());
     return nullptr;

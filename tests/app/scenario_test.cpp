@@ -211,7 +211,7 @@ TEST_F(Runner, UnknownObjectsAreScriptErrors) {
   const Case cases[] = {
       {"expect Nobody.visible\n", "t.txt:1: unknown object 'Nobody'", 0},
       {"tap Nobody\n", "t.txt:1: unknown object 'Nobody'", 0},
-      {"drag Tool to Nobody\n", "t.txt:1: unknown object 'Nobody'", 1.0 / 60},
+      {"drag Tool to Nobody\n", "t.txt:1: unknown object 'Nobody'", 0},
       // An until may wait for an object to appear, so it fails at its time.
       {"until Nobody.visible within 0.5\n", "t.txt:1: unknown object 'Nobody'", 0.5},
       {"expect Knob.text == x\n", "t.txt:1: object 'Root/Knob' has no text", 0},
@@ -253,6 +253,17 @@ TEST_F(Runner, PreferencesKeepTheirKind) {
   auto& prefs = w.system<rt::Preferences>();
   EXPECT_EQ(prefs.getInt("Level"), 3);
   EXPECT_EQ(prefs.getString("Name"), "3 cats");
+}
+
+TEST_F(Runner, PreludeSetsOnlyTheLeadingSettings) {
+  auto r = runner("set-pref PolicyLink 1\nremote showAds true\nwait 1\nset-pref Later 2\n");
+  r.runPrelude(w);
+  EXPECT_EQ(w.system<rt::Preferences>().getInt("PolicyLink"), 1);
+  EXPECT_TRUE(w.system<rt::RemoteSettings>().getBool("showAds"));
+  EXPECT_FALSE(w.system<rt::Preferences>().hasKey("Later"));
+  run(r);
+  EXPECT_EQ(w.system<rt::Preferences>().getInt("Later"), 2);
+  EXPECT_NEAR(w.clock().time(), 1, 1e-9);
 }
 
 TEST_F(Runner, ScreenshotWithoutRendererFails) {

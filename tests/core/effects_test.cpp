@@ -245,6 +245,9 @@ TEST_F(Effects, ADuplicateManagerDestroysItsOwnObject) {
   EXPECT_EQ(SoundManager::instance(), &first);
   EXPECT_EQ(ParticleManger::instance(), &firstPm);
   EXPECT_TRUE(first.backgroundLoop->isPlaying()) << "the duplicate's music stopped, not ours";
+  int musicStarts = 0;
+  for (auto& r : records()) musicStarts += r.kind == rt::AudioRecord::Play;
+  EXPECT_EQ(musicStarts, 1) << "a doomed duplicate never starts its music";
 
   w.destroy(first.object());
   w.destroy(firstPm.object());
@@ -335,6 +338,24 @@ TEST_F(Effects, NoObjectOrNoTemplateIsAnErrorThatSpawnsNothing) {
   EXPECT_TRUE(roots("StarParticle").empty());
   EXPECT_TRUE(roots("PointingParticle").empty());
   EXPECT_TRUE(journal().entries().empty()) << "no sound, no particle";
+}
+
+TEST_F(Effects, MoveActionGoesToTheMarkersWorldPointOnce) {
+  ParticleManger& pm = particles();
+  auto& parent = w.createObject("Table");
+  parent.setLocalPosition({200, 100, 0});
+  auto& marker = w.createObject("EndPoint", &parent);
+  marker.setLocalPosition({50, -40, 0});
+  auto& tool = w.createObject("Tool");
+  tool.setLocalPosition({0, 0, 7});
+  pm.MoveAction(&tool, &marker, 0.5f, rt::Ease::linear);
+  run(0.25);
+  EXPECT_NEAR(tool.worldPosition().x, 125, 3);
+  run(0.5);
+  EXPECT_FLOAT_EQ(tool.worldPosition().x, 250);
+  EXPECT_FLOAT_EQ(tool.worldPosition().y, 60);
+  EXPECT_FLOAT_EQ(tool.worldPosition().z, 7) << "only x and y move";
+  pm.MoveAction(nullptr, &marker, 0.5f, rt::Ease::linear);  // harmless
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +83,7 @@ class RenderTest : public ::testing::Test {
   void TearDown() override {
     renderer_.reset();
     std::error_code ec;
+    // RENDER_TEST_KEEP=1 keeps the frames and pictures for a look.
     if (!getenv("RENDER_TEST_KEEP")) fs::remove_all(dir_, ec);
   }
 
@@ -472,3 +474,90 @@ TEST(PictureSizes, TexturesCoverTheDrawnWidthWithoutWaste) {
 }
 
 }  // namespace
+
+// The picture build step, run on a small set of its own.
+class PictureStep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v node >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+    dir_ = fs::temp_directory_path() /
+           ("picture_step_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_ / "own");
+    fs::create_directories(dir_ / "templates");
+    fs::create_directories(dir_ / "out");
+    write("own/cat-face.svg", R"(<svg width="300" height="200">ours</svg>)");
+    write("own/panel-popup.svg", R"(<svg width="900" height="640"></svg>)");
+    write("icons.json", R"({"prefix": "fluent-emoji-flat", "width": 32, "height": 32,
+      "icons": {"cat-face": {"body": "<path d='emoji cat'/>"}, "dog": {"body": "<path d='dog'/>"},
+                "wide": {"body": "<path/>", "width": 48}},
+      "aliases": {"dog-flipped": {"parent": "dog", "hFlip": true}}})");
+    write("templates/View.json", R"({"name": "View", "image": {"sprite": "dog"},
+      "children": [{"name": "Fx", "components": [{"type": "E", "fields": {"sprites": ["wide", "cat-face"]}}]},
+                   {"name": "Say", "text": {"text": "not a picture"}}]})");
+    write("out/stale.svg", "<svg/>");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+  void write(const std::string& file, const std::string& text) { std::ofstream(dir_ / file) << text; }
+  std::string read(const std::string& file) {
+    std::ifstream in(dir_ / file);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // Runs the step; returns its exit status, its output in `output`.
+  int run(const std::string& extraArgs, std::string* output = nullptr) {
+    const fs::path log = dir_ / "log.txt";
+    const std::string cmd = "node '" TEST_SOURCE_DIR "/scripts/pictures.mjs' --templates '" +
+                            (dir_ / "templates").string() + "' --own '" + (dir_ / "own").string() +
+                            "' --icons '" + (dir_ / "icons.json").string() + "' --extra '" +
+                            (dir_ / "extra.txt").string() + "' --out '" + (dir_ / "out").string() +
+                            "' " + extraArgs + " >'" + log.string() + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    if (output) *output = read("log.txt");
+    return status;
+  }
+  fs::path dir_;
+};
+
+TEST_F(PictureStep, WritesOwnPicturesAndTheEmojiTheTemplatesUse) {
+  write("extra.txt", "# set by code\ndog-flipped\n");
+  std::string out;
+  ASSERT_EQ(run("", &out), 0) << out;
+  EXPECT_EQ(read("out/cat-face.svg"), read("own/cat-face.svg")) << "our own picture wins over the emoji";
+  EXPECT_TRUE(fs::exists(dir_ / "out/panel-popup.svg")) << "own pictures are always there";
+  const std::string dog = read("out/dog.svg");
+  EXPECT_NE(dog.find(R"(viewBox="0 0 32 32" width="256" height="256")"), std::string::npos) << dog;
+  EXPECT_NE(dog.find("<path d='dog'/>"), std::string::npos) << dog;
+  EXPECT_NE(read("out/wide.svg").find(R"(width="384" height="256")"), std::string::npos);
+  EXPECT_NE(read("out/dog-flipped.svg").find("scale(-1 1)"), std::string::npos) << "an alias keeps its flip";
+  EXPECT_FALSE(fs::exists(dir_ / "out/stale.svg")) << "pictures no longer used are removed";
+  EXPECT_FALSE(fs::exists(dir_ / "out/not a picture.svg"));
+
+  // The app's own list is used when it gives one.
+  write("list-app.sh", "#!/bin/sh\n[ \"$1\" = --list-pictures ] && printf 'wide\\n'\n");
+  fs::permissions(dir_ / "list-app.sh", fs::perms::owner_all);
+  write("extra.txt", "");
+  ASSERT_EQ(run("--app '" + (dir_ / "list-app.sh").string() + "'", &out), 0) << out;
+  EXPECT_TRUE(fs::exists(dir_ / "out/wide.svg"));
+  EXPECT_FALSE(fs::exists(dir_ / "out/dog.svg")) << out;
+}
+
+TEST_F(PictureStep, FailsOnUnknownOrUnsafeNames) {
+  const struct {
+    const char* extra;
+    const char* message;
+  } cases[] = {
+      {"no-such-icon\nalso-missing\n", "also-missing, no-such-icon"},
+      {"../../outside\n", "../../outside"},
+      {"sub/dir\n", "sub/dir"},
+  };
+  for (const auto& c : cases) {
+    write("extra.txt", c.extra);
+    std::string out;
+    EXPECT_NE(run("", &out), 0) << c.extra;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "outside.svg"));
+}

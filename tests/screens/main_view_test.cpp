@@ -130,7 +130,9 @@ TEST_F(MainMenu, ButtonsOpenTheirPagesAndClick) {
     ASSERT_EQ(opened().size(), pagesBefore + 1);
     EXPECT_EQ(opened().back(), c.url);
     EXPECT_EQ(cues("PlayButtonClickSound") - clicksBefore, c.clicks ? 1 : 0);
-    if (c.logLine) EXPECT_TRUE(world->log().contains(c.logLine));
+    if (c.logLine) {
+      EXPECT_TRUE(world->log().contains(c.logLine));
+    }
     EXPECT_EQ(view(), "MainView");
   }
   auto* menu = nav()->runningScene->getComponent<game::MainView>();

@@ -20,6 +20,7 @@ class Splash : public ScreenWorld {
     fresh();
     if (policyStored) prefs().setInt(game::kPolicyLinkKey, 1);
     world->loadSceneNow(0);
+    step();  // the splash decides in its first frame
     mark();
   }
   bool active(const std::string& name) { return get(name).activeInHierarchy(); }
@@ -36,7 +37,6 @@ TEST_F(Splash, PolicyPanelUntilAcceptOrVisitThenLoadsFourSecondsLater) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     launch(c.stored);
-    step();
     EXPECT_EQ(active("Policy"), !c.stored);
     EXPECT_EQ(active("Loading"), c.stored);
     if (c.press) {
@@ -69,7 +69,6 @@ TEST_F(Splash, PolicyPanelUntilAcceptOrVisitThenLoadsFourSecondsLater) {
 
 TEST_F(Splash, AFullBarDoesNotStepButTheTimerStillLoads) {
   launch(false);
-  step();
   auto* bar = get("LoadingFilled").getComponent<rt::Image>();
   bar->setFillAmount(1);
   const std::size_t routines = world->routineCount();
@@ -92,7 +91,9 @@ class Consent : public ScreenWorld {
         {"name": "popup", "rect": [120, 900, 1000, 700]}],
       "components": [{"type": "GDPRConsent", "fields": {
         "publisher": 3, "nextScene": 1, "popup": "popup", "popupEndPoint": "popupEndPoint"}}]})");
-    prefsFile = ::testing::TempDir() + "consent_prefs.json";
+    // One file per test: CTest runs the tests of this binary in parallel.
+    prefsFile = ::testing::TempDir() + "consent_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json";
     std::filesystem::remove(prefsFile);
   }
   void TearDown() override {
