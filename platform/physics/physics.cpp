@@ -156,6 +156,7 @@ struct Physics::Impl : b2ContactListener {
     b->SetLinearVelocity(v);
     b->SetAwake(true);
     rec.settings = s;
+    giveMass(rec);
   }
 
   void addCollider(BoxCollider& c) {
@@ -203,10 +204,25 @@ struct Physics::Impl : b2ContactListener {
     if (f == rec.fixtures.end()) return;
     rec.body->DestroyFixture((*f)->fixture);
     rec.fixtures.erase(f);
-    if (rec.fixtures.empty()) {
+    // A dynamic body on an active object goes on falling without its last
+    // collider (picked dirt switches its collider off, then drops).
+    const Object& o = c.object();
+    const bool keepFalling =
+        o.activeInHierarchy() && !o.isDestroyPending() && settingsOf(o, &rec).type == BodyType::Dynamic;
+    if (rec.fixtures.empty() && !keepFalling) {
       b2.DestroyBody(rec.body);
       bodies.erase(it);
+    } else {
+      giveMass(rec);
     }
+  }
+
+  // Without fixtures Box2D gives a dynamic body no mass, and gravity would
+  // not move it.
+  static void giveMass(BodyRec& rec) {
+    if (!rec.fixtures.empty() || rec.body->GetType() != b2_dynamicBody) return;
+    b2MassData mass{1.f, b2Vec2(0, 0), 0.f};
+    rec.body->SetMassData(&mass);
   }
 
   void removeObject(ObjectId id) {
@@ -474,6 +490,10 @@ void RigidBody::onDestroy() {
   auto it = impl.bodies.find(object().id());
   if (it == impl.bodies.end()) return;
   it->second.goneRigidBody = id();
+  if (it->second.fixtures.empty()) {
+    impl.removeObject(object().id());  // a falling body without colliders
+    return;
+  }
   impl.applySettings(it->second, impl.settingsOf(object(), &it->second));
 }
 

@@ -226,6 +226,17 @@ TEST(Physics, BodiesFallByTheirGravityScaleUnlessFrozen) {
   rb.setConstraints(rt::FreezeNone);
   run(w, 0.5);
   EXPECT_LT(o.worldPosition().y, 100);
+
+  // Picked dirt loses its collider first and must still fall.
+  auto& picked = box(w, "Picked", {400, 300}, {40, 40});
+  auto& prb = picked.addComponent<rt::RigidBody>();
+  prb.constraints = rt::FreezeAll;
+  run(w, 0.1);
+  picked.getComponent<rt::BoxCollider>()->setEnabled(false);
+  prb.setGravityScale(1);
+  prb.setConstraints(rt::FreezeNone);
+  run(w, 0.5);
+  EXPECT_LT(picked.worldPosition().y, 100);
 }
 
 TEST(Physics, CollidersFollowTheObjectsScaleTurnAndOffset) {

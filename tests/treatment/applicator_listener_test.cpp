@@ -227,8 +227,10 @@ TEST_F(Listener, PickedTeethDirtIsLetGoAndGoneThreeSecondsLater) {
   EXPECT_EQ(body.constraints, rt::FreezeNone);
   EXPECT_FALSE(colliderOn(dirt));
   const rt::ObjectId id = dirt.id();
+  const float startY = dirt.worldPosition().y;
   seconds(2.9);
   ASSERT_NE(world->findObjectById(id), nullptr);
+  EXPECT_LT(dirt.worldPosition().y, startY - 100) << "the picked dirt falls";
   seconds(0.2);
   EXPECT_EQ(world->findObjectById(id), nullptr);
 
