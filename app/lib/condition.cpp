@@ -665,7 +665,8 @@ Evaluation evaluate(const Condition& c, rt::World& world, const Marks& marks) {
     case Kind::LogContains: {
       e.ok = world.log().contains(c.subject, marks.log);
       const std::size_t n = world.log().lines().size() - std::min(marks.log, world.log().lines().size());
-      e.actual = "no such text in " + std::to_string(n) + " log line" + (n == 1 ? "" : "s");
+      e.actual = std::string(e.ok ? "found in " : "no such text in ") + std::to_string(n) + " log line" +
+                 (n == 1 ? "" : "s");
       break;
     }
     case Kind::Opened: {

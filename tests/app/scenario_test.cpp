@@ -246,6 +246,14 @@ TEST_F(Runner, MarkStartsTheJournalAndLogWindow) {
   EXPECT_EQ(r.message(), "t.txt:5: expected played doorOpen, got no cue");
 }
 
+TEST_F(Runner, ANegatedLogCheckThatFailsSaysTheTextWasFound) {
+  w.log().info("Loading Completed");
+  auto r = runner("expect not log contains \"Loading\"\n");
+  run(r);
+  EXPECT_EQ(r.exitCode(), 1);
+  EXPECT_NE(r.message().find("got found in "), std::string::npos) << r.message();
+}
+
 TEST_F(Runner, PreferencesKeepTheirKind) {
   auto r = runner("set-pref Level 3\nset-pref Name 3 cats\nexpect pref Level > 2\n");
   run(r);

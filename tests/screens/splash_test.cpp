@@ -145,6 +145,16 @@ TEST_F(Consent, PopupSlidesOnlyVertically) {
   EXPECT_NEAR(p.x, 120, 0.01);
 }
 
+// The slide from y 900 to -40 follows the bounce-out curve: 0.765625 of the
+// way half way through its second, 0.98453 (the last small hop) at 0.95 s.
+TEST_F(Consent, PopupBouncesDownOverOneSecond) {
+  open(false);
+  until(0.6);
+  EXPECT_NEAR(get("popup").worldPosition().y, 180.3, 1.0);
+  until(1.05);
+  EXPECT_NEAR(get("popup").worldPosition().y, -25.5, 1.0);
+}
+
 TEST_F(Consent, PrivacyPageFollowsThePublisher) {
   game::GDPRConsent& consent = open(false);
   struct Case { int publisher; const char* url; };
