@@ -226,6 +226,22 @@ TEST(Physics, BodiesFallByTheirGravityScaleUnlessFrozen) {
   rb.setConstraints(rt::FreezeNone);
   run(w, 0.5);
   EXPECT_LT(o.worldPosition().y, 100);
+
+  // Picked dirt has its collider switched off before it is let go: the body
+  // falls all the same, and goes when its object is deactivated.
+  auto& picked = box(w, "Picked", {300, 300}, {40, 40});
+  auto& held = picked.addComponent<rt::RigidBody>();
+  held.constraints = rt::FreezeAll;
+  run(w, 0.1);
+  picked.getComponent<rt::BoxCollider>()->setEnabled(false);
+  held.setGravityScale(1);
+  held.setConstraints(rt::FreezeNone);
+  run(w, 0.5);
+  EXPECT_LT(picked.worldPosition().y, 100);
+  picked.setActive(false);
+  const float at = picked.worldPosition().y;
+  run(w, 0.2);
+  EXPECT_EQ(picked.worldPosition().y, at);
 }
 
 TEST(Physics, CollidersFollowTheObjectsScaleTurnAndOffset) {
