@@ -4,6 +4,7 @@
 // so a source's pitch is kept for state dumps only.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -151,9 +152,26 @@ Mix_Chunk* loadClip(const audio_detail::ClipSource& c, const std::string& sounds
   return chunk;
 }
 
+// ALSA prints its own complaints (a missing card, an unknown PCM) straight
+// to the error output while SDL probes for a device; without a sound card
+// that is a screenful of noise before the one warning below, which already
+// says why the game runs silent. SDL loads libasound itself, so its error
+// handler is reached through the same shared library, if there is one.
+extern "C" void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsaErrors() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(quietAlsa);
+  // Kept loaded: the handler must stay installed while SDL uses the library.
+}
+
 }  // namespace
 
 std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log& log) {
+  silenceAlsaErrors();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log.warning(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
     return nullptr;

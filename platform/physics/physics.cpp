@@ -1,6 +1,8 @@
 // 2D physics on Box2D. Every enabled BoxCollider on an active object is a
 // fixture on its object's body (one body per object: dynamic or kinematic
-// when the object has a RigidBody, static otherwise). The scene graph is the
+// when the object has a RigidBody, static otherwise). A body with a
+// RigidBody outlives its last collider being switched off, so it still
+// falls. The scene graph is the
 // source of truth for positions: before each fixed step moved objects are
 // pushed into Box2D, after it dynamic bodies are written back. Bodies never
 // push each other (the collision response is switched off in PreSolve), but
@@ -159,6 +161,17 @@ struct Physics::Impl : b2ContactListener {
     giveMass(rec);
   }
 
+  // Box2D weighs a body by its fixtures and scales gravity by the weight, so
+  // a body whose colliders are all off would float: give it a unit mass.
+  static void giveMass(BodyRec& rec) {
+    if (!rec.fixtures.empty() || rec.body->GetType() != b2_dynamicBody) return;
+    b2MassData m;
+    m.mass = 1;
+    m.center = {0, 0};
+    m.I = 0;
+    rec.body->SetMassData(&m);
+  }
+
   void addCollider(BoxCollider& c) {
     Object& o = c.object();
     auto it = bodies.find(o.id());
@@ -204,25 +217,22 @@ struct Physics::Impl : b2ContactListener {
     if (f == rec.fixtures.end()) return;
     rec.body->DestroyFixture((*f)->fixture);
     rec.fixtures.erase(f);
-    // A dynamic body on an active object goes on falling without its last
-    // collider (picked dirt switches its collider off, then drops).
-    const Object& o = c.object();
-    const bool keepFalling =
-        o.activeInHierarchy() && !o.isDestroyPending() && settingsOf(o, &rec).type == BodyType::Dynamic;
-    if (rec.fixtures.empty() && !keepFalling) {
+    if (rec.fixtures.empty() && !keepsBody(c.object(), rec)) {
       b2.DestroyBody(rec.body);
       bodies.erase(it);
-    } else {
-      giveMass(rec);
+      return;
     }
+    giveMass(rec);
   }
 
-  // Without fixtures Box2D gives a dynamic body no mass, and gravity would
-  // not move it.
-  static void giveMass(BodyRec& rec) {
-    if (!rec.fixtures.empty() || rec.body->GetType() != b2_dynamicBody) return;
-    b2MassData mass{1.f, b2Vec2(0, 0), 0.f};
-    rec.body->SetMassData(&mass);
+  // A rigid body goes on moving without colliders (picked dirt whose
+  // collider was switched off still falls), as long as its object is in
+  // play: a deactivated or dying object takes its body with it.
+  bool keepsBody(const Object& o, const BodyRec& rec) const {
+    if (!o.activeInHierarchy() || o.isDestroyPending()) return false;
+    for (RigidBody* rb : o.getComponents<RigidBody>())
+      if (rb->id() != rec.goneRigidBody) return true;
+    return false;
   }
 
   void removeObject(ObjectId id) {
@@ -230,6 +240,21 @@ struct Physics::Impl : b2ContactListener {
     if (it == bodies.end()) return;
     b2.DestroyBody(it->second.body);
     bodies.erase(it);
+  }
+
+  // A body kept for its RigidBody alone goes once its object leaves play
+  // (deactivated, or its RigidBody removed); a collider coming back makes
+  // a new one.
+  void pruneBodiesWithoutColliders() {
+    for (auto it = bodies.begin(); it != bodies.end();) {
+      Object* o = world.findObjectById(it->first);
+      if (it->second.fixtures.empty() && (!o || !keepsBody(*o, it->second))) {
+        b2.DestroyBody(it->second.body);
+        it = bodies.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
 
   // Scene graph -> Box2D, before a step.
@@ -408,6 +433,7 @@ struct Physics::Impl : b2ContactListener {
       }
       accumulator -= Physics::kFixedStep;
       ++steps;
+      pruneBodiesWithoutColliders();
       push();
       b2.Step(static_cast<float>(Physics::kFixedStep), 8, 3);
       pull();
@@ -490,10 +516,6 @@ void RigidBody::onDestroy() {
   auto it = impl.bodies.find(object().id());
   if (it == impl.bodies.end()) return;
   it->second.goneRigidBody = id();
-  if (it->second.fixtures.empty()) {
-    impl.removeObject(object().id());  // a falling body without colliders
-    return;
-  }
   impl.applySettings(it->second, impl.settingsOf(object(), &it->second));
 }
 

@@ -227,16 +227,21 @@ TEST(Physics, BodiesFallByTheirGravityScaleUnlessFrozen) {
   run(w, 0.5);
   EXPECT_LT(o.worldPosition().y, 100);
 
-  // Picked dirt loses its collider first and must still fall.
-  auto& picked = box(w, "Picked", {400, 300}, {40, 40});
-  auto& prb = picked.addComponent<rt::RigidBody>();
-  prb.constraints = rt::FreezeAll;
+  // Picked dirt has its collider switched off before it is let go: the body
+  // falls all the same, and goes when its object is deactivated.
+  auto& picked = box(w, "Picked", {300, 300}, {40, 40});
+  auto& held = picked.addComponent<rt::RigidBody>();
+  held.constraints = rt::FreezeAll;
   run(w, 0.1);
   picked.getComponent<rt::BoxCollider>()->setEnabled(false);
-  prb.setGravityScale(1);
-  prb.setConstraints(rt::FreezeNone);
+  held.setGravityScale(1);
+  held.setConstraints(rt::FreezeNone);
   run(w, 0.5);
   EXPECT_LT(picked.worldPosition().y, 100);
+  picked.setActive(false);
+  const float at = picked.worldPosition().y;
+  run(w, 0.2);
+  EXPECT_EQ(picked.worldPosition().y, at);
 }
 
 TEST(Physics, CollidersFollowTheObjectsScaleTurnAndOffset) {
