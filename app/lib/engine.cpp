@@ -51,15 +51,6 @@ std::shared_ptr<rt::TemplateLibrary> loadTemplates(const rt::TypeRegistry& types
   return lib;
 }
 
-std::set<std::string> pictureNames(const std::string& folder) {
-  std::set<std::string> out;
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return out;
-  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-    if (it->path().extension() == ".svg" && it->is_regular_file(ec)) out.insert(it->path().stem().string());
-  return out;
-}
-
 std::vector<std::string> loadSceneList(const std::string& assetsDir,
                                        const rt::TemplateLibrary& templates) {
   const std::string file = assetsDir + "/config/scenes.json";
@@ -145,14 +136,13 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   }
   w.log().info("seed " + std::to_string(options_.seed));
 
-  // Types, templates (checked against the pictures and clips there are) and
-  // the scene list.
+  // Types, templates (checked against the sound clips there are) and the
+  // scene list. Picture names are checked when the pictures are built; one
+  // that is missing at run time is drawn as a placeholder with a warning, so
+  // the game still starts.
   registerAllTypes(types_);
   const std::string soundsDir = options_.assetsDir + "/sounds";
   rt::AssetNames names;
-  // The pictures the renderer will load (built from the sources); when none
-  // are there yet, picture names are not checked.
-  names.sprites = pictureNames(options_.picturesDir);
   names.clips = rt::clipNames(soundsDir);
   templates_ = loadTemplates(types_, options_.assetsDir, std::move(names));
   w.setTemplates(templates_);

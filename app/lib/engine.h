@@ -58,10 +58,6 @@ std::shared_ptr<rt::TemplateLibrary> loadTemplates(const rt::TypeRegistry& types
                                                    const std::string& assetsDir,
                                                    rt::AssetNames names = {});
 
-// The pictures the renderer can load from a folder: the stems of its
-// <name>.svg files. A missing folder gives nothing.
-std::set<std::string> pictureNames(const std::string& folder);
-
 // Reads <assets>/config/scenes.json: template names by build index.
 std::vector<std::string> loadSceneList(const std::string& assetsDir,
                                        const rt::TemplateLibrary& templates);
