@@ -13,12 +13,13 @@ namespace rt {
 struct EventReceiver {
   ObjectId target = 0;
   std::string method;
+  MethodArg arg;  // passed to a method that takes one
 };
 
 class Event {
  public:
-  void add(const Object& target, std::string method) {
-    receivers_.push_back({target.id(), std::move(method)});
+  void add(const Object& target, std::string method, MethodArg arg = {}) {
+    receivers_.push_back({target.id(), std::move(method), std::move(arg)});
   }
   void clear() { receivers_.clear(); }
   bool empty() const { return receivers_.empty(); }

@@ -219,14 +219,14 @@ Component* Object::getComponentByTypeName(std::string_view typeName) const {
   return nullptr;
 }
 
-int Object::sendMessage(std::string_view method) {
+int Object::sendMessage(std::string_view method, const MethodArg& arg) {
   std::vector<std::uint64_t> ids;
   for (auto& c : components_)
     if (c->type().findMethod(method)) ids.push_back(c->id());
   int n = 0;
   for (auto id : ids)
     if (Component* c = world_->findComponentById(id)) {
-      c->callMethod(method);
+      c->callMethod(method, arg);
       ++n;
     }
   return n;
@@ -264,10 +264,10 @@ bool Component::isInvoking(std::string_view method) const {
 void Component::startRoutine(Routine routine) { world().startRoutine(*this, std::move(routine)); }
 void Component::stopAllRoutines() { world().stopRoutines(*this); }
 
-bool Component::callMethod(std::string_view method) {
+bool Component::callMethod(std::string_view method, const MethodArg& arg) {
   const MethodEntry* m = type().findMethod(method);
   if (!m) return false;
-  m->call(*this);
+  m->call(*this, arg);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -27,6 +28,10 @@ struct TypeInfo;
 class Routine;
 
 using ObjectId = std::uint64_t;
+
+// The argument an editor-wired event may pass to its receiver (none, a
+// bool, a number or a text), as button events can in the editor.
+using MethodArg = std::variant<std::monostate, bool, float, std::string>;
 
 // ---------------------------------------------------------------------------
 // Object
@@ -122,8 +127,9 @@ class Object {
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
   // Calls `method` on every component of this object whose type table has
-  // it. Returns how many received it; none is not an error.
-  int sendMessage(std::string_view method);
+  // it (with `arg` when the method takes one). Returns how many received
+  // it; none is not an error.
+  int sendMessage(std::string_view method, const MethodArg& arg = {});
 
   bool isDestroyPending() const { return destroyPending_; }
   bool persistent() const { return persistent_; }
@@ -186,7 +192,7 @@ class Component {
   void stopAllRoutines();
 
   // Calls a method of this component by name; false when it has none.
-  bool callMethod(std::string_view method);
+  bool callMethod(std::string_view method, const MethodArg& arg = {});
 
   // Lifecycle hooks, called by the world.
   virtual void awake() {}      // once, when first active in the hierarchy
@@ -215,7 +221,10 @@ class Component {
 // ---------------------------------------------------------------------------
 struct MethodEntry {
   std::string name;
-  std::function<void(Component&)> call;
+  // The kind of argument the method takes: std::monostate (none), bool,
+  // float or std::string, as the index of MethodArg.
+  std::size_t argKind = 0;
+  std::function<void(Component&, const MethodArg&)> call;
 };
 
 class BindContext;  // defined in template.h

@@ -57,9 +57,18 @@ void BindContext::checkTemplate(const std::string& name) const {
   if (!lib_->has(name)) fail("unknown template '" + name + "'");
 }
 
-void BindContext::checkMethod(const Object& target, const std::string& method) const {
+void BindContext::checkMethod(const Object& target, const std::string& method,
+                              std::size_t argKind) const {
+  static const char* kinds[] = {"no argument", "true or false", "a number", "a text"};
+  const MethodEntry* found = nullptr;
   for (auto& c : target.components())
-    if (c->type().findMethod(method)) return;
+    if (const MethodEntry* m = c->type().findMethod(method)) {
+      if (m->argKind == argKind) return;
+      found = m;
+    }
+  if (found)
+    fail("method '" + method + "' takes " + kinds[found->argKind] + ", the event passes " +
+         kinds[argKind]);
   fail("no component of '" + target.path() + "' has a method '" + method + "'");
 }
 

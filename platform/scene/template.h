@@ -60,8 +60,9 @@ class BindContext {
   void checkSprite(const std::string& name) const;
   void checkClip(const std::string& name) const;
   void checkTemplate(const std::string& name) const;
-  // Checks that some component of `target` answers to `method`.
-  void checkMethod(const Object& target, const std::string& method) const;
+  // Checks that some component of `target` answers to `method`, taking the
+  // kind of argument given (a MethodArg index; 0: none).
+  void checkMethod(const Object& target, const std::string& method, std::size_t argKind = 0) const;
 
   void setLocation(std::string objectPath, std::string field) {
     objectPath_ = std::move(objectPath);

@@ -109,8 +109,16 @@ void bindOne(T& out, const nlohmann::json& v, BindContext& ctx) {
       Object* target = ctx.resolve(r.value("target", nlohmann::json("")));
       if (!target) target = &ctx.root();
       const std::string method = r["method"].get<std::string>();
-      ctx.checkMethod(*target, method);
-      out.add(*target, method);
+      MethodArg arg;
+      if (r.contains("arg")) {
+        const nlohmann::json& a = r["arg"];
+        if (a.is_boolean()) arg = a.get<bool>();
+        else if (a.is_number()) arg = a.get<float>();
+        else if (a.is_string()) arg = a.get<std::string>();
+        else ctx.fail("\"arg\" must be true/false, a number or a text");
+      }
+      ctx.checkMethod(*target, method, arg.index());
+      out.add(*target, method, std::move(arg));
     }
   } else if constexpr (IsVector<U>::value) {
     if (!v.is_array()) ctx.fail("expected a list");
@@ -182,7 +190,21 @@ class TypeBuilder {
   }
 
   TypeBuilder& method(std::string name, void (T::*fn)()) {
-    info_.methods.push_back({std::move(name), [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
+    info_.methods.push_back({std::move(name), 0, [fn](Component& c, const MethodArg&) {
+                               (static_cast<T&>(c).*fn)();
+                             }});
+    return *this;
+  }
+  // A method with one argument, reachable from wired events that pass one;
+  // reached without one (a delayed call, a message) it gets false, 0 or "".
+  template <class A>
+  TypeBuilder& method(std::string name, void (T::*fn)(A)) {
+    using V = std::conditional_t<std::is_same_v<std::decay_t<A>, bool>, bool,
+              std::conditional_t<std::is_arithmetic_v<std::decay_t<A>>, float, std::string>>;
+    info_.methods.push_back({std::move(name), MethodArg(V{}).index(), [fn](Component& c, const MethodArg& a) {
+                               const V* v = std::get_if<V>(&a);
+                               (static_cast<T&>(c).*fn)(v ? static_cast<std::decay_t<A>>(*v) : std::decay_t<A>{});
+                             }});
     return *this;
   }
   // Inherits the methods and fields of a base component's table.
@@ -216,6 +238,8 @@ class TypeBuilder {
     using Self = Class;                              \
     static const ::rt::TypeInfo info = ::rt::TypeBuilder<Class>(#Class)
 #define RT_METHOD(name) .method(#name, &Self::name)
+// For a method overloaded by argument: RT_METHOD_ARG(PlayDryerLoop, bool).
+#define RT_METHOD_ARG(name, Arg) .method(#name, static_cast<void (Self::*)(Arg)>(&Self::name))
 #define RT_FIELD(name) .field(#name, &Self::name)
 #define RT_INHERIT(Base) .inherit(Base::staticType())
 #define RT_TYPE_END \

@@ -188,3 +188,42 @@ TEST_F(Templates, NestedTemplatesBindAgainstTheirOwnRoot) {
   EXPECT_NE(errorOf(R"({"template": "Nope"})").find("unknown template 'Nope'"), std::string::npos);
 }
 }  // namespace
+
+namespace {
+struct Dial : rt::Component {
+  RT_COMPONENT(Dial)
+ public:
+  float level = -1;
+  bool on = false;
+  void SetLevel(float v) { level = v; }
+  void Switch(bool b) { on = b; }
+};
+RT_TYPE_BEGIN(Dial)
+  RT_METHOD(SetLevel)
+  RT_METHOD(Switch)
+RT_TYPE_END
+
+TEST(Events, PassTheirWiredArgumentAndAreCheckedAgainstIt) {
+  rt::TypeRegistry types;
+  types.add<Probe>();
+  types.add<Dial>();
+  auto lib = std::make_shared<rt::TemplateLibrary>(types);
+  lib->addText("V", R"({"components": [{"type": "Dial"}, {"type": "Probe", "fields": {"onPoke": [
+      {"target": ".", "method": "SetLevel", "arg": 0.25}, {"target": ".", "method": "Switch", "arg": true}]}}]})");
+  rt::World w;
+  w.setTemplates(lib);
+  auto& v = w.instantiate("V");
+  v.getComponent<Probe>()->Poke();
+  EXPECT_FLOAT_EQ(v.getComponent<Dial>()->level, 0.25f);
+  EXPECT_TRUE(v.getComponent<Dial>()->on);
+
+  std::string err;
+  try {
+    lib->addText("W", R"({"components": [{"type": "Dial"}, {"type": "Probe", "fields": {"onPoke": [
+        {"target": ".", "method": "Switch"}]}}]})", "W.json");
+  } catch (const rt::TemplateError& e) {
+    err = e.what();
+  }
+  EXPECT_NE(err.find("method 'Switch' takes true or false, the event passes no argument"), std::string::npos) << err;
+}
+}  // namespace

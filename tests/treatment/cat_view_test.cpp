@@ -372,7 +372,7 @@ TEST(CatWithoutTemplate, EveryStepIsHarmlessWithMissingReferencesOrUnknownItems)
                             "Thorn1", "rashgerm1"}) {
     SCOPED_TRACE(value);
     gm.currentItem = value;
-    for (const auto& m : CatView::staticType().methods) m.call(cat);
+    for (const auto& m : CatView::staticType().methods) m.call(cat, {});
     for (int i = 0; i < 300; ++i) world.step(kDt, kDt);
   }
   EXPECT_EQ(cat.leafCount + cat.TrayCounter + cat.rashCounter, 0);
