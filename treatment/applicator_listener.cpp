@@ -74,6 +74,7 @@ bool ApplicatorListener::dragAllowed() {
 
 void ApplicatorListener::onBeginDrag() {
   if (!dragAllowed()) return;
+  dragging_ = true;
   const DragRow* row = findDragRow(dragBeginTable(), object().tag());
   if (!row) return;
   for (const auto& a : row->actions) {
@@ -115,6 +116,7 @@ void ApplicatorListener::onDrag() {
 
 void ApplicatorListener::onEndDrag() {
   if (!dragAllowed()) return;
+  dragging_ = false;
   if (const DragRow* row = findDragRow(dragEndTable(), object().tag())) {
     for (const auto& a : row->actions) {
       switch (a.step) {
@@ -136,6 +138,13 @@ void ApplicatorListener::onEndDrag() {
   // Every drag ends back on the resting pose, row or not.
   object().setLocalPosition(startPosition);
   object().setWorldEuler(startRotation);
+}
+
+void ApplicatorListener::onDestroy() {
+  if (!dragging_) return;
+  if (const DragRow* row = findDragRow(dragEndTable(), object().tag()))
+    for (const auto& a : row->actions)
+      if (a.step == DragStep::LoopOff) switchLoop(a.loop, false);
 }
 
 void ApplicatorListener::onContactBegin(const rt::Contact& contact) {

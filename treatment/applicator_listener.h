@@ -44,10 +44,16 @@ class ApplicatorListener : public rt::Component, public rt::DragHandler, public 
   void onContactStay(const rt::Contact& contact) override;
   void onContactEnd(const rt::Contact& contact) override;
 
+  // Destroyed while dragged (the view is left with the back key): the drag
+  // end never comes, so the loops it would have stopped are stopped here.
+  void onDestroy() override;
+
  private:
   void runRow(const ContactRow& row, rt::Object& target);
   bool dragAllowed();
   void takeStartPose();
+
+  bool dragging_ = false;  // between a delivered drag begin and its drag end
 };
 
 }  // namespace game

@@ -11,6 +11,7 @@
 
 #include "core/game_manager.h"
 #include "core/game_types.h"
+#include "core/sound_manager.h"
 #include "platform/physics/physics.h"
 #include "platform/register_platform.h"
 #include "platform/scene/journal.h"
@@ -341,6 +342,50 @@ TEST_F(Listener, DragRowsRunTheirStepsAndLoops) {
     world->destroy(l.object());
     step();
   }
+}
+
+TEST_F(Listener, AToolDestroyedWhileDraggedStopsTheLoopItsReleaseWouldHaveStopped) {
+  // Leaving a view with the back key destroys the tool under the finger; no
+  // drag end follows, and the loop must not play on in the next view.
+  struct Case {
+    const char* scene;
+    const char* toolTag;
+    const char* loop;
+  };
+  const Case cases[] = {
+      {"CatView", "rashbrush", "rubbingLoop"},
+      {"DogView", "scanner", "scanningLoop"},
+      {"TigerView", "Shower", "showerLoop"},
+  };
+  auto* sound = game::SoundManager::instance();
+  ASSERT_NE(sound, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + " " + c.toolTag);
+    gm->currentScene = c.scene;
+    ApplicatorListener& l = tool(c.toolTag, c.toolTag);
+    press({0, 0});
+    moveTo({40, 40});
+    // The brush's loop is started by the view on a rash; the others by the
+    // drag begin itself.
+    if (std::string(c.loop) == "rubbingLoop") sound->PlayRubbingLoop(true);
+    EXPECT_EQ(loop(c.loop), "on");
+    world->destroy(l.object());
+    step();
+    EXPECT_EQ(loop(c.loop), "off");
+    input().pointerUpWorld({40, 40});
+    step();
+  }
+
+  // A tool destroyed at rest leaves the loops alone.
+  gm->currentScene = "CatView";
+  ApplicatorListener& brush = tool("rashbrush", "brush");
+  press({0, 0});
+  moveTo({40, 40});
+  release({40, 40});
+  sound->PlayRubbingLoop(true);
+  world->destroy(brush.object());
+  step();
+  EXPECT_EQ(loop("rubbingLoop"), "on");
 }
 
 TEST_F(Listener, ADragReachingTheToolBeforeItsFirstUpdateKeepsItsRestingPose) {
