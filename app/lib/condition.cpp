@@ -615,8 +615,15 @@ Evaluation evaluate(const Condition& c, rt::World& world, const Marks& marks) {
           else v.text = std::get<std::string>(it->second);
         }
       }
+      // A missing preference reads as the game reads it: 0 as a number,
+      // "" as a text.
+      const bool missingNumber = v.absent && !c.numbers.empty();
+      if (missingNumber) {
+        v.text = "0";
+        v.absent = false;
+      }
       e.ok = compare(v, c);
-      e.actual = show(v);
+      e.actual = missingNumber ? "0 (absent)" : show(v);
       break;
     }
     case Kind::Remote: {
