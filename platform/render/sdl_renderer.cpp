@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -161,6 +162,14 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
     renderer_.reset(SDL_CreateSoftwareRenderer(surface_.get()));
     if (!renderer_) throw std::runtime_error(std::string("cannot create the software renderer: ") + SDL_GetError());
   } else {
+    // Without a display SDL falls back to drivers that show nothing; a
+    // window nobody can see is an error, not a game.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+                   std::strcmp(driver, "evdev") == 0) &&
+        !(asked && std::strcmp(asked, driver) == 0))
+      throw std::runtime_error("no display to open a window on (set DISPLAY, or run with --headless)");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
