@@ -75,26 +75,7 @@ bool ApplicatorListener::dragAllowed() {
 void ApplicatorListener::onBeginDrag() {
   if (!dragAllowed()) return;
   dragging_ = true;
-  const DragRow* row = findDragRow(dragBeginTable(), object().tag());
-  if (!row) return;
-  for (const auto& a : row->actions) {
-    switch (a.step) {
-      case DragStep::UprightTool: object().setWorldEuler({0, 0, 0}); break;
-      case DragStep::LoopOn: switchLoop(a.loop, true); break;
-      case DragStep::LoopOff: switchLoop(a.loop, false); break;
-      case DragStep::FirstChildOn:
-        if (object().childCount() > 0) object().child(0)->setActive(true);
-        break;
-      case DragStep::FirstChildOff:
-        if (object().childCount() > 0) object().child(0)->setActive(false);
-        break;
-      case DragStep::SetStaying: isStayingInCollider = true; break;
-      case DragStep::LogBegin: world().log().info("begin"); break;
-      case DragStep::FireStaying: onStayingCollider.fire(world()); break;
-      case DragStep::FireExit: onExitCollider.fire(world()); break;
-      case DragStep::FireTouchEnd: onTouchEnd.fire(world()); break;
-    }
-  }
+  if (const DragRow* row = findDragRow(dragBeginTable(), object().tag())) runDragRow(*row);
 }
 
 void ApplicatorListener::onDrag() {
@@ -117,27 +98,32 @@ void ApplicatorListener::onDrag() {
 void ApplicatorListener::onEndDrag() {
   if (!dragAllowed()) return;
   dragging_ = false;
-  if (const DragRow* row = findDragRow(dragEndTable(), object().tag())) {
-    for (const auto& a : row->actions) {
-      switch (a.step) {
-        case DragStep::LoopOn: switchLoop(a.loop, true); break;
-        case DragStep::LoopOff: switchLoop(a.loop, false); break;
-        case DragStep::FirstChildOn:
-          if (object().childCount() > 0) object().child(0)->setActive(true);
-          break;
-        case DragStep::FirstChildOff:
-          if (object().childCount() > 0) object().child(0)->setActive(false);
-          break;
-        case DragStep::FireStaying: onStayingCollider.fire(world()); break;
-        case DragStep::FireExit: onExitCollider.fire(world()); break;
-        case DragStep::FireTouchEnd: onTouchEnd.fire(world()); break;
-        default: break;
-      }
-    }
-  }
+  if (const DragRow* row = findDragRow(dragEndTable(), object().tag())) runDragRow(*row);
   // Every drag ends back on the resting pose, row or not.
   object().setLocalPosition(startPosition);
   object().setWorldEuler(startRotation);
+}
+
+// The steps of a drag-begin or drag-end row, in order.
+void ApplicatorListener::runDragRow(const DragRow& row) {
+  for (const auto& a : row.actions) {
+    switch (a.step) {
+      case DragStep::UprightTool: object().setWorldEuler({0, 0, 0}); break;
+      case DragStep::LoopOn: switchLoop(a.loop, true); break;
+      case DragStep::LoopOff: switchLoop(a.loop, false); break;
+      case DragStep::FirstChildOn:
+        if (object().childCount() > 0) object().child(0)->setActive(true);
+        break;
+      case DragStep::FirstChildOff:
+        if (object().childCount() > 0) object().child(0)->setActive(false);
+        break;
+      case DragStep::SetStaying: isStayingInCollider = true; break;
+      case DragStep::LogBegin: world().log().info("begin"); break;
+      case DragStep::FireStaying: onStayingCollider.fire(world()); break;
+      case DragStep::FireExit: onExitCollider.fire(world()); break;
+      case DragStep::FireTouchEnd: onTouchEnd.fire(world()); break;
+    }
+  }
 }
 
 void ApplicatorListener::onDestroy() {

@@ -18,6 +18,7 @@
 namespace game {
 
 struct ContactRow;
+struct DragRow;
 
 class ApplicatorListener : public rt::Component, public rt::DragHandler, public rt::ContactHandler {
   RT_COMPONENT(ApplicatorListener)
@@ -50,6 +51,7 @@ class ApplicatorListener : public rt::Component, public rt::DragHandler, public 
 
  private:
   void runRow(const ContactRow& row, rt::Object& target);
+  void runDragRow(const DragRow& row);
   bool dragAllowed();
   void takeStartPose();
 

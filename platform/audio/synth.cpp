@@ -327,25 +327,40 @@ void loopHiss(Buf& b, float q, Hiss::Mode mode, float amp, std::uint32_t seed,
     }
 }
 
-// A bell or music-box note: slightly inharmonic partials, each decaying.
-void bell(Buf& b, float start, float freq, float amp, float decay = 0.35f, float dur = 1.2f) {
+// A plain note: partials at fixed ratios of a gliding pitch under one
+// envelope. Most cues are one or two of these and a burst of noise.
+void tone(Buf& b, float start, float dur, Curve pitch, Env env, float amp,
+          std::vector<std::pair<float, float>> partials = {{1.f, 1.f}}) {
   Voice v;
-  v.pitch = Curve(freq);
-  v.partials = {{1.f, 1.f}, {2.0f, 0.35f}, {2.76f, 0.18f}, {5.4f, 0.06f}};
-  v.env = {0.002f, decay, 0.05f};
+  v.pitch = std::move(pitch);
+  v.partials = std::move(partials);
+  v.env = env;
   v.amp = amp;
   voice(b, start, dur, v);
+}
+
+// A burst of filtered noise around a fixed or gliding centre.
+void burst(Buf& b, float start, float dur, Curve centre, Env env, float amp, std::uint32_t seed,
+           Hiss::Mode mode = Hiss::Band, float q = 1.0f) {
+  Hiss h;
+  h.centre = std::move(centre);
+  h.q = q;
+  h.mode = mode;
+  h.env = env;
+  h.amp = amp;
+  hiss(b, start, dur, h, seed);
+}
+
+// A bell or music-box note: slightly inharmonic partials, each decaying.
+void bell(Buf& b, float start, float freq, float amp, float decay = 0.35f, float dur = 1.2f) {
+  tone(b, start, dur, Curve(freq), {0.002f, decay, 0.05f}, amp,
+       {{1.f, 1.f}, {2.0f, 0.35f}, {2.76f, 0.18f}, {5.4f, 0.06f}});
 }
 
 // A soft plucked note (bass, chords).
 void pluck(Buf& b, float start, float freq, float amp, float decay, float dur,
            std::vector<std::pair<float, float>> partials = {{1.f, 1.f}, {2.f, 0.3f}, {3.f, 0.12f}}) {
-  Voice v;
-  v.pitch = Curve(freq);
-  v.partials = std::move(partials);
-  v.env = {0.006f, decay, 0.04f};
-  v.amp = amp;
-  voice(b, start, dur, v);
+  tone(b, start, dur, Curve(freq), {0.006f, decay, 0.04f}, amp, std::move(partials));
 }
 
 // A sung vowel glide on a pitch: "yay" goes from an open "ah" to "ee".
@@ -366,17 +381,9 @@ Voice sung(float freq, float dur, float amp) {
 // ----------------------------------------------------------------- cues
 
 void click(Buf& b) {
-  Voice v;
-  v.pitch = Curve{{0.f, 1700}, {0.03f, 900}};
-  v.partials = {{1.f, 1.f}, {2.f, 0.2f}};
-  v.env = {0.001f, 0.012f, 0.02f};
-  v.amp = 0.8f;
-  voice(b, 0, 0.07f, v);
-  Hiss h;
-  h.centre = Curve(3500);
-  h.env = {0.0005f, 0.004f, 0.005f};
-  h.amp = 0.5f;
-  hiss(b, 0, 0.02f, h, 11);
+  tone(b, 0, 0.07f, Curve{{0.f, 1700}, {0.03f, 900}}, {0.001f, 0.012f, 0.02f}, 0.8f,
+       {{1.f, 1.f}, {2.f, 0.2f}});
+  burst(b, 0, 0.02f, Curve(3500), {0.0005f, 0.004f, 0.005f}, 0.5f, 11);
 }
 
 void meow(Buf& b, float scale, float len, float sad) {
@@ -415,35 +422,19 @@ void catCry(Buf& b) {
 }
 
 void whoosh(Buf& b, bool in) {
-  Hiss h;
-  h.centre = in ? Curve{{0.f, 350}, {0.4f, 2400}} : Curve{{0.f, 2400}, {0.4f, 350}};
-  h.q = 0.7f;
-  h.env = in ? Env{0.28f, 0, 0.12f} : Env{0.04f, 0, 0.3f};
-  h.amp = 0.9f;
-  hiss(b, 0, 0.42f, h, in ? 21 : 22);
+  burst(b, 0, 0.42f, in ? Curve{{0.f, 350}, {0.4f, 2400}} : Curve{{0.f, 2400}, {0.4f, 350}},
+        in ? Env{0.28f, 0, 0.12f} : Env{0.04f, 0, 0.3f}, 0.9f, in ? 21 : 22, Hiss::Band, 0.7f);
 }
 
 void popUp(Buf& b) {
-  Voice v;
-  v.pitch = Curve{{0.f, 320}, {0.09f, 1150}};
-  v.partials = {{1.f, 1.f}, {2.f, 0.15f}};
-  v.env = {0.003f, 0.06f, 0.04f};
-  v.amp = 0.8f;
-  voice(b, 0, 0.18f, v);
+  tone(b, 0, 0.18f, Curve{{0.f, 320}, {0.09f, 1150}}, {0.003f, 0.06f, 0.04f}, 0.8f,
+       {{1.f, 1.f}, {2.f, 0.15f}});
 }
 
 void pop(Buf& b) {
-  Voice v;
-  v.pitch = Curve{{0.f, 950}, {0.05f, 420}};
-  v.partials = {{1.f, 1.f}, {2.f, 0.2f}};
-  v.env = {0.001f, 0.035f, 0.03f};
-  v.amp = 0.8f;
-  voice(b, 0, 0.13f, v);
-  Hiss h;
-  h.centre = Curve(2500);
-  h.env = {0.0005f, 0.005f, 0.005f};
-  h.amp = 0.4f;
-  hiss(b, 0, 0.02f, h, 31);
+  tone(b, 0, 0.13f, Curve{{0.f, 950}, {0.05f, 420}}, {0.001f, 0.035f, 0.03f}, 0.8f,
+       {{1.f, 1.f}, {2.f, 0.2f}});
+  burst(b, 0, 0.02f, Curve(2500), {0.0005f, 0.005f, 0.005f}, 0.4f, 31);
 }
 
 void sparkle(Buf& b) {
@@ -455,44 +446,23 @@ void sparkle(Buf& b) {
 }
 
 void scannerBeep(Buf& b) {
-  Voice v;
-  v.pitch = Curve(1320);
-  v.partials = {{1.f, 1.f}, {3.f, 0.25f}, {5.f, 0.08f}};  // soft square
-  v.env = {0.005f, 0, 0.03f};
-  v.amp = 0.6f;
-  voice(b, 0, 0.14f, v);
+  tone(b, 0, 0.14f, Curve(1320), {0.005f, 0, 0.03f}, 0.6f,
+       {{1.f, 1.f}, {3.f, 0.25f}, {5.f, 0.08f}});  // soft square
 }
 
 void tap(Buf& b) {
-  Voice v;
-  v.pitch = Curve{{0.f, 260}, {0.08f, 150}};
-  v.partials = {{1.f, 1.f}, {2.1f, 0.25f}};
-  v.env = {0.002f, 0.045f, 0.04f};
-  v.amp = 0.9f;
-  voice(b, 0, 0.16f, v);
-  Hiss h;
-  h.centre = Curve(1200);
-  h.mode = Hiss::Low;
-  h.env = {0.001f, 0.012f, 0.01f};
-  h.amp = 0.35f;
-  hiss(b, 0, 0.04f, h, 51);
+  tone(b, 0, 0.16f, Curve{{0.f, 260}, {0.08f, 150}}, {0.002f, 0.045f, 0.04f}, 0.9f,
+       {{1.f, 1.f}, {2.1f, 0.25f}});
+  burst(b, 0, 0.04f, Curve(1200), {0.001f, 0.012f, 0.01f}, 0.35f, 51, Hiss::Low);
 }
 
 void bite(Buf& b) {
   // Two crunchy clicks.
   for (int i = 0; i < 2; ++i) {
     const float at = 0.17f * i;
-    Hiss h;
-    h.centre = Curve(2600 - 500 * i);
-    h.q = 0.6f;
-    h.env = {0.001f, 0.02f, 0.015f};
-    h.amp = 1.1f;
-    hiss(b, at, 0.06f, h, 61 + i);
-    Voice v;
-    v.pitch = Curve{{0.f, 200}, {0.04f, 120}};
-    v.env = {0.001f, 0.025f, 0.02f};
-    v.amp = 0.6f;
-    voice(b, at, 0.07f, v);
+    burst(b, at, 0.06f, Curve(2600 - 500 * i), {0.001f, 0.02f, 0.015f}, 1.1f, 61 + i, Hiss::Band,
+          0.6f);
+    tone(b, at, 0.07f, Curve{{0.f, 200}, {0.04f, 120}}, {0.001f, 0.025f, 0.02f}, 0.6f);
   }
 }
 
@@ -587,87 +557,45 @@ void whimper(Buf& b) {
 }
 
 void beep(Buf& b) {
-  for (int i = 0; i < 2; ++i) {
-    Voice v;
-    v.pitch = Curve(1000);
-    v.partials = {{1.f, 1.f}, {2.f, 0.1f}};
-    v.env = {0.004f, 0, 0.02f};
-    v.amp = 0.6f;
-    voice(b, 0.16f * i, 0.09f, v);
-  }
+  for (int i = 0; i < 2; ++i)
+    tone(b, 0.16f * i, 0.09f, Curve(1000), {0.004f, 0, 0.02f}, 0.6f, {{1.f, 1.f}, {2.f, 0.1f}});
 }
 
 void injection(Buf& b) {
-  Hiss h;
-  h.centre = Curve{{0.f, 6000}, {0.25f, 4500}};
-  h.mode = Hiss::High;
-  h.env = {0.01f, 0.1f, 0.08f};
-  h.amp = 0.5f;
-  hiss(b, 0, 0.28f, h, 121);
-  Voice v;  // a tiny plunger squeak
-  v.pitch = Curve{{0.f, 1500}, {0.12f, 1850}};
-  v.partials = {{1.f, 1.f}, {2.f, 0.3f}};
-  v.env = {0.01f, 0, 0.05f};
-  v.amp = 0.25f;
-  voice(b, 0.2f, 0.13f, v);
+  burst(b, 0, 0.28f, Curve{{0.f, 6000}, {0.25f, 4500}}, {0.01f, 0.1f, 0.08f}, 0.5f, 121,
+        Hiss::High);
+  // A tiny plunger squeak.
+  tone(b, 0.2f, 0.13f, Curve{{0.f, 1500}, {0.12f, 1850}}, {0.01f, 0, 0.05f}, 0.25f,
+       {{1.f, 1.f}, {2.f, 0.3f}});
 }
 
 void glug(Buf& b) {
   for (int i = 0; i < 3; ++i) {
-    Voice v;
     const float base = 230.f + 40 * i;
-    v.pitch = Curve{{0.f, base}, {0.07f, base * 2.1f}};
-    v.partials = {{1.f, 1.f}, {2.f, 0.15f}};
-    v.env = {0.004f, 0.05f, 0.03f};
-    v.amp = 0.8f;
-    voice(b, 0.13f * i, 0.1f, v);
+    tone(b, 0.13f * i, 0.1f, Curve{{0.f, base}, {0.07f, base * 2.1f}}, {0.004f, 0.05f, 0.03f}, 0.8f,
+         {{1.f, 1.f}, {2.f, 0.15f}});
   }
 }
 
 void stamp(Buf& b) {
-  Voice v;
-  v.pitch = Curve{{0.f, 120}, {0.1f, 55}};
-  v.partials = {{1.f, 1.f}, {1.5f, 0.3f}};
-  v.env = {0.001f, 0.08f, 0.06f};
-  v.amp = 1.0f;
-  voice(b, 0.02f, 0.26f, v);
-  Hiss h;
-  h.centre = Curve(1400);
-  h.mode = Hiss::Low;
-  h.env = {0.001f, 0.03f, 0.02f};
-  h.amp = 0.9f;
-  hiss(b, 0, 0.07f, h, 131);
+  tone(b, 0.02f, 0.26f, Curve{{0.f, 120}, {0.1f, 55}}, {0.001f, 0.08f, 0.06f}, 1.0f,
+       {{1.f, 1.f}, {1.5f, 0.3f}});
+  burst(b, 0, 0.07f, Curve(1400), {0.001f, 0.03f, 0.02f}, 0.9f, 131, Hiss::Low);
 }
 
 void drop(Buf& b) {
-  Voice v;
-  v.pitch = Curve{{0.f, 550}, {0.07f, 1500}};
-  v.env = {0.001f, 0.05f, 0.04f};
-  v.amp = 0.9f;
-  voice(b, 0, 0.18f, v);
+  tone(b, 0, 0.18f, Curve{{0.f, 550}, {0.07f, 1500}}, {0.001f, 0.05f, 0.04f}, 0.9f);
 }
 
 void swat(Buf& b) {
-  Hiss h;
-  h.centre = Curve{{0.f, 2200}, {0.05f, 900}};
-  h.q = 1.2f;
-  h.env = {0.001f, 0.025f, 0.02f};
-  h.amp = 1.2f;
-  hiss(b, 0, 0.1f, h, 141);
-  Voice v;
-  v.pitch = Curve{{0.f, 170}, {0.06f, 90}};
-  v.env = {0.001f, 0.04f, 0.03f};
-  v.amp = 0.5f;
-  voice(b, 0, 0.12f, v);
+  burst(b, 0, 0.1f, Curve{{0.f, 2200}, {0.05f, 900}}, {0.001f, 0.025f, 0.02f}, 1.2f, 141,
+        Hiss::Band, 1.2f);
+  tone(b, 0, 0.12f, Curve{{0.f, 170}, {0.06f, 90}}, {0.001f, 0.04f, 0.03f}, 0.5f);
 }
 
 // One small bubble: a quick upward chirp.
 void bubble(Buf& b, float at, float freq, float amp) {
-  Voice v;
-  v.pitch = Curve{{0.f, freq}, {0.03f, freq * 1.9f}};
-  v.env = {0.002f, 0.018f, 0.012f};
-  v.amp = amp;
-  voice(b, at, 0.045f, v);
+  tone(b, at, 0.045f, Curve{{0.f, freq}, {0.03f, freq * 1.9f}}, {0.002f, 0.018f, 0.012f}, amp);
 }
 
 void bubbles(Buf& b) {
@@ -687,13 +615,10 @@ void bubbles(Buf& b) {
 
 void dryerLoop(Buf& b) {
   const float len = static_cast<float>(b.size() / kRate);
-  Voice hum;  // the motor
-  hum.pitch = Curve(110);
-  hum.partials = {{1.f, 1.f}, {2.f, 0.5f}, {3.f, 0.3f}, {4.f, 0.15f}};
-  hum.env = {0, 0, 0};
-  hum.amp = 0.18f;
-  // A loop of whole motor turns: 110 Hz x 3 s is a whole number of cycles.
-  voice(b, 0, len, hum);
+  // The motor hum: a loop of whole motor turns (110 Hz x 3 s is a whole
+  // number of cycles).
+  tone(b, 0, len, Curve(110), {0, 0, 0}, 0.18f,
+       {{1.f, 1.f}, {2.f, 0.5f}, {3.f, 0.3f}, {4.f, 0.15f}});
   loopHiss(b, 0.9f, Hiss::Band, 0.9f, 161, [len](float t, float& c, float& g) {
     c = 1300 + 200 * std::sin(2 * kPi * 2 * t / len);
     g = 0.85f + 0.15f * std::sin(2 * kPi * 6 * t / len);
@@ -715,20 +640,10 @@ void scanningLoop(Buf& b) {
   const float len = static_cast<float>(b.size() / kRate);
   // A gentle sweeping tone, up and down once per loop, and a blip per half
   // second.
-  Voice sweep;
-  sweep.pitch = Curve{{0.f, 620}, {len / 2, 880}, {len, 620}};
-  sweep.partials = {{1.f, 1.f}, {2.f, 0.2f}};
-  sweep.env = {0, 0, 0};
-  sweep.amp = 0.12f;
-  voice(b, 0, len, sweep);
-  for (float at = 0; at < len - 0.01f; at += 0.5f) {
-    Voice blip;
-    blip.pitch = Curve(1560);
-    blip.partials = {{1.f, 1.f}, {3.f, 0.2f}};
-    blip.env = {0.003f, 0.04f, 0.02f};
-    blip.amp = 0.35f;
-    voice(b, at, 0.1f, blip);
-  }
+  tone(b, 0, len, Curve{{0.f, 620}, {len / 2, 880}, {len, 620}}, {0, 0, 0}, 0.12f,
+       {{1.f, 1.f}, {2.f, 0.2f}});
+  for (float at = 0; at < len - 0.01f; at += 0.5f)
+    tone(b, at, 0.1f, Curve(1560), {0.003f, 0.04f, 0.02f}, 0.35f, {{1.f, 1.f}, {3.f, 0.2f}});
   loopHiss(b, 1.2f, Hiss::High, 0.05f, 181, [](float, float& c, float& g) { c = 5000; g = 1; });
 }
 
@@ -846,21 +761,12 @@ void music(Buf& b) {
   }
 
   // Shaker on the eighths, a soft kick on beats 1 and 3.
-  for (int e = 0; e < 64; ++e) {
-    Hiss h;
-    h.centre = Curve(7000);
-    h.mode = Hiss::High;
-    h.env = {0.002f, 0.02f, 0.02f};
-    h.amp = e % 2 == 0 ? 0.06f : 0.035f;
-    hiss(b, e * beat / 2, 0.06f, h, 300 + e);
-  }
+  for (int e = 0; e < 64; ++e)
+    burst(b, e * beat / 2, 0.06f, Curve(7000), {0.002f, 0.02f, 0.02f}, e % 2 == 0 ? 0.06f : 0.035f,
+          300 + e, Hiss::High);
   for (int q = 0; q < 32; q += 2)
     cache.add(b, q * beat, 0.35f, 0.25f, "kick", [](Buf& nb) {
-      Voice kick;
-      kick.pitch = Curve{{0.f, 110}, {0.08f, 50}};
-      kick.env = {0.002f, 0.09f, 0.05f};
-      kick.amp = 1;
-      voice(nb, 0, 0.25f, kick);
+      tone(nb, 0, 0.25f, Curve{{0.f, 110}, {0.08f, 50}}, {0.002f, 0.09f, 0.05f}, 1);
     });
 }
 

@@ -9,38 +9,20 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "platform/system/log_file.h"
 #include "platform/system/system.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class SystemTest : public ::testing::Test {
+class SystemTest : public test_support::TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "pawclinic-system-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  static std::string read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  static void put(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
-  std::string dir;
+  SystemTest() : TempFolderTest("pawclinic-system") {}
 };
 
 TEST_F(SystemTest, OnlyPageAddressesAreOpened) {

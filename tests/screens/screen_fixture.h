@@ -4,50 +4,36 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/game_types.h"
 #include "core/navigation_manager.h"
-#include "platform/register_platform.h"
 #include "platform/scene/journal.h"
-#include "platform/scene/template.h"
-#include "platform/scene/world.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
 #include "platform/ui/ui.h"
+#include "tests/game_world.h"
 
 namespace screens_test {
 
-constexpr double kDt = 1.0 / 60;
+using game_test::kDt;
 
-class ScreenWorld : public ::testing::Test {
+class ScreenWorld : public game_test::GameWorld {
  protected:
-  rt::TypeRegistry types;
-  std::shared_ptr<rt::TemplateLibrary> lib;
-  std::unique_ptr<rt::World> world;
   double t0 = 0;  // time mark set by mark()
 
   void SetUp() override {
-    rt::registerPlatformTypes(types);
-    game::registerAllTypes(types);
-    lib = std::make_shared<rt::TemplateLibrary>(types);
-    lib->loadFolder(std::string(TEST_SOURCE_DIR) + "/assets/templates");
+    loadTemplates();
     // The patient views that are still missing open as empty stand-ins.
     for (const char* v : {"CatView", "DogView", "BunnyView", "TigerView", "PandaView"})
       if (!lib->has(v)) lib->addText(v, "{}");
     fresh();
   }
-  void TearDown() override { world.reset(); }
 
   // A new world on the same templates (a fresh installation unless
   // preferences are set before the scene is opened).
   void fresh() {
-    world.reset();
-    world = std::make_unique<rt::World>();
-    world->setTemplates(lib);
-    world->makeCurrent();
+    newWorld();
     world->setSceneList({"SplashScene", "GameScene"});
     world->system<rt::SystemServices>().loadConfig(std::string(TEST_SOURCE_DIR) +
                                                    "/assets/config/settings.json");
@@ -78,9 +64,6 @@ class ScreenWorld : public ::testing::Test {
   rt::Preferences& prefs() { return world->system<rt::Preferences>(); }
   rt::SystemServices& sys() { return world->system<rt::SystemServices>(); }
 
-  void step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) world->step(kDt, kDt);
-  }
   void mark() { t0 = world->clock().time(); }
   // Steps until `seconds` after the mark.
   void until(double seconds) {

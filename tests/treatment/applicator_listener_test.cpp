@@ -10,23 +10,18 @@
 #include <string>
 
 #include "core/game_manager.h"
-#include "core/game_types.h"
 #include "core/sound_manager.h"
 #include "platform/physics/physics.h"
-#include "platform/register_platform.h"
 #include "platform/scene/journal.h"
-#include "platform/scene/template.h"
 #include "platform/scene/type_builder.h"
-#include "platform/scene/world.h"
 #include "platform/ui/ui.h"
+#include "tests/game_world.h"
 #include "treatment/applicator_listener.h"
 
 namespace {
 
 using game::ApplicatorListener;
 using game::GameManager;
-
-constexpr double kDt = 1.0 / 60;
 
 // Counts the events a listener fires, by method name.
 struct Receiver : rt::Component {
@@ -46,34 +41,20 @@ RT_TYPE_BEGIN(Receiver)
   RT_METHOD(TouchEnd)
 RT_TYPE_END
 
-class Listener : public ::testing::Test {
+class Listener : public game_test::GameWorld {
  protected:
-  rt::TypeRegistry types;
-  std::shared_ptr<rt::TemplateLibrary> lib;
-  std::unique_ptr<rt::World> world;
   GameManager* gm = nullptr;
   Receiver* receiver = nullptr;
 
   void SetUp() override {
-    rt::registerPlatformTypes(types);
-    game::registerAllTypes(types);
-    lib = std::make_shared<rt::TemplateLibrary>(types);
-    lib->loadFolder(std::string(TEST_SOURCE_DIR) + "/assets/templates");
-    world = std::make_unique<rt::World>();
-    world->setTemplates(lib);
-    world->makeCurrent();
+    GameWorld::SetUp();
     gm = &world->createObject("GameManager").addComponent<GameManager>();
     world->instantiate("SoundManager");
     world->instantiate("ParticleManger");
     receiver = &world->createObject("View").addComponent<Receiver>();
     step();
   }
-  void TearDown() override { world.reset(); }
 
-  void step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) world->step(kDt, kDt);
-  }
-  void seconds(double s) { step(static_cast<int>(s / kDt + 0.5)); }
   int calls(const char* m) { return receiver->calls[m]; }
 
   // A draggable tool: an image that takes the pointer, a box collider, a

@@ -4,19 +4,15 @@
 // the stored next patient.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "core/game_manager.h"
-#include "core/game_types.h"
 #include "core/navigation_manager.h"
 #include "platform/physics/physics.h"
-#include "platform/register_platform.h"
 #include "platform/scene/journal.h"
-#include "platform/scene/template.h"
-#include "platform/scene/world.h"
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"
+#include "tests/game_world.h"
 #include "treatment/applicator_listener.h"
 #include "treatment/cat_view.h"
 
@@ -27,24 +23,14 @@ using game::CatView;
 using game::GameManager;
 using game::GameScene;
 using game::NavigationManager;
+using game_test::kDt;
 
-constexpr double kDt = 1.0 / 60;
-
-class Cat : public ::testing::Test {
+class Cat : public game_test::GameWorld {
  protected:
-  rt::TypeRegistry types;
-  std::shared_ptr<rt::TemplateLibrary> lib;
-  std::unique_ptr<rt::World> world;
   CatView* view = nullptr;
 
   void SetUp() override {
-    rt::registerPlatformTypes(types);
-    game::registerAllTypes(types);
-    lib = std::make_shared<rt::TemplateLibrary>(types);
-    lib->loadFolder(std::string(TEST_SOURCE_DIR) + "/assets/templates");
-    world = std::make_unique<rt::World>();
-    world->setTemplates(lib);
-    world->makeCurrent();
+    GameWorld::SetUp();
     world->instantiate("GameScene");
     step();
     NavigationManager::instance()->SetGameScene(GameScene::CATVIEW);
@@ -53,12 +39,6 @@ class Cat : public ::testing::Test {
     ASSERT_NE(view, nullptr);
     seconds(0.2);  // set-up done: the scene name is written
   }
-  void TearDown() override { world.reset(); }
-
-  void step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) world->step(kDt, kDt);
-  }
-  void seconds(double s) { step(static_cast<int>(s / kDt + 0.5)); }
 
   rt::Object& obj(const std::string& name) {
     rt::Object* o = view->object().findDescendant(name);
