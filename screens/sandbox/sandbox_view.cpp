@@ -44,7 +44,12 @@ void SandboxView::OnToolTouchedTarget() {
   ++touches;
   if (auto* sound = SoundManager::instance()) sound->PlayCollisionSound();
   if (auto* particles = ParticleManger::instance()) particles->showStarParticle(target);
-  if (target) rt::tween::punchPosition(*target, {30, 30, 0}, {0.6, rt::Ease::easeOutQuad});
+  if (target) {
+    rt::TweenArgs jolt;
+    jolt.time = 0.6;
+    jolt.ease = rt::Ease::easeOutQuad;
+    rt::tween::punchPosition(*target, {30, 30, 0}, jolt);
+  }
 }
 
 // The fade runs 34 steps of 0.05 s; start it again from full once it has
