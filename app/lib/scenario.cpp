@@ -463,10 +463,15 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
     case K::Screenshot: {
       std::filesystem::path file = c.value;
       if (file.is_relative() && !script_.folder.empty()) file = std::filesystem::path(script_.folder) / file;
+      // Headless frames are not drawn: draw this one now, then save it.
       std::string error;
-      if (!renderer_) error = "no renderer";
-      else if (renderer_->render(world), !renderer_->screenshot(file.string(), &error) && error.empty()) error = "unknown reason";
-      if (!renderer_ || !error.empty()) {
+      if (!renderer_) {
+        error = "no renderer";
+      } else {
+        renderer_->render(world);
+        if (!renderer_->screenshot(file.string(), &error) && error.empty()) error = "unknown reason";
+      }
+      if (!error.empty()) {
         fail(2, c, "screenshot " + file.string() + " failed: " + error);
         return false;
       }
