@@ -222,7 +222,7 @@ void World::freeObject(Object& obj) {
     for (auto& c : o->components_)
       if (c->awoken_) c->onDestroy();
   for (Object* o : subtree) {
-    for (WorldSystem* s : systemOrder_) s->objectDestroyed(*o);
+    for (std::size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->objectDestroyed(*o);
     for (auto& c : o->components_) {
       stopRoutines(*c);
       unregisterComponent(*c);
@@ -452,9 +452,10 @@ void World::step(double dt, double realDt) {
   gCurrent = this;
   inFrame_ = true;
   clock_.advance(dt, realDt);
+  // By index: a system may create another while it steps (systems are
+  // only ever added, never removed, during a world's life).
   auto runSystems = [this](Stage st) {
-    auto order = systemOrder_;
-    for (WorldSystem* s : order) s->step(*this, st);
+    for (std::size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->step(*this, st);
   };
   runSystems(Stage::Input);
   runSystems(Stage::Physics);

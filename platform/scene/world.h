@@ -134,12 +134,6 @@ class World {
     auto it = systems_.find(std::type_index(typeid(T)));
     return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
-  template <class T>
-  void install(std::unique_ptr<T> sys) {
-    systemOrder_.push_back(sys.get());
-    systems_[std::type_index(typeid(T))] = std::move(sys);
-  }
-
   // Runs one frame with the given game and real deltas.
   void step(double dt, double realDt);
   bool inFrame() const { return inFrame_; }
