@@ -14,6 +14,16 @@ rt::TweenArgs args(double time, rt::Ease ease, rt::LoopType loop) {
   return a;
 }
 
+// A timer: a scale tween without a target scale (the scale stays where the
+// last step left it) whose end calls the next step by name on `obj`.
+void stepAfter(rt::Object& obj, float time, const char* step) {
+  rt::TweenArgs a;
+  a.time = time;
+  a.onComplete = step;
+  a.onCompleteTarget = &obj;
+  rt::tween::scaleTo(obj, std::nullopt, a);
+}
+
 }  // namespace
 
 RT_TYPE_BEGIN(ActionManager)
@@ -72,23 +82,9 @@ void ActionManager::TweenRotate360FlipYAction() {
   rt::tween::rotateBy(object(), rt::Vec3{0, -1, 0}, args(0.8, rt::Ease::linear, rt::LoopType::loop));
 }
 
-// The timers are scale tweens without a target scale: the scale stays where
-// the last step left it, and the end calls the next step by name.
-void ActionManager::TweenBlinkEyeAction(float time) {
-  rt::TweenArgs a;
-  a.time = time;
-  a.onComplete = "BlinkEye";
-  a.onCompleteTarget = &object();
-  rt::tween::scaleTo(object(), std::nullopt, a);
-}
+void ActionManager::TweenBlinkEyeAction(float time) { stepAfter(object(), time, "BlinkEye"); }
 
-void ActionManager::TweenBlinkAction(float time) {
-  rt::TweenArgs a;
-  a.time = time;
-  a.onComplete = "Blink";
-  a.onCompleteTarget = &object();
-  rt::tween::scaleTo(object(), std::nullopt, a);
-}
+void ActionManager::TweenBlinkAction(float time) { stepAfter(object(), time, "Blink"); }
 
 // Every object has a transform here, so the cycle never ends for want of
 // one; it ends with the object.
