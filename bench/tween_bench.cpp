@@ -46,8 +46,8 @@ void startTweens(const std::vector<rt::Object*>& objs) {
       case 0: rt::tween::scaleTo(o, rt::Vec3{2, 2, 0}, a); break;
       case 1: rt::tween::moveTo(o, 100.f, 50.f, a); break;
       case 2: rt::tween::rotateBy(o, rt::Vec3{0, 0, 1}, a); break;
-      case 3: rt::tween::shakePosition(o, rt::Vec3{2, 2, 0}, a); break;
-      case 4: rt::tween::punchPosition(o, rt::Vec3{2, 2, 0}, a); break;
+      case 3: rt::tween::shake(o, rt::Vec3{2, 2, 0}, a); break;
+      case 4: rt::tween::punch(o, rt::Vec3{2, 2, 0}, a); break;
     }
   }
 }
@@ -83,7 +83,7 @@ void BM_FrameWithPendingDelayedCalls(benchmark::State& s) {
   const bool schedule = s.range(1) != 0;
   for (rt::Object* o : populate(w, static_cast<int>(s.range(0)))) {
     auto& c = o->addComponent<Sleeper>();
-    if (schedule) c.invoke("Wake", 1e6);
+    if (schedule) c.callLater("Wake", 1e6);
   }
   for (auto _ : s) w.step(kDt, kDt);
   s.counters["pending"] = static_cast<double>(w.pendingCallCount());

@@ -20,7 +20,7 @@ void stepAfter(rt::Object& obj, float time, const char* step) {
   rt::TweenArgs a;
   a.time = time;
   a.onComplete = step;
-  a.onCompleteTarget = &obj;
+  a.completionTarget = &obj;
   rt::tween::scaleTo(obj, std::nullopt, a);
 }
 
@@ -65,12 +65,12 @@ void ActionManager::TweenRotateAction() {
 }
 
 void ActionManager::TweenShakeAction() {
-  rt::tween::shakePosition(object(), rt::Vec3{2, 2, 2},
+  rt::tween::shake(object(), rt::Vec3{2, 2, 2},
                            args(1, rt::Ease::easeInCubic, rt::LoopType::pingPong));
 }
 
 void ActionManager::TweenPunchAction() {
-  rt::tween::punchPosition(object(), rt::Vec3{0.25f, 0.25f, 0},
+  rt::tween::punch(object(), rt::Vec3{0.25f, 0.25f, 0},
                            args(1, rt::Ease::easeInOutQuad, rt::LoopType::loop));
 }
 

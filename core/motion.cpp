@@ -48,7 +48,7 @@ void MotionView::RotateActionFull(rt::Object* obj, float roatationamount, float 
 void MotionView::ShakeAction(rt::Object* obj) {
   if (!obj) return;
   const float a = motion_.shakeAmount;
-  rt::tween::shakePosition(*obj, rt::Vec3{a, a, a},
+  rt::tween::shake(*obj, rt::Vec3{a, a, a},
                            args(1.f, rt::Ease::easeInCubic, rt::LoopType::pingPong));
 }
 

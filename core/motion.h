@@ -1,4 +1,4 @@
-// The motion helpers every view offers: slides to editor-placed markers,
+// The motion helpers every view offers: slides to markers placed in the template,
 // scales, turns, shakes, alpha steps, and the fade and fill routines. A
 // view component derives from MotionView and passes its own constants.
 #pragma once

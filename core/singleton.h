@@ -15,7 +15,7 @@ class Singleton {
     if (!_instance) {
       if (rt::World* w = rt::World::current()) {
         _instance = w->findFirst<T>();
-        if (_instance) w->dontDestroyOnLoad(_instance->object());
+        if (_instance) w->keepAcrossScenes(_instance->object());
       }
     }
     return _instance;
@@ -29,7 +29,7 @@ class Singleton {
   static bool claimInstance(T& self) {
     if (!_instance) {
       _instance = &self;
-      self.world().dontDestroyOnLoad(self.object());
+      self.world().keepAcrossScenes(self.object());
       return true;
     }
     if (_instance != &self) {

@@ -29,7 +29,7 @@ const char* toString(Publisher publisher) {
   return "";
 }
 
-void GDPRConsent::awake() { invoke("SetViewContents", 0.1); }
+void GDPRConsent::awake() { callLater("SetViewContents", 0.1); }
 
 void GDPRConsent::SetViewContents() {
   if (world().system<rt::Preferences>().getInt(TAG_GRPD, 0) == 1) OnIAgreeButtonClicked();

@@ -1,6 +1,6 @@
 // A consent popup for the game scene: it slides in, its agree button stores
-// the consent (on disk at once) and moves on to an editor-chosen view, and
-// its privacy button opens the page of an editor-chosen publisher. With the
+// the consent (on disk at once) and moves on to a view chosen in the template, and
+// its privacy button opens the page of a publisher chosen in the template. With the
 // consent already stored it moves on by itself.
 #pragma once
 

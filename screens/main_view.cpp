@@ -72,7 +72,7 @@ void click() {
 }
 }  // namespace
 
-void MainView::awake() { invoke("SetViewContents", 0.1); }
+void MainView::awake() { callLater("SetViewContents", 0.1); }
 
 // ------------------------------------------------------------ build-up chain
 
@@ -105,28 +105,28 @@ void MainView::animalFaceMovement() {
 
 void MainView::doctorComesInn() {
   MoveAction(doctor, doctorEndPoint, 0.5f, Ease::linear, LoopType::none);
-  invoke("titleComesInn", 0.5);
+  callLater("titleComesInn", 0.5);
 }
 
 void MainView::titleComesInn() {
   MoveAction(title, titleEndPoint, 0.5f, Ease::linear, LoopType::none);
-  invoke("ButtonsComesInn", 0.5);
+  callLater("ButtonsComesInn", 0.5);
 }
 
 void MainView::ButtonsComesInn() {
   MoveAction(moreGamesButton, moreGamesButtonEndPoint, 0.5f, Ease::easeInBounce, LoopType::none);
-  invoke("rateUsComesInn", 0.5);
+  callLater("rateUsComesInn", 0.5);
 }
 
 void MainView::rateUsComesInn() {
   MoveAction(rateUsButton, rateUsButtonEndPoint, 0.5f, Ease::easeInBounce, LoopType::none);
-  invoke("playButtonComesInn", 0.5);
+  callLater("playButtonComesInn", 0.5);
 }
 
 void MainView::playButtonComesInn() {
   setActive(playButton, true);
   ScaleAction(playButton, 1, 0.5f, Ease::linear, LoopType::none);
-  invoke("buttonScaleUp", 0.6);
+  callLater("buttonScaleUp", 0.6);
 }
 
 void MainView::buttonScaleUp() {

@@ -62,7 +62,7 @@ void setActive(rt::Object* o, bool on) {
 
 void ReceptionView::awake() {
   checkAnimalActive();
-  invoke("SetViewContents", 0.1);
+  callLater("SetViewContents", 0.1);
 }
 
 // Which lobby animals wait while each patient arrives; the others keep
@@ -92,7 +92,7 @@ void ReceptionView::SetViewContents() { contentMovement(); }
 
 void ReceptionView::contentMovement() {
   MoveAction(Content, contentEndPoint, 2.5f, Ease::linear, LoopType::none);
-  invoke("doorOpen", 2.5);
+  callLater("doorOpen", 2.5);
 }
 
 void ReceptionView::doorOpen() {
@@ -100,10 +100,10 @@ void ReceptionView::doorOpen() {
   setActive(arrivingAnimal(screens::storedPatientIndex(world())), true);
   MoveAction(rightDoor, rightDoorEndPoint, 1, Ease::linear, LoopType::none);
   MoveAction(leftDoor, leftDoorEndPoint, 1, Ease::linear, LoopType::none);
-  invoke("AnimalComes", 1.1);
+  callLater("AnimalComes", 1.1);
 }
 
-void ReceptionView::AnimalComes() { invoke("AnimalComesToCounter", 0.5); }
+void ReceptionView::AnimalComes() { callLater("AnimalComesToCounter", 0.5); }
 
 void ReceptionView::AnimalComesToCounter() {
   if (rt::Object* animal = arrivingAnimal(screens::storedPatientIndex(world()))) {
@@ -111,8 +111,8 @@ void ReceptionView::AnimalComesToCounter() {
     if (animalCounterPoint) animal->setWorldPosition(animalCounterPoint->worldPosition());
     animal->setLocalScale({0.55f, 0.55f, 0.55f});
   }
-  invoke("doorClosed", 0.8);
-  invoke("popupOpen", 2);
+  callLater("doorClosed", 0.8);
+  callLater("popupOpen", 2);
 }
 
 void ReceptionView::doorClosed() {
@@ -126,7 +126,7 @@ void ReceptionView::popupOpen() {
     if (static_cast<std::size_t>(index) < animalsSprite.size()) animalImage->setSprite(animalsSprite[index]);
     else world().log().error("ReceptionView: no card picture for patient " + std::to_string(index));
     animalImage->object().setActive(true);
-    animalImage->setNativeSize();
+    animalImage->sizeToPicture();
   }
   if (nameText) nameText->text = kDiagnoses[index].name;
   if (dignosisText) dignosisText->text = kDiagnoses[index].diagnosis;
@@ -134,7 +134,7 @@ void ReceptionView::popupOpen() {
   setActive(popup, true);
   if (SoundManager* s = screens::sound()) s->PlayPopupCloseSound();
   if (popup) ScaleAction(popup->child(0), 1, 0.5f, Ease::linear, LoopType::none);
-  invoke("GotoGamePlay", 3.5);
+  callLater("GotoGamePlay", 3.5);
 }
 
 void ReceptionView::GotoGamePlay() {

@@ -43,7 +43,7 @@ void SplashScript::Visit() {
 void SplashScript::LoadingBgActive() {
   if (Loading) Loading->setActive(true);
   if (LoadingFilled) startRoutine(FillAction(LoadingFilled));
-  invoke("LoadingFull", 4);
+  callLater("LoadingFull", 4);
 }
 
 void SplashScript::LoadingFull() {

@@ -65,7 +65,7 @@ bool ApplicatorListener::dragAllowed() {
   // The input layer only delivers drags to enabled listeners; checking here
   // as well keeps a tool that a contact row has switched off exactly where
   // it touched, whatever the drag in progress does next.
-  if (!isActiveAndEnabled()) return false;
+  if (!isLive()) return false;
   // A drag may reach the tool in the frame it was enabled, before its first
   // update: the resting pose is taken then.
   takeStartPose();
@@ -175,7 +175,7 @@ void ApplicatorListener::runRow(const ContactRow& row, rt::Object& target) {
       case ContactStep::TargetFalls:
         if (auto* body = target.getComponent<rt::RigidBody>()) {
           body->setGravityScale(1);
-          body->setConstraints(rt::FreezeNone);
+          body->setConstraints(rt::lockNone);
         }
         break;
       case ContactStep::DestroyTargetLater: world().destroy(target, kFallingTargetLifetime); break;

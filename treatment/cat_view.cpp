@@ -211,7 +211,7 @@ constexpr int kTweezersHolding = 1;
 
 CatView::CatView() : TreatmentView(catWrapUp(), MotionSettings{0.05f, FillOutStyle::Repeating}) {}
 
-void CatView::awake() { invoke("SetViewContents", 0.1); }
+void CatView::awake() { callLater("SetViewContents", 0.1); }
 
 rt::Object* CatView::wrapUpFace() const { return objectOf(catFace); }
 
@@ -247,18 +247,18 @@ void CatView::animalFaceMovement() {
 void CatView::bottomTablePositioning() {
   cue(&SoundManager::PlayToolComesSound);
   slide(bottomTable, bottomTableEndPoint, 0.5f, Ease::easeInBounce);
-  invoke("catPositioning", 0.7);
+  callLater("catPositioning", 0.7);
 }
 
 void CatView::catPositioning() {
   slide(cat, catEndPoint, 0.4f, Ease::linear);
-  invoke("sideTablePositioning", 0.5);
+  callLater("sideTablePositioning", 0.5);
 }
 
 void CatView::sideTablePositioning() {
   cue(&SoundManager::PlayCatSound);
   slide(sideTable, sideTableEndPoint, 0.5f, Ease::easeInBounce);
-  invoke("ratTrapComesInn", 0.7);
+  callLater("ratTrapComesInn", 0.7);
 }
 
 // --------------------------------------------------------------- rat trap
@@ -267,7 +267,7 @@ void CatView::ratTrapComesInn() {
   cue(&SoundManager::PlayToolComesSound);
   show(ratTrap, true);
   slide(ratTrap, ratTrapEndPoint, 0.5f, Ease::linear);
-  invoke("makingRatListenerOn", 0.5);
+  callLater("makingRatListenerOn", 0.5);
 }
 
 void CatView::makingRatListenerOn() {
@@ -280,7 +280,7 @@ void CatView::OnCollisionWithRatTrap() {
   face(kFaceHurt);
   show(trapArrow, false);
   slide(ratTrap, ratTrapPointingPoint, 0.5f, Ease::linear);
-  invoke("trapShaking", 0.5);
+  callLater("trapShaking", 0.5);
 }
 
 void CatView::trapShaking() {
@@ -290,20 +290,20 @@ void CatView::trapShaking() {
   if (ratTrap)
     if (auto* img = ratTrap->getComponent<rt::Image>()) img->setSprite(trapedRat);
   shake(ratTrap);
-  invoke("stopTrapShaking", 3);
+  callLater("stopTrapShaking", 3);
 }
 
 void CatView::stopTrapShaking() {
   if (ratTrap) rt::tween::pause(*ratTrap);  // holds the shake
   slide(ratTrap, ratTrapEndPoint, 0.5f, Ease::linear);
-  invoke("ratTrapGoesout", 0.5);
+  callLater("ratTrapGoesout", 0.5);
 }
 
 void CatView::ratTrapGoesout() {
   show(catEyeClose, true);
   face(kFaceCalm);
   slide(ratTrap, ratTrapStartPoint, 0.5f, Ease::easeInBack);
-  invoke("trashComesInn", 0.5);
+  callLater("trashComesInn", 0.5);
 }
 
 // ----------------------------------------------------------------- leaves
@@ -312,7 +312,7 @@ void CatView::trashComesInn() {
   cue(&SoundManager::PlayToolComesSound);
   show(trash, true);
   slide(trash, trashEndPoint, 0.5f, Ease::linear);
-  invoke("makingTrashListenerOn", 0.5);
+  callLater("makingTrashListenerOn", 0.5);
 }
 
 void CatView::makingTrashListenerOn() {
@@ -343,17 +343,17 @@ rt::Routine CatView::leafGoesInn(rt::ObjectId leafId) {
   if (!leaf || !trash) co_return;
   // Into the bin, behind its front.
   leaf->setParent(trash);
-  leaf->setAsFirstSibling();
+  leaf->sendToBack();
   cue(&SoundManager::PlayTrashSound);
   slide(leaf, leafLowerPoint, 0.5f, Ease::linear);
   ++leafCount;
   logLine("value is" + std::to_string(leafCount));
-  if (leafCount > 7) invoke("trashGoesout", 0.5);
+  if (leafCount > 7) callLater("trashGoesout", 0.5);
 }
 
 void CatView::trashGoesout() {
   slide(trash, trashStartPoint, 0.5f, Ease::easeInBack);
-  invoke("tweekerComesInn", 0.5);
+  callLater("tweekerComesInn", 0.5);
 }
 
 // ----------------------------------------------------------------- thorns
@@ -362,7 +362,7 @@ void CatView::tweekerComesInn() {
   cue(&SoundManager::PlayToolComesSound);
   show(TweekerTool, true);
   slide(TweekerTool, tweekerEndPoint, 0.5f, Ease::easeInBounce);
-  invoke("tweekerListenerOn", 0.6);
+  callLater("tweekerListenerOn", 0.6);
 }
 
 void CatView::tweekerListenerOn() { enableListener(TweekerTool, true); }
@@ -397,7 +397,7 @@ void CatView::tweekerEndDrag() {
   slide(Tray, TrayStartPosition, 1, Ease::linear);
   setToolSprite(TweekerTool, TweekerSprite, kTweezersOpen);
   if (TweekerTool)
-    if (auto* img = TweekerTool->getComponent<rt::Image>()) img->setNativeSize();
+    if (auto* img = TweekerTool->getComponent<rt::Image>()) img->sizeToPicture();
   woodWoundsColliderOn();
   CheckingTrayCollision();
   heldThorn_ = -1;
@@ -428,7 +428,7 @@ void CatView::CheckingTrayCollision() {
     // tray and the cat, so they leave from their resting place.
     putToolAtRest(TweekerTool);
     slide(TweekerTool, tweekerStartPoint, 0.5f, Ease::easeInBack);
-    invoke("rashRemoverComesInn", 1);
+    callLater("rashRemoverComesInn", 1);
   }
 }
 
@@ -439,7 +439,7 @@ void CatView::tweekerGoesout() { slide(TweekerTool, tweekerStartPoint, 0.5f, Eas
 void CatView::rashRemoverComesInn() {
   show(rashRemover, true);
   slide(rashRemover, rashRemoverEndPoint, 0.5f, Ease::linear);
-  invoke("rashBrushListenerOn", 0.5);
+  callLater("rashBrushListenerOn", 0.5);
 }
 
 void CatView::rashBrushListenerOn() {
@@ -489,12 +489,12 @@ void CatView::checkRashes() {
 void CatView::rashBrushPositioning() {
   enableListener(rashBrush, false);
   slide(rashBrush, rashBrushEndPoint, 0.5f, Ease::linear);
-  invoke("rashRemoverGoesout", 0.7);
+  callLater("rashRemoverGoesout", 0.7);
 }
 
 void CatView::rashRemoverGoesout() {
   slide(rashRemover, rashRemoverStartPoint, 0.5f, Ease::easeInBack);
-  invoke("rashCreamComesInn", 0.6);
+  callLater("rashCreamComesInn", 0.6);
 }
 
 // ------------------------------------------------------------- rash cream
@@ -503,7 +503,7 @@ void CatView::rashCreamComesInn() {
   cue(&SoundManager::PlayToolComesSound);
   show(rashCream, true);
   slide(rashCream, rashCreamEndPoint, 1, Ease::linear);
-  invoke("rashCreamListenerOn", 1);
+  callLater("rashCreamListenerOn", 1);
 }
 
 void CatView::armCreamSpot(int spot) {
@@ -530,7 +530,7 @@ void CatView::OnCollisionWithRashCream() {
   static const char* const next[] = {"rashCreamMovement1", "rashCreamMovement2", "rashCreamMovement3"};
   show(firstChild(objectOf(creams[spot - 1])), false);
   slide(rashCream, targets[spot - 1], 0.5f, Ease::linear);
-  invoke(next[spot - 1], 0.5);
+  callLater(next[spot - 1], 0.5);
 }
 
 void CatView::creamMovement(int spot, float time, double next) {
@@ -538,7 +538,7 @@ void CatView::creamMovement(int spot, float time, double next) {
   rt::Image* const creams[] = {rashgermcream1, rashgermcream2, rashgermcream3};
   slide(rashCream, ends[spot - 1], time, Ease::linear);
   fillIn(creams[spot - 1]);
-  invoke("rashCreamGoesToTable", next);
+  callLater("rashCreamGoesToTable", next);
 }
 
 void CatView::rashCreamMovement1() { creamMovement(1, 1, 1.1); }
@@ -556,14 +556,14 @@ void CatView::rashCreamGoesToTable() {
     logLine("there");
     for (rt::Image* img : {rashgerm1, rashgerm2, rashgerm3, rashgermcream1, rashgermcream2, rashgermcream3})
       fadeOut(img);
-    invoke("rashCreamGoesout", 1.5);
+    callLater("rashCreamGoesout", 1.5);
   }
 }
 
 void CatView::rashCreamGoesout() {
   for (rt::Image* germ : {rashgerm1, rashgerm2, rashgerm3}) starsAt(objectOf(germ));
   slide(rashCream, rashCreamStartPoint, 0.5f, Ease::easeInBack);
-  invoke("bandageComesInn", 0.6);
+  callLater("bandageComesInn", 0.6);
 }
 
 // ---------------------------------------------------------- tail bandage
@@ -572,7 +572,7 @@ void CatView::bandageComesInn() {
   cue(&SoundManager::PlayToolComesSound);
   showObjectOf(bandage, true);
   slide(objectOf(bandage), bandageEndPoint, 0.5f, Ease::linear);
-  invoke("bandageListenerOn", 0.5);
+  callLater("bandageListenerOn", 0.5);
 }
 
 void CatView::bandageListenerOn() {
@@ -583,7 +583,7 @@ void CatView::bandageListenerOn() {
 
 void CatView::onCollisionWithBandage() {
   show(bandageHand, false);
-  invoke("meatPlateComesInn", 0.5);
+  callLater("meatPlateComesInn", 0.5);
 }
 
 // ------------------------------------------------------------------- meat
@@ -592,7 +592,7 @@ void CatView::meatPlateComesInn() {
   cue(&SoundManager::PlayToolComesSound);
   show(meatPlate, true);
   slide(meatPlate, plateEndPoint, 0.5f, Ease::linear);
-  invoke("meatPlateListenerOn", 0.5);
+  callLater("meatPlateListenerOn", 0.5);
 }
 
 void CatView::meatPlateListenerOn() { enableListener(meat, true); }
@@ -601,7 +601,7 @@ void CatView::OnCollisionWithMeat() {
   cue(&SoundManager::PlayBiteSound);
   enableListener(meat, false);
   slide(meat, meatEatingPoint, 0.5f, Ease::linear);
-  invoke("meatEating1", 0.7);
+  callLater("meatEating1", 0.7);
 }
 
 void CatView::meatStartEating() {
@@ -612,25 +612,25 @@ void CatView::meatEating1() {
   meatStartEating();
   cue(&SoundManager::PlayBiteSound);
   slide(meat, meatEatingPoint1, 0.5f, Ease::easeInBack);
-  invoke("meatEating2", 0.7);
+  callLater("meatEating2", 0.7);
 }
 
 void CatView::meatEating2() {
   meatStartEating();
   cue(&SoundManager::PlayBiteSound);
   slide(meat, meatEatingPoint2, 0.5f, Ease::easeInBack);
-  invoke("meatEating3", 0.7);
+  callLater("meatEating3", 0.7);
 }
 
 void CatView::meatEating3() {
   meatStartEating();
   slide(meat, meatEatingPoint3, 0.5f, Ease::easeInBack);
-  invoke("meatPlateGoesout", 0.7);
+  callLater("meatPlateGoesout", 0.7);
 }
 
 void CatView::meatPlateGoesout() {
   slide(meatPlate, plateStartPoint, 0.5f, Ease::easeInBack);
-  invoke("toolsCompleted", wrapUp_.toolsCompletedDelay);
+  callLater("toolsCompleted", wrapUp_.toolsCompletedDelay);
 }
 
 // ---------------------------------------------------------------- wrap-up

@@ -48,27 +48,27 @@ RT_TYPE_END
 void TreatmentView::toolsCompleted() {
   pointAt(wrapUpFace());
   if (wrapUp_.storeInToolsCompleted >= 0) storeAnimal(wrapUp_.storeInToolsCompleted);
-  invoke("popupActive", 2);
+  callLater("popupActive", 2);
 }
 
 void TreatmentView::popupActive() {
   show(lastpopup, true);
   scaleTo(popupBody(), 1, 0.5f, Ease::linear);
   cue(&SoundManager::PlayPopupCloseSound);
-  invoke("treatmentTextAppear", 1.2);
+  callLater("treatmentTextAppear", 1.2);
 }
 
 void TreatmentView::treatmentTextAppear() {
   cue(&SoundManager::PlayGirlSound);
   scaleTo(treamentText, 1, 0.3f, Ease::linear);
-  invoke("treatMentStamp", wrapUp_.textToStamp);
+  callLater("treatMentStamp", wrapUp_.textToStamp);
 }
 
 void TreatmentView::treatMentStamp() {
   cue(&SoundManager::playstampSound);
   slide(treamentText, treatmentTextEndPoint, 0.3f, wrapUp_.stampEase);
-  invoke("nextButtonActive", 0.7);
-  invoke("treamentParticleAppear", wrapUp_.stampToParticle);
+  callLater("nextButtonActive", 0.7);
+  callLater("treamentParticleAppear", wrapUp_.stampToParticle);
 }
 
 void TreatmentView::treamentParticleAppear() { starsAt(treamentText); }
@@ -84,16 +84,16 @@ void TreatmentView::onClickNextButton() {
 void TreatmentView::popUpClose() {
   fadeOut(popupImage);
   scaleTo(originalPopup, 0, 0.5f, Ease::linear);
-  invoke(wrapUp_.afterPopupClose, wrapUp_.afterPopupCloseDelay);
+  callLater(wrapUp_.afterPopupClose, wrapUp_.afterPopupCloseDelay);
 }
 
-void TreatmentView::bandageStepDone() { invoke("blackScreenActive", 1.5); }
+void TreatmentView::bandageStepDone() { callLater("blackScreenActive", 1.5); }
 
 void TreatmentView::blackScreenActive() {
   showObjectOf(blackScreen, true);
   show(newBg, true);
   fadeOut(blackScreen);
-  invoke(wrapUp_.revealMethod, wrapUp_.blackScreenToReveal);
+  callLater(wrapUp_.revealMethod, wrapUp_.blackScreenToReveal);
 }
 
 void TreatmentView::revealHealedAnimal() {
@@ -101,7 +101,7 @@ void TreatmentView::revealHealedAnimal() {
   showObjectOf(blackScreen, false);
   show(healedAnimal(), true);
   slide(healedAnimal(), healedAnimalEndPoint(), 0.5f, Ease::linear);
-  invoke("cameraButtonActive", wrapUp_.toRevealCamera);
+  callLater("cameraButtonActive", wrapUp_.toRevealCamera);
 }
 
 void TreatmentView::cameraButtonActive() { show(cameraButton, true); }
@@ -115,7 +115,7 @@ void TreatmentView::OnClickCameraButton() {
 void TreatmentView::photoFrameComes() {
   show(frame, true);
   scaleTo(frame, 1, 0.3f, Ease::easeInBounce);
-  invoke("lastNextButtonActive", 0.7);
+  callLater("lastNextButtonActive", 0.7);
 }
 
 void TreatmentView::lastNextButtonActive() {

@@ -515,7 +515,7 @@ Evaluation evaluateObject(const Condition& c, rt::World& world) {
   } else if (p == "active") {
     v = boolValue(o->activeSelf());
   } else if (p == "visible") {
-    v = boolValue(o->activeInHierarchy());
+    v = boolValue(o->activeInTree());
   } else if (p.rfind("position", 0) == 0 || p.rfind("scale", 0) == 0) {
     const bool pos = p[0] == 'p';
     const rt::Vec3 x = pos ? o->worldPosition() : o->localScale();

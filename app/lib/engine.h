@@ -58,7 +58,7 @@ std::shared_ptr<rt::TemplateLibrary> loadTemplates(const rt::TypeRegistry& types
                                                    const std::string& assetsDir,
                                                    rt::AssetNames names = {});
 
-// Reads <assets>/config/scenes.json: template names by build index.
+// Reads <assets>/config/scenes.json: template names by scene index.
 std::vector<std::string> loadSceneList(const std::string& assetsDir,
                                        const rt::TemplateLibrary& templates);
 

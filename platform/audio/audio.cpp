@@ -77,7 +77,7 @@ RT_TYPE_BEGIN(AudioSource)
   RT_METHOD(stop)
   RT_FIELD(clip)
   RT_FIELD(loop)
-  RT_FIELD(playOnAwake)
+  RT_FIELD(autoplay)
   RT_FIELD(volume)
   RT_FIELD(pitch)
 RT_TYPE_END
@@ -111,7 +111,7 @@ void AudioSource::playOneShot(const ClipRef& c, float volumeScale) {
 }
 
 void AudioSource::awake() {
-  if (playOnAwake) play();
+  if (autoplay) play();
 }
 
 void AudioSource::onDestroy() {

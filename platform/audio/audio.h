@@ -80,7 +80,7 @@ class AudioSource : public Component {
  public:
   ClipRef clip;
   bool loop = false;
-  bool playOnAwake = false;
+  bool autoplay = false;
   float volume = 1;
   float pitch = 1;  // kept for dumps; the SDL_mixer backend does not apply it
 

@@ -41,12 +41,12 @@ RT_TYPE_BEGIN(ParticleEmitter)
   RT_FIELD(fadeOut)
   RT_FIELD(twinkle)
   RT_FIELD(color)
-  RT_FIELD(playOnAwake)
+  RT_FIELD(autoplay)
   RT_FIELD(maxParticles)
 RT_TYPE_END
 
 void ParticleEmitter::awake() {
-  if (playOnAwake) play();
+  if (autoplay) play();
 }
 
 void ParticleEmitter::play() {
@@ -86,7 +86,7 @@ void ParticleEmitter::spawn() {
   o.setSize({size, size});
   o.setHasRect(true);
   auto& img = o.addComponent<Image>();
-  img.raycastTarget = false;
+  img.touchable = false;
   if (!sprites.empty())
     img.sprite = sprites[static_cast<std::size_t>(rnd.range(0, static_cast<int>(sprites.size())))];
   p.id = o.id();

@@ -46,7 +46,7 @@ class ParticleEmitter : public Component {
                                    // startAlpha to endAlpha (0: the whole life)
   float twinkle = 0;               // flicker frequency in Hz (0: steady)
   Color color{1, 1, 1, 1};         // tint of every particle; alpha multiplies
-  bool playOnAwake = true;
+  bool autoplay = true;
   int maxParticles = 200;          // never more alive at once
 
   // Starts (or restarts) emission: the burst now, then the steady part.

@@ -66,7 +66,7 @@ struct Box {
 struct Settings {
   BodyType type = BodyType::Static;
   float gravityScale = 0;
-  int constraints = FreezeNone;
+  int constraints = lockNone;
   bool operator==(const Settings&) const = default;
 };
 
@@ -151,10 +151,10 @@ struct Physics::Impl : b2ContactListener {
     b2Body* b = rec.body;
     if (b->GetType() != toB2(s.type)) b->SetType(toB2(s.type));
     b->SetGravityScale(s.gravityScale);
-    b->SetFixedRotation((s.constraints & FreezeRotation) != 0);
+    b->SetFixedRotation((s.constraints & lockRotation) != 0);
     b2Vec2 v = b->GetLinearVelocity();
-    if (s.constraints & FreezePositionX) v.x = 0;
-    if (s.constraints & FreezePositionY) v.y = 0;
+    if (s.constraints & lockX) v.x = 0;
+    if (s.constraints & lockY) v.y = 0;
     b->SetLinearVelocity(v);
     b->SetAwake(true);
     rec.settings = s;
@@ -184,7 +184,7 @@ struct Physics::Impl : b2ContactListener {
       def.position = toB2(rec.pose.position);
       def.angle = rec.pose.angle;
       def.gravityScale = rec.settings.gravityScale;
-      def.fixedRotation = (rec.settings.constraints & FreezeRotation) != 0;
+      def.fixedRotation = (rec.settings.constraints & lockRotation) != 0;
       rec.body = b2.CreateBody(&def);
       rec.at = rec.body->GetPosition();
       it = bodies.emplace(o.id(), std::move(rec)).first;
@@ -229,7 +229,7 @@ struct Physics::Impl : b2ContactListener {
   // collider was switched off still falls), as long as its object is in
   // play: a deactivated or dying object takes its body with it.
   bool keepsBody(const Object& o, const BodyRec& rec) const {
-    if (!o.activeInHierarchy() || o.isDestroyPending()) return false;
+    if (!o.activeInTree() || o.isDestroyPending()) return false;
     for (RigidBody* rb : o.getComponents<RigidBody>())
       if (rb->id() != rec.goneRigidBody) return true;
     return false;
@@ -298,12 +298,12 @@ struct Physics::Impl : b2ContactListener {
       if (bp == rec.at) continue;
       Vec2 p = fromB2(bp);
       const int frozen = rec.settings.constraints;
-      if (frozen & (FreezePositionX | FreezePositionY)) {
-        if (frozen & FreezePositionX) p.x = rec.pose.position.x;
-        if (frozen & FreezePositionY) p.y = rec.pose.position.y;
+      if (frozen & (lockX | lockY)) {
+        if (frozen & lockX) p.x = rec.pose.position.x;
+        if (frozen & lockY) p.y = rec.pose.position.y;
         b2Vec2 v = rec.body->GetLinearVelocity();
-        if (frozen & FreezePositionX) v.x = 0;
-        if (frozen & FreezePositionY) v.y = 0;
+        if (frozen & lockX) v.x = 0;
+        if (frozen & lockY) v.y = 0;
         rec.body->SetLinearVelocity(v);
         rec.body->SetTransform(toB2(p), rec.body->GetAngle());
       }
@@ -378,7 +378,7 @@ struct Physics::Impl : b2ContactListener {
   void tell(const Report& r, ObjectId self, std::uint64_t selfCollider, ObjectId other,
             std::uint64_t otherCollider, bool flip) {
     Object* me = world.findObjectById(self);
-    if (!me || me->isDestroyPending() || !me->activeInHierarchy()) return;
+    if (!me || me->isDestroyPending() || !me->activeInTree()) return;
     std::vector<std::uint64_t> handlers;
     for (auto& c : me->components())
       if (dynamic_cast<ContactHandler*>(c.get())) handlers.push_back(c->id());
@@ -404,7 +404,7 @@ struct Physics::Impl : b2ContactListener {
     for (std::uint64_t id : handlers) {
       // A handler may deactivate or destroy its own object: the rest of it
       // is not told any more.
-      if (me != world.findObjectById(self) || me->isDestroyPending() || !me->activeInHierarchy())
+      if (me != world.findObjectById(self) || me->isDestroyPending() || !me->activeInTree())
         return;
       auto* h = dynamic_cast<ContactHandler*>(world.findComponentById(id));
       if (!h) continue;

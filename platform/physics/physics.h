@@ -68,15 +68,15 @@ class BoxCollider : public Component {
 enum class BodyType : int { Dynamic = 0, Kinematic = 1, Static = 2 };
 
 // Constraint bits: freeze x, freeze y, freeze rotation.
-enum Constraints : int { FreezeNone = 0, FreezePositionX = 1, FreezePositionY = 2,
-                         FreezeRotation = 4, FreezePosition = 3, FreezeAll = 7 };
+enum Constraints : int { lockNone = 0, lockX = 1, lockY = 2,
+                         lockRotation = 4, lockPosition = 3, lockAll = 7 };
 
 class RigidBody : public Component {
   RT_COMPONENT(RigidBody)
  public:
   BodyType bodyType = BodyType::Dynamic;
   float gravityScale = 0;
-  int constraints = FreezeRotation;
+  int constraints = lockRotation;
 
   void setGravityScale(float g);
   void setConstraints(int c);

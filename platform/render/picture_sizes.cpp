@@ -1,5 +1,5 @@
 // Natural sizes of SVG pictures, read from the root element without a
-// window or a rasteriser, so that layouts (Image::setNativeSize) work in
+// window or a rasteriser, so that layouts (Image::sizeToPicture) work in
 // headless tools too.
 #include <cctype>
 #include <cmath>
@@ -146,7 +146,7 @@ int loadPictureSizes(const std::string& picturesDir, SpriteCatalog& catalog) {
     std::ostringstream text;
     text << in.rdbuf();
     if (auto size = svgNativeSize(text.str())) {
-      catalog.setNativeSize(p.stem().string(), *size);
+      catalog.sizeToPicture(p.stem().string(), *size);
       ++recorded;
     }
   }

@@ -359,7 +359,7 @@ void SdlRenderer::addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan,
 
 // The part of the rectangle [-hw, hw] x [-hh, hh] that a fill amount shows,
 // as a fan. Horizontal fills from the left, Vertical from the bottom,
-// Radial360 clockwise from the top.
+// Radial clockwise from the top.
 void fillShape(std::vector<ShapePoint>& out, float hw, float hh, float fill, FillMethod method) {
   out.clear();
   // SDL refuses a whole batch over one coordinate a rounding error outside 0..1.
@@ -410,7 +410,7 @@ void SdlRenderer::drawImage(Object& o, const Image& img, const Look& look, const
     float aspect = pictures_->aspect(name);
     const bool known = aspect > 0;
     if (!known) aspect = 1;  // the placeholder is square
-    if (img.preserveAspect) {
+    if (img.keepAspect) {
       if (w / h > aspect) w = h * aspect;
       else h = w / aspect;
     }
@@ -501,7 +501,7 @@ void SdlRenderer::render(World& world) {
         look.shade *= kPressedShade;
         look.screen = look.screen * p.screen;
       }
-    if (const Button* b = o.getComponent<Button>(); b && b->pressed() && b->isActiveAndEnabled()) {
+    if (const Button* b = o.getComponent<Button>(); b && b->pressed() && b->isLive()) {
       const Vec2 c = toScreen.apply(o.worldPosition().xy());
       const Affine shrink = Affine::translate(c) * Affine::scale({kPressedScale, kPressedScale}) *
                             Affine::translate(c * -1.f);

@@ -1,4 +1,4 @@
-// Editor-wired events: an ordered list of receivers, each an object and the
+// Template-wired events: an ordered list of receivers, each an object and the
 // name of a method that one or more of its components answer to. Firing
 // calls them in order; receivers whose object is gone are skipped.
 #pragma once

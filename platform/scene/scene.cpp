@@ -33,7 +33,7 @@ Object::~Object() {
   children_.clear();
 }
 
-bool Object::activeInHierarchy() const {
+bool Object::activeInTree() const {
   for (const Object* o = this; o; o = o->parent_)
     if (!o->activeSelf_) return false;
   return true;
@@ -41,7 +41,7 @@ bool Object::activeInHierarchy() const {
 
 void Object::setActive(bool active) {
   if (activeSelf_ == active) return;
-  const bool was = activeInHierarchy();
+  const bool was = activeInTree();
   activeSelf_ = active;
   propagateActivation(was);
 }
@@ -50,7 +50,7 @@ void Object::propagateActivation(bool wasActive) {
   // An object still being built from a template only records the flag;
   // World::instantiate starts its lifecycle.
   if (!awoken_) return;
-  const bool now = activeInHierarchy();
+  const bool now = activeInTree();
   if (now && !wasActive) world_->wake(*this);
   if (!now && wasActive) world_->sleep(*this);
 }
@@ -91,10 +91,10 @@ void Object::setAsLastSibling() {
 void Object::setParent(Object* newParent, bool keepWorldPose) {
   if (newParent == parent_) return;
   if (newParent && (newParent == this || newParent->isDescendantOf(this))) return;
-  const bool wasActive = activeInHierarchy();
+  const bool wasActive = activeInTree();
   const Vec3 wp = worldPosition();
   const Vec3 we = worldEuler();
-  const Vec3 ws = lossyScale();
+  const Vec3 ws = worldScale();
 
   auto& from = parent_ ? parent_->children_ : world_->roots_;
   std::unique_ptr<Object> self;
@@ -110,7 +110,7 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
   to.push_back(std::move(self));
 
   if (keepWorldPose) {
-    const Vec3 ps = newParent ? newParent->lossyScale() : Vec3(1, 1, 1);
+    const Vec3 ps = newParent ? newParent->worldScale() : Vec3(1, 1, 1);
     auto safeDiv = [](float a, float b) { return std::fabs(b) < 1e-8f ? a : a / b; };
     localScale_ = Vec3(safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z));
     setWorldEuler(we);
@@ -197,7 +197,7 @@ void Object::setWorldEuler(Vec3 e) {
   localEuler_ = e - pe;
 }
 
-Vec3 Object::lossyScale() const {
+Vec3 Object::worldScale() const {
   Vec3 s = localScale_;
   for (const Object* o = parent_; o; o = o->parent_)
     s = {s.x * o->localScale_.x, s.y * o->localScale_.y, s.z * o->localScale_.z};
@@ -209,7 +209,7 @@ Component& Object::attach(std::unique_ptr<Component> c) {
   ref.object_ = this;
   components_.push_back(std::move(c));
   world_->registerComponent(ref);
-  if (awoken_ && activeInHierarchy()) world_->wakeComponent(ref);
+  if (awoken_ && activeInTree()) world_->wakeComponent(ref);
   return ref;
 }
 
@@ -219,7 +219,7 @@ Component* Object::getComponentByTypeName(std::string_view typeName) const {
   return nullptr;
 }
 
-int Object::sendMessage(std::string_view method, const MethodArg& arg) {
+int Object::callByName(std::string_view method, const MethodArg& arg) {
   std::vector<std::uint64_t> ids;
   for (auto& c : components_)
     if (c->type().findMethod(method)) ids.push_back(c->id());
@@ -247,18 +247,18 @@ World& Component::world() const { return object_->world(); }
 void Component::setEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
-  if (object_ && object_->awoken_) world().notifyEnabled(*this, isActiveAndEnabled());
+  if (object_ && object_->awoken_) world().notifyEnabled(*this, isLive());
 }
 
-bool Component::isActiveAndEnabled() const {
-  return enabled_ && object_ && object_->activeInHierarchy();
+bool Component::isLive() const {
+  return enabled_ && object_ && object_->activeInTree();
 }
 
-void Component::invoke(std::string_view method, double delay) {
+void Component::callLater(std::string_view method, double delay) {
   world().schedule(*this, std::string(method), delay);
 }
-void Component::cancelInvoke(std::string_view method) { world().cancelScheduled(*this, method); }
-bool Component::isInvoking(std::string_view method) const {
+void Component::cancelCallLater(std::string_view method) { world().cancelScheduled(*this, method); }
+bool Component::isCallPending(std::string_view method) const {
   return world().isScheduled(*this, method);
 }
 void Component::startRoutine(Routine routine) { world().startRoutine(*this, std::move(routine)); }

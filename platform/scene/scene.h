@@ -29,8 +29,8 @@ class Routine;
 
 using ObjectId = std::uint64_t;
 
-// The argument an editor-wired event may pass to its receiver (none, a
-// bool, a number or a text), as button events can in the editor.
+// The argument a template-wired event may pass to its receiver (none, a
+// bool, a number or a text), as button events wired in a template can.
 using MethodArg = std::variant<std::monostate, bool, float, std::string>;
 
 // ---------------------------------------------------------------------------
@@ -54,7 +54,7 @@ class Object {
   // Activation: the own flag, and the effective one (own flag of this object
   // and of every ancestor). Changing it runs enable/disable on components.
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  bool activeInTree() const;
   void setActive(bool active);
 
   // Hierarchy. Children are kept in drawing order (first drawn first).
@@ -64,7 +64,7 @@ class Object {
   std::vector<Object*> children() const;
   int siblingIndex() const;
   void setSiblingIndex(int index);
-  void setAsFirstSibling() { setSiblingIndex(0); }
+  void sendToBack() { setSiblingIndex(0); }
   void setAsLastSibling();
   // Moves this object under `newParent` (nullptr: top level). With
   // keepWorldPose the world position, z rotation and scale are preserved.
@@ -89,7 +89,7 @@ class Object {
   void setWorldPosition(Vec3 p);
   Vec3 worldEuler() const;
   void setWorldEuler(Vec3 e);
-  Vec3 lossyScale() const;
+  Vec3 worldScale() const;
   // Rectangle size in reference pixels (for images, texts, hit areas and
   // colliders). The rectangle is centred on the object's position.
   Vec2 size() const { return size_; }
@@ -122,14 +122,14 @@ class Object {
     return out;
   }
   template <class T>
-  T* getComponentInChildren() const;
+  T* findInChildren() const;
   Component* getComponentByTypeName(std::string_view typeName) const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
   // Calls `method` on every component of this object whose type table has
   // it (with `arg` when the method takes one). Returns how many received
   // it; none is not an error.
-  int sendMessage(std::string_view method, const MethodArg& arg = {});
+  int callByName(std::string_view method, const MethodArg& arg = {});
 
   bool isDestroyPending() const { return destroyPending_; }
   bool persistent() const { return persistent_; }
@@ -178,14 +178,14 @@ class Component {
 
   bool enabled() const { return enabled_; }
   void setEnabled(bool e);
-  bool isActiveAndEnabled() const;
+  bool isLive() const;
 
   // Delayed call of one of this component's methods by name, after `delay`
   // seconds of game time. Ends with the object. An unknown name is logged as
   // an error and does nothing.
-  void invoke(std::string_view method, double delay);
-  void cancelInvoke(std::string_view method);
-  bool isInvoking(std::string_view method) const;
+  void callLater(std::string_view method, double delay);
+  void cancelCallLater(std::string_view method);
+  bool isCallPending(std::string_view method) const;
   // Starts a routine owned by this component; it runs synchronously up to
   // its first wait. Destroying the object ends it.
   void startRoutine(Routine routine);
@@ -199,7 +199,7 @@ class Component {
   virtual void onEnable() {}   // each time it becomes active and enabled
   virtual void start() {}      // once, before its first update
   virtual void update() {}     // each frame while active and enabled
-  virtual void lateUpdate() {} // each frame, after tweens
+  virtual void afterUpdate() {} // each frame, after tweens
   virtual void onDisable() {}
   virtual void onDestroy() {}
 
@@ -271,10 +271,10 @@ struct TypeInfo {
  private:
 
 template <class T>
-T* Object::getComponentInChildren() const {
+T* Object::findInChildren() const {
   if (auto* t = getComponent<T>()) return t;
   for (auto& ch : children_)
-    if (auto* t = ch->getComponentInChildren<T>()) return t;
+    if (auto* t = ch->findInChildren<T>()) return t;
   return nullptr;
 }
 

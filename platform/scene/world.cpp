@@ -128,14 +128,14 @@ void World::wakeComponent(Component& c) {
     c.awoken_ = true;
     c.awake();
   }
-  if (c.enabled_ && !c.enableNotified_ && c.object_->activeInHierarchy()) {
+  if (c.enabled_ && !c.enableNotified_ && c.object_->activeInTree()) {
     c.enableNotified_ = true;
     c.onEnable();
   }
 }
 
 void World::wake(Object& o) {
-  if (!o.activeInHierarchy()) return;
+  if (!o.activeInTree()) return;
   // Snapshot: awake may add components or children.
   std::vector<std::uint64_t> comps;
   for (auto& c : o.components_) comps.push_back(c->id());
@@ -195,7 +195,7 @@ void World::destroy(Object& obj, double delay) {
 
 void World::destroyComponent(Component& c) { componentDestroyQueue_.push_back(c.id()); }
 
-void World::dontDestroyOnLoad(Object& obj) {
+void World::keepAcrossScenes(Object& obj) {
   Object* top = &obj;
   if (top->parent_) top->setParent(nullptr, true);
   top->persistent_ = true;
@@ -296,18 +296,18 @@ Object& World::instantiate(const std::string& name, Object* parent, bool activat
   const bool parentLive = !parent || parent->awoken_;
   if (parentLive) {
     goLive(*root);
-    if (root->activeInHierarchy()) wake(*root);
+    if (root->activeInTree()) wake(*root);
   }
   return *root;
 }
 
-void World::loadScene(int buildIndex) { pendingScene_ = buildIndex; }
+void World::loadScene(int sceneIndex) { pendingScene_ = sceneIndex; }
 
-void World::loadSceneNow(int buildIndex) { doLoadScene(buildIndex); }
+void World::loadSceneNow(int sceneIndex) { doLoadScene(sceneIndex); }
 
 void World::doLoadScene(int index) {
   if (index < 0 || index >= static_cast<int>(sceneList_.size())) {
-    log_.error("no scene with build index " + std::to_string(index));
+    log_.error("no scene with scene index " + std::to_string(index));
     return;
   }
   std::vector<Object*> doomed;
@@ -428,22 +428,22 @@ void World::runUpdates(bool late) {
   std::vector<std::uint64_t> ids;
   forEachObject([&](Object& o) {
     if (!o.activeSelf_ || !o.awoken_ || o.destroyPending_) return;
-    if (!o.activeInHierarchy()) return;
+    if (!o.activeInTree()) return;
     for (auto& c : o.components_)
       if (c->enabled_) ids.push_back(c->id());
   });
   for (auto id : ids) {
     Component* c = findComponentById(id);
-    if (!c || !c->isActiveAndEnabled()) continue;
+    if (!c || !c->isLive()) continue;
     if (!late) {
       if (!c->started_) {
         c->started_ = true;
         c->start();
-        if (!c->isActiveAndEnabled()) continue;
+        if (!c->isLive()) continue;
       }
       c->update();
     } else if (c->started_) {
-      c->lateUpdate();
+      c->afterUpdate();
     }
   }
 }

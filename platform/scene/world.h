@@ -85,7 +85,7 @@ class World {
   T* findFirst() const {
     T* found = nullptr;
     forEachObject([&](Object& o) {
-      if (found || !o.activeInHierarchy()) return;
+      if (found || !o.activeInTree()) return;
       if (auto* t = o.getComponent<T>()) found = t;
     });
     return found;
@@ -98,7 +98,7 @@ class World {
   void destroyComponent(Component& c);
   // Marks a top-level object (or the top-level ancestor of one) to survive
   // scene loads.
-  void dontDestroyOnLoad(Object& obj);
+  void keepAcrossScenes(Object& obj);
 
   // Templates and scenes.
   void setTemplates(std::shared_ptr<const TemplateLibrary> lib);
@@ -108,15 +108,15 @@ class World {
   // created inactive and its components wake when it is activated.
   Object& instantiate(const std::string& templateName, Object* parent = nullptr,
                       bool activate = true);
-  // Scenes are templates listed by build index; loading one destroys every
+  // Scenes are templates listed by scene index; loading one destroys every
   // top-level object not marked to survive and instantiates the scene's
   // root children at the top level. Deferred to the end of the frame.
   void setSceneList(std::vector<std::string> templateNames) { sceneList_ = std::move(templateNames); }
   const std::vector<std::string>& sceneList() const { return sceneList_; }
-  void loadScene(int buildIndex);
+  void loadScene(int sceneIndex);
   int activeSceneIndex() const { return activeScene_; }
   // Loads at once (start-up; not during a frame).
-  void loadSceneNow(int buildIndex);
+  void loadSceneNow(int sceneIndex);
 
   // Systems.
   template <class T>

@@ -37,10 +37,10 @@ struct TweenArgs {
   double time = 1.0;
   Ease ease = Ease::easeOutExpo;
   LoopType loop = LoopType::none;
-  // When set, called by name on every component of `onCompleteTarget` (or
+  // When set, called by name on every component of `completionTarget` (or
   // of the tweened object when null) when the tween ends.
   std::string onComplete;
-  Object* onCompleteTarget = nullptr;
+  Object* completionTarget = nullptr;
   bool operator==(const TweenArgs&) const = default;
 };
 
@@ -62,8 +62,8 @@ class TweenSystem : public WorldSystem {
   void moveTo(Object& obj, std::optional<float> x, std::optional<float> y, const TweenArgs& args);
   void rotateTo(Object& obj, float degreesZ, const TweenArgs& args);
   void rotateBy(Object& obj, Vec3 turns, const TweenArgs& args);
-  void shakePosition(Object& obj, Vec3 amount, const TweenArgs& args);
-  void punchPosition(Object& obj, Vec3 amount, const TweenArgs& args);
+  void shake(Object& obj, Vec3 amount, const TweenArgs& args);
+  void punch(Object& obj, Vec3 amount, const TweenArgs& args);
 
   void pause(Object& obj, bool includeChildren);
   void resume(Object& obj, bool includeChildren);
@@ -92,8 +92,8 @@ void moveTo(Object& obj, std::optional<float> x, std::optional<float> y, const T
 void rotateTo(Object& obj, float degreesZ, const TweenArgs& args = {});
 // Rotation by full turns per axis (amount x 360 degrees).
 void rotateBy(Object& obj, Vec3 turns, const TweenArgs& args = {});
-void shakePosition(Object& obj, Vec3 amount, const TweenArgs& args = {});
-void punchPosition(Object& obj, Vec3 amount, const TweenArgs& args = {});
+void shake(Object& obj, Vec3 amount, const TweenArgs& args = {});
+void punch(Object& obj, Vec3 amount, const TweenArgs& args = {});
 
 void pause(Object& obj, bool includeChildren = false);
 void resume(Object& obj, bool includeChildren = false);

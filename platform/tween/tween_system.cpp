@@ -113,7 +113,7 @@ struct TweenSystem::Impl {
     t->request = req;
     t->args = args;
     t->time = args.time > 0 ? args.time : 0;
-    t->completeTarget = args.onCompleteTarget ? args.onCompleteTarget->id() : obj.id();
+    t->completeTarget = args.completionTarget ? args.completionTarget->id() : obj.id();
     return t;
   }
 
@@ -237,7 +237,7 @@ struct TweenSystem::Impl {
       firing.swap(completions);
       for (auto& c : firing) {
         Object* target = world.findObjectById(c.target);
-        if (target && !target->isDestroyPending()) target->sendMessage(c.method);
+        if (target && !target->isDestroyPending()) target->callByName(c.method);
       }
       firing.clear();
     }
@@ -298,13 +298,13 @@ void TweenSystem::rotateBy(Object& obj, Vec3 turns, const TweenArgs& args) {
   t->to = t->from + turns * 360.f;
 }
 
-void TweenSystem::shakePosition(Object& obj, Vec3 amount, const TweenArgs& args) {
+void TweenSystem::shake(Object& obj, Vec3 amount, const TweenArgs& args) {
   auto* t = impl_->request(obj, TweenKind::Shake, Op::Shake, 0, amount, args);
   if (!t) return;
   t->from = t->to = obj.localPosition();
 }
 
-void TweenSystem::punchPosition(Object& obj, Vec3 amount, const TweenArgs& args) {
+void TweenSystem::punch(Object& obj, Vec3 amount, const TweenArgs& args) {
   auto* t = impl_->request(obj, TweenKind::Punch, Op::Punch, 0, amount, args);
   if (!t) return;
   t->from = t->to = obj.localPosition();
@@ -360,11 +360,11 @@ void rotateTo(Object& obj, float degreesZ, const TweenArgs& args) {
 void rotateBy(Object& obj, Vec3 turns, const TweenArgs& args) {
   obj.world().system<TweenSystem>().rotateBy(obj, turns, args);
 }
-void shakePosition(Object& obj, Vec3 amount, const TweenArgs& args) {
-  obj.world().system<TweenSystem>().shakePosition(obj, amount, args);
+void shake(Object& obj, Vec3 amount, const TweenArgs& args) {
+  obj.world().system<TweenSystem>().shake(obj, amount, args);
 }
-void punchPosition(Object& obj, Vec3 amount, const TweenArgs& args) {
-  obj.world().system<TweenSystem>().punchPosition(obj, amount, args);
+void punch(Object& obj, Vec3 amount, const TweenArgs& args) {
+  obj.world().system<TweenSystem>().punch(obj, amount, args);
 }
 
 void pause(Object& obj, bool includeChildren) {

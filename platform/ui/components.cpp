@@ -7,8 +7,8 @@ RT_TYPE_BEGIN(Image)
   RT_FIELD(color)
   RT_FIELD(fillAmount)
   RT_FIELD(fillMethod)
-  RT_FIELD(raycastTarget)
-  RT_FIELD(preserveAspect)
+  RT_FIELD(touchable)
+  RT_FIELD(keepAspect)
 RT_TYPE_END
 
 RT_TYPE_BEGIN(Text)
@@ -25,13 +25,13 @@ RT_TYPE_BEGIN(Button)
   RT_FIELD(interactable)
 RT_TYPE_END
 
-void Image::setNativeSize() {
+void Image::sizeToPicture() {
   object().setSize(world().system<SpriteCatalog>().nativeSize(sprite.name));
   object().setHasRect(true);
 }
 
 void Button::click() {
-  if (!interactable || !isActiveAndEnabled()) return;
+  if (!interactable || !isLive()) return;
   onClick.fire(world());
 }
 

@@ -24,7 +24,7 @@ void drawSubtree(Object& o, const std::function<void(Object&)>& fn) {
 
 bool acceptsPointer(const Object& o) {
   for (const Image* img : o.getComponents<Image>())
-    if (img->enabled() && img->raycastTarget) return true;
+    if (img->enabled() && img->touchable) return true;
   return false;
 }
 
@@ -126,7 +126,7 @@ void Input::press(Vec2 screen) {
   for (Object* o = hit; o; o = o->parent())
     if (Button* b = o->getComponent<Button>()) {
       button_ = b->id();
-      if (b->interactable && b->isActiveAndEnabled()) b->setPressed(true);
+      if (b->interactable && b->isLive()) b->setPressed(true);
       break;
     }
   for (Object* o = hit; o; o = o->parent())
@@ -188,7 +188,7 @@ void Input::deliverDrag(DragCall call) {
     Object* still = world_.findObjectById(targetId);
     if (!still || still->isDestroyPending()) break;
     Component* c = world_.findComponentById(id);
-    if (!c || !c->isActiveAndEnabled()) continue;
+    if (!c || !c->isLive()) continue;
     auto* h = dynamic_cast<DragHandler*>(c);
     switch (call) {
       case DragCall::Begin: h->onBeginDrag(); break;

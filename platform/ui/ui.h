@@ -20,7 +20,7 @@ namespace rt {
 inline constexpr float kReferenceWidth = 1920.f;
 inline constexpr float kReferenceHeight = 1080.f;
 
-enum class FillMethod : int { Horizontal = 0, Vertical = 1, Radial360 = 2 };
+enum class FillMethod : int { Horizontal = 0, Vertical = 1, Radial = 2 };
 
 // A picture drawn in the object's rectangle, tinted by its colour. The fill
 // amount crops it (left to right, bottom to top, or clockwise from the top).
@@ -31,8 +31,8 @@ class Image : public Component {
   Color color{1, 1, 1, 1};
   float fillAmount = 1;   // kept in 0..1 by setFillAmount
   FillMethod fillMethod = FillMethod::Horizontal;
-  bool raycastTarget = true;   // takes part in hit-testing
-  bool preserveAspect = true;
+  bool touchable = true;   // takes part in hit-testing
+  bool keepAspect = true;
 
   void setSprite(const SpriteRef& s) { sprite = s; }
   void setColor(Color c) { color = c; }
@@ -40,7 +40,7 @@ class Image : public Component {
   void setAlpha(float a) { color.a = a; }
   void setFillAmount(float f) { fillAmount = f < 0 ? 0 : (f > 1 ? 1 : f); }
   // Sizes the object's rectangle to the sprite's natural size.
-  void setNativeSize();
+  void sizeToPicture();
 };
 
 enum class TextAlign : int { Left = 0, Center = 1, Right = 2 };
@@ -155,7 +155,7 @@ class Input : public WorldSystem {
 class SpriteCatalog : public WorldSystem {
  public:
   explicit SpriteCatalog(World&) {}
-  void setNativeSize(const std::string& sprite, Vec2 size) { sizes_[sprite] = size; }
+  void sizeToPicture(const std::string& sprite, Vec2 size) { sizes_[sprite] = size; }
   Vec2 nativeSize(const std::string& sprite) const {
     auto it = sizes_.find(sprite);
     return it == sizes_.end() ? Vec2{256, 256} : it->second;

@@ -33,7 +33,7 @@ void SandboxTool::onEndDrag() { object().setLocalPosition(rest_); }
 
 void SandboxTool::onContactBegin(const rt::Contact&) { onTouch.fire(world()); }
 
-void SandboxView::start() { invoke("SetViewContents", 0.1); }
+void SandboxView::start() { callLater("SetViewContents", 0.1); }
 
 void SandboxView::SetViewContents() {
   fadeAgain();
@@ -48,7 +48,7 @@ void SandboxView::OnToolTouchedTarget() {
     rt::TweenArgs jolt;
     jolt.time = 0.6;
     jolt.ease = rt::Ease::easeOutQuad;
-    rt::tween::punchPosition(*target, {30, 30, 0}, jolt);
+    rt::tween::punch(*target, {30, 30, 0}, jolt);
   }
 }
 
@@ -59,14 +59,14 @@ void SandboxView::fadeAgain() {
     fadingImage->setAlpha(1);
     startRoutine(FadeOutAction(fadingImage));
   }
-  invoke("fadeAgain", 2.5);
+  callLater("fadeAgain", 2.5);
 }
 
 // Empty it step by step, then fill it again, and so on.
 void SandboxView::fillAgain() {
   if (fillingImage) startRoutine(emptying_ ? FillOutAction(fillingImage) : FillInAction(fillingImage));
   emptying_ = !emptying_;
-  invoke("fillAgain", 1.8);
+  callLater("fillAgain", 1.8);
 }
 
 }  // namespace game

@@ -274,7 +274,7 @@ TEST_F(Effects, TwoStarsInOneFrameAreTwoCopiesEachWithItsOwnLifetime) {
     ASSERT_GT(c->childCount(), 0u) << "stars are out at once";
     auto* img = c->child(0)->getComponent<rt::Image>();
     ASSERT_NE(img, nullptr);
-    EXPECT_FALSE(img->raycastTarget) << "particles never catch the child's touch";
+    EXPECT_FALSE(img->touchable) << "particles never catch the child's touch";
   }
   EXPECT_EQ(count("cue", "PlaySparkleSound"), 3u);
   EXPECT_EQ(count("particle", "star"), 3u);

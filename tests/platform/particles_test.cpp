@@ -39,7 +39,7 @@ TEST(ParticleEmitter, BurstThenSteadyEmissionAndEveryParticleGoesAtItsEnd) {
   for (rt::Object* p : fx.children()) {
     auto* img = p->getComponent<rt::Image>();
     ASSERT_NE(img, nullptr);
-    EXPECT_FALSE(img->raycastTarget);
+    EXPECT_FALSE(img->touchable);
     EXPECT_TRUE(img->sprite.name == "star" || img->sprite.name == "sparkles");
   }
   std::set<rt::ObjectId> seen;

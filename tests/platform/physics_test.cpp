@@ -191,10 +191,10 @@ TEST(Physics, BodiesFallByTheirGravityScaleUnlessFrozen) {
     int constraints;
     bool falls;
   } cases[] = {
-      {"gravity 1", 1, rt::FreezeRotation, true},
-      {"gravity 0", 0, rt::FreezeRotation, false},
-      {"gravity 1, frozen in y", 1, rt::FreezePositionY, false},
-      {"gravity 1, frozen", 1, rt::FreezeAll, false},
+      {"gravity 1", 1, rt::lockRotation, true},
+      {"gravity 0", 0, rt::lockRotation, false},
+      {"gravity 1, frozen in y", 1, rt::lockY, false},
+      {"gravity 1, frozen", 1, rt::lockAll, false},
   };
   for (const auto& c : cases) {
     rt::World w;
@@ -219,11 +219,11 @@ TEST(Physics, BodiesFallByTheirGravityScaleUnlessFrozen) {
   rt::World w;
   auto& o = box(w, "Dirt", {0, 300}, {40, 40});
   auto& rb = o.addComponent<rt::RigidBody>();
-  rb.constraints = rt::FreezeAll;
+  rb.constraints = rt::lockAll;
   run(w, 0.5);
   EXPECT_EQ(o.worldPosition().y, 300);
   rb.setGravityScale(1);
-  rb.setConstraints(rt::FreezeNone);
+  rb.setConstraints(rt::lockNone);
   run(w, 0.5);
   EXPECT_LT(o.worldPosition().y, 100);
 
@@ -231,11 +231,11 @@ TEST(Physics, BodiesFallByTheirGravityScaleUnlessFrozen) {
   // falls all the same, and goes when its object is deactivated.
   auto& picked = box(w, "Picked", {300, 300}, {40, 40});
   auto& held = picked.addComponent<rt::RigidBody>();
-  held.constraints = rt::FreezeAll;
+  held.constraints = rt::lockAll;
   run(w, 0.1);
   picked.getComponent<rt::BoxCollider>()->setEnabled(false);
   held.setGravityScale(1);
-  held.setConstraints(rt::FreezeNone);
+  held.setConstraints(rt::lockNone);
   run(w, 0.5);
   EXPECT_LT(picked.worldPosition().y, 100);
   picked.setActive(false);
@@ -295,7 +295,7 @@ TEST(Physics, TemplatesSetColliderAndBodyFields) {
   EXPECT_EQ(col->size, Vec2(30, 20));
   EXPECT_EQ(col->offset, Vec2(5, -5));
   EXPECT_EQ(rb->gravityScale, 1);
-  EXPECT_EQ(rb->constraints, rt::FreezeAll);
+  EXPECT_EQ(rb->constraints, rt::lockAll);
 
   try {
     lib->addText("Bad", R"({"collider": {"size": [30]}})", "Bad.json");

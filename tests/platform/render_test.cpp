@@ -208,9 +208,9 @@ TEST_F(RenderTest, FillAmountCropsThePicture) {
   } cases[] = {
       {rt::FillMethod::Horizontal, 0.5f, {{-0.5f, 0.5f}, {-0.5f, -0.5f}}, {{0.5f, 0.5f}, {0.5f, -0.5f}}},
       {rt::FillMethod::Vertical, 0.5f, {{-0.5f, -0.5f}, {0.5f, -0.5f}}, {{-0.5f, 0.5f}, {0.5f, 0.5f}}},
-      {rt::FillMethod::Radial360, 0.25f, {{0.5f, 0.5f}}, {{-0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}}},
-      {rt::FillMethod::Radial360, 0.75f, {{0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}}, {{-0.5f, 0.5f}}},
-      {rt::FillMethod::Radial360, 0.125f, {{0.2f, 0.8f}}, {{0.8f, 0.2f}, {-0.2f, 0.8f}}},
+      {rt::FillMethod::Radial, 0.25f, {{0.5f, 0.5f}}, {{-0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}}},
+      {rt::FillMethod::Radial, 0.75f, {{0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}}, {{-0.5f, 0.5f}}},
+      {rt::FillMethod::Radial, 0.125f, {{0.2f, 0.8f}}, {{0.8f, 0.2f}, {-0.2f, 0.8f}}},
       {rt::FillMethod::Horizontal, 0.f, {}, {{-0.5f, 0}, {0.5f, 0}}},
   };
   const float half = 200;
@@ -256,7 +256,7 @@ TEST_F(RenderTest, FollowsTheWorldMatrixAndKeepsTheAspect) {
        {{180, 80}, {-180, -80}}, {{0, 130}, {0, -130}}},
       {"a wide picture stretched when asked",
        [this] {
-         image("Wide", {0, 0}, {400, 400}, "wide").getComponent<rt::Image>()->preserveAspect = false;
+         image("Wide", {0, 0}, {400, 400}, "wide").getComponent<rt::Image>()->keepAspect = false;
        },
        {{0, 180}, {0, -180}}, {{0, 230}}},
   };

@@ -62,14 +62,14 @@ TEST(Scene, DelayedCallsRunOnceAndEndWithTheirObject) {
   auto& pa = a.addComponent<Probe>();
   auto& b = w.createObject("B");
   auto& pb = b.addComponent<Probe>();
-  pa.invoke("Hit", 0.5);
-  pb.invoke("Hit", 0.5);
+  pa.callLater("Hit", 0.5);
+  pb.callLater("Hit", 0.5);
   run(w, 0.25);
   w.destroy(b);
   run(w, 0.5);
   EXPECT_EQ(pa.hits, 1);
   EXPECT_EQ(w.pendingCallCount(), 0u);
-  pa.invoke("NoSuchMethod", 0.1);
+  pa.callLater("NoSuchMethod", 0.1);
   EXPECT_TRUE(w.log().contains("no method 'NoSuchMethod'"));
 }
 
@@ -99,8 +99,8 @@ TEST(Scene, MessagesReachEveryComponentWithTheMethod) {
   auto& a = w.createObject("A");
   auto& p1 = a.addComponent<Probe>();
   auto& p2 = a.addComponent<Probe>();
-  EXPECT_EQ(a.sendMessage("Hit"), 2);
-  EXPECT_EQ(a.sendMessage("Nobody"), 0);
+  EXPECT_EQ(a.callByName("Hit"), 2);
+  EXPECT_EQ(a.callByName("Nobody"), 0);
   EXPECT_EQ(p1.hits + p2.hits, 2);
 }
 

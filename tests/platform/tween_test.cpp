@@ -27,7 +27,7 @@ rt::TweenArgs args(double time, Ease ease = Ease::linear, LoopType loop = LoopTy
   a.ease = ease;
   a.loop = loop;
   a.onComplete = std::move(onComplete);
-  a.onCompleteTarget = target;
+  a.completionTarget = target;
   return a;
 }
 
@@ -155,7 +155,7 @@ TEST_F(Tween, ScaleEndsOnTimeThenCallsItsCompletionWithTheTweenGone) {
 
   // Requested during a frame (here by a delayed call), the tween's time
   // starts in that frame: it ends 0.5 s later, not one frame early.
-  l.invoke("Kick", 0);
+  l.callLater("Kick", 0);
   frames(30);
   EXPECT_EQ(l.done, 1);
   frames(1);
@@ -348,8 +348,8 @@ TEST_F(Tween, ShakeAndPunchStayNearTheOriginAndReturnToIt) {
   auto& punched = w.createObject("P");
   shaken.setLocalPosition({10, 20, 0});
   punched.setLocalPosition({-5, 0, 1});
-  tween::shakePosition(shaken, Vec3{2, 3, 0}, args(1, Ease::easeInCubic));
-  tween::punchPosition(punched, Vec3{4, 0, 0}, args(1));
+  tween::shake(shaken, Vec3{2, 3, 0}, args(1, Ease::easeInCubic));
+  tween::punch(punched, Vec3{4, 0, 0}, args(1));
   float maxShake = 0, maxPunch = 0;
   for (int i = 0; i < 59; ++i) {
     frames(1);

@@ -64,7 +64,7 @@ TEST(Input, HitTestFindsTheTopmostActiveRaycastImage) {
   image(w, "Under", {100, 0}, {50, 50}, &back);     // ... but under the parent's later siblings
   auto& front = image(w, "Front", {100, 0}, {200, 200});
   image(w, "Hidden", {0, 0}, {100, 100}, &front).setActive(false);
-  image(w, "Ghost", {0, 0}, {100, 100}, &front).getComponent<rt::Image>()->raycastTarget = false;
+  image(w, "Ghost", {0, 0}, {100, 100}, &front).getComponent<rt::Image>()->touchable = false;
   image(w, "Off", {0, 0}, {100, 100}, &front).getComponent<rt::Image>()->setEnabled(false);
   auto& inactiveParent = w.createObject("Shelf");
   inactiveParent.setActive(false);

@@ -20,7 +20,7 @@ class MainMenu : public ScreenWorld {
     t0 -= screens_test::kDt;
   }
   rt::Vec3 scale(const std::string& name) { return get(name).localScale(); }
-  bool active(const std::string& name) { return get(name).activeInHierarchy(); }
+  bool active(const std::string& name) { return get(name).activeInTree(); }
   void expectAt(const std::string& obj, const std::string& marker) {
     const rt::Vec3 a = get(obj).worldPosition(), b = get(marker).worldPosition();
     EXPECT_NEAR(a.x, b.x, 0.5) << obj;

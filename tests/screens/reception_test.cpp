@@ -22,7 +22,7 @@ class Reception : public ScreenWorld {
     mark();
   }
   std::string text(const std::string& name) { return get(name).getComponent<rt::Text>()->text; }
-  bool active(const std::string& name) { return get(name).activeInHierarchy(); }
+  bool active(const std::string& name) { return get(name).activeInTree(); }
 };
 
 TEST_F(Reception, ArrivalOfEachStoredPatient) {

@@ -23,7 +23,7 @@ class Splash : public ScreenWorld {
     step();  // the splash decides in its first frame
     mark();
   }
-  bool active(const std::string& name) { return get(name).activeInHierarchy(); }
+  bool active(const std::string& name) { return get(name).activeInTree(); }
   float fill() { return get("LoadingFilled").getComponent<rt::Image>()->fillAmount; }
 };
 

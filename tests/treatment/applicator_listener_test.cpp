@@ -202,11 +202,11 @@ TEST_F(Listener, PickedTeethDirtIsLetGoAndGoneThreeSecondsLater) {
   rt::Object& dirt = target("TeethDirt", "dirt");
   auto& body = dirt.addComponent<rt::RigidBody>();
   body.gravityScale = 0;
-  body.constraints = rt::FreezeAll;
+  body.constraints = rt::lockAll;
   step();
   picker.onContactBegin(touch(dirt));
   EXPECT_FLOAT_EQ(body.gravityScale, 1);
-  EXPECT_EQ(body.constraints, rt::FreezeNone);
+  EXPECT_EQ(body.constraints, rt::lockNone);
   EXPECT_FALSE(colliderOn(dirt));
   const rt::ObjectId id = dirt.id();
   const float startY = dirt.worldPosition().y;
