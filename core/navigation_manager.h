@@ -21,7 +21,7 @@ class NavigationManager : public rt::Component, public Singleton<NavigationManag
   std::vector<GameScene> navigationStack;
   GameScene launchScene = GameScene::MAINMENU;
   rt::TemplateRef mainMenu, receptionView, catView, dogView, bunnyView, tigerView, pandaView;
-  rt::Object* runningScene = nullptr;
+  rt::Ref<rt::Object> runningScene;
 
   void SetGameScene(GameScene scene);
   void ReplaceScene(GameScene scene);

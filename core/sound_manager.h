@@ -16,13 +16,13 @@ class SoundManager : public rt::Component, public Singleton<SoundManager> {
   RT_COMPONENT(SoundManager)
  public:
   bool isTesting = false;
-  rt::AudioSource* backgroundLoop = nullptr;
-  rt::AudioSource* dryer = nullptr;
-  rt::AudioSource* rubbingLoop = nullptr;
-  rt::AudioSource* scanningLoop = nullptr;
-  rt::AudioSource* showerLoop = nullptr;
-  rt::AudioSource* brushingLoop = nullptr;
-  rt::AudioSource* soapLoop = nullptr;
+  rt::Ref<rt::AudioSource> backgroundLoop;
+  rt::Ref<rt::AudioSource> dryer;
+  rt::Ref<rt::AudioSource> rubbingLoop;
+  rt::Ref<rt::AudioSource> scanningLoop;
+  rt::Ref<rt::AudioSource> showerLoop;
+  rt::Ref<rt::AudioSource> brushingLoop;
+  rt::Ref<rt::AudioSource> soapLoop;
   rt::ClipRef buttonClick, catSound, catCryingSound, toolComesSound, toolGoesSound, popupOpenSound,
       popupCloseSound, trashSound, sparkleSound, scannerSound, collisionSound, biteSound;
   std::vector<rt::ClipRef> girlsSound;

@@ -20,8 +20,8 @@ class GDPRConsent : public rt::Component {
 
   Publisher publisher = Publisher::MAPLEHOP;
   GameScene nextScene = GameScene::MAINMENU;
-  rt::Object* popup = nullptr;
-  rt::Object* popupEndPoint = nullptr;
+  rt::Ref<rt::Object> popup;
+  rt::Ref<rt::Object> popupEndPoint;
 
   void SetViewContents();
   void OnIAgreeButtonClicked();

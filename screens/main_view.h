@@ -16,24 +16,24 @@ class MainView : public MotionView {
   RT_COMPONENT(MainView)
  public:
   bool quitFlag = true;
-  rt::Object* title = nullptr;
-  rt::Object* playButton = nullptr;
-  rt::Object* moreGamesButton = nullptr;
-  rt::Object* rateUsButton = nullptr;
-  rt::Object* titleEndPoint = nullptr;
-  rt::Object* playButtonEndPoint = nullptr;
-  rt::Object* moreGamesButtonEndPoint = nullptr;
-  rt::Object* rateUsButtonEndPoint = nullptr;
-  rt::Object* doctor = nullptr;
-  rt::Object* doctorEndPoint = nullptr;
-  rt::Object* quitPopup = nullptr;
-  rt::Object* catFace = nullptr;
-  rt::Object* catTate = nullptr;
-  rt::Object* pandaFace = nullptr;
-  rt::Object* dogFace = nullptr;
-  rt::Object* titleParticles = nullptr;
-  rt::Object* burgerGameButton = nullptr;
-  rt::Object* pizzaMakingButton = nullptr;
+  rt::Ref<rt::Object> title;
+  rt::Ref<rt::Object> playButton;
+  rt::Ref<rt::Object> moreGamesButton;
+  rt::Ref<rt::Object> rateUsButton;
+  rt::Ref<rt::Object> titleEndPoint;
+  rt::Ref<rt::Object> playButtonEndPoint;
+  rt::Ref<rt::Object> moreGamesButtonEndPoint;
+  rt::Ref<rt::Object> rateUsButtonEndPoint;
+  rt::Ref<rt::Object> doctor;
+  rt::Ref<rt::Object> doctorEndPoint;
+  rt::Ref<rt::Object> quitPopup;
+  rt::Ref<rt::Object> catFace;
+  rt::Ref<rt::Object> catTate;
+  rt::Ref<rt::Object> pandaFace;
+  rt::Ref<rt::Object> dogFace;
+  rt::Ref<rt::Object> titleParticles;
+  rt::Ref<rt::Object> burgerGameButton;
+  rt::Ref<rt::Object> pizzaMakingButton;
   std::vector<rt::SpriteRef> gamesIcon;
 
   static inline int index = 0;

@@ -15,30 +15,30 @@ namespace game {
 class ReceptionView : public MotionView {
   RT_COMPONENT(ReceptionView)
  public:
-  rt::Object* leftDoor = nullptr;
-  rt::Object* rightDoor = nullptr;
-  rt::Object* leftDoorEndPoint = nullptr;
-  rt::Object* rightDoorEndPoint = nullptr;
-  rt::Object* leftDoorStartPoint = nullptr;
-  rt::Object* rightDoorStartPoint = nullptr;
-  std::vector<rt::Object*> animals;  // by patient index
-  rt::Object* animalCounterPoint = nullptr;
-  rt::Object* Counter = nullptr;
-  rt::Object* popup = nullptr;  // its first child scales in
-  rt::Image* animalImage = nullptr;
-  rt::Text* nameText = nullptr;
-  rt::Text* dignosisText = nullptr;
-  rt::Text* treatmentText = nullptr;
+  rt::Ref<rt::Object> leftDoor;
+  rt::Ref<rt::Object> rightDoor;
+  rt::Ref<rt::Object> leftDoorEndPoint;
+  rt::Ref<rt::Object> rightDoorEndPoint;
+  rt::Ref<rt::Object> leftDoorStartPoint;
+  rt::Ref<rt::Object> rightDoorStartPoint;
+  std::vector<rt::Ref<rt::Object>> animals;  // by patient index
+  rt::Ref<rt::Object> animalCounterPoint;
+  rt::Ref<rt::Object> Counter;
+  rt::Ref<rt::Object> popup;  // its first child scales in
+  rt::Ref<rt::Image> animalImage;
+  rt::Ref<rt::Text> nameText;
+  rt::Ref<rt::Text> dignosisText;
+  rt::Ref<rt::Text> treatmentText;
   std::vector<rt::SpriteRef> animalsSprite;  // card picture by patient index
-  rt::Object* Content = nullptr;
-  rt::Object* contentEndPoint = nullptr;
-  rt::Object* scrollStopImage = nullptr;
-  rt::Object* cat = nullptr;
-  rt::Object* dog = nullptr;
-  rt::Object* bunny = nullptr;
-  rt::Object* tiger = nullptr;
-  rt::Object* panda = nullptr;
-  rt::Object* homeButton = nullptr;
+  rt::Ref<rt::Object> Content;
+  rt::Ref<rt::Object> contentEndPoint;
+  rt::Ref<rt::Object> scrollStopImage;
+  rt::Ref<rt::Object> cat;
+  rt::Ref<rt::Object> dog;
+  rt::Ref<rt::Object> bunny;
+  rt::Ref<rt::Object> tiger;
+  rt::Ref<rt::Object> panda;
+  rt::Ref<rt::Object> homeButton;
 
   // The card texts by patient index.
   struct Diagnosis {

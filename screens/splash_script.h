@@ -14,9 +14,9 @@ inline constexpr const char* kPolicyLinkKey = "PolicyLink";
 class SplashScript : public rt::Component {
   RT_COMPONENT(SplashScript)
  public:
-  rt::Object* Loading = nullptr;
-  rt::Object* Policy = nullptr;
-  rt::Image* LoadingFilled = nullptr;
+  rt::Ref<rt::Object> Loading;
+  rt::Ref<rt::Object> Policy;
+  rt::Ref<rt::Image> LoadingFilled;
 
   void Accept();
   void Visit();

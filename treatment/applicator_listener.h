@@ -29,7 +29,7 @@ class ApplicatorListener : public rt::Component, public rt::DragHandler, public 
   rt::Event onStayingCollider;  // drag begin of the drag-begin tools
   rt::Event onTouchEnd;         // drag end of the panda's x-ray tool
 
-  rt::Object* rectTransform = nullptr;  // the tool's own object, taken at first run
+  rt::Ref<rt::Object> rectTransform;  // the tool's own object, taken at first run
   bool isStayingInCollider = false;
   rt::Vec3 startPosition{};  // local position at first run
   rt::Vec3 startRotation{};  // world Euler angles (degrees) at first run

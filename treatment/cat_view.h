@@ -26,93 +26,88 @@ class CatView : public TreatmentView {
   int tubeCounter = 0;  // germ spots creamed; the third ends the stage
 
   // Intro.
-  rt::Object* bottomTable = nullptr;
-  rt::Object* bottomTableEndPoint = nullptr;
-  rt::Object* cat = nullptr;
-  rt::Object* catEndPoint = nullptr;
-  rt::Object* sideTable = nullptr;
-  rt::Object* sideTableEndPoint = nullptr;
-  rt::Object* Face = nullptr;
-  rt::Object* tale = nullptr;
-  rt::Image* catFace = nullptr;
+  rt::Ref<rt::Object> bottomTable;
+  rt::Ref<rt::Object> bottomTableEndPoint;
+  rt::Ref<rt::Object> cat;
+  rt::Ref<rt::Object> catEndPoint;
+  rt::Ref<rt::Object> sideTable;
+  rt::Ref<rt::Object> sideTableEndPoint;
+  rt::Ref<rt::Object> Face;
+  rt::Ref<rt::Object> tale;
+  rt::Ref<rt::Image> catFace;
   std::vector<rt::SpriteRef> faceExpressions;  // 0 calm, 1 hurt
-  rt::Object* catEyeClose = nullptr;
+  rt::Ref<rt::Object> catEyeClose;
 
   // Rat trap.
-  rt::Object* ratTrap = nullptr;
-  rt::Object* ratTrapStartPoint = nullptr;
-  rt::Object* ratTrapEndPoint = nullptr;
-  rt::Object* ratTrapPointingPoint = nullptr;
-  rt::Object* rat = nullptr;
-  rt::Object* trapArrow = nullptr;
+  rt::Ref<rt::Object> ratTrap;
+  rt::Ref<rt::Object> ratTrapStartPoint;
+  rt::Ref<rt::Object> ratTrapEndPoint;
+  rt::Ref<rt::Object> ratTrapPointingPoint;
+  rt::Ref<rt::Object> rat;
+  rt::Ref<rt::Object> trapArrow;
   rt::SpriteRef trapedRat;
 
   // Leaves.
-  rt::Object* trash = nullptr;
-  rt::Object* trashStartPoint = nullptr;
-  rt::Object* trashEndPoint = nullptr;
-  rt::Object *leaf1 = nullptr, *leaf2 = nullptr, *leaf3 = nullptr, *leaf4 = nullptr,
-             *leaf5 = nullptr, *leaf6 = nullptr, *leaf7 = nullptr, *leaf8 = nullptr;
-  rt::Object* leafUpperEndPoint = nullptr;
-  rt::Object* leafLowerPoint = nullptr;
-  rt::Object* leafHand = nullptr;
-  rt::Object* leafHandEndPoint = nullptr;
+  rt::Ref<rt::Object> trash;
+  rt::Ref<rt::Object> trashStartPoint;
+  rt::Ref<rt::Object> trashEndPoint;
+  rt::Ref<rt::Object> leaf1, leaf2, leaf3, leaf4, leaf5, leaf6, leaf7, leaf8;
+  rt::Ref<rt::Object> leafUpperEndPoint;
+  rt::Ref<rt::Object> leafLowerPoint;
+  rt::Ref<rt::Object> leafHand;
+  rt::Ref<rt::Object> leafHandEndPoint;
 
   // Thorns.
-  rt::Object* TweekerTool = nullptr;
+  rt::Ref<rt::Object> TweekerTool;
   std::vector<rt::SpriteRef> TweekerSprite;  // 0 open, 1 holding a thorn
-  rt::Object* tweekerStartPoint = nullptr;
-  rt::Object* tweekerEndPoint = nullptr;
-  rt::Object* tweekerHand = nullptr;
-  std::vector<rt::Object*> WoodWounds;  // the five thorns, tags "Thorn1".."Thorn5"
-  rt::Object* Tray = nullptr;
-  rt::Object* TrayStartPosition = nullptr;
-  rt::Object* TrayEndPosition = nullptr;
-  std::vector<rt::Object*> TrayWoods;   // the thorns shown in the tray
-  rt::Image *thornRash1 = nullptr, *thornRash2 = nullptr, *thornRash3 = nullptr,
-            *thornRash4 = nullptr, *thornRash5 = nullptr;
+  rt::Ref<rt::Object> tweekerStartPoint;
+  rt::Ref<rt::Object> tweekerEndPoint;
+  rt::Ref<rt::Object> tweekerHand;
+  std::vector<rt::Ref<rt::Object>> WoodWounds;  // the five thorns, tags "Thorn1".."Thorn5"
+  rt::Ref<rt::Object> Tray;
+  rt::Ref<rt::Object> TrayStartPosition;
+  rt::Ref<rt::Object> TrayEndPosition;
+  std::vector<rt::Ref<rt::Object>> TrayWoods;   // the thorns shown in the tray
+  rt::Ref<rt::Image> thornRash1, thornRash2, thornRash3, thornRash4, thornRash5;
 
   // Rashes.
-  rt::Object* rashRemover = nullptr;
-  rt::Object* rashRemoverStartPoint = nullptr;
-  rt::Object* rashRemoverEndPoint = nullptr;
-  rt::Object* rashBrush = nullptr;
-  rt::Object* rashBrushEndPoint = nullptr;
-  rt::Image *rash1 = nullptr, *rash2 = nullptr, *rash3 = nullptr, *rash4 = nullptr;
-  rt::Object *rashArrow1 = nullptr, *rashArrow2 = nullptr, *rashArrow3 = nullptr,
-             *rashArrow4 = nullptr;
+  rt::Ref<rt::Object> rashRemover;
+  rt::Ref<rt::Object> rashRemoverStartPoint;
+  rt::Ref<rt::Object> rashRemoverEndPoint;
+  rt::Ref<rt::Object> rashBrush;
+  rt::Ref<rt::Object> rashBrushEndPoint;
+  rt::Ref<rt::Image> rash1, rash2, rash3, rash4;
+  rt::Ref<rt::Object> rashArrow1, rashArrow2, rashArrow3, rashArrow4;
 
   // Rash cream.
-  rt::Object* rashCream = nullptr;
-  rt::Object* rashCreamStartPoint = nullptr;
-  rt::Object* rashCreamEndPoint = nullptr;
-  rt::Object *rashCream1StartPoint = nullptr, *rashCream2StartPoint = nullptr,
-             *rashCream3StartPoint = nullptr;
-  rt::Object *rashCream1EndPoint = nullptr, *rashCream2EndPoint = nullptr,
-             *rashCream3EndPoint = nullptr;
-  rt::Image *rashgerm1 = nullptr, *rashgerm2 = nullptr, *rashgerm3 = nullptr;
-  rt::Image *rashgermcream1 = nullptr, *rashgermcream2 = nullptr, *rashgermcream3 = nullptr;
+  rt::Ref<rt::Object> rashCream;
+  rt::Ref<rt::Object> rashCreamStartPoint;
+  rt::Ref<rt::Object> rashCreamEndPoint;
+  rt::Ref<rt::Object> rashCream1StartPoint, rashCream2StartPoint, rashCream3StartPoint;
+  rt::Ref<rt::Object> rashCream1EndPoint, rashCream2EndPoint, rashCream3EndPoint;
+  rt::Ref<rt::Image> rashgerm1, rashgerm2, rashgerm3;
+  rt::Ref<rt::Image> rashgermcream1, rashgermcream2, rashgermcream3;
 
   // Tail bandage.
-  rt::Image* bandage = nullptr;
-  rt::Object* bandageEndPoint = nullptr;
-  rt::Object* bandageHand = nullptr;
-  rt::Object* bandageHandEndPoint = nullptr;
+  rt::Ref<rt::Image> bandage;
+  rt::Ref<rt::Object> bandageEndPoint;
+  rt::Ref<rt::Object> bandageHand;
+  rt::Ref<rt::Object> bandageHandEndPoint;
 
   // Meat.
-  rt::Object* meatPlate = nullptr;
-  rt::Object* plateStartPoint = nullptr;
-  rt::Object* plateEndPoint = nullptr;
-  rt::Object* meat = nullptr;
-  rt::Object* meatEatingPoint = nullptr;
-  rt::Object *meatEatingPoint1 = nullptr, *meatEatingPoint2 = nullptr, *meatEatingPoint3 = nullptr;
+  rt::Ref<rt::Object> meatPlate;
+  rt::Ref<rt::Object> plateStartPoint;
+  rt::Ref<rt::Object> plateEndPoint;
+  rt::Ref<rt::Object> meat;
+  rt::Ref<rt::Object> meatEatingPoint;
+  rt::Ref<rt::Object> meatEatingPoint1, meatEatingPoint2, meatEatingPoint3;
 
   // Wrap-up, the cat's own.
-  rt::Object* taleBandage = nullptr;
-  rt::Object* taleBandageOutPoint = nullptr;
-  rt::Object* swelled = nullptr;
-  rt::Object* newCat = nullptr;
-  rt::Object* newCatEndPoint = nullptr;
+  rt::Ref<rt::Object> taleBandage;
+  rt::Ref<rt::Object> taleBandageOutPoint;
+  rt::Ref<rt::Object> swelled;
+  rt::Ref<rt::Object> newCat;
+  rt::Ref<rt::Object> newCatEndPoint;
 
   void awake() override;
 

@@ -46,18 +46,18 @@ class TreatmentView : public MotionView {
       : MotionView(motion), wrapUp_(std::move(wrapUp)) {}
 
   // Objects of the wrap-up, set in the template.
-  rt::Object* lastpopup = nullptr;       // inactive until the wrap-up; first child scales in
-  rt::Object* treamentText = nullptr;    // the stamp text
-  rt::Object* treatmentTextEndPoint = nullptr;
-  rt::Object* nextButton = nullptr;
-  rt::Image* popupImage = nullptr;       // backdrop, faded when the popup closes
-  rt::Object* originalPopup = nullptr;   // panel scaled to 0 when the popup closes
-  rt::Image* blackScreen = nullptr;
-  rt::Object* newBg = nullptr;
-  rt::Object* cameraButton = nullptr;
-  rt::Object* frame = nullptr;
-  rt::Object* levelEndParticles = nullptr;
-  rt::Object* lastNextButton = nullptr;
+  rt::Ref<rt::Object> lastpopup;       // inactive until the wrap-up; first child scales in
+  rt::Ref<rt::Object> treamentText;    // the stamp text
+  rt::Ref<rt::Object> treatmentTextEndPoint;
+  rt::Ref<rt::Object> nextButton;
+  rt::Ref<rt::Image> popupImage;       // backdrop, faded when the popup closes
+  rt::Ref<rt::Object> originalPopup;   // panel scaled to 0 when the popup closes
+  rt::Ref<rt::Image> blackScreen;
+  rt::Ref<rt::Object> newBg;
+  rt::Ref<rt::Object> cameraButton;
+  rt::Ref<rt::Object> frame;
+  rt::Ref<rt::Object> levelEndParticles;
+  rt::Ref<rt::Object> lastNextButton;
 
   // The sequence, in order; each step names the next by a delayed call.
   void toolsCompleted();

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/scene/event.h"
+#include "platform/scene/ref.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/template.h"
 
@@ -47,6 +48,13 @@ struct IsVector<std::vector<T>> : std::true_type {
 };
 
 template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+  using Target = T;
+};
+
+template <class T>
 void bindValue(T& out, const nlohmann::json& v, BindContext& ctx);
 
 template <class T>
@@ -74,8 +82,17 @@ void bindOne(T& out, const nlohmann::json& v, BindContext& ctx) {
     if (!v.is_array() || (v.size() != 3 && v.size() != 4)) ctx.fail("expected [r, g, b, a]");
     out = Color{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
                 v.size() == 4 ? v[3].get<float>() : 1.f};
-  } else if constexpr (std::is_same_v<U, Object*>) {
+  } else if constexpr (std::is_same_v<U, Object*> || std::is_same_v<U, Ref<Object>>) {
     out = ctx.resolve(v);
+  } else if constexpr (IsRef<U>::value) {
+    using C = typename IsRef<U>::Target;
+    Object* o = ctx.resolve(v);
+    out = nullptr;
+    if (o) {
+      C* c = o->getComponent<C>();
+      if (!c) ctx.fail("object '" + v.get<std::string>() + "' has no " + C::staticType().name);
+      out = c;
+    }
   } else if constexpr (std::is_pointer_v<U> &&
                        std::is_base_of_v<Component, std::remove_pointer_t<U>>) {
     using C = std::remove_pointer_t<U>;
@@ -143,15 +160,17 @@ FieldKind kindOf() {
   else if constexpr (std::is_same_v<U, std::string>) return FieldKind::String;
   else if constexpr (std::is_same_v<U, Vec3>) return FieldKind::Vec3;
   else if constexpr (std::is_same_v<U, Color>) return FieldKind::Color;
-  else if constexpr (std::is_same_v<U, Object*>) return FieldKind::ObjectRef;
-  else if constexpr (std::is_pointer_v<U>) return FieldKind::ComponentRef;
+  else if constexpr (std::is_same_v<U, Object*> || std::is_same_v<U, Ref<Object>>)
+    return FieldKind::ObjectRef;
+  else if constexpr (std::is_pointer_v<U> || IsRef<U>::value) return FieldKind::ComponentRef;
   else if constexpr (std::is_same_v<U, SpriteRef>) return FieldKind::Sprite;
   else if constexpr (std::is_same_v<U, ClipRef>) return FieldKind::Clip;
   else if constexpr (std::is_same_v<U, TemplateRef>) return FieldKind::Template;
   else if constexpr (std::is_same_v<U, Event>) return FieldKind::Event;
   else if constexpr (IsVector<U>::value) {
     using E = typename IsVector<U>::Elem;
-    if constexpr (std::is_same_v<E, Object*>) return FieldKind::ObjectList;
+    if constexpr (std::is_same_v<E, Object*> || std::is_same_v<E, Ref<Object>>)
+      return FieldKind::ObjectList;
     else if constexpr (std::is_same_v<E, SpriteRef>) return FieldKind::SpriteList;
     else if constexpr (std::is_same_v<E, ClipRef>) return FieldKind::ClipList;
     else if constexpr (std::is_same_v<E, TemplateRef>) return FieldKind::TemplateList;

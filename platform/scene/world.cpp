@@ -1,4 +1,5 @@
 #include "platform/scene/world.h"
+#include "platform/scene/ref.h"
 
 #include <algorithm>
 
@@ -114,6 +115,13 @@ Object* World::findObjectById(ObjectId id) const {
 Component* World::findComponentById(std::uint64_t id) const {
   auto it = components_.find(id);
   return it == components_.end() ? nullptr : it->second;
+}
+
+Object* resolveObject(const World* world, ObjectId id) {
+  return world ? world->findObjectById(id) : nullptr;
+}
+Component* resolveComponent(const World* world, std::uint64_t id) {
+  return world ? world->findComponentById(id) : nullptr;
 }
 
 void World::registerObject(Object& o) { objects_[o.id()] = &o; }

@@ -31,9 +31,9 @@ class SandboxTool : public rt::Component, public rt::DragHandler, public rt::Con
 class SandboxView : public MotionView {
   RT_COMPONENT(SandboxView)
  public:
-  rt::Object* target = nullptr;
-  rt::Image* fadingImage = nullptr;
-  rt::Image* fillingImage = nullptr;
+  rt::Ref<rt::Object> target;
+  rt::Ref<rt::Image> fadingImage;
+  rt::Ref<rt::Image> fillingImage;
   int touches = 0;
 
   void start() override;

@@ -173,7 +173,7 @@ TEST_F(Effects, CheerPicksEveryClipOfTheListAndSurvivesAnEmptyList) {
 TEST_F(Effects, LoopSwitchesKeepOneUninterruptedLoopAndStopHarmlessly) {
   struct Loop {
     void (SoundManager::*switchOn)(bool);
-    rt::AudioSource* SoundManager::*source;
+    rt::Ref<rt::AudioSource> SoundManager::*source;
     const char* field;
   };
   const Loop loops[] = {

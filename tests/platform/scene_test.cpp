@@ -13,7 +13,7 @@ struct Probe : rt::Component {
  public:
   std::vector<std::string>* log = nullptr;
   int hits = 0;
-  rt::Object* target = nullptr;
+  rt::Ref<rt::Object> target;
   rt::Event onPoke;
   void note(const std::string& s) { if (log) log->push_back(s); }
   void awake() override { note("awake"); }
@@ -148,6 +148,12 @@ TEST_F(Templates, BindsReferencesAndEventsByPath) {
   EXPECT_EQ(btn->target, v.findPath("Box/Lid"));
   btn->Poke();
   EXPECT_EQ(v.findPath("Box")->getComponent<Probe>()->hits, 1);
+
+  // A bound field whose target is destroyed reads as empty, not as freed memory.
+  w.destroy(*v.findPath("Box/Lid"));
+  w.step(kDt, kDt);
+  EXPECT_EQ(btn->target.get(), nullptr);
+  EXPECT_TRUE(btn->target.gone());
 }
 
 TEST_F(Templates, BrokenTemplatesNameFileObjectAndField) {
