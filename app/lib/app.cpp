@@ -5,6 +5,7 @@
 #include <exception>
 #include <random>
 
+#include "app/lib/autoplay.h"
 #include "app/lib/engine.h"
 #include "app/lib/loop.h"
 #include "app/lib/options.h"
@@ -14,6 +15,22 @@
 namespace app {
 
 namespace {
+
+// Autoplay's hands and a script's eyes in one run: autoplay feeds the
+// input, then the script's waits and checks run on what it did.
+class BothDrivers : public FrameDriver {
+ public:
+  BothDrivers(FrameDriver& hands, FrameDriver& eyes) : hands_(hands), eyes_(eyes) {}
+  bool beforeFrame(rt::World& world) override {
+    const bool playing = hands_.beforeFrame(world);
+    const bool watching = eyes_.beforeFrame(world);
+    return playing && watching;
+  }
+
+ private:
+  FrameDriver& hands_;
+  FrameDriver& eyes_;
+};
 
 void errorLine(const std::string& text) { std::fprintf(stderr, "pawclinic: %s\n", text.c_str()); }
 
@@ -88,10 +105,22 @@ int run(const std::vector<std::string>& args) {
     lo.headless = o.headless;
     lo.fps = o.fps;
     lo.maxSeconds = o.maxSeconds;
-    runLoop(engine, lo, runner ? &*runner : nullptr);
+    std::optional<AutoPlayer> autoplayer;
+    if (o.autoplay) autoplayer.emplace();
+    std::optional<BothDrivers> both;
+    FrameDriver* driver = runner ? static_cast<FrameDriver*>(&*runner) : nullptr;
+    if (autoplayer) {
+      if (runner) driver = &both.emplace(*autoplayer, *runner);
+      else driver = &*autoplayer;
+    }
+    runLoop(engine, lo, driver);
 
     int code = runner ? runner->exitCode() : 0;
     if (code != 0) std::fprintf(stderr, "%s\n", runner->message().c_str());
+    if (autoplayer && autoplayer->exitCode() != 0) {
+      std::fprintf(stderr, "%s\n", autoplayer->message().c_str());
+      if (code == 0) code = autoplayer->exitCode();
+    }
     if (!o.stateOut.empty()) {
       std::string error;
       if (!writeStateDump(engine.world(), o.stateOut, &error)) {

@@ -43,6 +43,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       {"--version", &o.version},     {"--headless", &o.headless},
       {"--sandbox", &o.sandbox},     {"--fullscreen", &o.fullscreen},
       {"--list-pictures", &o.listPictures}, {"--list-sounds", &o.listSounds},
+      {"--autoplay", &o.autoplay},
   };
   auto path = [](std::string& field) {
     return Setter([&field](const std::string& v) -> std::string {
@@ -144,12 +145,16 @@ std::string helpText() {
       "  --state-out FILE     write the final game state as JSON\n"
       "  --max-seconds S      stop after S seconds of game time\n"
       "  --sandbox            open the designers' sandbox view instead of the normal start\n"
+      "  --autoplay           the game plays itself, patient after patient, for ever or until\n"
+      "                       --max-seconds: a demo, and a soak test; with --script, the\n"
+      "                       script's until and expect lines watch while it plays\n"
       "  --fullscreen         start in full screen\n"
       "  --window WxH         window size (default 1280x720)\n"
       "  --list-pictures      print every picture the templates use, one per line, and exit\n"
       "  --list-sounds        print every sound clip the templates use, one per line, and exit\n"
       "\n"
-      "Exit codes: 0 success, 1 a scenario expectation failed, 2 a bad command line,\n"
+      "Exit codes: 0 success, 1 a scenario expectation failed (or autoplay could not finish\n"
+      "a patient within 5 minutes of game time), 2 a bad command line,\n"
       "script, template or asset.\n";
 }
 

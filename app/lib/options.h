@@ -13,6 +13,7 @@ struct Options {
   bool version = false;
   bool headless = false;
   bool sandbox = false;
+  bool autoplay = false;  // the game plays itself (demo, soak test)
   bool fullscreen = false;
   bool listPictures = false;
   bool listSounds = false;

@@ -1,0 +1,365 @@
+#include "app/lib/autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/lib/condition.h"
+#include "core/game_manager.h"
+#include "core/navigation_manager.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui.h"
+#include "treatment/applicator_listener.h"
+#include "treatment/applicator_tables.h"
+
+namespace app {
+
+namespace {
+
+// Frames a hand takes to carry a tool to its target, and to make one
+// stroke off the target and back.
+constexpr int kApproachSteps = 15;
+constexpr int kStrokeSteps = 4;
+constexpr float kStrokeLength = 420.f;
+// How long the tool rests on its target, moving a little, before the hand
+// looks whether anything happened (tweezers need about a second).
+constexpr double kHoldSeconds = 1.5;
+constexpr int kMaxStrokes = 8;
+constexpr double kMaxDragSeconds = 25.0;
+// A pause between two actions, as a child's hand would make, so that a
+// view's slides and delayed calls run between them.
+constexpr double kPause = 0.4;
+
+bool onScreen(const rt::Object& o) { return o.activeInTree() && !o.isDestroyPending(); }
+
+std::string runningView() {
+  auto* nav = game::NavigationManager::instance();
+  if (!nav || !nav->runningScene || nav->runningScene->isDestroyPending()) return "";
+  return nav->runningScene->name();
+}
+
+bool colliderLive(const rt::Object& o) {
+  const auto* c = o.getComponent<rt::BoxCollider>();
+  return c && c->isLive();
+}
+
+// The tool is where a finger can take it: its listener runs and a press on
+// its position reaches the tool itself (nothing drawn over it).
+bool grabbable(rt::World& world, rt::Input& input, const game::ApplicatorListener& l) {
+  if (!l.isLive()) return false;
+  const rt::Object& tool = l.object();
+  if (!onScreen(tool)) return false;
+  rt::Object* hit = input.hitTest(tool.worldPosition().xy());
+  (void)world;
+  return hit && (hit == &tool || hit->isDescendantOf(&tool));
+}
+
+// Buttons that lead out of the game or away from the patient: autoplay
+// never presses them.
+bool leavesThePatient(const std::string& name) {
+  std::string n = name;
+  std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* word : {"home", "back", "quit", "exit", "privacy", "rate", "more", "promo",
+                           "share", "policy", "sound", "music"})
+    if (n.find(word) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+void AutoPlayer::tapAt(rt::Input& input, rt::Vec2 at) {
+  input.pointerDownWorld(at);
+  pointer_ = at;
+  tapPending_ = true;
+}
+
+void AutoPlayer::moveTo(rt::Input& input, rt::Vec2 p) {
+  pointer_ = p;
+  input.pointerMoveWorld(p);
+}
+
+bool AutoPlayer::beforeFrame(rt::World& world) {
+  if (exitCode_ != 0) return false;
+  rt::Input& input = world.system<rt::Input>();
+  const double now = world.clock().time();
+
+  // A tap is a press in one frame and a release in the next.
+  if (tapPending_) {
+    input.pointerUpWorld(pointer_);
+    tapPending_ = false;
+    nextActionAt_ = now + kPause;
+    return true;
+  }
+
+  const std::string view = runningView();
+  if (view != scene_) {
+    // Autoplay never goes back, so a patient left for the reception is a
+    // patient whose wrap-up called the next one.
+    if (game::sceneBit(scene_) != game::kNoScene && view == "ReceptionView")
+      finished_.push_back(scene_);
+    scene_ = view;
+    sceneStart_ = now;
+    toolsSeen_.clear();
+    lastStep_ = "waiting for the first tool";
+    if (phase_ != Phase::Idle) endDrag(input, now);
+    phase_ = Phase::Idle;
+    visited_.clear();
+  }
+
+  if (game::sceneBit(view) != game::kNoScene) {
+    if (now - sceneStart_ > patientLimit_) {
+      std::string tools;
+      for (const auto& t : toolsSeen_) tools += (tools.empty() ? "" : ", ") + t;
+      message_ = "autoplay: " + view + " not finished within " +
+                 std::to_string(static_cast<int>(patientLimit_)) + " s of game time; last step: " +
+                 lastStep_ + "; tools seen: " + (tools.empty() ? "none" : tools);
+      exitCode_ = 1;
+      if (phase_ != Phase::Idle) endDrag(input, now);
+      return false;
+    }
+    playTreatment(world, input, now);
+  } else {
+    playFront(world, input, view, now);
+  }
+  return true;
+}
+
+void AutoPlayer::playFront(rt::World& world, rt::Input& input, const std::string& view, double now) {
+  if (now < nextActionAt_) return;
+  // The privacy consent on the first start, then the play button of the
+  // main menu; the reception calls its patient by itself.
+  const char* button = nullptr;
+  if (view.empty()) button = "acceptButton";
+  else if (view == "MainView") button = "playButton";
+  if (!button) return;
+  rt::Object* b = findScenarioObject(world, button);
+  if (!b || !onScreen(*b)) return;
+  const auto* btn = b->getComponent<rt::Button>();
+  if (btn && (!btn->isLive() || !btn->interactable)) return;
+  rt::Object* hit = input.hitTest(b->worldPosition().xy());
+  if (!hit || !(hit == b || hit->isDescendantOf(b))) return;
+  tapAt(input, b->worldPosition().xy());
+  nextActionAt_ = now + 2.0;  // let the press's slide or fade begin
+}
+
+std::vector<rt::Object*> AutoPlayer::targetsFor(rt::World& world, const rt::Object& tool) const {
+  std::vector<rt::Object*> out;
+  const std::string& toolTag = tool.tag();
+  if (toolTag.empty()) return out;
+  world.forEachObject([&](rt::Object& o) {
+    if (&o == &tool || o.tag().empty() || !onScreen(o) || !colliderLive(o)) return;
+    if (o.isDescendantOf(&tool)) return;
+    bool paired = game::findContactRow(scene_, o.tag(), toolTag) != nullptr;
+    if (!paired) {
+      const unsigned bit = game::sceneBit(scene_);
+      for (const auto& row : game::stayTable())
+        if ((row.scenes & bit) && row.targetTag == o.tag() && row.toolTag == toolTag) paired = true;
+    }
+    if (paired) out.push_back(&o);
+  });
+  return out;
+}
+
+// What the hand watches to see whether its work did something: which
+// targets are still open, what the tool last touched, how many objects are
+// on screen (bubbles, dirt, pulled thorns), whether the tool still works.
+std::string AutoPlayer::signature(rt::World& world, const rt::Object& tool) const {
+  std::string s;
+  for (rt::Object* t : targetsFor(world, tool)) s += std::to_string(t->id()) + ",";
+  if (auto* gm = game::GameManager::instance()) s += "|" + gm->currentItem;
+  int active = 0;
+  world.forEachObject([&](rt::Object& o) {
+    if (o.activeInTree()) ++active;
+  });
+  s += "|" + std::to_string(active);
+  if (auto* l = tool.getComponent<game::ApplicatorListener>()) s += l->isLive() ? "|on" : "|off";
+  return s;
+}
+
+void AutoPlayer::playTreatment(rt::World& world, rt::Input& input, double now) {
+  if (phase_ != Phase::Idle && phase_ != Phase::Cooldown) {
+    continueDrag(world, input, now);
+    return;
+  }
+  if (now < nextActionAt_) return;
+  phase_ = Phase::Idle;
+  if (startDrag(world, input, now)) return;
+  tapButton(world, input, now);
+}
+
+bool AutoPlayer::startDrag(rt::World& world, rt::Input& input, double now) {
+  std::vector<game::ApplicatorListener*> tools;
+  world.forEachObject([&](rt::Object& o) {
+    if (auto* l = o.getComponent<game::ApplicatorListener>())
+      if (grabbable(world, input, *l)) tools.push_back(l);
+  });
+  for (game::ApplicatorListener* l : tools) {
+    rt::Object& tool = l->object();
+    std::vector<rt::Object*> targets = targetsFor(world, tool);
+    if (targets.empty()) continue;
+    toolsSeen_.insert(tool.name());
+    rt::Object* target = targets[roundRobin_++ % targets.size()];
+    tool_ = &tool;
+    target_ = target;
+    visited_ = {target->id()};
+    from_ = tool.worldPosition().xy();
+    input.pointerDownWorld(from_);
+    pointer_ = from_;
+    phase_ = Phase::Approach;
+    step_ = 0;
+    steps_ = kApproachSteps;
+    dragStart_ = now;
+    lastStep_ = "dragging " + tool.name() + " to " + target->name();
+    sigBefore_ = signature(world, tool);
+    return true;
+  }
+  return false;
+}
+
+void AutoPlayer::endDrag(rt::Input& input, double now) {
+  input.pointerUpWorld(pointer_);
+  phase_ = Phase::Cooldown;
+  nextActionAt_ = now + kPause;
+  tool_ = nullptr;
+  target_ = nullptr;
+}
+
+void AutoPlayer::continueDrag(rt::World& world, rt::Input& input, double now) {
+  rt::Object* tool = tool_;
+  rt::Object* target = target_;
+  if (!tool || !onScreen(*tool) || now - dragStart_ > kMaxDragSeconds) {
+    endDrag(input, now);
+    return;
+  }
+  auto* listener = tool->getComponent<game::ApplicatorListener>();
+  const bool toolWorks = listener && listener->isLive();
+
+  // Picks the next open target for the tool in hand (another thorn, the
+  // tray once a thorn is held, the next rash), or lets go.
+  auto retarget = [&](bool progressed) {
+    std::vector<rt::Object*> targets = targetsFor(world, *tool);
+    rt::Object* next = nullptr;
+    if (progressed && target && std::find(targets.begin(), targets.end(), target) != targets.end())
+      next = target;  // it still needs work and the work shows: go on
+    for (rt::Object* t : targets)
+      if (!next && !visited_.count(t->id())) next = t;
+    if (!next || !toolWorks) {
+      endDrag(input, now);
+      return;
+    }
+    visited_.insert(next->id());
+    target_ = next;
+    from_ = pointer_;
+    step_ = 0;
+    steps_ = next == target ? 1 : kApproachSteps;
+    phase_ = Phase::Approach;
+    lastStep_ = "dragging " + tool->name() + " to " + next->name();
+    sigBefore_ = signature(world, *tool);
+  };
+
+  switch (phase_) {
+    case Phase::Approach: {
+      if (!target || !onScreen(*target)) {
+        retarget(false);
+        return;
+      }
+      ++step_;
+      const float t = static_cast<float>(step_) / static_cast<float>(std::max(1, steps_));
+      const rt::Vec2 goal = target->worldPosition().xy();
+      moveTo(input, from_ + (goal - from_) * t);
+      if (step_ >= steps_) {
+        phase_ = Phase::Hold;
+        phaseStart_ = now;
+        step_ = 0;
+      }
+      return;
+    }
+    case Phase::Hold: {
+      // Small circles inside the target: every move counts for the tools
+      // that work while they rest on their target.
+      if (target && onScreen(*target)) {
+        ++step_;
+        const rt::Vec2 c = target->worldPosition().xy();
+        const float a = static_cast<float>(step_) * 0.5f;
+        moveTo(input, c + rt::Vec2{std::cos(a) * 12.f, std::sin(a) * 12.f});
+      }
+      if (!toolWorks) {
+        endDrag(input, now);
+        return;
+      }
+      if (now - phaseStart_ < kHoldSeconds) return;
+      const std::string sig = signature(world, *tool);
+      if (sig != sigBefore_) {
+        retarget(true);
+        return;
+      }
+      // Nothing happened while resting: try strokes (a brush counts each
+      // time it comes onto its target).
+      strokes_ = 0;
+      phase_ = Phase::StrokeOut;
+      step_ = 0;
+      strokeFrom_ = pointer_;
+      return;
+    }
+    case Phase::StrokeOut:
+    case Phase::StrokeBack: {
+      if (!toolWorks || !target || !onScreen(*target)) {
+        retarget(signature(world, *tool) != sigBefore_);
+        return;
+      }
+      const rt::Vec2 c = target->worldPosition().xy();
+      const rt::Vec2 away = c + rt::Vec2{0.f, c.y < 0 ? kStrokeLength : -kStrokeLength};
+      ++step_;
+      const float t = static_cast<float>(step_) / kStrokeSteps;
+      if (phase_ == Phase::StrokeOut) moveTo(input, c + (away - c) * t);
+      else moveTo(input, away + (c - away) * t);
+      if (step_ < kStrokeSteps) return;
+      step_ = 0;
+      if (phase_ == Phase::StrokeOut) {
+        phase_ = Phase::StrokeBack;
+        return;
+      }
+      ++strokes_;
+      const std::string sig = signature(world, *tool);
+      if (sig != sigBefore_) {
+        // The strokes work: keep stroking this target while it is open.
+        sigBefore_ = sig;
+        std::vector<rt::Object*> targets = targetsFor(world, *tool);
+        if (std::find(targets.begin(), targets.end(), target) != targets.end() && toolWorks) {
+          strokes_ = 0;
+          phase_ = Phase::StrokeOut;
+          return;
+        }
+        retarget(true);
+        return;
+      }
+      if (strokes_ >= kMaxStrokes) {
+        retarget(false);
+        return;
+      }
+      phase_ = Phase::StrokeOut;
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+bool AutoPlayer::tapButton(rt::World& world, rt::Input& input, double now) {
+  rt::Object* chosen = nullptr;
+  world.forEachObject([&](rt::Object& o) {
+    if (chosen || !onScreen(o)) return;
+    const auto* b = o.getComponent<rt::Button>();
+    if (!b || !b->isLive() || !b->interactable || leavesThePatient(o.name())) return;
+    rt::Object* hit = input.hitTest(o.worldPosition().xy());
+    if (!hit || !(hit == &o || hit->isDescendantOf(&o))) return;
+    chosen = &o;
+  });
+  if (!chosen) return false;
+  lastStep_ = "tapping " + chosen->name();
+  tapAt(input, chosen->worldPosition().xy());
+  nextActionAt_ = now + 1.0;
+  return true;
+}
+
+}  // namespace app

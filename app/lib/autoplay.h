@@ -1,0 +1,80 @@
+// Autoplay: the game plays itself, as a patient child would. It reads what
+// the game knows at each frame — which tools have a live listener, which
+// on-screen objects carry a tag that the listener's contact table pairs
+// with the tool's tag, which buttons can be pressed — and feeds the same
+// pointer input a finger would. No patient has a script of its own, so a
+// new view is played as soon as its tools and tags are in its template.
+//
+// Used as a demo (in a window) and as a soak test (headless, for hours,
+// under the sanitizers). A patient not finished within `patientLimit`
+// seconds of game time is an error that names the view, the step and the
+// tools seen.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/lib/loop.h"
+#include "platform/math/math.h"
+#include "platform/scene/ref.h"
+
+namespace rt {
+class Input;
+class Object;
+class World;
+}  // namespace rt
+
+namespace app {
+
+class AutoPlayer : public FrameDriver {
+ public:
+  explicit AutoPlayer(double patientLimit = 300.0) : patientLimit_(patientLimit) {}
+
+  bool beforeFrame(rt::World& world) override;
+
+  // 0 while playing; 1 once a patient could not be finished in time.
+  int exitCode() const { return exitCode_; }
+  const std::string& message() const { return message_; }
+  // Patients finished so far, in the order they were left for the
+  // reception with their treatment done (view names).
+  const std::vector<std::string>& finished() const { return finished_; }
+
+ private:
+  enum class Phase { Idle, Approach, Hold, StrokeOut, StrokeBack, Release, Cooldown };
+
+  void playTreatment(rt::World& world, rt::Input& input, double now);
+  void playFront(rt::World& world, rt::Input& input, const std::string& scene, double now);
+  bool startDrag(rt::World& world, rt::Input& input, double now);
+  void continueDrag(rt::World& world, rt::Input& input, double now);
+  bool tapButton(rt::World& world, rt::Input& input, double now);
+  void tapAt(rt::Input& input, rt::Vec2 at);
+  void moveTo(rt::Input& input, rt::Vec2 p);
+  std::vector<rt::Object*> targetsFor(rt::World& world, const rt::Object& tool) const;
+  std::string signature(rt::World& world, const rt::Object& tool) const;
+  void endDrag(rt::Input& input, double now);
+
+  double patientLimit_;
+  int exitCode_ = 0;
+  std::string message_;
+  std::vector<std::string> finished_;
+
+  std::string scene_;          // GameManager::currentScene seen last frame
+  double sceneStart_ = 0;      // when that scene began
+  std::set<std::string> toolsSeen_;
+  std::string lastStep_ = "waiting for the first tool";
+
+  // The drag in progress.
+  Phase phase_ = Phase::Idle;
+  rt::ObjectRef tool_, target_;
+  rt::Vec2 pointer_{}, from_{}, strokeFrom_{};
+  int step_ = 0, steps_ = 0, strokes_ = 0;
+  double phaseStart_ = 0, dragStart_ = 0, nextActionAt_ = 0;
+  std::string sigBefore_;
+  std::set<std::uint64_t> visited_;  // targets tried during this drag
+  std::uint64_t roundRobin_ = 0;     // rotates the first target tried
+  bool tapPending_ = false;          // a press this frame, its release next
+};
+
+}  // namespace app
