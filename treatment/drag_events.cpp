@@ -1,0 +1,23 @@
+#include "treatment/drag_events.h"
+
+namespace game {
+
+RT_TYPE_BEGIN(DragEvents)
+  RT_FIELD(dragBegins)
+  RT_FIELD(dragMoves)
+  RT_FIELD(dragEnds)
+RT_TYPE_END
+
+void DragEvents::onBeginDrag() {
+  if (isLive()) dragBegins.fire(world());
+}
+
+void DragEvents::onDrag() {
+  if (isLive()) dragMoves.fire(world());
+}
+
+void DragEvents::onEndDrag() {
+  if (isLive()) dragEnds.fire(world());
+}
+
+}  // namespace game
