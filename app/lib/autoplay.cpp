@@ -11,6 +11,7 @@
 #include "platform/ui/ui.h"
 #include "treatment/applicator_listener.h"
 #include "treatment/applicator_tables.h"
+#include "treatment/drag_events.h"
 
 namespace app {
 
@@ -184,7 +185,8 @@ void AutoPlayer::playTreatment(rt::World& world, rt::Input& input, double now) {
   if (now < nextActionAt_) return;
   phase_ = Phase::Idle;
   if (startDrag(world, input, now)) return;
-  tapButton(world, input, now);
+  if (tapButton(world, input, now)) return;
+  startSwipe(world, input, now);
 }
 
 bool AutoPlayer::startDrag(rt::World& world, rt::Input& input, double now) {
@@ -216,6 +218,31 @@ bool AutoPlayer::startDrag(rt::World& world, rt::Input& input, double now) {
   return false;
 }
 
+// Objects that answer a drag without being carried (a syringe whose
+// plunger is pushed by dragging it): a short swipe across them.
+bool AutoPlayer::startSwipe(rt::World& world, rt::Input& input, double now) {
+  rt::Object* chosen = nullptr;
+  world.forEachObject([&](rt::Object& o) {
+    if (chosen || !onScreen(o)) return;
+    const auto* d = o.getComponent<game::DragEvents>();
+    if (!d || !d->isLive()) return;
+    rt::Object* hit = input.hitTest(o.worldPosition().xy());
+    if (hit && (hit == &o || hit->isDescendantOf(&o))) chosen = &o;
+  });
+  if (!chosen) return false;
+  toolsSeen_.insert(chosen->name());
+  lastStep_ = "swiping " + chosen->name();
+  tool_ = chosen;
+  target_ = nullptr;
+  from_ = chosen->worldPosition().xy();
+  input.pointerDownWorld(from_);
+  pointer_ = from_;
+  phase_ = Phase::Swipe;
+  step_ = 0;
+  dragStart_ = now;
+  return true;
+}
+
 void AutoPlayer::endDrag(rt::Input& input, double now) {
   input.pointerUpWorld(pointer_);
   phase_ = Phase::Cooldown;
@@ -229,6 +256,13 @@ void AutoPlayer::continueDrag(rt::World& world, rt::Input& input, double now) {
   rt::Object* target = target_;
   if (!tool || !onScreen(*tool) || now - dragStart_ > kMaxDragSeconds) {
     endDrag(input, now);
+    return;
+  }
+  if (phase_ == Phase::Swipe) {
+    constexpr int kSwipeSteps = 12;
+    ++step_;
+    moveTo(input, from_ + rt::Vec2{-kStrokeLength * 0.5f * step_ / kSwipeSteps, 0.f});
+    if (step_ >= kSwipeSteps) endDrag(input, now);
     return;
   }
   auto* listener = tool->getComponent<game::ApplicatorListener>();
