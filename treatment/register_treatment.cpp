@@ -1,8 +1,10 @@
 #include "core/game_types.h"
 #include "treatment/applicator_listener.h"
+#include "treatment/call_after.h"
 #include "treatment/cat_view.h"
 #include "treatment/dog_view.h"
 #include "treatment/drag_events.h"
+#include "treatment/panda_view.h"
 
 namespace game {
 
@@ -11,6 +13,8 @@ void registerTreatmentTypes(rt::TypeRegistry& reg) {
   reg.add<CatView>();
   reg.add<DogView>();
   reg.add<DragEvents>();
+  reg.add<CallAfter>();
+  reg.add<PandaView>();
 }
 
 }  // namespace game

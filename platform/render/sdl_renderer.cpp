@@ -492,9 +492,35 @@ void SdlRenderer::render(World& world) {
     Affine screen;
   };
   std::vector<Pressed> pressed;
+  // Windows that clip their descendants, with their boxes in drawable pixels.
+  struct Clip {
+    Object* object;
+    SDL_Rect box;
+  };
+  std::vector<Clip> clips;
+  SDL_Rect clipNow = canvas;
   batchTexture_ = nullptr;
   forEachDrawn(world, [&](Object& o) {
     if (o.isDestroyPending()) return;
+    SDL_Rect clip = canvas;
+    for (const Clip& c : clips)
+      if (o.isDescendantOf(c.object) && !SDL_IntersectRect(&clip, &c.box, &clip)) return;  // nothing shows
+    if (!SDL_RectEquals(&clip, &clipNow)) {
+      flush();
+      clipNow = clip;
+      SDL_RenderSetClipRect(r, &clipNow);
+    }
+    if (const ClipChildren* cc = o.getComponent<ClipChildren>(); cc && cc->enabled()) {
+      const Affine m = toScreen * o.worldMatrix();
+      const float hw = std::fabs(o.size().x) / 2, hh = std::fabs(o.size().y) / 2;
+      float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+      for (const Vec2 corner : {Vec2{-hw, -hh}, Vec2{hw, -hh}, Vec2{hw, hh}, Vec2{-hw, hh}}) {
+        const Vec2 q = m.apply(corner);
+        x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+      }
+      clips.push_back({&o, SDL_Rect{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
+                                    static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))}});
+    }
     Look look;
     for (const Pressed& p : pressed)
       if (o.isDescendantOf(p.object)) {

@@ -20,6 +20,9 @@ RT_TYPE_BEGIN(Text)
   RT_FIELD(outline)
 RT_TYPE_END
 
+RT_TYPE_BEGIN(ClipChildren)
+RT_TYPE_END
+
 RT_TYPE_BEGIN(Button)
   RT_FIELD(onClick)
   RT_FIELD(interactable)

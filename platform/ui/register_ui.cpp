@@ -6,6 +6,7 @@ void registerUiTypes(TypeRegistry& reg) {
   reg.add<Image>();
   reg.add<Text>();
   reg.add<Button>();
+  reg.add<ClipChildren>();
 }
 
 }  // namespace rt

@@ -71,6 +71,13 @@ class Button : public Component {
   bool pressed_ = false;
 };
 
+// Draws this object's descendants only inside its own rectangle on screen
+// (the upright box around it, when it is turned): a window through which a
+// picture behind it is seen. Its own image is not clipped.
+class ClipChildren : public Component {
+  RT_COMPONENT(ClipChildren)
+};
+
 // Components that want the drag of their object's image implement this.
 class DragHandler {
  public:
