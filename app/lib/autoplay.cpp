@@ -186,7 +186,8 @@ void AutoPlayer::playTreatment(rt::World& world, rt::Input& input, double now) {
   phase_ = Phase::Idle;
   if (startDrag(world, input, now)) return;
   if (tapButton(world, input, now)) return;
-  startSwipe(world, input, now);
+  if (startSwipe(world, input, now)) return;
+  startScrub(world, input, now);
 }
 
 bool AutoPlayer::startDrag(rt::World& world, rt::Input& input, double now) {
@@ -243,6 +244,30 @@ bool AutoPlayer::startSwipe(rt::World& world, rt::Input& input, double now) {
   return true;
 }
 
+// A live tool with no target in the table works wherever it is moved (an
+// x-ray machine that counts its moves over the patient): carry it to the
+// middle of the room and move it round there for a while.
+bool AutoPlayer::startScrub(rt::World& world, rt::Input& input, double now) {
+  rt::Object* chosen = nullptr;
+  world.forEachObject([&](rt::Object& o) {
+    if (chosen) return;
+    if (auto* l = o.getComponent<game::ApplicatorListener>())
+      if (grabbable(world, input, *l)) chosen = &o;
+  });
+  if (!chosen) return false;
+  toolsSeen_.insert(chosen->name());
+  lastStep_ = "moving " + chosen->name() + " over the patient";
+  tool_ = chosen;
+  target_ = nullptr;
+  from_ = chosen->worldPosition().xy();
+  input.pointerDownWorld(from_);
+  pointer_ = from_;
+  phase_ = Phase::Scrub;
+  step_ = 0;
+  dragStart_ = now;
+  return true;
+}
+
 void AutoPlayer::endDrag(rt::Input& input, double now) {
   input.pointerUpWorld(pointer_);
   phase_ = Phase::Cooldown;
@@ -263,6 +288,20 @@ void AutoPlayer::continueDrag(rt::World& world, rt::Input& input, double now) {
     ++step_;
     moveTo(input, from_ + rt::Vec2{-kStrokeLength * 0.5f * step_ / kSwipeSteps, 0.f});
     if (step_ >= kSwipeSteps) endDrag(input, now);
+    return;
+  }
+  if (phase_ == Phase::Scrub) {
+    // Carried to the middle in 15 frames, then circles there for 5 s.
+    ++step_;
+    const rt::Vec2 centre{0.f, 0.f};
+    if (step_ <= kApproachSteps) {
+      moveTo(input, from_ + (centre - from_) * (static_cast<float>(step_) / kApproachSteps));
+      return;
+    }
+    const float a = static_cast<float>(step_ - kApproachSteps) * 0.15f;
+    moveTo(input, centre + rt::Vec2{std::cos(a) * 180.f - 180.f, std::sin(a) * 120.f});
+    auto* l = tool->getComponent<game::ApplicatorListener>();
+    if (!l || !l->isLive() || now - dragStart_ > 5.0) endDrag(input, now);
     return;
   }
   auto* listener = tool->getComponent<game::ApplicatorListener>();

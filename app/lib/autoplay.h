@@ -42,12 +42,13 @@ class AutoPlayer : public FrameDriver {
   const std::vector<std::string>& finished() const { return finished_; }
 
  private:
-  enum class Phase { Idle, Approach, Hold, StrokeOut, StrokeBack, Swipe, Cooldown };
+  enum class Phase { Idle, Approach, Hold, StrokeOut, StrokeBack, Swipe, Scrub, Cooldown };
 
   void playTreatment(rt::World& world, rt::Input& input, double now);
   void playFront(rt::World& world, rt::Input& input, const std::string& scene, double now);
   bool startDrag(rt::World& world, rt::Input& input, double now);
   bool startSwipe(rt::World& world, rt::Input& input, double now);
+  bool startScrub(rt::World& world, rt::Input& input, double now);
   void continueDrag(rt::World& world, rt::Input& input, double now);
   bool tapButton(rt::World& world, rt::Input& input, double now);
   void tapAt(rt::Input& input, rt::Vec2 at);
