@@ -134,7 +134,10 @@ void ApplicatorListener::onDestroy() {
 }
 
 void ApplicatorListener::onContactBegin(const rt::Contact& contact) {
-  if (!contact.other) return;
+  // A tool disarmed at its target reacts to nothing more until the view
+  // arms it again: a second target that a row switches on while the tool
+  // still overlaps it (the bunny's left eye) is not touched by that.
+  if (!contact.other || !isLive()) return;
   const ContactRow* row = findContactRow(currentScene(), contact.other->tag(), object().tag());
   if (!row) return;
   runRow(*row, *contact.other);
@@ -186,7 +189,7 @@ void ApplicatorListener::runRow(const ContactRow& row, rt::Object& target) {
 }
 
 void ApplicatorListener::onContactStay(const rt::Contact& contact) {
-  if (!contact.other) return;
+  if (!contact.other || !isLive()) return;
   const unsigned scene = sceneBit(currentScene());
   if (scene == kNoScene) return;
   const std::string& toolTag = object().tag();
