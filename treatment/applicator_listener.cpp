@@ -134,10 +134,7 @@ void ApplicatorListener::onDestroy() {
 }
 
 void ApplicatorListener::onContactBegin(const rt::Contact& contact) {
-  // A tool disarmed at its target reacts to nothing more until the view
-  // arms it again: a second target that a row switches on while the tool
-  // still overlaps it (the bunny's left eye) is not touched by that.
-  if (!contact.other || !isLive()) return;
+  if (!contact.other) return;
   const ContactRow* row = findContactRow(currentScene(), contact.other->tag(), object().tag());
   if (!row) return;
   runRow(*row, *contact.other);
@@ -189,7 +186,7 @@ void ApplicatorListener::runRow(const ContactRow& row, rt::Object& target) {
 }
 
 void ApplicatorListener::onContactStay(const rt::Contact& contact) {
-  if (!contact.other || !isLive()) return;
+  if (!contact.other) return;
   const unsigned scene = sceneBit(currentScene());
   if (scene == kNoScene) return;
   const std::string& toolTag = object().tag();

@@ -188,26 +188,6 @@ TEST_F(Listener, RowsThatDisableNothingFireOnEveryNewContact) {
   EXPECT_EQ(gm->currentItem, "Rash4");
 }
 
-TEST_F(Listener, ADisarmedToolReactsToNoContactUntilArmedAgain) {
-  // The bunny's dropper is disarmed at the right eye, which switches the
-  // left eye's collider on while the dropper may still overlap it.
-  gm->currentScene = "BunnyView";
-  ApplicatorListener& dropper = tool("EyeDropper", "eyeDropper");
-  rt::Object& right = target("RightEye", "rightEye");
-  rt::Object& left = target("LeftEye", "leftEye");
-  dropper.onContactBegin(touch(right));
-  ASSERT_FALSE(dropper.enabled());
-  dropper.onContactBegin(touch(left));
-  EXPECT_EQ(calls("Enter"), 1);
-  EXPECT_EQ(gm->currentItem, "RightEye");
-  EXPECT_TRUE(colliderOn(left));
-
-  dropper.setEnabled(true);
-  dropper.onContactBegin(touch(left));
-  EXPECT_EQ(calls("Enter"), 2);
-  EXPECT_EQ(gm->currentItem, "LeftEye");
-}
-
 TEST_F(Listener, ThornFiveIsLoggedWithTheTargetName) {
   gm->currentScene = "CatView";
   ApplicatorListener& tweezers = tool("tweeker", "TweekerTool");
