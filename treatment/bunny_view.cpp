@@ -172,6 +172,24 @@ SpoonFeedingSettings bunnyFeeding() {
   return s;
 }
 
+WarningPopupSettings germsPopupSettings() {
+  WarningPopupSettings s;
+  s.warningCue = false;  // the mirror opens it; there is no warning
+  s.openCue = true;
+  s.openScaleTime = 1;
+  s.openEase = Ease::easeInBack;
+  s.itemsToClose = 5;
+  s.closeMethod = "closeGermsPopUp";
+  s.closeDelay = 0.5;
+  s.closeCue = true;
+  s.exit = PopupExit::FadeAndShrink;
+  s.shrinkTime = 1;
+  s.shrinkEase = Ease::easeInBack;
+  s.afterClose = "BottleComesInn";
+  s.afterCloseDelay = 1;
+  return s;
+}
+
 rt::Object* objectOf(rt::Component* c) { return c ? &c->object() : nullptr; }
 
 constexpr int kFaceCalm = 0;
@@ -193,7 +211,8 @@ BunnyView::BunnyView()
       feeding_(*this,
                SpoonFeedingParts{&plate, &plateEndPoint, &plateStartPoint, &spoon, &spoonEndPoint,
                                  &spoonMouthPoint, &mouth, &spoonSprites, &eatingCounter},
-               bunnyFeeding()) {}
+               bunnyFeeding()),
+      germs_(germsPopupSettings()) {}
 
 void BunnyView::awake() { callLater("SetViewContents", 0.1); }
 
@@ -399,10 +418,7 @@ void BunnyView::OnCollisionOfMirror() {
 }
 
 void BunnyView::openGermsPopUp() {
-  cue(&SoundManager::PlayPopupCloseSound);
-  scaleTo(germsPopup, 1, 1, Ease::easeInBack);
-  show(germsPopup, true);
-  startRoutine(insectPositioning());
+  if (germs_.open(*this, germsPopup)) startRoutine(insectPositioning());
 }
 
 // A new step every 0.5 s while each move takes 1 s, so every insect turns
@@ -432,30 +448,26 @@ int* BunnyView::insectFlag(int tag) {
   }
 }
 
+// The popup counts the insects and closes once, at the fifth: a tap that
+// comes after that changes nothing.
 void BunnyView::germKillingDown(int tag) {
   logLine("function call" + std::to_string(tag));
-  if (int* flag = insectFlag(tag); flag && *flag != 1) {
-    cue(&SoundManager::PlayInsectKillingSound);
-    ++killingCounter;
-    if (tag - 1 < static_cast<int>(insects.size()))
-      if (rt::Object* insect = insects[tag - 1]) world().destroy(*insect);
-    *flag = 1;
-  }
-  if (killingCounter >= kInsects) {
+  int* flag = insectFlag(tag);
+  if (!flag || *flag == 1) return;
+  const ItemOutcome outcome = germs_.itemDone(*this, killingCounter);
+  if (outcome == ItemOutcome::NotCounted) return;
+  cue(&SoundManager::PlayInsectKillingSound);
+  if (tag - 1 < static_cast<int>(insects.size()))
+    if (rt::Object* insect = insects[tag - 1]) world().destroy(*insect);
+  *flag = 1;
+  if (outcome == ItemOutcome::Closes) {  // closeGermsPopUp 0.5 s later
     cue(&SoundManager::PlayInsectKillingSound);
     enableImage(earGerm, false);
     show(mirror, false);
-    callLater("closeGermsPopUp", 0.5);
   }
 }
 
-void BunnyView::closeGermsPopUp() {
-  cue(&SoundManager::PlayPopupCloseSound);
-  if (germsPopup) fadeOut(germsPopup->getComponent<rt::Image>());
-  scaleTo(firstChild(germsPopup), 0, 1, Ease::easeInBack);
-  pointAt(earGerm);
-  callLater("BottleComesInn", 1);
-}
+void BunnyView::closeGermsPopUp() { germs_.close(*this, germsPopup, earGerm); }
 
 void BunnyView::mirrorGoesOut() {
   face(kFaceCalm);

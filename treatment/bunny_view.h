@@ -12,6 +12,7 @@
 #include "platform/scene/type_builder.h"
 #include "treatment/spoon_feeding.h"
 #include "treatment/treatment_view.h"
+#include "treatment/warning_popup.h"
 
 namespace game {
 
@@ -145,6 +146,7 @@ class BunnyView : public TreatmentView {
   int* insectFlag(int tag);
 
   SpoonFeeding feeding_;
+  WarningPopup germs_;  // opened by the mirror, closed by the fifth insect
 };
 
 }  // namespace game
