@@ -1,9 +1,11 @@
 #include "core/game_types.h"
 #include "treatment/applicator_listener.h"
+#include "treatment/bunny_view.h"
 #include "treatment/call_after.h"
 #include "treatment/cat_view.h"
 #include "treatment/dog_view.h"
 #include "treatment/drag_events.h"
+#include "treatment/drag_relay.h"
 #include "treatment/panda_view.h"
 
 namespace game {
@@ -15,6 +17,8 @@ void registerTreatmentTypes(rt::TypeRegistry& reg) {
   reg.add<DragEvents>();
   reg.add<CallAfter>();
   reg.add<PandaView>();
+  reg.add<BunnyView>();
+  reg.add<DragRelay>();
 }
 
 }  // namespace game
