@@ -1,6 +1,7 @@
 // Forwards the drags of its object's image to wired receivers, for objects
 // that are dragged without being carried: the dog's used syringe, whose
-// plunger is pushed by dragging it. The object does not move.
+// plunger is pushed by dragging it (the dog and the bunny). The object does
+// not move.
 #pragma once
 
 #include "platform/scene/event.h"

@@ -5,7 +5,6 @@
 #include "treatment/cat_view.h"
 #include "treatment/dog_view.h"
 #include "treatment/drag_events.h"
-#include "treatment/drag_relay.h"
 #include "treatment/panda_view.h"
 
 namespace game {
@@ -18,7 +17,6 @@ void registerTreatmentTypes(rt::TypeRegistry& reg) {
   reg.add<CallAfter>();
   reg.add<PandaView>();
   reg.add<BunnyView>();
-  reg.add<DragRelay>();
 }
 
 }  // namespace game

@@ -39,6 +39,20 @@ std::string runningView() {
   return nav->runningScene->name();
 }
 
+// Where an object touches: the middle of its collider (which may sit off
+// the object's own position, a dropper touching with its tip).
+rt::Vec2 touchPoint(const rt::Object& o) {
+  const rt::Vec2 p = o.worldPosition().xy();
+  const auto* c = o.getComponent<rt::BoxCollider>();
+  return c ? p + o.worldMatrix().applyVector(c->offset) : p;
+}
+
+// Where the finger must be so that the tool's touching part lies on the
+// target's: the tool is held at its own position.
+rt::Vec2 aimFor(const rt::Object& tool, const rt::Object& target) {
+  return touchPoint(target) - (touchPoint(tool) - tool.worldPosition().xy());
+}
+
 bool colliderLive(const rt::Object& o) {
   const auto* c = o.getComponent<rt::BoxCollider>();
   return c && c->isLive();
@@ -338,7 +352,7 @@ void AutoPlayer::continueDrag(rt::World& world, rt::Input& input, double now) {
       }
       ++step_;
       const float t = static_cast<float>(step_) / static_cast<float>(std::max(1, steps_));
-      const rt::Vec2 goal = target->worldPosition().xy();
+      const rt::Vec2 goal = aimFor(*tool, *target);
       moveTo(input, from_ + (goal - from_) * t);
       if (step_ >= steps_) {
         phase_ = Phase::Hold;
@@ -352,7 +366,7 @@ void AutoPlayer::continueDrag(rt::World& world, rt::Input& input, double now) {
       // that work while they rest on their target.
       if (target && onScreen(*target)) {
         ++step_;
-        const rt::Vec2 c = target->worldPosition().xy();
+        const rt::Vec2 c = aimFor(*tool, *target);
         const float a = static_cast<float>(step_) * 0.5f;
         moveTo(input, c + rt::Vec2{std::cos(a) * 12.f, std::sin(a) * 12.f});
       }
@@ -380,7 +394,7 @@ void AutoPlayer::continueDrag(rt::World& world, rt::Input& input, double now) {
         retarget(signature(world, *tool) != sigBefore_);
         return;
       }
-      const rt::Vec2 c = target->worldPosition().xy();
+      const rt::Vec2 c = aimFor(*tool, *target);
       const rt::Vec2 away = c + rt::Vec2{0.f, c.y < 0 ? kStrokeLength : -kStrokeLength};
       ++step_;
       const float t = static_cast<float>(step_) / kStrokeSteps;
