@@ -5,6 +5,7 @@
 // the bubbles, washing those it meets). A frame is the world's step (input,
 // physics and its contacts, the view's receivers, tweens) plus the drawing.
 // The bubbles a frame takes or adds are put back between timed frames.
+// drawn:0 times the step alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -55,15 +56,16 @@ struct Bath {
     frames(1);
     view = game::NavigationManager::instance()->runningScene->getComponent<game::TigerView>();
     seconds(1);  // set-up, the first bathroom bubbles
+    engine.renderer().render(w);  // pictures rasterised, the canvas laid out
   }
 
   void frames(int n) {
     for (int i = 0; i < n; ++i) w.step(kDt, kDt);
   }
   void seconds(double s) { frames(static_cast<int>(s / kDt + 0.5)); }
-  void frame() {
+  void frame(bool draw) {
     w.step(kDt, kDt);
-    engine.renderer().render(w);
+    if (draw) engine.renderer().render(w);
   }
   rt::Object& obj(const char* name) { return *view->object().findDescendant(name); }
   rt::Input& input() { return w.system<rt::Input>(); }
@@ -111,11 +113,11 @@ void BM_SpongeLastScrub(benchmark::State& state) {
     const rt::Vec2 at = bath.input().pointerWorld();
     state.ResumeTiming();
     bath.input().pointerMoveWorld({at.x + dx, at.y});
-    bath.frame();
+    bath.frame(state.range(0) != 0);
   }
   state.counters["bubbles"] = static_cast<double>(bubbles.childCount());
 }
-BENCHMARK(BM_SpongeLastScrub)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpongeLastScrub)->Arg(1)->Arg(0)->ArgName("drawn")->Unit(benchmark::kMillisecond);
 
 void BM_ShowerSweep(benchmark::State& state) {
   Bath bath;
@@ -132,19 +134,23 @@ void BM_ShowerSweep(benchmark::State& state) {
   bath.input().pointerMoveWorld({body.x + 200, body.y + 200});
   bath.frames(2);
   float x = -200;
+  double totalWashed = 0;
   for (auto _ : state) {
     state.PauseTiming();
     // Refill what the last frame washed away, keeping the shower's stage going.
     const int washed = kBubbles - static_cast<int>(bubbles.childCount());
+    totalWashed += washed;
     for (int i = 0; i < washed; ++i) bath.addBubble(bubbles);
-    bath.view->soapBubbleCounter = kBubbles;
+    // Counted high, so that no frame can bring the stage to its end.
+    bath.view->soapBubbleCounter = 1000000;
     x = x > 200 ? -200 : x + 12;
     state.ResumeTiming();
     bath.input().pointerMoveWorld({body.x + x, body.y + 200});
-    bath.frame();
+    bath.frame(state.range(0) != 0);
   }
   state.counters["bubbles"] = static_cast<double>(bubbles.childCount());
+  state.counters["washed"] = benchmark::Counter(totalWashed, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ShowerSweep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowerSweep)->Arg(1)->Arg(0)->ArgName("drawn")->Unit(benchmark::kMillisecond);
 
 }  // namespace
