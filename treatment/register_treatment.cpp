@@ -6,6 +6,8 @@
 #include "treatment/dog_view.h"
 #include "treatment/drag_events.h"
 #include "treatment/panda_view.h"
+#include "treatment/remove_after.h"
+#include "treatment/tiger_view.h"
 
 namespace game {
 
@@ -17,6 +19,8 @@ void registerTreatmentTypes(rt::TypeRegistry& reg) {
   reg.add<CallAfter>();
   reg.add<PandaView>();
   reg.add<BunnyView>();
+  reg.add<TigerView>();
+  reg.add<RemoveAfter>();
 }
 
 }  // namespace game
