@@ -32,4 +32,4 @@ fi
 
 BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "${PAWCLINIC_JOBS:-$(nproc)}"

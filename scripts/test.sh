@@ -5,17 +5,19 @@
 #                 (-O1, no benchmarks); any report fails the test it hit
 #   build-clang/  clang++ 14, so the code stays portable C++
 # PAWCLINIC_TEST_BUILDS picks fewer, e.g. PAWCLINIC_TEST_BUILDS=main for a
-# quick local run; CI runs all three.
+# quick local run; CI runs all three. Every build's tests run even when an
+# earlier build's fail; the script fails at the end, naming them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-jobs="$(nproc)"
+jobs="${PAWCLINIC_JOBS:-$(nproc)}"  # PAWCLINIC_JOBS: fewer on a shared machine
 builds="${PAWCLINIC_TEST_BUILDS:-main asan clang}"
 
+failed=()
 run_tests() {
   echo "== tests: $1"
-  ctest --test-dir "$1" --output-on-failure -j "$jobs"
+  ctest --test-dir "$1" --output-on-failure -j "$jobs" || failed+=("$1")
 }
 
 for b in $builds; do
@@ -46,3 +48,8 @@ for b in $builds; do
       ;;
   esac
 done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "tests failed in: ${failed[*]}" >&2
+  exit 1
+fi
