@@ -85,7 +85,7 @@ void MainView::SetViewContents() {
 void MainView::buttonActive() {
   auto& prefs = world().system<rt::Preferences>();
   const int n = prefs.getInt(kButtonActiveKey, 0);
-  world().log().info("value is " + std::to_string(n));
+  world().log().info("value is" + std::to_string(n));
   const bool odd = n % 2 != 0;
   setActive(pizzaMakingButton, !odd);
   setActive(burgerGameButton, odd);

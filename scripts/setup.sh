@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(g++ cmake ninja-build pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-sil-andika sound-theme-freedesktop)
+  fonts-sil-andika sound-theme-freedesktop clang-14)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -32,4 +32,4 @@ fi
 
 BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "${PAWCLINIC_JOBS:-$(nproc)}"

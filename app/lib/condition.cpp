@@ -466,13 +466,15 @@ Value textValue(std::string s) {
 std::string channelSummary(const rt::Journal* j, const std::string& channel, std::size_t from,
                            const char* noun) {
   std::vector<std::string> seen;
+  // Older entries than the kept ones are summarised as "...".
+  const bool dropped = j && from < j->entries().first();
   if (j)
-    for (std::size_t i = from; i < j->entries().size(); ++i)
-      if (j->entries()[i].channel == channel) seen.push_back(j->entries()[i].value);
-  if (seen.empty()) return std::string("no ") + noun;
+    for (auto it = j->entries().from(from); it != j->entries().end(); ++it)
+      if (it->channel == channel) seen.push_back(it->value);
+  if (seen.empty()) return std::string("no ") + noun + (dropped ? " among the kept entries" : "");
   std::string out = std::string(noun) + "s: ";
   const std::size_t first = seen.size() > 12 ? seen.size() - 12 : 0;
-  if (first > 0) out += "..., ";
+  if (first > 0 || dropped) out += "..., ";
   for (std::size_t i = first; i < seen.size(); ++i) out += (i > first ? ", " : "") + seen[i];
   return out;
 }
@@ -671,9 +673,13 @@ Evaluation evaluate(const Condition& c, rt::World& world, const Marks& marks) {
     }
     case Kind::LogContains: {
       e.ok = world.log().contains(c.subject, marks.log);
-      const std::size_t n = world.log().lines().size() - std::min(marks.log, world.log().lines().size());
+      const auto& lines = world.log().lines();
+      const std::size_t n = lines.total() - std::min(marks.log, lines.total());
       e.actual = std::string(e.ok ? "found in " : "no such text in ") + std::to_string(n) + " log line" +
                  (n == 1 ? "" : "s");
+      // Lines older than the kept window cannot be searched: say so.
+      if (!e.ok && marks.log < lines.first())
+        e.actual += " (the oldest " + std::to_string(lines.first() - marks.log) + " no longer kept)";
       break;
     }
     case Kind::Opened: {

@@ -453,8 +453,8 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
       return false;
 
     case K::Mark: {
-      marks_.journal = world.system<rt::Journal>().entries().size();
-      marks_.log = world.log().lines().size();
+      marks_.journal = world.system<rt::Journal>().entries().total();
+      marks_.log = world.log().lines().total();
       if (auto* sys = world.findSystem<rt::SystemServices>()) marks_.opened = sys->openedURLs().size();
       next();
       return false;

@@ -88,6 +88,12 @@ json stateDump(rt::World& world) {
   for (const auto& l : world.log().lines())
     log.push_back({{"time", l.time}, {"level", rt::toString(l.level)}, {"text", text(l.text)}});
   out["log"] = log;
+
+  // How many older entries the bounded histories no longer keep.
+  json dropped = json::object();
+  if (auto* j = world.findSystem<rt::Journal>()) dropped["journal"] = j->entries().dropped();
+  dropped["log"] = world.log().lines().dropped();
+  out["dropped"] = dropped;
   return out;
 }
 

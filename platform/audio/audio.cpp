@@ -29,7 +29,7 @@ void Audio::checkClip(const std::string& clip) {
 int Audio::play(const std::string& clip, const std::string& source, float volume, float pitch,
                 bool loop) {
   volume = clamp01(volume);
-  records_.push_back({world_.clock().time(), clip, source, volume, loop, AudioRecord::Play});
+  records_.push({world_.clock().time(), clip, source, volume, loop, AudioRecord::Play});
   if (backend_) {
     checkClip(clip);
     return backend_->play(clip, volume, pitch, loop);
@@ -43,14 +43,14 @@ int Audio::play(const std::string& clip, const std::string& source, float volume
 void Audio::playOneShot(const std::string& clip, const std::string& source, float volume,
                         float pitch) {
   volume = clamp01(volume);
-  records_.push_back({world_.clock().time(), clip, source, volume, false, AudioRecord::OneShot});
+  records_.push({world_.clock().time(), clip, source, volume, false, AudioRecord::OneShot});
   if (!backend_) return;
   checkClip(clip);
   backend_->play(clip, volume, pitch, false);
 }
 
 void Audio::stop(int handle, const std::string& clip, const std::string& source) {
-  records_.push_back({world_.clock().time(), clip, source, 0.f, false, AudioRecord::Stop});
+  records_.push({world_.clock().time(), clip, source, 0.f, false, AudioRecord::Stop});
   if (handle >= 0) {
     if (backend_) backend_->stop(handle);
   } else if (handle <= -2) {

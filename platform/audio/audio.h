@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/log/history.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/type_builder.h"
 #include "platform/scene/world.h"
@@ -61,12 +62,14 @@ class Audio : public WorldSystem {
   void stop(int handle, const std::string& clip, const std::string& source);
   bool isPlaying(int handle) const;
   void setVolume(int handle, float volume);
-  const std::vector<AudioRecord>& records() const { return records_; }
+  // The newest kRecordsKept plays, one-shots and stops.
+  static constexpr std::size_t kRecordsKept = 2000;
+  const History<AudioRecord>& records() const { return records_; }
 
  private:
   World& world_;
   std::unique_ptr<AudioBackend> backend_;
-  std::vector<AudioRecord> records_;
+  History<AudioRecord> records_{kRecordsKept};
   // Clips the backend lacks, warned about once each.
   std::set<std::string> warnedClips_;
   void checkClip(const std::string& clip);

@@ -752,7 +752,9 @@ void music(Buf& b) {
       {84, 2}, {79, 1}, {0, 1},                               // C
   };
   float t = 0;
-  for (auto [note, beats] : tune) {
+  for (const auto& step : tune) {
+    // Plain copies, not a structured binding: the lambda below captures them.
+    const float note = step.first, beats = step.second;
     const float decay = 0.3f + 0.1f * beats;
     if (note > 0)
       cache.add(b, t, 0.3f, 1.1f, key("bell", note, decay),

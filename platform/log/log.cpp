@@ -7,7 +7,7 @@ namespace rt {
 void Log::write(LogLevel level, std::string_view text) {
   LogLine line{now_ ? now_() : 0.0, level, std::string(text)};
   if (sink_) sink_(line);
-  lines_.push_back(std::move(line));
+  lines_.push(std::move(line));
 }
 
 void Log::warnOnce(std::string_view key, std::string_view text) {
@@ -17,8 +17,8 @@ void Log::warnOnce(std::string_view key, std::string_view text) {
 }
 
 bool Log::contains(std::string_view fragment, std::size_t fromLine) const {
-  for (std::size_t i = fromLine; i < lines_.size(); ++i)
-    if (lines_[i].text.find(fragment) != std::string::npos) return true;
+  for (auto it = lines_.from(fromLine); it != lines_.end(); ++it)
+    if (it->text.find(fragment) != std::string::npos) return true;
   return false;
 }
 

@@ -1,12 +1,15 @@
 // The engine log: every line a component, the runtime or the ad layer
-// writes. Lines are kept in memory (for state dumps and scenario
-// expectations) and echoed to an optional sink (stderr, a log file).
+// writes. Every line goes to an optional sink (stderr, the log file); the
+// newest kLinesKept are also kept in memory for state dumps and scenario
+// expectations, so a long session's memory does not grow with its log.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/log/history.h"
 
 namespace rt {
 
@@ -20,6 +23,7 @@ struct LogLine {
 
 class Log {
  public:
+  static constexpr std::size_t kLinesKept = 4000;
   using Sink = std::function<void(const LogLine&)>;
 
   void info(std::string_view text) { write(LogLevel::Info, text); }
@@ -31,13 +35,16 @@ class Log {
   // no audio device): one line per problem, not one per frame.
   void warnOnce(std::string_view key, std::string_view text);
 
-  const std::vector<LogLine>& lines() const { return lines_; }
+  // The kept lines; lines().total() counts every line written.
+  const History<LogLine>& lines() const { return lines_; }
+  // True when a kept line numbered `fromLine` or later (counted over every
+  // line written) contains `fragment`.
   bool contains(std::string_view fragment, std::size_t fromLine = 0) const;
   void setSink(Sink sink) { sink_ = std::move(sink); }
   void setTimeSource(std::function<double()> now) { now_ = std::move(now); }
 
  private:
-  std::vector<LogLine> lines_;
+  History<LogLine> lines_{kLinesKept};
   std::vector<std::string> onceKeys_;
   Sink sink_;
   std::function<double()> now_;

@@ -6,11 +6,16 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/log/log.h"
 #include "platform/math/math.h"
@@ -59,9 +64,19 @@ std::size_t trimCache(std::map<Key, CachedTexture>& cache, std::size_t held, std
 }
 
 // SVG pictures by name, from one folder (<name>.svg).
+//
+// Rasterising a full-screen SVG takes tens of milliseconds, so pictures can
+// be asked for ahead of their first draw (warm): a few worker threads
+// rasterise them into surfaces, and the renderer's thread turns finished
+// surfaces into textures (SDL's renderer is not to be used from other
+// threads) a few megabytes per frame. A draw that needs a picture still
+// queued rasterises it at once; one a worker is on waits for it.
 class PictureCache {
  public:
   PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize);
+  ~PictureCache();
+  PictureCache(const PictureCache&) = delete;
+  PictureCache& operator=(const PictureCache&) = delete;
 
   // Width / height of the picture, or 0 when it cannot be loaded (a warning
   // naming it is written once; the caller draws the placeholder).
@@ -69,6 +84,15 @@ class PictureCache {
   // The picture rasterised at least `drawnWidth` pixels wide (one of the
   // widths of textureWidthFor), or nullptr when it cannot be rendered.
   const CachedTexture* texture(const std::string& name, float drawnWidth, std::uint64_t frame);
+  // Starts rasterising the picture for a draw `drawnWidth` pixels wide on a
+  // worker thread, unless a texture that would serve that draw is held or
+  // on its way. Unknown pictures are warned about as a draw would.
+  void warm(const std::string& name, float drawnWidth, std::uint64_t frame);
+  // Turns pictures the workers finished into textures, up to about
+  // `byteBudget` bytes of them (always at least one).
+  void collect(std::uint64_t frame, std::size_t byteBudget);
+  // Pictures warmed and not yet turned into textures.
+  std::size_t warming() const;
   // A magenta and white checked square with a question mark.
   SDL_Texture* placeholder();
 
@@ -82,17 +106,40 @@ class PictureCache {
     std::string svg;
     float aspect = 1;
   };
+  using Key = std::pair<std::string, int>;
+  struct Job {
+    enum State { Queued, Running, Done } state = Queued;
+    std::string svg;
+    int width = 0;
+    SDL_Surface* surface = nullptr;  // Done: the result, or null on failure
+    std::string error;
+  };
   Source& source(const std::string& name);
   void fail(const std::string& name, const std::string& why);
+  int widthFor(const Source& s, float drawnWidth) const;
+  // A held texture that serves a draw `width` pixels wide, or end().
+  std::map<Key, CachedTexture>::iterator served(const std::string& name, int width);
+  const CachedTexture* store(const Key& key, SDL_Surface* surface, const std::string& error,
+                             std::uint64_t frame);
+  void workerLoop();
 
   SDL_Renderer* renderer_;
   std::string folder_;
   Log& log_;
   int maxSize_;
   std::map<std::string, Source> sources_;
-  std::map<std::pair<std::string, int>, CachedTexture> textures_;
+  std::map<Key, CachedTexture> textures_;
   TexturePtr placeholder_;
   std::size_t held_ = 0;
+
+  // Shared with the workers, under mutex_.
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;  // a job was queued, or stop
+  std::condition_variable done_;  // a job finished
+  std::deque<std::shared_ptr<Job>> queue_;
+  std::map<Key, std::shared_ptr<Job>> jobs_;  // queued, running or done, not yet collected
+  bool stop_ = false;
+  std::vector<std::thread> workers_;  // started on the first warm()
 };
 
 // Rendered texts. Plain texts are rendered white and tinted when drawn, so

@@ -1,5 +1,6 @@
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -77,28 +78,91 @@ float PictureCache::aspect(const std::string& name) {
   return s.ok ? s.aspect : 0.f;
 }
 
+namespace {
+// Rasterises SVG text `width` pixels wide. Safe on any thread: it touches
+// no renderer, only SDL_image's SVG reader and a new surface.
+SDL_Surface* rasterise(const std::string& svg, int width, std::string* error) {
+  SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+  SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, 0) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  if (!surface) *error = IMG_GetError();
+  return surface;
+}
+}  // namespace
+
+PictureCache::~PictureCache() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (auto& t : workers_) t.join();
+  for (auto& [key, job] : jobs_)
+    if (job->surface) SDL_FreeSurface(job->surface);
+}
+
+int PictureCache::widthFor(const Source& s, float drawnWidth) const {
+  int width = textureWidthFor(drawnWidth, maxSize_);
+  // A very tall picture is limited by its height instead.
+  if (width / s.aspect > maxSize_) width = std::max(1, static_cast<int>(maxSize_ * s.aspect));
+  return width;
+}
+
+// A size already rasterised that is at most twice as wide serves too, so
+// drawing one picture at many nearby sizes does not rasterise it again.
+std::map<PictureCache::Key, CachedTexture>::iterator PictureCache::served(const std::string& name,
+                                                                          int width) {
+  auto it = textures_.lower_bound({name, width});
+  if (it != textures_.end() && it->first.first == name && it->first.second <= width * 2) return it;
+  return textures_.end();
+}
+
 const CachedTexture* PictureCache::texture(const std::string& name, float drawnWidth,
                                            std::uint64_t frame) {
   Source& s = source(name);
   if (!s.ok) return nullptr;
-  int width = textureWidthFor(drawnWidth, maxSize_);
-  // A very tall picture is limited by its height instead.
-  if (width / s.aspect > maxSize_) width = std::max(1, static_cast<int>(maxSize_ * s.aspect));
-
-  // A size already rasterised that is at most twice as wide serves too, so
-  // drawing one picture at many nearby sizes does not rasterise it again.
-  auto it = textures_.lower_bound({name, width});
-  if (it != textures_.end() && it->first.first == name && it->first.second <= width * 2) {
+  const int width = widthFor(s, drawnWidth);
+  if (auto it = served(name, width); it != textures_.end()) {
     it->second.lastFrame = frame;
     return &it->second;
   }
 
-  SDL_RWops* rw = SDL_RWFromConstMem(s.svg.data(), static_cast<int>(s.svg.size()));
-  SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, 0) : nullptr;
-  if (rw) SDL_RWclose(rw);
+  // Warmed and not collected yet: take the worker's result, waiting for it
+  // when a worker is on it, or rasterise it here when it is still queued.
+  std::shared_ptr<Job> job;
+  bool here = true;
+  {
+    std::unique_lock lock(mutex_);
+    auto j = jobs_.lower_bound({name, width});
+    if (j != jobs_.end() && j->first.first == name && j->first.second <= width * 2) {
+      job = j->second;
+      const Key key = j->first;
+      jobs_.erase(j);
+      if (job->state == Job::Queued) {
+        queue_.erase(std::find(queue_.begin(), queue_.end(), job));
+      } else {
+        done_.wait(lock, [&] { return job->state == Job::Done; });
+        here = false;
+      }
+      if (!here) {
+        SDL_Surface* surface = std::exchange(job->surface, nullptr);
+        const std::string error = job->error;
+        lock.unlock();
+        return store(key, surface, error, frame);
+      }
+    }
+  }
+  std::string error;
+  SDL_Surface* surface = rasterise(s.svg, width, &error);
+  return store({name, width}, surface, error, frame);
+}
+
+const CachedTexture* PictureCache::store(const Key& key, SDL_Surface* surface,
+                                         const std::string& error, std::uint64_t frame) {
+  const std::string& name = key.first;
   if (!surface) {
-    fail(name, std::string("the SVG cannot be rendered: ") + IMG_GetError());
-    s.ok = false;
+    fail(name, "the SVG cannot be rendered: " + error);
+    sources_[name].ok = false;
     return nullptr;
   }
   CachedTexture entry;
@@ -107,15 +171,86 @@ const CachedTexture* PictureCache::texture(const std::string& name, float drawnW
   entry.height = surface->h;
   SDL_FreeSurface(surface);
   if (!entry.texture) {
-    log_.warnOnce("picture-texture:" + name, "picture '" + name + "' at " + std::to_string(width) +
+    log_.warnOnce("picture-texture:" + name, "picture '" + name + "' at " + std::to_string(key.second) +
                                                  " px has no texture: " + SDL_GetError());
     return nullptr;
   }
   setLinear(entry.texture.get());
   entry.lastFrame = frame;
+  if (auto old = textures_.find(key); old != textures_.end()) held_ -= old->second.bytes();
   held_ += entry.bytes();
-  auto [pos, inserted] = textures_.insert_or_assign({name, width}, std::move(entry));
+  auto [pos, inserted] = textures_.insert_or_assign(key, std::move(entry));
   return &pos->second;
+}
+
+void PictureCache::warm(const std::string& name, float drawnWidth, std::uint64_t frame) {
+  Source& s = source(name);
+  if (!s.ok) return;
+  const int width = widthFor(s, drawnWidth);
+  if (auto it = served(name, width); it != textures_.end()) {
+    it->second.lastFrame = frame;  // wanted again: not released as idle
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    auto j = jobs_.lower_bound({name, width});
+    if (j != jobs_.end() && j->first.first == name && j->first.second <= width * 2) return;
+    auto job = std::make_shared<Job>();
+    job->svg = s.svg;
+    job->width = width;
+    jobs_[{name, width}] = job;
+    queue_.push_back(std::move(job));
+    if (workers_.empty()) {
+      // One core stays with the game; at most three rasterise.
+      const unsigned cores = std::thread::hardware_concurrency();
+      const unsigned n = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+      for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { workerLoop(); });
+    }
+  }
+  wake_.notify_one();
+}
+
+void PictureCache::workerLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+    if (stop_) return;
+    std::shared_ptr<Job> job = std::move(queue_.front());
+    queue_.pop_front();
+    job->state = Job::Running;
+    lock.unlock();
+    std::string error;
+    SDL_Surface* surface = rasterise(job->svg, job->width, &error);
+    lock.lock();
+    job->surface = surface;
+    job->error = std::move(error);
+    job->state = Job::Done;
+    done_.notify_all();
+  }
+}
+
+void PictureCache::collect(std::uint64_t frame, std::size_t byteBudget) {
+  std::vector<std::pair<Key, std::shared_ptr<Job>>> ready;
+  {
+    std::lock_guard lock(mutex_);
+    std::size_t bytes = 0;
+    for (auto it = jobs_.begin(); it != jobs_.end() && (ready.empty() || bytes < byteBudget);) {
+      if (it->second->state != Job::Done) {
+        ++it;
+        continue;
+      }
+      if (it->second->surface)
+        bytes += static_cast<std::size_t>(it->second->surface->w) * it->second->surface->h * 4;
+      ready.emplace_back(it->first, std::move(it->second));
+      it = jobs_.erase(it);
+    }
+  }
+  for (auto& [key, job] : ready) store(key, std::exchange(job->surface, nullptr), job->error, frame);
+}
+
+std::size_t PictureCache::warming() const {
+  std::lock_guard lock(mutex_);
+  return jobs_.size();
 }
 
 SDL_Texture* PictureCache::placeholder() {

@@ -44,6 +44,9 @@ constexpr float kPressedShade = 0.75f;
 constexpr float kPressedScale = 0.94f;
 // Texts larger than this many pixels are rendered at it and scaled up.
 constexpr int kMaxTextPixels = 400;
+// Warmed pictures turned into textures per frame (about two full-screen
+// pictures); a picture a draw needs now is never held back by it.
+constexpr std::size_t kUploadBytesPerFrame = std::size_t(16) << 20;
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
@@ -120,6 +123,7 @@ class SdlRenderer final : public Renderer {
   void toggleFullscreen();
   Vec2 windowToPixels(float x, float y) const;
 
+  void warmNewViews(World& world, const Affine& toScreen, float scale);
   void drawImage(Object& o, const Image& img, const Look& look, const Affine& toScreen);
   void drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen);
   void addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan, const Affine& m,
@@ -142,6 +146,7 @@ class SdlRenderer final : public Renderer {
   bool closed_ = false;
   std::optional<bool> focused_;
   std::optional<SDL_FingerID> finger_;
+  std::vector<ObjectId> knownRoots_;  // top-level objects whose pictures were warmed
 
   // The batch of triangles sharing one texture.
   SDL_Texture* batchTexture_ = nullptr;
@@ -396,6 +401,57 @@ void fillShape(std::vector<ShapePoint>& out, float hw, float hh, float fill, Fil
   edgeAt(end);
 }
 
+// The rectangle a picture covers in its object (keepAspect fits it inside).
+Vec2 pictureRect(const Object& o, const Image& img, float aspect) {
+  float w = std::fabs(o.size().x), h = std::fabs(o.size().y);
+  if (img.keepAspect && aspect > 0 && h > 0) {
+    if (w / h > aspect) w = h * aspect;
+    else h = w / aspect;
+  }
+  return {w, h};
+}
+
+// The width in pixels a picture covers on screen through matrix m, or what
+// its height needs.
+float drawnWidth(const Affine& m, Vec2 rect, float aspect) {
+  return std::max(length(m.applyVector({rect.x, 0})), length(m.applyVector({0, rect.y})) * aspect);
+}
+
+// A view's pictures are rasterised when it appears, for every image in it,
+// shown or still hidden: those drawn now on the worker threads in parallel,
+// those shown later (a tool that comes in, a popup, the photo frame) in the
+// background while the view runs, so their first draw finds them ready.
+// Each is warmed at the size it is drawn at now, or at its rectangle's size
+// on the canvas when that is larger (a popup that grows from nothing).
+void SdlRenderer::warmNewViews(World& world, const Affine& toScreen, float scale) {
+  std::vector<ObjectId> roots;
+  for (Object* r : world.roots()) roots.push_back(r->id());
+  std::vector<Object*> fresh;
+  for (Object* r : world.roots())
+    if (std::find(knownRoots_.begin(), knownRoots_.end(), r->id()) == knownRoots_.end() &&
+        !r->isDestroyPending())
+      fresh.push_back(r);
+  knownRoots_ = std::move(roots);
+  std::vector<Object*> stack;
+  for (Object* root : fresh) {
+    stack.assign(1, root);
+    while (!stack.empty()) {
+      Object* o = stack.back();
+      stack.pop_back();
+      for (std::size_t i = 0; i < o->childCount(); ++i) stack.push_back(o->child(i));
+      const Image* img = o->getComponent<Image>();
+      if (!img || img->sprite.empty()) continue;
+      const std::string& name = img->sprite.name;
+      const float aspect = pictures_->aspect(name);
+      if (aspect <= 0) continue;
+      const Vec2 rect = pictureRect(*o, *img, aspect);
+      if (rect.x <= 0 || rect.y <= 0) continue;
+      const float now = drawnWidth(toScreen * o->worldMatrix(), rect, aspect);
+      pictures_->warm(name, std::max(now, std::max(rect.x, rect.y * aspect) * scale), frame_);
+    }
+  }
+}
+
 void SdlRenderer::drawImage(Object& o, const Image& img, const Look& look, const Affine& toScreen) {
   const float alpha = clamp01(img.color.a);
   if (alpha <= 0 || img.fillAmount <= 0) return;
@@ -410,15 +466,12 @@ void SdlRenderer::drawImage(Object& o, const Image& img, const Look& look, const
     float aspect = pictures_->aspect(name);
     const bool known = aspect > 0;
     if (!known) aspect = 1;  // the placeholder is square
-    if (img.keepAspect) {
-      if (w / h > aspect) w = h * aspect;
-      else h = w / aspect;
-    }
-    if (known) {
-      // The width the picture covers on screen, or what its height needs.
-      const float drawnW = std::max(length(m.applyVector({w, 0})), length(m.applyVector({0, h})) * aspect);
-      if (const CachedTexture* t = pictures_->texture(name, drawnW, frame_)) tex = t->texture.get();
-    }
+    const Vec2 rect = pictureRect(o, img, aspect);
+    w = rect.x;
+    h = rect.y;
+    if (known)
+      if (const CachedTexture* t = pictures_->texture(name, drawnWidth(m, rect, aspect), frame_))
+        tex = t->texture.get();
     if (!tex) tex = pictures_->placeholder();
   }
   const float shade = look.shade;
@@ -492,6 +545,8 @@ void SdlRenderer::render(World& world) {
     Affine screen;
   };
   std::vector<Pressed> pressed;
+  warmNewViews(world, toScreen, s);
+  pictures_->collect(frame_, kUploadBytesPerFrame);
   // Windows that clip their descendants, with their boxes in drawable pixels.
   struct Clip {
     Object* object;

@@ -1,12 +1,17 @@
 // What the player would have seen and heard, kept for scenario expectations
-// and state dumps: a list of entries by channel ("cue", "particle", ...)
-// and a small map of current states ("loop.rubbingLoop" -> "on").
+// and state dumps: the newest kEntriesKept entries by channel ("cue",
+// "particle", ...), a small map of current states ("loop.rubbingLoop" ->
+// "on"), and for each channel and value the number of its latest entry, so
+// "was this heard since the mark" is answered exactly however many older
+// entries were dropped.
 #pragma once
 
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
+#include "platform/log/history.h"
 #include "platform/scene/world.h"
 
 namespace rt {
@@ -19,27 +24,37 @@ struct JournalEntry {
 
 class Journal : public WorldSystem {
  public:
+  static constexpr std::size_t kEntriesKept = 4000;
+
   explicit Journal(World& world) : world_(world) {}
   void add(const std::string& channel, const std::string& value) {
-    entries_.push_back({world_.clock().time(), channel, value});
+    latest_[key(channel, value)] = entries_.total();
+    entries_.push({world_.clock().time(), channel, value});
   }
   void setState(const std::string& key, const std::string& value) { state_[key] = value; }
   std::string state(const std::string& key, const std::string& def = "") const {
     auto it = state_.find(key);
     return it == state_.end() ? def : it->second;
   }
-  const std::vector<JournalEntry>& entries() const { return entries_; }
+  // The kept entries; entries().total() counts every entry added.
+  const History<JournalEntry>& entries() const { return entries_; }
   const std::map<std::string, std::string>& states() const { return state_; }
-  // True when `channel` got `value` at entry index `from` or later.
+  // True when `channel` got `value` at entry number `from` or later
+  // (counted over every entry added, dropped or kept).
   bool has(const std::string& channel, const std::string& value, std::size_t from = 0) const {
-    for (std::size_t i = from; i < entries_.size(); ++i)
-      if (entries_[i].channel == channel && entries_[i].value == value) return true;
-    return false;
+    auto it = latest_.find(key(channel, value));
+    return it != latest_.end() && it->second >= from;
   }
 
  private:
+  static std::string key(const std::string& channel, const std::string& value) {
+    return channel + '\n' + value;
+  }
   World& world_;
-  std::vector<JournalEntry> entries_;
+  History<JournalEntry> entries_{kEntriesKept};
+  // Channel and value (one key per distinct pair: the game's cue and
+  // effect names) -> the number of the latest such entry.
+  std::unordered_map<std::string, std::size_t> latest_;
   std::map<std::string, std::string> state_;
 };
 

@@ -465,6 +465,7 @@ void World::step(double dt, double realDt) {
   auto runSystems = [this](Stage st) {
     for (std::size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->step(*this, st);
   };
+  runSystems(Stage::FrameStart);
   runSystems(Stage::Input);
   runSystems(Stage::Physics);
   runUpdates(false);

@@ -2,9 +2,9 @@
 // the seeded random source and the platform systems (tweens, physics,
 // input, audio, ...). One frame runs in a fixed order:
 //
-//   input -> fixed-step physics and contacts -> update -> delayed calls and
-//   routines -> tweens -> late update -> end-of-frame routines ->
-//   deferred destroys and scene loads
+//   tweens that end in this frame land -> input -> fixed-step physics and
+//   contacts -> update -> delayed calls and routines -> tweens -> late
+//   update -> end-of-frame routines -> deferred destroys and scene loads
 //
 // Rendering reads the world after the frame. Headless and windowed runs
 // step exactly the same way.
@@ -28,7 +28,9 @@ namespace rt {
 
 class TemplateLibrary;
 
-enum class Stage { Input, Physics, Update, Timers, Tweens, LateUpdate, EndOfFrame };
+// FrameStart runs after the clock has advanced, before anything else of the
+// frame.
+enum class Stage { FrameStart, Input, Physics, Update, Timers, Tweens, LateUpdate, EndOfFrame };
 
 // A platform module that takes part in the frame (tweens, physics, input,
 // audio ...). Systems are owned by the world and created on first use.

@@ -51,8 +51,11 @@ inline constexpr int kTweenKindCount = 5;
 // Reached as world.system<TweenSystem>(); the free functions below are the
 // usual way in. A tween requested during a frame takes its first time step
 // in the next frame (as a routine's wait does); a tween of time 0 lands on
-// its end value at the next tween step. Tweens run whether or not their
-// object is active; only destruction, stop or pause holds them.
+// its end value at the next tween step. A tween that ends in a frame is put
+// on its final pose at the start of that frame (Stage::FrameStart), so every
+// step of the frame sees where it ends; its completion call still comes at
+// the tween step. Tweens run whether or not their object is active; only
+// destruction, stop or pause holds them.
 class TweenSystem : public WorldSystem {
  public:
   explicit TweenSystem(World& world);

@@ -202,6 +202,21 @@ struct TweenSystem::Impl {
     }
   }
 
+  // At the start of a frame, a tween that will end in this frame's tween
+  // step is put on its final pose already, so that everything running
+  // before that step (input, physics, updates, delayed calls, routines)
+  // sees where the motion ends and not a pose one frame short. The tween
+  // step still ends it and makes its completion call.
+  void landEnding() {
+    const std::uint64_t frame = world.clock().frame();
+    const double dt = world.clock().deltaTime();
+    for (Tween& t : tweens) {
+      if (t.dead || t.paused || t.args.loop != LoopType::none) continue;
+      const double elapsed = t.elapsed + (t.startFrame != frame ? dt : 0.0);
+      if (t.time <= 0 || elapsed + Clock::kEpsilon >= t.time) finish(t);
+    }
+  }
+
   void step() {
     const std::uint64_t frame = world.clock().frame();
     const double dt = world.clock().deltaTime();
@@ -337,7 +352,8 @@ bool TweenSystem::isRunning(const Object& obj, TweenKind kind) const {
 std::size_t TweenSystem::count() const { return impl_->alive; }
 
 void TweenSystem::step(World&, Stage stage) {
-  if (stage == Stage::Tweens) impl_->step();
+  if (stage == Stage::FrameStart) impl_->landEnding();
+  else if (stage == Stage::Tweens) impl_->step();
 }
 
 void TweenSystem::objectDestroyed(Object& obj) {

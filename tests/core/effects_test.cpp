@@ -57,7 +57,7 @@ class Effects : public ::testing::Test {
   ParticleManger& particles() {
     return *w.instantiate("ParticleManger").getComponent<ParticleManger>();
   }
-  const std::vector<rt::AudioRecord>& records() { return w.system<rt::Audio>().records(); }
+  const rt::History<rt::AudioRecord>& records() { return w.system<rt::Audio>().records(); }
   rt::Journal& journal() { return w.system<rt::Journal>(); }
   std::size_t count(const std::string& channel, const std::string& value) {
     std::size_t n = 0;

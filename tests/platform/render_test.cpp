@@ -14,8 +14,10 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/render/caches.h"
 #include "platform/render/render.h"
 #include "platform/render/texture_size.h"
 #include "platform/scene/type_builder.h"
@@ -463,6 +465,54 @@ TEST(PictureSizes, LoadedIntoTheCatalogueWithoutAWindow) {
   EXPECT_EQ(catalog.nativeSize("notes"), (Vec2{256, 256})) << "unknown: the default";
   EXPECT_EQ(rt::loadPictureSizes((dir / "absent").string(), catalog), 0);
   fs::remove_all(dir);
+}
+
+// Pictures warmed ahead of their first draw are rasterised on worker
+// threads and become textures on the renderer's thread; a draw serves them
+// without rasterising again, and a draw that comes before the worker is done
+// gets the same picture, once.
+TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
+      SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
+  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> sdl(SDL_CreateSoftwareRenderer(target.get()),
+                                                             SDL_DestroyRenderer);
+  ASSERT_TRUE(sdl) << SDL_GetError();
+  rt::Log log;
+  std::size_t held = 0;
+  {
+    rt::render_detail::PictureCache cache(sdl.get(), (dir_ / "pictures").string(), log, 4096);
+    cache.warm("red", 300, 1);
+    cache.warm("red", 290, 1);   // served by the same size: not queued again
+    cache.warm("wide", 1000, 1);
+    cache.warm("no-such-picture", 100, 1);
+    EXPECT_LE(cache.warming(), 2u);
+    for (int i = 0; i < 5000 && cache.warming() > 0; ++i) {
+      cache.collect(1, 1);  // one a frame at most, with so small a budget
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(cache.warming(), 0u);
+    held = cache.bytesHeld();
+    EXPECT_EQ(held, std::size_t(384 * 384 * 4 + 1024 * 512 * 4));
+    const auto* red = cache.texture("red", 300, 2);
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->width, 384);
+    EXPECT_EQ(cache.bytesHeld(), held) << "the warmed texture serves the draw";
+
+    // Drawn at once after warming: the draw takes the worker's result (or
+    // rasterises it itself) and nothing is left over for later.
+    cache.warm("white", 1500, 3);
+    const auto* white = cache.texture("white", 1500, 3);
+    ASSERT_NE(white, nullptr);
+    EXPECT_EQ(white->width, 1536);
+    EXPECT_EQ(cache.warming(), 0u);
+    EXPECT_EQ(cache.bytesHeld(), held + std::size_t(1536 * 1536 * 4));
+
+    // Still warming when the cache goes: the workers stop and free their work.
+    for (int w = 100; w < 4000; w += 500) cache.warm("wide", static_cast<float>(w), 4);
+  }
+  int warnings = 0;
+  for (const auto& l : log.lines()) warnings += l.text.find("'no-such-picture'") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
 }
 
 TEST(PictureSizes, TexturesCoverTheDrawnWidthWithoutWaste) {

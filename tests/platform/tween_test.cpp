@@ -55,6 +55,39 @@ struct Listener : rt::Component {
   }
 };
 
+// A chain of slides whose next step is a delayed call timed to the end of
+// the slide before it, as the views chain theirs.
+struct Chain : rt::Component {
+  RT_COMPONENT(Chain)
+ public:
+  rt::Object* mover = nullptr;   // slides, then shakes from where it landed
+  rt::Object* parent = nullptr;  // slides, carrying `marker`
+  rt::Object* marker = nullptr;
+  rt::Object* follower = nullptr;  // slides to the marker once the parent stops
+  Vec3 seenAtShake{};
+  Vec3 markerAtFollow{};
+  void Start() {
+    tween::moveTo(*mover, -405.f, 0.f, args(0.5));
+    callLater("Shake", 0.5);
+    tween::moveTo(*parent, 300.f, 0.f, args(2.5));
+    callLater("Follow", 2.5);
+  }
+  void Shake() {
+    seenAtShake = mover->worldPosition();
+    tween::shake(*mover, Vec3{8, 8, 0}, args(0.5));
+  }
+  void Follow() {
+    markerAtFollow = marker->worldPosition();
+    tween::moveTo(*follower, markerAtFollow.x, markerAtFollow.y, args(1));
+  }
+};
+
+RT_TYPE_BEGIN(Chain)
+  RT_METHOD(Start)
+  RT_METHOD(Shake)
+  RT_METHOD(Follow)
+RT_TYPE_END
+
 RT_TYPE_BEGIN(Listener)
   RT_METHOD(Kick)
   RT_METHOD(Done)
@@ -367,6 +400,37 @@ TEST_F(Tween, ShakeAndPunchStayNearTheOriginAndReturnToIt) {
   frames(1);
   EXPECT_EQ(shaken.localPosition(), (Vec3{10, 20, 0}));
   EXPECT_EQ(punched.localPosition(), (Vec3{-5, 0, 1}));
+}
+
+// A step timed to the end of a slide runs before the tweens of its frame;
+// it must still see the slide's final pose, not the pose one frame short.
+TEST_F(Tween, AStepInTheFrameASlideEndsSeesItsFinalPose) {
+  auto& mover = w.createObject("Trap");
+  auto& parent = w.createObject("Content");
+  auto& marker = w.createObject("DoorEnd");
+  auto& follower = w.createObject("Door");
+  mover.setLocalPosition({-200, 160, 0});
+  marker.setParent(&parent);
+  marker.setLocalPosition({50, 10, 0});
+  follower.setLocalPosition({0, -100, 0});
+  auto& chain = w.createObject("View").addComponent<Chain>();
+  chain.mover = &mover;
+  chain.parent = &parent;
+  chain.marker = &marker;
+  chain.follower = &follower;
+  chain.callLater("Start", 0);
+  frames(1);
+
+  frames(30);
+  EXPECT_VEC3_NEAR(chain.seenAtShake, -405.f, 0.f, 0.f, 1e-3);
+  frames(31);
+  // The shake returns to where the slide ended.
+  EXPECT_VEC3_NEAR(mover.worldPosition(), -405.f, 0.f, 0.f, 1e-3);
+
+  frames(150 - 61 + 60 + 1);
+  EXPECT_VEC3_NEAR(chain.markerAtFollow, 350.f, 10.f, 0.f, 1e-3);
+  EXPECT_VEC3_NEAR(follower.worldPosition(), 350.f, 10.f, 0.f, 1e-3);
+  EXPECT_VEC3_NEAR(follower.worldPosition(), marker.worldPosition().x, marker.worldPosition().y, 0.f, 1e-3);
 }
 
 }  // namespace

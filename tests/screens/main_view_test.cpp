@@ -64,6 +64,10 @@ TEST_F(MainMenu, CrossPromotionButtonsAlternatePerVisit) {
     EXPECT_FALSE(active(v.hidden));
     EXPECT_TRUE(rt::tween::isRunning(get(v.shown), rt::TweenKind::Scale)) << "the shown one pulses";
     EXPECT_EQ(prefs().getInt(game::kButtonActiveKey), v.storedAfter);
+    const std::string line = "value is" + std::to_string(v.storedAfter - 1);
+    bool written = false;
+    for (const auto& l : world->log().lines()) written |= l.text == line;
+    EXPECT_TRUE(written) << "the debug line reads exactly \"" << line << "\"";
     nav()->SetGameScene(GameScene::RECEPTIONView);
     step();
     nav()->SetGameScene(GameScene::MAINMENU);
