@@ -1,14 +1,12 @@
 #include "core/game_types.h"
 #include "screens/gdpr_consent.h"
 #include "screens/main_view.h"
-#include "screens/placeholder_view.h"
 #include "screens/reception_view.h"
 #include "screens/splash_script.h"
 
 namespace game {
 
 void registerScreensTypes(rt::TypeRegistry& reg) {
-  reg.add<PlaceholderView>();
   reg.add<SplashScript>();
   reg.add<GDPRConsent>();
   reg.add<MainView>();
