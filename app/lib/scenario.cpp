@@ -441,7 +441,7 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
 
     case K::SetPref: {
       auto& prefs = world.system<rt::Preferences>();
-      if (c.flag) prefs.setInt(c.key, std::stoi(c.value));
+      if (c.flag) prefs.setInt(c.key, *integer(c.value));
       else prefs.setString(c.key, c.value);
       next();
       return false;
