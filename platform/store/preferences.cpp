@@ -254,7 +254,9 @@ void Preferences::step(World&, Stage stage) {
 
 bool Preferences::save() {
   if (!persistent()) return false;
-  submit();
+  // Unchanged content that is already written (or being written) is only
+  // waited for.
+  if (dirty_ || !writer_ || writeFailed_) submit();
   writer_->wait();
   report();
   return !writeFailed_;

@@ -59,6 +59,9 @@ TEST_F(BadFiles, AnAssetThatCannotBeReadStopsTheStartWithOneLine) {
       {"templates/Stage.json", R"({"children": [{"name": 7}]})", "Stage.json: Stage/: name: expected a text"},
       {"templates/Stage.json", nested(R"({"children": [)", 30000), "Stage.json: nested deeper than"},
       {"templates/Stage.json", R"({"image": {"color": ["red", 1, 1]}})", "Stage.json: Stage: Image.color: expected"},
+      // A name written with escapes is shown on the one line, its control characters as '?'.
+      {"templates/Stage.json", R"({"children": [{"name": "A", "co\nlo\u001b[2Jur": 1}]})",
+       "Stage.json: Stage/A: co?lo?[2Jur: unknown key"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.content.substr(0, 60));
