@@ -64,9 +64,8 @@ JsonRead readJson(std::string_view text, int maxDepth) {
     const std::string w = e.what();
     if (auto a = w.find('\''), b = w.rfind('\''); a != std::string::npos && b > a) number = w.substr(a + 1, b - a - 1);
     const std::size_t at = number.empty() ? std::string_view::npos : text.find(number);
-    r.problem = "a number is out of range" +
-                (at == std::string_view::npos ? std::string() : " at " + where(text, at)) +
-                (number.empty() ? std::string() : " (" + number.substr(0, 40) + ")");
+    r.problem = "a number is out of range" + (number.empty() ? std::string() : " (" + number.substr(0, 40) + ")") +
+                (at == std::string_view::npos ? std::string() : " at " + where(text, at));
   } catch (const nlohmann::json::exception& e) {
     r.problem = "not valid JSON: " + detail(e.what());
   }

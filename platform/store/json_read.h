@@ -24,7 +24,7 @@ struct JsonRead {
   nlohmann::json value;  // null when there is a problem
   // Empty when the text was read; otherwise what is wrong and where, for
   // example "not valid JSON at line 3, column 7: unexpected end of input" or
-  // "a number is out of range at line 1, column 19 (1e400)".
+  // "a number is out of range (1e400) at line 1, column 19".
   std::string problem;
   bool ok() const { return problem.empty(); }
 };

@@ -49,7 +49,7 @@ TEST_F(BadFiles, AnAssetThatCannotBeReadStopsTheStartWithOneLine) {
     const char* says;
   };
   const Case cases[] = {
-      {"config/settings.json", R"({"privacy": 1e400})", "settings.json: a number is out of range at line 1"},
+      {"config/settings.json", R"({"privacy": 1e400})", "settings.json: a number is out of range (1e400) at line 1, column 13"},
       {"config/settings.json", "{\"a\": " + nested("{\"b\": ", 100000), "settings.json: nested deeper than"},
       {"config/settings.json", R"({"privacy": "https://a.example",})", "settings.json: not valid JSON at line 1"},
       {"config/scenes.json", "[2E322]", "scenes.json: a number is out of range"},

@@ -180,7 +180,7 @@ TEST_F(Templates, BrokenTemplatesNameFileObjectAndField) {
       {R"({"children": [{"name": 5}]})", "T.json: T/: name: expected a text"},
       // Numbers beyond a double, a float or the field's integer type.
       {R"({"rect": [0, 0,
-          1e400, 1]})", "T.json: a number is out of range at line 2, column 11 (1e400)"},
+          1e400, 1]})", "T.json: a number is out of range (1e400) at line 2, column 11"},
       {R"({"rect": [0, 0, 1e300, 1]})", "T.json: T: rect: expected [x, y, width, height]"},
       {R"({"scale": -1e39})", "T.json: T: scale: expected a number or [x, y, z]"},
       {R"({"components": [{"type": "Probe", "fields": {"hits": 1e10}}]})", "T.json: T: Probe.hits: expected an integer"},
