@@ -32,7 +32,17 @@ class BothDrivers : public FrameDriver {
   FrameDriver& eyes_;
 };
 
-void errorLine(const std::string& text) { std::fprintf(stderr, "pawclinic: %s\n", text.c_str()); }
+// A message as one line on the terminal: what came from a file or the
+// command line may hold control characters (a new line, a terminal
+// escape); they are shown as '?'.
+std::string oneLine(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (const auto u = static_cast<unsigned char>(c); u < 0x20 || u == 0x7f) c = '?';
+  return out;
+}
+
+void errorLine(const std::string& text) { std::fprintf(stderr, "pawclinic: %s\n", oneLine(text).c_str()); }
 
 // --list-pictures / --list-sounds: every name the templates use, sorted,
 // one per line; no window, no audio, no data folder.
@@ -116,9 +126,9 @@ int run(const std::vector<std::string>& args) {
     runLoop(engine, lo, driver);
 
     int code = runner ? runner->exitCode() : 0;
-    if (code != 0) std::fprintf(stderr, "%s\n", runner->message().c_str());
+    if (code != 0) std::fprintf(stderr, "%s\n", oneLine(runner->message()).c_str());
     if (autoplayer && autoplayer->exitCode() != 0) {
-      std::fprintf(stderr, "%s\n", autoplayer->message().c_str());
+      std::fprintf(stderr, "%s\n", oneLine(autoplayer->message()).c_str());
       if (code == 0) code = autoplayer->exitCode();
     }
     if (!o.stateOut.empty()) {
@@ -130,7 +140,7 @@ int run(const std::vector<std::string>& args) {
     }
     return code;
   } catch (const ScriptError& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    std::fprintf(stderr, "%s\n", oneLine(e.what()).c_str());
     return 2;
   } catch (const StartupError& e) {
     errorLine(e.what());

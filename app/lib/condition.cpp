@@ -285,8 +285,11 @@ Condition parseCondition(std::string_view input) {
   std::string_view probe = s;
   Word first = takeWord(probe);
   if (!first.quoted && first.text == "not") {
+    // Checked before going in, so a line of many "not"s never recurses.
+    std::string_view after = probe;
+    if (Word second = takeWord(after); !second.quoted && second.text == "not")
+      throw ConditionError("'not not' is not allowed");
     Condition inner = parseCondition(probe);
-    if (inner.negated) throw ConditionError("'not not' is not allowed");
     inner.negated = true;
     inner.text = c.text;
     return inner;

@@ -11,6 +11,7 @@
 #include "core/game_types.h"
 #include "platform/audio/audio.h"
 #include "platform/register_platform.h"
+#include "platform/store/json_read.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
 #include "platform/ui/ui.h"
@@ -60,12 +61,9 @@ std::vector<std::string> loadSceneList(const std::string& assetsDir,
                               "scene 0 first)");
   std::stringstream ss;
   ss << in.rdbuf();
-  nlohmann::json j;
-  try {
-    j = nlohmann::json::parse(ss.str());
-  } catch (const nlohmann::json::parse_error& e) {
-    throw StartupError(file + ": not valid JSON: " + e.what());
-  }
+  const rt::JsonRead read = rt::readJson(ss.str());
+  if (!read.ok()) throw StartupError(file + ": " + read.problem);
+  const nlohmann::json& j = read.value;
   if (!j.is_array() || j.empty())
     throw StartupError(file + ": expected a non-empty JSON array of template names");
   std::vector<std::string> scenes;
@@ -151,12 +149,16 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   if (!options_.sandbox || fs::exists(sceneFile, ec))
     w.setSceneList(loadSceneList(options_.assetsDir, *templates_));
 
-  // The player's stores and the system services.
+  // The player's stores and the system services. An uncaught exception
+  // still saves the preferences before the process ends.
+  rt::installCrashSave();
   w.system<rt::Preferences>().open(paths.dataDir + "/preferences.json");
   w.system<rt::RemoteSettings>().open(paths.dataDir + "/remote_settings.json");
   auto& services = w.system<rt::SystemServices>();
   services.paths = paths;
-  services.loadConfig(options_.assetsDir + "/config/settings.json");
+  std::string configProblem;
+  services.loadConfig(options_.assetsDir + "/config/settings.json", &configProblem);
+  if (!configProblem.empty()) throw StartupError(configProblem);
   services.setOpenExternally(!options_.headless);
 
   // Sound (never headless: there the plays are only recorded) and the

@@ -34,6 +34,20 @@ bool parseWindow(const std::string& s, int& w, int& h) {
 
 }  // namespace
 
+namespace {
+// What the user typed, as it may appear in a one-line message: control
+// bytes as '?' (no new line, no terminal escape), a long text cut short.
+std::string shown(const std::string& s) {
+  std::string out;
+  for (char c : s.substr(0, 100)) {
+    const auto u = static_cast<unsigned char>(c);
+    out += (u < 0x20 || u == 0x7f) ? '?' : c;
+  }
+  if (s.size() > 100) out += "...";
+  return out;
+}
+}  // namespace
+
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
   ParsedOptions out;
   Options& o = out.options;
@@ -56,28 +70,28 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       {"--fps",
        [&](const std::string& v) -> std::string {
          int n = 0;
-         if (!parseWhole(v, n) || n < 1 || n > 1000) return "'" + v + "' is not a whole number from 1 to 1000";
+         if (!parseWhole(v, n) || n < 1 || n > 1000) return "'" + shown(v) + "' is not a whole number from 1 to 1000";
          o.fps = n;
          return "";
        }},
       {"--seed",
        [&](const std::string& v) -> std::string {
          std::uint64_t n = 0;
-         if (!parseWhole(v, n)) return "'" + v + "' is not a whole number from 0 to 18446744073709551615";
+         if (!parseWhole(v, n)) return "'" + shown(v) + "' is not a whole number from 0 to 18446744073709551615";
          o.seed = n;
          return "";
        }},
       {"--max-seconds",
        [&](const std::string& v) -> std::string {
          double s = 0;
-         if (!parseSeconds(v, s)) return "'" + v + "' is not a number of seconds (0 or more)";
+         if (!parseSeconds(v, s)) return "'" + shown(v) + "' is not a number of seconds (0 or more)";
          o.maxSeconds = s;
          return "";
        }},
       {"--window",
        [&](const std::string& v) -> std::string {
          if (!parseWindow(v, o.windowWidth, o.windowHeight))
-           return "'" + v + "' is not a size like 1280x720";
+           return "'" + shown(v) + "' is not a size like 1280x720";
          return "";
        }},
       {"--data-dir", path(o.dataDir)},
@@ -97,7 +111,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     }
     if (auto f = flags.find(name); f != flags.end()) {
       if (inlineValue) {
-        out.error = name + ": takes no value";
+        out.error = shown(name) + ": takes no value";
         return out;
       }
       *f->second = true;
@@ -105,8 +119,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     }
     auto v = valued.find(name);
     if (v == valued.end()) {
-      out.error = name.rfind("-", 0) == 0 ? "unknown option '" + name + "'"
-                                          : "unexpected argument '" + name + "'";
+      out.error = name.rfind("-", 0) == 0 ? "unknown option '" + shown(name) + "'"
+                                          : "unexpected argument '" + shown(name) + "'";
       return out;
     }
     std::string value;

@@ -170,7 +170,10 @@ Command parseLine(const std::string& line, int lineNo) {
   } else if (cmd == "move-by") {
     if (t.size() < 3) throw std::invalid_argument("expected: move-by DX DY [steps N]");
     auto dx = number(t[1].text), dy = number(t[2].text);
-    if (!dx || !dy) throw std::invalid_argument("move-by needs two numbers (reference pixels)");
+    // Distances on the screen: anything a float cannot hold is no distance.
+    constexpr double kFar = 1e9;
+    if (!dx || !dy || std::fabs(*dx) > kFar || std::fabs(*dy) > kFar)
+      throw std::invalid_argument("move-by needs two numbers (reference pixels)");
     c.kind = K::MoveBy;
     c.delta = {static_cast<float>(*dx), static_cast<float>(*dy)};
     optionalSteps(3, "move-by DX DY [steps N]");
@@ -441,7 +444,7 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
 
     case K::SetPref: {
       auto& prefs = world.system<rt::Preferences>();
-      if (c.flag) prefs.setInt(c.key, std::stoi(c.value));
+      if (c.flag) prefs.setInt(c.key, *integer(c.value));
       else prefs.setString(c.key, c.value);
       next();
       return false;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/audio.h"
+#include "platform/store/json_read.h"
 
 namespace rt::audio_detail {
 
@@ -20,8 +21,13 @@ bool readSoundList(const std::string& soundsDir, std::vector<ClipSource>& out, s
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  nlohmann::json doc = nlohmann::json::parse(ss.str(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
+  const JsonRead read = readJson(ss.str());
+  const nlohmann::json& doc = read.value;
+  if (!read.ok()) {
+    error = file + ": " + read.problem;
+    return false;
+  }
+  if (!doc.is_object()) {
     error = file + ": not a JSON object of clips";
     return false;
   }
@@ -45,12 +51,13 @@ bool readSoundList(const std::string& soundsDir, std::vector<ClipSource>& out, s
       continue;
     }
     if (v.contains("gain")) {
-      if (!v["gain"].is_number()) {
+      const auto gain = jsonFloat(v["gain"]);
+      if (!gain) {
         error = file + ": clip '" + c.name + "': \"gain\" must be a number";
         ok = false;
         continue;
       }
-      c.gain = v["gain"].get<float>();
+      c.gain = *gain;
     }
     out.push_back(std::move(c));
   }

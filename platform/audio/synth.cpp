@@ -758,7 +758,7 @@ void music(Buf& b) {
     const float decay = 0.3f + 0.1f * beats;
     if (note > 0)
       cache.add(b, t, 0.3f, 1.1f, key("bell", note, decay),
-                [&](Buf& nb) { bell(nb, 0, midi(note), 1, decay, 1.1f); });
+                [&, note = note](Buf& nb) { bell(nb, 0, midi(note), 1, decay, 1.1f); });
     t += beats * beat;
   }
 

@@ -4,6 +4,7 @@
 
 #include "platform/physics/physics.h"
 #include "platform/scene/template.h"
+#include "platform/store/json_read.h"
 
 namespace rt {
 
@@ -14,9 +15,8 @@ FieldEntry vec2Field(std::string name, Vec2 BoxCollider::*member) {
   e.name = std::move(name);
   e.kind = FieldKind::Vec3;
   e.bind = [member](Component& c, const nlohmann::json& v, BindContext& ctx) {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
-      ctx.fail("expected [x, y]");
-    static_cast<BoxCollider&>(c).*member = {v[0].get<float>(), v[1].get<float>()};
+    if (!v.is_array() || v.size() != 2 || !jsonFloat(v[0]) || !jsonFloat(v[1])) ctx.fail("expected [x, y]");
+    static_cast<BoxCollider&>(c).*member = {*jsonFloat(v[0]), *jsonFloat(v[1])};
   };
   e.describe = [member](const Component& c) {
     const Vec2 v = static_cast<const BoxCollider&>(c).*member;

@@ -26,6 +26,7 @@
 
 #include "platform/render/caches.h"
 #include "platform/render/render.h"
+#include "platform/store/store.h"
 #include "platform/system/system.h"
 #include "platform/ui/ui.h"
 
@@ -254,6 +255,12 @@ void SdlRenderer::handle(World& world, const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
       closed_ = true;
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_TERMINATING:
+      // A phone may stop or end the game without another frame: the save
+      // goes to the disk now.
+      if (auto* prefs = world.findSystem<Preferences>()) prefs->save();
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {

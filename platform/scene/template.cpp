@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/scene/world.h"
+#include "platform/store/json_read.h"
 
 namespace rt {
 
@@ -92,20 +93,31 @@ const std::set<std::string>& nodeKeys() {
   return keys;
 }
 
+// A number already checked with isNumberArray or isFloat.
+float num(const json& v) { return *jsonFloat(v); }
+
+bool isFloat(const json& v) { return jsonFloat(v).has_value(); }
+
 Vec3 readVec3(const json& v, float fill) {
-  if (v.is_number()) return {v.get<float>(), v.get<float>(), fill};
   Vec3 out{fill, fill, fill};
-  if (v.size() > 0) out.x = v[0].get<float>();
-  if (v.size() > 1) out.y = v[1].get<float>();
-  if (v.size() > 2) out.z = v[2].get<float>();
+  if (v.size() > 0) out.x = num(v[0]);
+  if (v.size() > 1) out.y = num(v[1]);
+  if (v.size() > 2) out.z = num(v[2]);
   return out;
 }
 
+// An array of lo to hi numbers, each within the float range.
 bool isNumberArray(const json& v, std::size_t lo, std::size_t hi) {
   if (!v.is_array() || v.size() < lo || v.size() > hi) return false;
   for (auto& e : v)
-    if (!e.is_number()) return false;
+    if (!isFloat(e)) return false;
   return true;
+}
+
+JsonRead parseTemplate(const std::string& file, const std::string& text) {
+  JsonRead read = readJson(text);
+  if (!read.ok()) throw TemplateError(file + ": " + read.problem);
+  return read;
 }
 }  // namespace
 
@@ -128,11 +140,7 @@ void TemplateLibrary::loadFolder(const std::string& folder) {
     const std::string name = f.stem().string();
     Entry e;
     e.file = f.string();
-    try {
-      e.root = json::parse(ss.str());
-    } catch (const json::parse_error& err) {
-      throw TemplateError(e.file + ": not valid JSON: " + err.what());
-    }
+    e.root = std::move(parseTemplate(e.file, ss.str()).value);
     templates_[name] = std::move(e);
     added.push_back(name);
   }
@@ -144,11 +152,7 @@ void TemplateLibrary::addText(const std::string& name, const std::string& text,
                               const std::string& fileLabel) {
   Entry e;
   e.file = fileLabel.empty() ? name + ".json" : fileLabel;
-  try {
-    e.root = json::parse(text);
-  } catch (const json::parse_error& err) {
-    throw TemplateError(e.file + ": not valid JSON: " + err.what());
-  }
+  e.root = std::move(parseTemplate(e.file, text).value);
   templates_[name] = std::move(e);
   check(name);
 }
@@ -216,6 +220,7 @@ Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& n
   for (auto it = node.begin(); it != node.end(); ++it)
     if (!nodeKeys().count(it.key())) fail(it.key(), "unknown key");
 
+  if (node.contains("name") && !node["name"].is_string()) fail("name", "expected a text");
   const std::string name = node.value("name", std::string());
   Object* nested = nullptr;
   if (node.contains("template")) {
@@ -246,8 +251,8 @@ Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& n
   if (node.contains("rect")) {
     const json& r = node["rect"];
     if (!isNumberArray(r, 4, 4)) fail("rect", "expected [x, y, width, height]");
-    obj.setLocalPosition({r[0].get<float>(), r[1].get<float>(), 0});
-    obj.setSize({r[2].get<float>(), r[3].get<float>()});
+    obj.setLocalPosition({num(r[0]), num(r[1]), 0});
+    obj.setSize({num(r[2]), num(r[3])});
     obj.setHasRect(true);
   }
   if (node.contains("position")) {
@@ -256,18 +261,18 @@ Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& n
   }
   if (node.contains("size")) {
     if (!isNumberArray(node["size"], 2, 2)) fail("size", "expected [width, height]");
-    obj.setSize({node["size"][0].get<float>(), node["size"][1].get<float>()});
+    obj.setSize({num(node["size"][0]), num(node["size"][1])});
     obj.setHasRect(true);
   }
   if (node.contains("rotation")) {
     const json& r = node["rotation"];
-    if (r.is_number()) obj.setLocalEuler({0, 0, r.get<float>()});
+    if (isFloat(r)) obj.setLocalEuler({0, 0, num(r)});
     else if (isNumberArray(r, 3, 3)) obj.setLocalEuler(readVec3(r, 0));
     else fail("rotation", "expected degrees about z or [x, y, z]");
   }
   if (node.contains("scale")) {
     const json& s = node["scale"];
-    if (s.is_number()) obj.setLocalScale({s.get<float>(), s.get<float>(), s.get<float>()});
+    if (isFloat(s)) obj.setLocalScale({num(s), num(s), num(s)});
     else if (isNumberArray(s, 2, 3)) obj.setLocalScale(readVec3(s, 1));
     else fail("scale", "expected a number or [x, y, z]");
   }
@@ -318,7 +323,8 @@ Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& n
     const json& kids = node["children"];
     if (!kids.is_array()) fail("children", "expected a list");
     for (auto& k : kids) {
-      const std::string childName = k.is_object() ? k.value("name", std::string()) : std::string();
+      const bool named = k.is_object() && k.contains("name") && k["name"].is_string();
+      const std::string childName = named ? k["name"].get<std::string>() : std::string();
       buildObject(world, e, k, &obj, path + "/" + childName, deferred);
     }
   }

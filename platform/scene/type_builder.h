@@ -20,6 +20,7 @@
 #include "platform/scene/ref.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/template.h"
+#include "platform/store/json_read.h"
 
 namespace rt {
 
@@ -57,6 +58,14 @@ struct IsRef<Ref<T>> : std::true_type {
 template <class T>
 void bindValue(T& out, const nlohmann::json& v, BindContext& ctx);
 
+// An array of lo to hi numbers that floats hold.
+inline bool isFloats(const nlohmann::json& v, std::size_t lo, std::size_t hi) {
+  if (!v.is_array() || v.size() < lo || v.size() > hi) return false;
+  for (auto& e : v)
+    if (!jsonFloat(e)) return false;
+  return true;
+}
+
 template <class T>
 void bindOne(T& out, const nlohmann::json& v, BindContext& ctx) {
   using U = std::remove_cv_t<T>;
@@ -64,24 +73,27 @@ void bindOne(T& out, const nlohmann::json& v, BindContext& ctx) {
     if (!v.is_boolean()) ctx.fail("expected true or false");
     out = v.get<bool>();
   } else if constexpr (std::is_enum_v<U>) {
-    if (!v.is_number_integer()) ctx.fail("expected an integer enumeration value");
-    out = static_cast<U>(v.get<int>());
+    const auto i = jsonInteger<int>(v);
+    if (!i) ctx.fail("expected an integer enumeration value");
+    out = static_cast<U>(*i);
   } else if constexpr (std::is_integral_v<U>) {
-    if (!v.is_number_integer()) ctx.fail("expected an integer");
-    out = v.get<U>();
+    const auto i = jsonInteger<U>(v);
+    if (!i) ctx.fail("expected an integer from " + std::to_string(std::numeric_limits<U>::min()) + " to " +
+                     std::to_string(std::numeric_limits<U>::max()));
+    out = *i;
   } else if constexpr (std::is_floating_point_v<U>) {
-    if (!v.is_number()) ctx.fail("expected a number");
-    out = v.get<U>();
+    const auto f = jsonFloat(v);
+    if (!f) ctx.fail("expected a number");
+    out = static_cast<U>(*f);
   } else if constexpr (std::is_same_v<U, std::string>) {
     if (!v.is_string()) ctx.fail("expected a string");
     out = v.get<std::string>();
   } else if constexpr (std::is_same_v<U, Vec3>) {
-    if (!v.is_array() || v.size() != 3) ctx.fail("expected [x, y, z]");
-    out = Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+    if (!isFloats(v, 3, 3)) ctx.fail("expected [x, y, z] (three numbers)");
+    out = Vec3(*jsonFloat(v[0]), *jsonFloat(v[1]), *jsonFloat(v[2]));
   } else if constexpr (std::is_same_v<U, Color>) {
-    if (!v.is_array() || (v.size() != 3 && v.size() != 4)) ctx.fail("expected [r, g, b, a]");
-    out = Color{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
-                v.size() == 4 ? v[3].get<float>() : 1.f};
+    if (!isFloats(v, 3, 4)) ctx.fail("expected [r, g, b] or [r, g, b, a] (numbers)");
+    out = Color{*jsonFloat(v[0]), *jsonFloat(v[1]), *jsonFloat(v[2]), v.size() == 4 ? *jsonFloat(v[3]) : 1.f};
   } else if constexpr (std::is_same_v<U, Object*> || std::is_same_v<U, Ref<Object>>) {
     out = ctx.resolve(v);
   } else if constexpr (IsRef<U>::value) {
@@ -130,7 +142,7 @@ void bindOne(T& out, const nlohmann::json& v, BindContext& ctx) {
       if (r.contains("arg")) {
         const nlohmann::json& a = r["arg"];
         if (a.is_boolean()) arg = a.get<bool>();
-        else if (a.is_number()) arg = a.get<float>();
+        else if (auto f = jsonFloat(a)) arg = *f;
         else if (a.is_string()) arg = a.get<std::string>();
         else ctx.fail("\"arg\" must be true/false, a number or a text");
       }

@@ -5,9 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <limits>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 
+#include "platform/store/json_read.h"
 #include "platform/store/store.h"
 
 namespace rt {
@@ -54,16 +59,69 @@ bool moveAside(const std::string& file, std::string& moved, std::string& error) 
   return false;
 }
 
+// Removes "<file>.tmp-*" files: an interrupted save's temporary copies
+// (the real file was never touched by them). Returns the names removed.
+std::vector<std::string> removeStrayTemporaries(const std::string& file) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> removed;
+  const fs::path target(file);
+  const std::string prefix = target.filename().string() + ".tmp-";
+  std::error_code ec;
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    std::error_code kind;
+    if (!it->is_regular_file(kind)) continue;
+    if (::unlink(it->path().c_str()) == 0) removed.push_back(name);
+  }
+  return removed;
+}
+
+// Every live store, for the terminate handler.
+std::mutex& registryMutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<Preferences*>& registry() {
+  static std::set<Preferences*> stores;
+  return stores;
+}
+
 }  // namespace
 
-Preferences::Preferences(World& world) : world_(world) {}
+Preferences::Preferences(World& world) : world_(world) {
+  std::lock_guard lock(registryMutex());
+  registry().insert(this);
+}
+
+Preferences::~Preferences() {
+  {
+    std::lock_guard lock(registryMutex());
+    registry().erase(this);
+  }
+  // No logging here: the world is being taken apart.
+  if (dirty_) submit();
+  writer_.reset();  // finishes the pending write
+}
 
 void Preferences::open(const std::string& file) {
+  if (dirty_) save();  // an earlier open's last changes go to its own file
+  if (writer_) writer_->wait();
+  report();
   file_ = file;
   values_.clear();
   foreign_.clear();
   keepFile_ = false;
   writeFailed_ = false;
+  dirty_ = false;
+
+  if (auto stray = removeStrayTemporaries(file); !stray.empty()) {
+    std::string names;
+    for (const auto& n : stray) names += (names.empty() ? "" : ", ") + n;
+    world_.log().info("preferences: removed " + std::to_string(stray.size()) +
+                      " temporary file(s) left by an interrupted save: " + names);
+  }
 
   std::string text, error;
   switch (readFile(file, text, &error)) {
@@ -78,14 +136,10 @@ void Preferences::open(const std::string& file) {
       break;
   }
 
-  std::string problem;
-  json doc;
-  try {
-    doc = json::parse(text);
-    if (!doc.is_object()) problem = "not a JSON object";
-  } catch (const json::parse_error& e) {
-    problem = "not valid JSON at byte " + std::to_string(e.byte);
-  }
+  JsonRead read = readJson(text);
+  std::string problem = read.problem;
+  if (problem.empty() && !read.value.is_object()) problem = "not a JSON object";
+  const json& doc = read.value;
   if (!problem.empty()) {
     std::string moved;
     if (moveAside(file, moved, error)) {
@@ -107,12 +161,14 @@ void Preferences::open(const std::string& file) {
     if (value.is_number()) {
       // Integers within int range; an integral float such as 3.0 (a hand
       // edit) counts as the integer.
-      double d = value.get<double>();
-      bool integral = value.is_number_integer() ? true : std::floor(d) == d;
-      if (integral && d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) {
-        values_[key] = value.is_number_unsigned()  ? static_cast<int>(value.get<std::uint64_t>())
-                       : value.is_number_integer() ? static_cast<int>(value.get<std::int64_t>())
-                                                   : static_cast<int>(d);
+      if (auto i = jsonInteger<int>(value)) {
+        values_[key] = *i;
+        continue;
+      }
+      const double d = value.get<double>();
+      if (value.is_number_float() && std::floor(d) == d && d >= std::numeric_limits<int>::min() &&
+          d <= std::numeric_limits<int>::max()) {
+        values_[key] = static_cast<int>(d);
         continue;
       }
     }
@@ -145,7 +201,7 @@ void Preferences::setInt(const std::string& key, int value) {
   }
   values_[key] = value;
   foreign_.erase(key);
-  write();
+  dirty_ = true;
 }
 
 void Preferences::setString(const std::string& key, const std::string& value) {
@@ -155,34 +211,88 @@ void Preferences::setString(const std::string& key, const std::string& value) {
   }
   values_[key] = value;
   foreign_.erase(key);
-  write();
+  dirty_ = true;
 }
 
 void Preferences::deleteKey(const std::string& key) {
   bool had = values_.erase(key) + foreign_.erase(key) > 0;
-  if (had) write();
+  if (had) dirty_ = true;
 }
 
-bool Preferences::save() { return write(); }
-
-bool Preferences::write() {
-  if (!persistent()) return false;
+std::string Preferences::content() const {
   json doc = json::object();
   for (const auto& [key, text] : foreign_) doc[key] = json::parse(text);
   for (const auto& [key, value] : values_) {
     if (const int* i = std::get_if<int>(&value)) doc[key] = *i;
     else doc[key] = std::get<std::string>(value);
   }
-  std::string error;
-  if (!writeFileAtomic(file_, doc.dump(2) + "\n", &error)) {
+  return doc.dump(2) + "\n";
+}
+
+void Preferences::submit() {
+  dirty_ = false;
+  if (!persistent()) return;
+  if (!writer_) writer_ = std::make_unique<AtomicFileWriter>();
+  writer_->submit(file_, content());
+}
+
+void Preferences::report() {
+  if (!writer_) return;
+  for (const auto& r : writer_->takeResults()) {
     // One line when saving starts failing, not one per change.
-    if (!writeFailed_) world_.log().error("preferences: cannot save " + file_ + " (" + error + ")");
-    writeFailed_ = true;
-    return false;
+    if (!r.ok && !writeFailed_) world_.log().error("preferences: cannot save " + file_ + " (" + r.error + ")");
+    if (r.ok && writeFailed_) world_.log().info("preferences: saved " + file_ + " again");
+    writeFailed_ = !r.ok;
   }
-  if (writeFailed_) world_.log().info("preferences: saved " + file_ + " again");
-  writeFailed_ = false;
-  return true;
+}
+
+void Preferences::step(World&, Stage stage) {
+  if (stage != Stage::EndOfFrame) return;
+  report();
+  if (dirty_) submit();
+}
+
+bool Preferences::save() {
+  if (!persistent()) return false;
+  // Unchanged content that is already written (or being written) is only
+  // waited for.
+  if (dirty_ || !writer_ || writeFailed_) submit();
+  writer_->wait();
+  report();
+  return !writeFailed_;
+}
+
+void Preferences::saveAllForCrash() {
+  std::lock_guard lock(registryMutex());
+  for (Preferences* p : registry()) {
+    if (!p->persistent()) continue;
+    // Through the store's own writer, so that this content lands after any
+    // older one still in progress; written here when the writer is gone.
+    if (p->writer_ && !p->writer_->onWriterThread()) {
+      p->submit();
+      p->writer_->wait();
+    } else {
+      (void)writeFileAtomic(p->file_, p->content());
+    }
+  }
+}
+
+namespace {
+std::terminate_handler previousTerminate = nullptr;
+
+[[noreturn]] void saveThenTerminate() {
+  try {
+    Preferences::saveAllForCrash();
+  } catch (...) {
+  }
+  if (previousTerminate) previousTerminate();
+  std::abort();
+}
+}  // namespace
+
+void installCrashSave() {
+  static std::once_flag once;
+  std::call_once(once, [] { previousTerminate = std::set_terminate(saveThenTerminate); });
 }
 
 }  // namespace rt

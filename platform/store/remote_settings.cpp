@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "platform/store/json_read.h"
 #include "platform/store/store.h"
 
 namespace rt {
@@ -19,9 +20,11 @@ void RemoteSettings::open(const std::string& file) {
     case ReadResult::Ok:
       break;
   }
-  json doc = json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
-    world_.log().warning("remote settings: " + file + " is not a JSON object; every setting is false");
+  JsonRead read = readJson(text);
+  const json& doc = read.value;
+  if (!read.ok() || !doc.is_object()) {
+    world_.log().warning("remote settings: " + file + " is not a JSON object" +
+                         (read.ok() ? std::string() : " (" + read.problem + ")") + "; every setting is false");
     return;
   }
   for (const auto& [key, value] : doc.items()) {

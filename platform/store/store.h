@@ -1,30 +1,41 @@
 // Preferences: integers and strings by key, kept in one JSON file under the
-// user's data folder. Every change is written through at once, atomically
-// (temporary file, flush, rename), so a crash or kill at any instant leaves
-// the old or the new content. A corrupt file is moved aside, reported once,
-// and the game starts on defaults. A file that exists but cannot be read is
-// never replaced: the store then keeps its changes in memory only.
+// user's data folder. Changes are made in memory and written once at the end
+// of the frame in which they were made; a writer thread does the disk work
+// (temporary file, sync, rename, folder sync), so a frame never waits for the
+// disk. The file always holds the old or the new content, never half of each.
+// Quitting, losing the window's focus, going to the background and an
+// uncaught exception write synchronously first. A corrupt file is moved
+// aside, reported once, and the game starts on defaults. A file that exists
+// but cannot be read is never replaced: the store then keeps its changes in
+// memory only.
 //
 // Remote settings: booleans by key, read from a local settings file that
 // stands in for the remote service; false when absent.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/log/log.h"
 #include "platform/scene/world.h"
 
 namespace rt {
 
+class AtomicFileWriter;
+
 class Preferences : public WorldSystem {
  public:
   explicit Preferences(World& world);
+  // Writes what is still pending and waits for it.
+  ~Preferences() override;
   // Opens the store at `file` (created, with its folder, on the first
-  // write). Forgets what an earlier open held. Problems are written to the
-  // world's log.
+  // write). Writes what an earlier open still had pending, then forgets it.
+  // Removes temporary files that an interrupted save left beside `file`.
+  // Problems are written to the world's log.
   void open(const std::string& file);
   const std::string& file() const { return file_; }
 
@@ -38,10 +49,19 @@ class Preferences : public WorldSystem {
   // a warning (the file could not hold it faithfully).
   void setString(const std::string& key, const std::string& value);
   void deleteKey(const std::string& key);
-  // Forces the current content to disk (every set already writes through).
-  // False when nothing was written (not open, the file must be kept, or the
-  // write failed).
+  // Writes the current content now and waits until it is on the disk (the
+  // end of each frame only hands it to the writer thread). False when
+  // nothing was written (not open, the file must be kept, or the write
+  // failed).
   bool save();
+  // A change that the writer has not been handed yet.
+  bool dirty() const { return dirty_; }
+  // At the end of each frame: hands a changed content to the writer thread
+  // and reports finished writes.
+  void step(World& world, Stage stage) override;
+  // Writes every open store's content synchronously, from whatever thread
+  // calls it; for the terminate handler (installCrashSave).
+  static void saveAllForCrash();
   // False when the file that is there could not be read or moved aside and
   // so must not be replaced; changes then live in memory only.
   bool persistent() const { return !file_.empty() && !keepFile_; }
@@ -50,7 +70,9 @@ class Preferences : public WorldSystem {
   const std::map<std::string, Value>& all() const { return values_; }
 
  private:
-  bool write();
+  void submit();
+  void report();
+  std::string content() const;
   World& world_;
   std::string file_;
   std::map<std::string, Value> values_;
@@ -60,6 +82,41 @@ class Preferences : public WorldSystem {
   std::map<std::string, std::string> foreign_;
   bool keepFile_ = false;
   bool writeFailed_ = false;
+  bool dirty_ = false;
+  std::unique_ptr<AtomicFileWriter> writer_;  // started on the first write
+};
+
+// Makes an uncaught exception (std::terminate) write every open store
+// before the process ends. Installed once; later calls do nothing. Fatal
+// signals are not covered (nothing that allocates or locks may run in a
+// signal handler); the file then holds the last write that completed.
+void installCrashSave();
+
+// Writes files atomically (writeFileAtomic) on a thread of its own, in the
+// order submitted; a submission that replaces one not yet started takes its
+// place (the latest content wins). Never logs: results are collected for
+// the owner to report.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter();
+  ~AtomicFileWriter();  // finishes what was submitted
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  void submit(std::string path, std::string content);
+  // Waits until everything submitted has been written.
+  void wait();
+  struct Result {
+    bool ok = true;
+    std::string error;
+  };
+  // Results of the writes finished since the last call, oldest first.
+  std::vector<Result> takeResults();
+  bool onWriterThread() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 class RemoteSettings : public WorldSystem {

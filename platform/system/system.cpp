@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "platform/store/json_read.h"
 #include "platform/store/store.h"
 
 extern char** environ;
@@ -156,6 +157,11 @@ void SystemServices::focusChanged(bool focused) {
     auto fn = it->second;  // the listener may remove itself while running
     fn(focused);
   }
+  // The window going out of view may be the last moment the game runs (a
+  // phone sends it to the background, the user kills it): what changed, the
+  // listeners' changes included, goes to the disk now.
+  if (!focused)
+    if (auto* prefs = world_.findSystem<Preferences>()) prefs->save();
 }
 
 int SystemServices::onFocus(std::function<void(bool)> fn) {
@@ -166,28 +172,31 @@ int SystemServices::onFocus(std::function<void(bool)> fn) {
 
 void SystemServices::removeFocusListener(int id) { focus_.erase(id); }
 
-void SystemServices::loadConfig(const std::string& file) {
+void SystemServices::loadConfig(const std::string& file, std::string* problem) {
   using json = nlohmann::json;
+  auto fail = [&](const std::string& what) {
+    if (problem) *problem = file + ": " + what;
+    else world_.log().error("config: " + file + ": " + what);
+  };
   std::string text, error;
   switch (readFile(file, text, &error)) {
     case ReadResult::Missing:
       world_.log().warning("config: " + file + " not found; using built-in values");
       return;
     case ReadResult::Failed:
-      world_.log().error("config: cannot read " + file + " (" + error + ")");
+      fail("cannot read it (" + error + ")");
       return;
     case ReadResult::Ok:
       break;
   }
-  json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    world_.log().error("config: " + file + " is not valid JSON (at byte " + std::to_string(e.byte) + ")");
+  JsonRead read = readJson(text);
+  if (!read.ok()) {
+    fail(read.problem);
     return;
   }
+  const json& doc = read.value;
   if (!doc.is_object()) {
-    world_.log().error("config: " + file + " is not a JSON object");
+    fail("not a JSON object of texts");
     return;
   }
   // Flattened without recursion, so no nesting depth can exhaust the stack.

@@ -59,9 +59,11 @@ class SystemServices : public WorldSystem {
 
   // Configuration values (config/settings.json): a JSON object of strings,
   // nested objects flattened to "a.b" keys, merged over what is there.
-  // A missing file is a warning; a file that is not a JSON object is an
-  // error naming it; values that are not strings are ignored with a warning.
-  void loadConfig(const std::string& file);
+  // A missing file is a warning; a file that cannot be read or is not a
+  // JSON object is an error naming it (logged, or given to `problem` when
+  // that is not null, for the caller to stop on); values that are not
+  // strings are ignored with a warning.
+  void loadConfig(const std::string& file, std::string* problem = nullptr);
   std::string config(const std::string& key, const std::string& def = "") const;
   void setConfig(const std::string& key, const std::string& value) { config_[key] = value; }
 

@@ -119,6 +119,10 @@ TEST(ConditionParser, MalformedConditionsSayWhatIsWrong) {
       EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.text << " -> " << e.what();
     }
   }
+  // A line of many "not"s is refused without recursing through them.
+  std::string nots;
+  for (int i = 0; i < 200000; ++i) nots += "not ";
+  EXPECT_THROW(parseCondition(nots + "ball.visible"), app::ConditionError);
 }
 
 }  // namespace

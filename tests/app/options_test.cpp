@@ -2,6 +2,8 @@
 // option at fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/lib/options.h"
 
 namespace {
@@ -85,6 +87,20 @@ TEST(Options, BadCommandLinesNameTheCulprit) {
     EXPECT_FALSE(p.ok()) << c.args;
     EXPECT_NE(p.error.find(c.error), std::string::npos) << c.args << " -> " << p.error;
     EXPECT_EQ(p.error.find('\n'), std::string::npos) << "one line: " << p.error;
+  }
+  // What the user typed is shown on one line, control bytes (a newline, a
+  // terminal escape) as '?', and a long argument cut short.
+  const std::pair<std::vector<std::string>, std::string> shown[] = {
+      {{"--fps", "3\n0"}, "--fps: '3?0' is not"},
+      {{"--bo\x1b[2Jgus"}, "unknown option '--bo?[2Jgus'"},
+      {{"stray\r\nfake: line"}, "unexpected argument 'stray??fake: line'"},
+      {{std::string(5000, 'x')}, "unexpected argument 'xxx"},
+  };
+  for (const auto& [args, error] : shown) {
+    auto p = parseOptions(args);
+    EXPECT_NE(p.error.find(error), std::string::npos) << p.error;
+    EXPECT_TRUE(std::none_of(p.error.begin(), p.error.end(), [](char c) { return c >= 0 && c < 0x20; })) << p.error;
+    EXPECT_LT(p.error.size(), 400u);
   }
 }
 

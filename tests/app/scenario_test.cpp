@@ -123,6 +123,7 @@ TEST(ScriptParser, BadLinesGiveFileAndLine) {
       {"drag a to b stride 3", "expected: drag NAME to NAME2 [steps N]"},
       {"move-by 1", "expected: move-by DX DY"},
       {"move-by a b", "move-by needs two numbers"},
+      {"move-by 1e300 0", "move-by needs two numbers"},
       {"release now", "expected: release"},
       {"key home", "expected: key back"},
       {"focus away", "expected: focus lost|gained"},

@@ -13,6 +13,10 @@ struct Probe : rt::Component {
  public:
   std::vector<std::string>* log = nullptr;
   int hits = 0;
+  std::uint8_t level = 0;
+  float speed = 0;
+  rt::Vec3 offset;
+  rt::Color tint;
   rt::Ref<rt::Object> target;
   rt::Event onPoke;
   void note(const std::string& s) { if (log) log->push_back(s); }
@@ -29,6 +33,10 @@ RT_TYPE_BEGIN(Probe)
   RT_METHOD(Hit)
   RT_METHOD(Poke)
   RT_FIELD(hits)
+  RT_FIELD(level)
+  RT_FIELD(speed)
+  RT_FIELD(offset)
+  RT_FIELD(tint)
   RT_FIELD(target)
   RT_FIELD(onPoke)
 RT_TYPE_END
@@ -169,11 +177,30 @@ TEST_F(Templates, BrokenTemplatesNameFileObjectAndField) {
       {R"({"children": [{"name": "A", "components": [{"type": "Probe", "fields": {"onPoke": [{"target": "A", "method": "Missing"}]}}]}]})",
        "T.json: T/A: Probe.onPoke: no component of 'T/A' has a method 'Missing'"},
       {R"({"children": [{"name": "A", "colour": 1}]})", "T.json: T/A: colour: unknown key"},
+      {R"({"children": [{"name": 5}]})", "T.json: T/: name: expected a text"},
+      // Numbers beyond a double, a float or the field's integer type.
+      {R"({"rect": [0, 0,
+          1e400, 1]})", "T.json: a number is out of range (1e400) at line 2, column 11"},
+      {R"({"rect": [0, 0, 1e300, 1]})", "T.json: T: rect: expected [x, y, width, height]"},
+      {R"({"scale": -1e39})", "T.json: T: scale: expected a number or [x, y, z]"},
+      {R"({"components": [{"type": "Probe", "fields": {"hits": 1e10}}]})", "T.json: T: Probe.hits: expected an integer"},
+      {R"({"components": [{"type": "Probe", "fields": {"hits": 4294967296}}]})", "Probe.hits: expected an integer"},
+      {R"({"components": [{"type": "Probe", "fields": {"level": 256}}]})", "Probe.level: expected an integer from 0 to 255"},
+      {R"({"components": [{"type": "Probe", "fields": {"speed": 1e300}}]})", "T.json: T: Probe.speed: expected a number"},
+      // Arrays of things that are not numbers.
+      {R"({"components": [{"type": "Probe", "fields": {"offset": ["a", 1, 2]}}]})", "Probe.offset: expected [x, y, z]"},
+      {R"({"components": [{"type": "Probe", "fields": {"tint": [1, null, 1]}}]})", "Probe.tint: expected [r, g, b]"},
+      {R"({"components": [{"type": "Probe", "fields": {"tint": [1, 1, 1, 1e39]}}]})", "Probe.tint: expected [r, g, b]"},
   };
   for (const auto& c : cases) {
     const std::string err = errorOf(c.json);
     EXPECT_NE(err.find(c.expected), std::string::npos) << c.json << "\n  gave: " << err;
   }
+  // Nesting deeper than building recurses safely: refused before it is built.
+  std::string deep;
+  for (int i = 0; i < 30000; ++i) deep += R"({"name": "n", "children": [)";
+  EXPECT_NE(errorOf(deep).find("T.json: nested deeper than 128 levels at line 1, column "), std::string::npos)
+      << errorOf(deep);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "platform/store/store.h"
+#include "platform/system/system.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -61,8 +62,9 @@ TEST_F(StoreTest, ValuesRoundTripAcrossReopenWithDefaultsForTheRest) {
     EXPECT_EQ(countLines(w.log(), rt::LogLevel::Warning), 2);
     EXPECT_EQ(countLines(w.log(), rt::LogLevel::Error), 0);
   }
-  // Written through without an explicit save, in the documented format, and
-  // no temporary file is left beside it.
+  // Written without an explicit save (the store's end writes what is
+  // pending), in the documented format, and no temporary file is left
+  // beside it.
   EXPECT_EQ(json::parse(read(file)), json::parse(R"({"AnimalSelected": 3, "negative": -2147483648,
       "name": "Kätzchen 🐱 \"quoted\"\n", "switch": "now a string"})"));
   EXPECT_EQ(fs::directory_iterator(path("new/folder"))->path().filename(), "preferences.json");
@@ -103,6 +105,8 @@ TEST_F(StoreTest, KilledWriterLeavesOldOrNewContent) {
       for (int v = last + 1; v < last + 10000000; ++v) {
         p.setInt("n", v);
         p.setString("s", std::to_string(v));
+        if (v % 2 || v == last + 1) p.save();  // a synchronous write, as at quit or focus loss
+        else w.step(1.0 / 60, 1.0 / 60);  // handed to the writer thread
         if (v == last + 1 && ::write(ready[1], "x", 1) != 1) ::_exit(2);
       }
       ::_exit(0);
@@ -129,14 +133,23 @@ TEST_F(StoreTest, KilledWriterLeavesOldOrNewContent) {
     auto& p = w.system<rt::Preferences>();
     p.open(file);
     EXPECT_EQ(p.getInt("n", -1), n);
-    EXPECT_TRUE(w.log().lines().empty()) << w.log().lines().front().text;
+    // At most the temporary copy of the write that the kill interrupted,
+    // removed at this start.
+    for (const auto& line : w.log().lines())
+      EXPECT_NE(line.text.find("removed 1 temporary file(s) left by an interrupted save"), std::string::npos)
+          << line.text;
+    EXPECT_EQ(listing(), std::set<std::string>{"preferences.json"});
     last = n;
   }
 }
 
 TEST_F(StoreTest, CorruptFileIsMovedAsideOnceAndDefaultsApply) {
   const std::string file = path("preferences.json");
-  const std::string damaged[] = {R"({"AnimalSelected": 3)", "[1, 2]", "", std::string("\0\xff{}", 4), "17"};
+  const std::string damaged[] = {R"({"AnimalSelected": 3)", "[1, 2]", "", std::string("\0\xff{}", 4), "17",
+                                 // numbers beyond a double, and nesting deeper than any reader recurses
+                                 R"({"AnimalSelected": 1e400})", "2E322", R"({"a": -1E999999})",
+                                 std::string(100000, '[') + std::string(100000, ']'),
+                                 "{\"a\":" + std::string(50000, '{')};
   int n = 0;
   for (const std::string& text : damaged) {
     SCOPED_TRACE("content #" + std::to_string(n));
@@ -159,6 +172,7 @@ TEST_F(StoreTest, CorruptFileIsMovedAsideOnceAndDefaultsApply) {
 
     p.setInt("AnimalSelected", 1);
     EXPECT_TRUE(p.persistent());
+    EXPECT_TRUE(p.save());
     EXPECT_EQ(json::parse(read(file)), json::parse(R"({"AnimalSelected": 1})"));
     EXPECT_EQ(w.log().lines().size(), 1u) << "reported once";
   }
@@ -236,7 +250,8 @@ TEST_F(StoreTest, WriteFailureIsReportedOnceAndValuesStayInMemory) {
 
 TEST_F(StoreTest, HandEditedEntriesThatAreNotIntsOrStringsAreKept) {
   const std::string file = path("preferences.json");
-  put(file, R"({"AnimalSelected": 2.0, "flag": true, "big": 4294967296, "list": [1, "a"], "name": "Tom"})");
+  put(file, R"({"AnimalSelected": 2.0, "flag": true, "big": 4294967296, "list": [1, "a"], "name": "Tom",
+      "huge": 1e300, "past": -2147483649.0})");
   rt::World w;
   auto& p = w.system<rt::Preferences>();
   p.open(file);
@@ -244,12 +259,95 @@ TEST_F(StoreTest, HandEditedEntriesThatAreNotIntsOrStringsAreKept) {
   EXPECT_EQ(p.getString("name"), "Tom");
   EXPECT_FALSE(p.hasKey("flag"));
   EXPECT_EQ(p.getInt("big", -1), -1);
-  EXPECT_EQ(countLines(w.log(), rt::LogLevel::Warning), 3);
+  EXPECT_EQ(p.getInt("huge", -1), -1);
+  EXPECT_EQ(p.getInt("past", -1), -1);
+  EXPECT_EQ(countLines(w.log(), rt::LogLevel::Warning), 5);
 
   p.setInt("AnimalSelected", 3);
   p.setString("list", "replaced");
+  EXPECT_TRUE(p.save());
   EXPECT_EQ(json::parse(read(file)), json::parse(R"({"AnimalSelected": 3, "flag": true, "big": 4294967296,
-      "list": "replaced", "name": "Tom"})"));
+      "list": "replaced", "name": "Tom", "huge": 1e300, "past": -2147483649.0})"));
+}
+
+TEST_F(StoreTest, ChangesAreWrittenOnceAtTheEndOfTheFrameOffTheGameThread) {
+  const std::string file = path("preferences.json");
+  put(file, R"({"AnimalSelected": 1})");
+  rt::World w;
+  auto& p = w.system<rt::Preferences>();
+  p.open(file);
+  p.setInt("AnimalSelected", 2);
+  p.setString("name", "Tom");
+  p.setInt("AnimalSelected", 3);
+  EXPECT_EQ(p.getInt("AnimalSelected"), 3) << "readers see a change at once";
+  EXPECT_TRUE(p.dirty());
+  EXPECT_EQ(read(file), R"({"AnimalSelected": 1})") << "nothing touches the disk inside the frame";
+
+  w.step(1.0 / 60, 1.0 / 60);
+  EXPECT_FALSE(p.dirty()) << "the end of the frame hands the content to the writer";
+  const json expected = json::parse(R"({"AnimalSelected": 3, "name": "Tom"})");
+  for (int i = 0; i < 500 && json::parse(read(file), nullptr, false) != expected; ++i) ::usleep(10000);
+  EXPECT_EQ(json::parse(read(file), nullptr, false), expected);
+
+  // Many frames of changes: the file ends on the last one, never an older one.
+  for (int v = 0; v < 300; ++v) {
+    p.setInt("n", v);
+    w.step(1.0 / 60, 1.0 / 60);
+  }
+  EXPECT_TRUE(p.save());
+  EXPECT_EQ(json::parse(read(file)).value("n", -1), 299);
+  EXPECT_EQ(listing(), std::set<std::string>{"preferences.json"});
+  EXPECT_TRUE(w.log().lines().empty());
+}
+
+TEST_F(StoreTest, FocusLossAndAnUncaughtExceptionSaveAtOnce) {
+  const std::string file = path("preferences.json");
+  {
+    rt::World w;
+    auto& p = w.system<rt::Preferences>();
+    p.open(file);
+    p.setInt("AnimalSelected", 4);
+    w.system<rt::SystemServices>().focusChanged(false);
+    EXPECT_EQ(json::parse(read(file), nullptr, false), json::parse(R"({"AnimalSelected": 4})"))
+        << "written before focusChanged returns";
+    w.system<rt::SystemServices>().onFocus([&](bool) { p.setInt("PolicyLink", 1); });
+    w.system<rt::SystemServices>().focusChanged(false);
+    EXPECT_EQ(json::parse(read(file), nullptr, false).value("PolicyLink", 0), 1)
+        << "what the focus listeners change is saved too";
+  }
+
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    rt::installCrashSave();
+    rt::World w;
+    auto& p = w.system<rt::Preferences>();
+    p.open(file);
+    p.setInt("AnimalSelected", 2);  // changed in this frame, not yet handed to the writer
+    std::terminate();
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
+  EXPECT_EQ(json::parse(read(file), nullptr, false), json::parse(R"({"AnimalSelected": 2, "PolicyLink": 1})"));
+}
+
+TEST_F(StoreTest, TemporariesOfAnInterruptedSaveAreRemovedAtTheNextStart) {
+  const std::string file = path("preferences.json");
+  put(file, R"({"AnimalSelected": 3})");
+  put(path("preferences.json.tmp-a1B2c3"), R"({"AnimalSelected": 4)");
+  put(path("preferences.json.tmp-Zz9xY8"), "");
+  put(path("other.json.tmp-a1B2c3"), "not ours");
+  fs::create_directory(path("preferences.json.tmp-folder"));
+  rt::World w;
+  auto& p = w.system<rt::Preferences>();
+  p.open(file);
+  EXPECT_EQ(p.getInt("AnimalSelected"), 3);
+  EXPECT_EQ(listing(), (std::set<std::string>{"preferences.json", "other.json.tmp-a1B2c3",
+                                              "preferences.json.tmp-folder"}));
+  ASSERT_EQ(w.log().lines().size(), 1u);
+  EXPECT_TRUE(w.log().contains("removed 2 temporary file(s) left by an interrupted save"));
+  EXPECT_EQ(read(file), R"({"AnimalSelected": 3})");
 }
 
 TEST_F(StoreTest, RemoteSettingsReadBooleansOnly) {

@@ -152,6 +152,8 @@ TEST_F(SystemTest, ConfigProblemsAreReportedWithTheFileName) {
       {"missing.json", std::nullopt, rt::LogLevel::Warning},
       {"broken.json", R"({"privacy": "https://p.example",)", rt::LogLevel::Error},
       {"array.json", R"(["https://p.example"])", rt::LogLevel::Error},
+      {"huge.json", R"({"privacy": 1e400})", rt::LogLevel::Error},
+      {"deep.json", R"({"a": )" + std::string(100000, '{'), rt::LogLevel::Error},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

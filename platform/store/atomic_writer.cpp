@@ -1,0 +1,74 @@
+// The preferences' writer thread: one write at a time, in submission order,
+// the latest content replacing one that has not started yet.
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/store/store.h"
+
+namespace rt {
+
+struct AtomicFileWriter::State {
+  std::mutex mutex;
+  std::condition_variable wake;  // something to do, or stop
+  std::condition_variable idle;  // nothing pending and nothing in progress
+  std::optional<std::pair<std::string, std::string>> pending;
+  bool busy = false;
+  bool stop = false;
+  std::vector<Result> results;
+  std::thread thread;
+
+  void run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return pending || stop; });
+      if (!pending) break;  // stopping, and everything is written
+      auto [path, content] = std::move(*pending);
+      pending.reset();
+      busy = true;
+      lock.unlock();
+      Result r;
+      r.ok = writeFileAtomic(path, content, &r.error);
+      lock.lock();
+      busy = false;
+      results.push_back(std::move(r));
+      if (!pending) idle.notify_all();
+    }
+  }
+};
+
+AtomicFileWriter::AtomicFileWriter() : state_(std::make_unique<State>()) {
+  state_->thread = std::thread([s = state_.get()] { s->run(); });
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stop = true;
+  }
+  state_->wake.notify_one();
+  state_->thread.join();
+}
+
+void AtomicFileWriter::submit(std::string path, std::string content) {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->pending.emplace(std::move(path), std::move(content));
+  }
+  state_->wake.notify_one();
+}
+
+void AtomicFileWriter::wait() {
+  std::unique_lock lock(state_->mutex);
+  state_->idle.wait(lock, [&] { return !state_->pending && !state_->busy; });
+}
+
+bool AtomicFileWriter::onWriterThread() const { return std::this_thread::get_id() == state_->thread.get_id(); }
+
+std::vector<AtomicFileWriter::Result> AtomicFileWriter::takeResults() {
+  std::lock_guard lock(state_->mutex);
+  return std::exchange(state_->results, {});
+}
+
+}  // namespace rt
