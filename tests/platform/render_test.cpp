@@ -91,12 +91,13 @@ class RenderTest : public ::testing::Test {
     std::ofstream(dir_ / "pictures" / (name + ".svg")) << svg;
   }
 
-  rt::Renderer& open(int w = 320, int h = 180) {
+  rt::Renderer& open(int w = 320, int h = 180, const std::string& font = "") {
     rt::WindowOptions o;
     o.headless = true;
     o.width = w;
     o.height = h;
     o.picturesDir = (dir_ / "pictures").string();
+    o.fontFile = font;
     renderer_ = rt::Renderer::create(o, world_);
     return *renderer_;
   }
@@ -311,10 +312,7 @@ TEST_F(RenderTest, PressedButtonDrawsDarkerAndSmaller) {
 }
 
 TEST_F(RenderTest, TextIsDrawnInItsColourWithinItsRectangle) {
-  if (!fs::exists("/usr/share/fonts/truetype/andika/Andika-Bold.ttf") &&
-      !fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"))
-    GTEST_SKIP() << "no font installed";
-  open(640, 360);
+  open(640, 360, std::string(TEST_BUILD_DIR) + "/assets/fonts/Andika-Regular.ttf");
   auto& o = world_.createObject("Label");
   o.setSize({600, 600});
   o.setHasRect(true);
