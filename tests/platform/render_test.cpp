@@ -349,6 +349,36 @@ TEST_F(RenderTest, ScreenshotFailuresAreReported) {
   EXPECT_FALSE(fs::exists(dir_ / "missing-folder"));
 }
 
+TEST_F(RenderTest, TheWindowShowsTheGamesIconOrSaysWhyNot) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!driver || std::string(driver) != "dummy") GTEST_SKIP() << "opens windows on SDL's dummy driver only";
+  std::ofstream(dir_ / "broken.png") << "not a picture";
+  struct Case {
+    std::string icon;
+    bool warns;
+  };
+  const Case cases[] = {
+      {std::string(TEST_BUILD_DIR) + "/assets/icon.png", false},
+      {(dir_ / "missing.png").string(), true},
+      {(dir_ / "broken.png").string(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.icon);
+    rt::World world;
+    rt::WindowOptions o;
+    o.width = 320;
+    o.height = 180;
+    o.picturesDir = (dir_ / "pictures").string();
+    o.iconFile = c.icon;
+    auto window = rt::Renderer::create(o, world);
+    ASSERT_NE(window, nullptr) << "the window opens either way";
+    int warnings = 0;
+    for (auto& l : world.log().lines())
+      warnings += l.text.find("window icon '" + c.icon + "'") != std::string::npos;
+    EXPECT_EQ(warnings, c.warns ? 1 : 0);
+  }
+}
+
 TEST_F(RenderTest, WindowEventsReachInputAndServices) {
   open(320, 180);
   auto& b = image("Play", {0, 0}, {600, 600}, "white");
