@@ -20,3 +20,9 @@ add_test(NAME install.desktop_entry_is_valid
 add_test(NAME install.metainfo_is_valid
   COMMAND ${CMAKE_COMMAND} -DPROGRAM=${APPSTREAMCLI} -DPACKAGE=appstream -DARGS=validate,--no-net
     -DFILE=${pawclinic_metainfo} -P ${CMAKE_CURRENT_SOURCE_DIR}/install/validate.cmake)
+
+add_test(NAME install.debian_package
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/package-test
+    -DCPACK=${CMAKE_CPACK_COMMAND} -DAPP_ID=${PAWCLINIC_APP_ID}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/install/debian_package.cmake)
+set_tests_properties(install.debian_package PROPERTIES TIMEOUT 300)
