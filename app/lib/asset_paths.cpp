@@ -58,7 +58,8 @@ std::string findFont(const std::vector<std::string>& dirs) {
   for (const std::string& dir : dirs) {
     std::vector<std::string> found;
     std::error_code ec;
-    for (fs::directory_iterator it(fs::path(dir) / "fonts", ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(fs::path(dir) / "fonts", ec), end; !ec && it != end;
+         it.increment(ec)) {
       const fs::path& p = it->path();
       if ((p.extension() == ".ttf" || p.extension() == ".otf") && fs::is_regular_file(p, ec))
         found.push_back(p.string());

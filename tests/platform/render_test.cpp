@@ -351,7 +351,8 @@ TEST_F(RenderTest, ScreenshotFailuresAreReported) {
 
 TEST_F(RenderTest, TheWindowShowsTheGamesIconOrSaysWhyNot) {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (!driver || std::string(driver) != "dummy") GTEST_SKIP() << "opens windows on SDL's dummy driver only";
+  if (!driver || std::string(driver) != "dummy")
+    GTEST_SKIP() << "opens windows on SDL's dummy driver only";
   std::ofstream(dir_ / "broken.png") << "not a picture";
   struct Case {
     std::string icon;
