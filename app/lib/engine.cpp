@@ -1,5 +1,7 @@
 #include "app/lib/engine.h"
 
+#include "app/lib/asset_paths.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,19 +23,12 @@
 #define PAWCLINIC_HAVE_LOG_FILE 1
 #endif
 
-#ifndef PAWCLINIC_SOURCE_ASSETS
-#define PAWCLINIC_SOURCE_ASSETS "assets"
-#endif
-#ifndef PAWCLINIC_BUILD_ASSETS
-#define PAWCLINIC_BUILD_ASSETS "build/assets"
-#endif
-
 namespace fs = std::filesystem;
 
 namespace app {
 
-std::string defaultAssetsDir() { return PAWCLINIC_SOURCE_ASSETS; }
-std::string defaultPicturesDir() { return std::string(PAWCLINIC_BUILD_ASSETS) + "/pictures"; }
+std::string defaultAssetsDir() { return gameAssets().assetsDir; }
+std::string defaultPicturesDir() { return gameAssets().bundledDir + "/pictures"; }
 
 void registerAllTypes(rt::TypeRegistry& types) {
   rt::registerPlatformTypes(types);
@@ -80,26 +75,6 @@ std::vector<std::string> loadSceneList(const std::string& assetsDir,
 
 namespace {
 
-// A font for texts: one shipped with the assets, else Debian's Andika or
-// Comic Neue. Empty when none is there (the renderer then draws no text).
-std::string findFont(const std::string& assetsDir) {
-  std::vector<std::string> candidates;
-  std::error_code ec;
-  const std::string own = assetsDir + "/fonts";
-  if (fs::is_directory(own, ec))
-    for (auto& e : fs::directory_iterator(own, ec))
-      if (e.path().extension() == ".ttf" || e.path().extension() == ".otf")
-        candidates.push_back(e.path().string());
-  for (const char* f : {"/usr/share/fonts/truetype/andika/Andika-Regular.ttf",
-                        "/usr/share/fonts/truetype/andika/Andika-R.ttf",
-                        "/usr/share/fonts/opentype/comic-neue/ComicNeue-Regular.otf",
-                        "/usr/share/fonts/truetype/comic-neue/ComicNeue-Regular.ttf"})
-    candidates.emplace_back(f);
-  for (auto& c : candidates)
-    if (fs::is_regular_file(c, ec)) return c;
-  return {};
-}
-
 #ifndef PAWCLINIC_HAVE_LOG_FILE
 void echoToStderr(const rt::LogLine& line) {
   if (line.level == rt::LogLevel::Info) return;
@@ -110,14 +85,20 @@ void echoToStderr(const rt::LogLine& line) {
 }  // namespace
 
 Engine::Engine(const EngineOptions& options) : options_(options) {
+  // Where things are: the assets beside the program (or a development
+  // build's folders), the user's folders, or everything in --data-dir.
   if (options_.assetsDir.empty()) options_.assetsDir = defaultAssetsDir();
   if (options_.picturesDir.empty()) options_.picturesDir = options_.assetsDir + "/pictures";
+  if (options_.bundledDir.empty()) options_.bundledDir = gameAssets().bundledDir;
   rt::Paths paths = rt::Paths::defaults(options_.assetsDir);
   if (!options_.dataDir.empty()) {
     paths.dataDir = options_.dataDir;
     paths.cacheDir = options_.dataDir + "/cache";
+    paths.logDir = options_.dataDir;
   }
   options_.dataDir = paths.dataDir;
+  const std::string themeSoundsDir = options_.bundledDir + "/sounds/freedesktop";
+  const std::string fontFile = findFont({options_.assetsDir, options_.bundledDir});
 
   world_ = std::make_unique<rt::World>();
   rt::World& w = *world_;
@@ -127,12 +108,14 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   // The log first, so that everything below can report.
   if (options_.echoLog) {
 #ifdef PAWCLINIC_HAVE_LOG_FILE
-    rt::attachLogFile(w.log(), paths.dataDir + "/pawclinic.log");
+    rt::attachLogFile(w.log(), paths.logFile());
 #else
     w.log().setSink(echoToStderr);
 #endif
   }
   w.log().info("seed " + std::to_string(options_.seed));
+  w.log().info("assets " + options_.assetsDir + ", pictures " + options_.picturesDir +
+               ", font and theme sounds " + options_.bundledDir);
 
   // Types, templates (checked against the sound clips there are) and the
   // scene list. Picture names are checked when the pictures are built; one
@@ -163,14 +146,16 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
 
   // Sound (never headless: there the plays are only recorded) and the
   // window or headless target.
-  if (!options_.headless) w.system<rt::Audio>().setBackend(rt::openAudioDevice(soundsDir, w.log()));
+  if (!options_.headless)
+    w.system<rt::Audio>().setBackend(rt::openAudioDevice(soundsDir, w.log(), themeSoundsDir));
   rt::WindowOptions win;
   win.headless = options_.headless;
   win.width = options_.windowWidth;
   win.height = options_.windowHeight;
   win.fullscreen = options_.fullscreen;
   win.picturesDir = options_.picturesDir;
-  win.fontFile = findFont(options_.assetsDir);
+  win.fontFile = fontFile;
+  win.iconFile = options_.bundledDir + "/icon.png";
   try {
     renderer_ = rt::Renderer::create(win, w);
   } catch (const std::runtime_error& e) {

@@ -33,7 +33,9 @@ class StartupError : public std::runtime_error {
 struct EngineOptions {
   std::string assetsDir;    // templates/, config/, sounds/; empty: defaultAssetsDir()
   std::string picturesDir;  // the pictures the renderer loads; empty: <assets>/pictures
-  std::string dataDir;      // empty: the user's data folder (rt::Paths::defaults)
+  std::string bundledDir;   // fonts/, sounds/freedesktop/, icon.png; empty: the game's own
+  std::string dataDir;      // preferences and the log; empty: the user's data folder for the
+                            // preferences and state folder for the log (rt::Paths::defaults)
   bool headless = true;     // no window, no audio device, pages are only recorded
   std::uint64_t seed = 1;
   bool sandbox = false;     // open "SandboxView" instead of scene 0
@@ -44,7 +46,8 @@ struct EngineOptions {
   bool start = true;        // open the first scene (or the sandbox) at once
 };
 
-// The source tree's assets and the built pictures, as compiled in.
+// The game's own assets and pictures: beside the program when installed,
+// else the source tree's assets and the pictures built in the build folder.
 std::string defaultAssetsDir();
 std::string defaultPicturesDir();
 

@@ -111,7 +111,7 @@ bool safeRelative(const std::string& file) {
 }
 
 Mix_Chunk* loadClip(const audio_detail::ClipSource& c, const std::string& soundsDir,
-                    std::string& why) {
+                    const std::string& themeDir, std::string& why) {
   using audio_detail::ClipSource;
   Mix_Chunk* chunk = nullptr;
   switch (c.kind) {
@@ -126,9 +126,10 @@ Mix_Chunk* loadClip(const audio_detail::ClipSource& c, const std::string& sounds
       break;
     }
     case ClipSource::Theme: {
-      const std::string path = audio_detail::findThemeSound(c.value);
+      const std::string path = audio_detail::findThemeSound(c.value, themeDir);
       if (path.empty()) {
-        why = "theme sound '" + c.value + "' is not installed (sound-theme-freedesktop)";
+        why = "theme sound '" + c.value + "' is not in " + themeDir +
+              " (the build copies it from sound-theme-freedesktop)";
         return nullptr;
       }
       chunk = Mix_LoadWAV(path.c_str());
@@ -170,7 +171,8 @@ void silenceAlsaErrors() {
 
 }  // namespace
 
-std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log& log) {
+std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log& log,
+                                              const std::string& themeDir) {
   silenceAlsaErrors();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log.warning(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
@@ -186,12 +188,14 @@ std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log&
   auto backend = std::make_unique<MixerBackend>();
   backend->allocate(kStartChannels);
 
+  const std::string themes =
+      themeDir.empty() ? (std::filesystem::path(soundsDir) / "freedesktop").string() : themeDir;
   std::vector<audio_detail::ClipSource> list;
   std::string error;
   if (!audio_detail::readSoundList(soundsDir, list, error)) log.error("sound clips: " + error);
   for (auto& c : list) {
     std::string why;
-    if (Mix_Chunk* chunk = loadClip(c, soundsDir, why)) backend->addClip(c.name, chunk);
+    if (Mix_Chunk* chunk = loadClip(c, soundsDir, themes, why)) backend->addClip(c.name, chunk);
     else log.warning("sound clip '" + c.name + "' stays silent: " + why);
   }
   return backend;

@@ -1,6 +1,5 @@
 #include "platform/audio/sound_list.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,24 +63,16 @@ bool readSoundList(const std::string& soundsDir, std::vector<ClipSource>& out, s
   return ok;
 }
 
-std::string findThemeSound(const std::string& name) {
+std::string findThemeSound(const std::string& name, const std::string& themeDir) {
   // A theme name is a plain file stem; anything that could walk out of the
   // theme folder is refused.
-  if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
+  if (name.empty() || themeDir.empty() || name.find('/') != std::string::npos ||
+      name.find("..") != std::string::npos)
     return {};
-  std::string dirs;
-  if (const char* env = std::getenv("XDG_DATA_DIRS"); env && *env) dirs = env;
-  else dirs = "/usr/local/share:/usr/share";
-  std::stringstream ss(dirs);
-  std::string dir;
-  while (std::getline(ss, dir, ':')) {
-    if (dir.empty()) continue;
-    for (const char* ext : {".oga", ".ogg", ".wav"}) {
-      std::filesystem::path p = std::filesystem::path(dir) / "sounds" / "freedesktop" / "stereo" /
-                                (name + ext);
-      std::error_code ec;
-      if (std::filesystem::is_regular_file(p, ec)) return p.string();
-    }
+  for (const char* ext : {".oga", ".ogg", ".wav"}) {
+    const std::filesystem::path p = std::filesystem::path(themeDir) / (name + ext);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(p, ec)) return p.string();
   }
   return {};
 }

@@ -18,8 +18,8 @@ struct ClipSource {
 // file is missing or malformed; entries that are well-formed are kept.
 bool readSoundList(const std::string& soundsDir, std::vector<ClipSource>& out, std::string& error);
 
-// Full path of a freedesktop theme sound ("camera-shutter"), searched in the
-// XDG data folders; empty when not installed.
-std::string findThemeSound(const std::string& name);
+// Full path of a freedesktop theme sound ("camera-shutter") in `themeDir`
+// (the game ships the ones it uses); empty when it is not there.
+std::string findThemeSound(const std::string& name, const std::string& themeDir);
 
 }  // namespace rt::audio_detail

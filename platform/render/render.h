@@ -23,7 +23,8 @@ struct WindowOptions {
   bool fullscreen = false;
   std::string title = "Paw Clinic";
   std::string picturesDir;    // rendered-at-load SVG pictures (<name>.svg)
-  std::string fontFile;       // a TTF/OTF font; empty: Andika Bold, else DejaVu Sans
+  std::string fontFile;       // a TTF/OTF font; empty: texts are not drawn (one warning)
+  std::string iconFile;       // the window's icon (PNG); empty: none
 };
 
 class Renderer {

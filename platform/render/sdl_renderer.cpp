@@ -182,6 +182,14 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
                                    SDL_WINDOWPOS_CENTERED, w, h, flags));
     if (!window_) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_.get(), 320, 180);
+    if (!options.iconFile.empty()) {
+      if (SDL_Surface* icon = IMG_Load(options.iconFile.c_str())) {
+        SDL_SetWindowIcon(window_.get(), icon);
+        SDL_FreeSurface(icon);
+      } else {
+        log_.warning("window icon '" + options.iconFile + "' cannot be loaded: " + IMG_GetError());
+      }
+    }
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
     if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));

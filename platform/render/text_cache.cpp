@@ -1,4 +1,3 @@
-#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,16 +13,6 @@ constexpr std::size_t kTextBudget = std::size_t(48) << 20;
 constexpr std::uint64_t kTextIdleFrames = 600;
 // Open font sizes kept; a scale tween on a text opens one per frame.
 constexpr std::size_t kMaxFonts = 24;
-
-// Debian's Andika (made for beginning readers), then DejaVu Sans.
-constexpr std::array<std::pair<const char*, const char*>, 3> kDefaultFaces{{
-    {"/usr/share/fonts/truetype/andika/Andika-Bold.ttf",
-     "/usr/share/fonts/truetype/andika/Andika-Regular.ttf"},
-    {"/usr/share/fonts/truetype/andika/Andika-Regular.ttf",
-     "/usr/share/fonts/truetype/andika/Andika-Regular.ttf"},
-    {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-}};
 
 bool exists(const std::string& f) {
   std::error_code ec;
@@ -78,15 +67,10 @@ TextCache::TextCache(SDL_Renderer* renderer, const std::string& fontFile, Log& l
       }
       return;
     }
-    log_.warning("font file '" + fontFile + "' not found; using a default font");
+    log_.warning("font file '" + fontFile + "' not found; texts are not drawn");
+    return;
   }
-  for (const auto& [bold, regular] : kDefaultFaces)
-    if (exists(bold)) {
-      boldFile_ = bold;
-      regularFile_ = exists(regular) ? regular : bold;
-      return;
-    }
-  log_.warning("no font found (install fonts-sil-andika); texts are not drawn");
+  log_.warning("no font given; texts are not drawn");
 }
 
 TextCache::~TextCache() { clear(); }

@@ -77,8 +77,10 @@ Paths Paths::defaults(const std::string& assetsDir) {
   const std::string base = home.empty() ? std::string(".") : home;
   std::string data = absoluteEnv("XDG_DATA_HOME");
   std::string cache = absoluteEnv("XDG_CACHE_HOME");
+  std::string state = absoluteEnv("XDG_STATE_HOME");
   p.dataDir = (data.empty() ? base + "/.local/share" : data) + "/pawclinic";
   p.cacheDir = (cache.empty() ? base + "/.cache" : cache) + "/pawclinic";
+  p.logDir = (state.empty() ? base + "/.local/state" : state) + "/pawclinic";
   return p;
 }
 

@@ -15,18 +15,20 @@ namespace rt {
 
 // Where the game keeps its files. XDG on Linux; --data-dir overrides.
 struct Paths {
-  std::string dataDir;    // preferences, screenshots, logs
+  std::string dataDir;    // preferences, screenshots
   std::string cacheDir;   // temporary files
+  std::string logDir;     // the log and the one before it
   std::string assetsDir;  // templates, pictures, sounds, config (read-only)
   // Data folder: $XDG_DATA_HOME/pawclinic, else ~/.local/share/pawclinic.
   // Cache folder: $XDG_CACHE_HOME/pawclinic, else ~/.cache/pawclinic.
+  // Log folder: $XDG_STATE_HOME/pawclinic, else ~/.local/state/pawclinic.
   // Relative XDG values are ignored, as the XDG rules ask.
   static Paths defaults(const std::string& assetsDir);
 
   // The files the game keeps in its data folder.
   std::string preferencesFile() const { return dataDir + "/preferences.json"; }
   std::string remoteSettingsFile() const { return dataDir + "/remote_settings.json"; }
-  std::string logFile() const { return dataDir + "/pawclinic.log"; }
+  std::string logFile() const { return logDir + "/pawclinic.log"; }
 };
 
 class SystemServices : public WorldSystem {

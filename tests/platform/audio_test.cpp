@@ -14,6 +14,8 @@
 namespace {
 
 const std::string kSounds = std::string(TEST_SOURCE_DIR) + "/assets/sounds";
+// The theme sounds the build copies beside the pictures.
+const std::string kThemeSounds = std::string(TEST_BUILD_DIR) + "/assets/sounds/freedesktop";
 
 // Sets SDL's audio driver for one test and puts the old value back.
 class AudioDriver {
@@ -97,7 +99,7 @@ TEST(AudioDevice, NoDeviceMeansExactlyOneWarningAndASilentGame) {
 TEST(AudioDevice, DummyDeviceLoadsEveryClipAndKeepsHandlesApart) {
   AudioDriver driver("dummy");
   rt::World w;
-  auto backend = rt::openAudioDevice(kSounds, w.log());
+  auto backend = rt::openAudioDevice(kSounds, w.log(), kThemeSounds);
   if (!backend) GTEST_SKIP() << "SDL's dummy audio driver did not open here";
   EXPECT_TRUE(w.log().lines().empty()) << w.log().lines()[0].text;
   const std::set<std::string> names = rt::clipNames(kSounds);
@@ -146,10 +148,11 @@ TEST(AudioDevice, BadClipListEntriesStaySilentWithOneWarningEach) {
       "unknown": {"synth": "no-such-recipe"},
       "outside": {"file": "../../etc/passwd"},
       "missing": {"file": "missing.wav"},
+      "system":  {"theme": "bell"},
       "twice":   {"synth": "pop", "theme": "bell"}
   })";
   EXPECT_EQ(rt::clipNames(dir.string()),
-            (std::set<std::string>{"good", "unknown", "outside", "missing"}))
+            (std::set<std::string>{"good", "unknown", "outside", "missing", "system"}))
       << "a malformed entry is no clip";
 
   AudioDriver driver("dummy");
@@ -158,7 +161,9 @@ TEST(AudioDevice, BadClipListEntriesStaySilentWithOneWarningEach) {
   std::filesystem::remove_all(dir);
   if (!backend) GTEST_SKIP() << "SDL's dummy audio driver did not open here";
   EXPECT_TRUE(backend->hasClip("good"));
-  for (const char* bad : {"unknown", "outside", "missing"}) {
+  // "system": a theme sound comes only from the game's own theme folder
+  // (here <dir>/freedesktop, which has none), never from the system's.
+  for (const char* bad : {"unknown", "outside", "missing", "system"}) {
     EXPECT_FALSE(backend->hasClip(bad));
     EXPECT_TRUE(log.contains(std::string("'") + bad + "'")) << bad;
   }

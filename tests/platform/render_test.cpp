@@ -93,12 +93,13 @@ class RenderTest : public ::testing::Test {
     std::ofstream(dir_ / "pictures" / (name + ".svg")) << svg;
   }
 
-  rt::Renderer& open(int w = 320, int h = 180) {
+  rt::Renderer& open(int w = 320, int h = 180, const std::string& font = "") {
     rt::WindowOptions o;
     o.headless = true;
     o.width = w;
     o.height = h;
     o.picturesDir = (dir_ / "pictures").string();
+    o.fontFile = font;
     renderer_ = rt::Renderer::create(o, world_);
     return *renderer_;
   }
@@ -313,10 +314,7 @@ TEST_F(RenderTest, PressedButtonDrawsDarkerAndSmaller) {
 }
 
 TEST_F(RenderTest, TextIsDrawnInItsColourWithinItsRectangle) {
-  if (!fs::exists("/usr/share/fonts/truetype/andika/Andika-Bold.ttf") &&
-      !fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"))
-    GTEST_SKIP() << "no font installed";
-  open(640, 360);
+  open(640, 360, std::string(TEST_BUILD_DIR) + "/assets/fonts/Andika-Regular.ttf");
   auto& o = world_.createObject("Label");
   o.setSize({600, 600});
   o.setHasRect(true);
@@ -351,6 +349,37 @@ TEST_F(RenderTest, ScreenshotFailuresAreReported) {
   EXPECT_FALSE(renderer_->screenshot(bad, &error));
   EXPECT_NE(error.find(bad), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(dir_ / "missing-folder"));
+}
+
+TEST_F(RenderTest, TheWindowShowsTheGamesIconOrSaysWhyNot) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!driver || std::string(driver) != "dummy")
+    GTEST_SKIP() << "opens windows on SDL's dummy driver only";
+  std::ofstream(dir_ / "broken.png") << "not a picture";
+  struct Case {
+    std::string icon;
+    bool warns;
+  };
+  const Case cases[] = {
+      {std::string(TEST_BUILD_DIR) + "/assets/icon.png", false},
+      {(dir_ / "missing.png").string(), true},
+      {(dir_ / "broken.png").string(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.icon);
+    rt::World world;
+    rt::WindowOptions o;
+    o.width = 320;
+    o.height = 180;
+    o.picturesDir = (dir_ / "pictures").string();
+    o.iconFile = c.icon;
+    auto window = rt::Renderer::create(o, world);
+    ASSERT_NE(window, nullptr) << "the window opens either way";
+    int warnings = 0;
+    for (auto& l : world.log().lines())
+      warnings += l.text.find("window icon '" + c.icon + "'") != std::string::npos;
+    EXPECT_EQ(warnings, c.warns ? 1 : 0);
+  }
 }
 
 TEST_F(RenderTest, WindowEventsReachInputAndServices) {

@@ -193,14 +193,20 @@ TEST_F(SystemTest, DefaultFoldersFollowXdg) {
   struct Case {
     const char* data;
     const char* cache;
+    const char* state;
     const char* dataDir;
     const char* cacheDir;
+    const char* logDir;
   };
   const Case cases[] = {
-      {"/xdg/data", "/xdg/cache", "/xdg/data/pawclinic", "/xdg/cache/pawclinic"},
-      {nullptr, nullptr, "/home/kid/.local/share/pawclinic", "/home/kid/.cache/pawclinic"},
-      {"", "", "/home/kid/.local/share/pawclinic", "/home/kid/.cache/pawclinic"},
-      {"relative/data", "relative/cache", "/home/kid/.local/share/pawclinic", "/home/kid/.cache/pawclinic"},
+      {"/xdg/data", "/xdg/cache", "/xdg/state", "/xdg/data/pawclinic", "/xdg/cache/pawclinic",
+       "/xdg/state/pawclinic"},
+      {nullptr, nullptr, nullptr, "/home/kid/.local/share/pawclinic", "/home/kid/.cache/pawclinic",
+       "/home/kid/.local/state/pawclinic"},
+      {"", "", "", "/home/kid/.local/share/pawclinic", "/home/kid/.cache/pawclinic",
+       "/home/kid/.local/state/pawclinic"},
+      {"relative/data", "relative/cache", "relative/state", "/home/kid/.local/share/pawclinic",
+       "/home/kid/.cache/pawclinic", "/home/kid/.local/state/pawclinic"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dataDir);
@@ -208,11 +214,14 @@ TEST_F(SystemTest, DefaultFoldersFollowXdg) {
     env.set("HOME", "/home/kid");
     env.set("XDG_DATA_HOME", c.data);
     env.set("XDG_CACHE_HOME", c.cache);
+    env.set("XDG_STATE_HOME", c.state);
     rt::Paths p = rt::Paths::defaults("assets");
     EXPECT_EQ(p.dataDir, c.dataDir);
     EXPECT_EQ(p.cacheDir, c.cacheDir);
+    EXPECT_EQ(p.logDir, c.logDir);
     EXPECT_EQ(p.assetsDir, "assets");
     EXPECT_EQ(p.preferencesFile(), std::string(c.dataDir) + "/preferences.json");
+    EXPECT_EQ(p.logFile(), std::string(c.logDir) + "/pawclinic.log");
   }
 }
 

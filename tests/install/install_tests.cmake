@@ -1,0 +1,28 @@
+# The installed game and its desktop files.
+add_test(NAME install.moved_tree_plays
+  COMMAND ${CMAKE_COMMAND}
+    -DBUILD_DIR=${CMAKE_BINARY_DIR}
+    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/install-test
+    -DSCRIPT=${CMAKE_SOURCE_DIR}/assets/scenarios/launch-first-run.txt
+    -DAPP_ID=${PAWCLINIC_APP_ID}
+    -DBINDIR=${CMAKE_INSTALL_BINDIR}
+    -DDATADIR=${CMAKE_INSTALL_DATADIR}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/install/installed_game.cmake)
+set_tests_properties(install.moved_tree_plays PROPERTIES
+  TIMEOUT 300
+  ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
+find_program(APPSTREAMCLI appstreamcli)
+add_test(NAME install.desktop_entry_is_valid
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=${DESKTOP_FILE_VALIDATE} -DPACKAGE=desktop-file-utils
+    -DFILE=${pawclinic_desktop} -P ${CMAKE_CURRENT_SOURCE_DIR}/install/validate.cmake)
+add_test(NAME install.metainfo_is_valid
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=${APPSTREAMCLI} -DPACKAGE=appstream -DARGS=validate,--no-net
+    -DFILE=${pawclinic_metainfo} -P ${CMAKE_CURRENT_SOURCE_DIR}/install/validate.cmake)
+
+add_test(NAME install.debian_package
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/package-test
+    -DCPACK=${CMAKE_CPACK_COMMAND} -DAPP_ID=${PAWCLINIC_APP_ID}
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/install/debian_package.cmake)
+set_tests_properties(install.debian_package PROPERTIES TIMEOUT 300)
