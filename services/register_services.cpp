@@ -1,7 +1,12 @@
 #include "core/game_types.h"
+#include "services/analytics_events.h"
 
 namespace game {
 
-void registerServicesTypes(rt::TypeRegistry& reg) { (void)reg; }
+void registerServicesTypes(rt::TypeRegistry& reg) {
+  reg.add<StartGameAnalytics>();
+  reg.add<GAEventCaller>();
+  reg.add<UniversalAnalytics>();
+}
 
 }  // namespace game

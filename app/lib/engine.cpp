@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/game_types.h"
+#include "platform/analytics/analytics.h"
 #include "platform/audio/audio.h"
 #include "platform/register_platform.h"
 #include "platform/store/store.h"
@@ -102,6 +103,15 @@ std::string findFont(const std::string& assetsDir) {
   return {};
 }
 
+// Analytics (shipped settings, then the studio's or a tester's file in the
+// data folder), screen capture and sharing, reminders.
+void configureServices(rt::World& w, const EngineOptions& options, const rt::Paths& paths) {
+  rt::AnalyticsSettings analytics;
+  for (const std::string& f : {options.assetsDir + "/config/analytics.json", paths.dataDir + "/analytics.json"})
+    if (std::string problem = analytics.readFile(f); !problem.empty()) w.log().warning(problem);
+  w.system<rt::Analytics>().configure(analytics, paths.dataDir);
+}
+
 #ifndef PAWCLINIC_HAVE_LOG_FILE
 void echoToStderr(const rt::LogLine& line) {
   if (line.level == rt::LogLevel::Info) return;
@@ -158,6 +168,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   services.paths = paths;
   services.loadConfig(options_.assetsDir + "/config/settings.json");
   services.setOpenExternally(!options_.headless);
+  configureServices(w, options_, paths);
 
   // Sound (never headless: there the plays are only recorded) and the
   // window or headless target.
