@@ -210,6 +210,7 @@ void Engine::start() {
 void Engine::close() {
   if (closed_ || !world_) return;
   closed_ = true;
+  if (auto* analytics = world_->findSystem<rt::Analytics>()) analytics->stop();
   if (auto* prefs = world_->findSystem<rt::Preferences>()) prefs->save();
 }
 

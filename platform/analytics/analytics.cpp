@@ -109,6 +109,7 @@ std::string AnalyticsSettings::readFile(const std::string& path) {
   num("retryMax", retryMax, 0);
   num("sendInterval", sendInterval, 0);
   num("requestTimeout", requestTimeout, 1);
+  num("flushOnQuit", flushOnQuit, 0);
   if (j.contains("gzip")) {
     if (j["gzip"].is_boolean()) gzip = j["gzip"].get<bool>();
     else problems += std::string(problems.empty() ? "" : "; ") + "gzip must be true or false";
@@ -170,6 +171,7 @@ void Analytics::configure(const AnalyticsSettings& settings, const std::string& 
 void Analytics::initialize() {
   if (initRequested_) return;
   initRequested_ = true;
+  initRequestedFlag_ = true;
   if (!sessionStarted_ && configured_) {
     sessionStarted_ = true;
     queueEvent("session start", annotations("user"));
@@ -255,6 +257,13 @@ bool Analytics::flush(double seconds) {
 }
 
 void Analytics::stop() {
+  if (sender_.joinable() && consent_ && initRequestedFlag_ && !disabledByCollector_ && settings_.flushOnQuit > 0) {
+    wake();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(settings_.flushOnQuit);
+    while (queue_.size() > 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  abort_ = true;
   {
     std::lock_guard lock(mu_);
     stopping_ = true;
@@ -271,7 +280,7 @@ bool Analytics::sendInit() {
   const std::string url = settings_.collector + "/v2/" + settings_.gameKey + "/init";
   std::vector<std::string> headers = {"Content-Type: application/json",
                                       "Authorization: " + hmacSha256Base64(settings_.secretKey, text)};
-  HttpReply r = httpPost(url, text, headers, settings_.requestTimeout);
+  HttpReply r = httpPost(url, text, headers, settings_.requestTimeout, &abort_);
   status = r.status;
   if (status / 100 != 2) {
     note("analytics: the collector did not accept the init call (" +
@@ -305,11 +314,11 @@ bool Analytics::sendBatch(const std::vector<QueuedEvent>& batch, long& status) {
   // The signature covers the exact bytes posted (compressed when they are).
   headers.push_back("Authorization: " + hmacSha256Base64(settings_.secretKey, body));
   const std::string url = settings_.collector + "/v2/" + settings_.gameKey + "/events";
-  HttpReply r = httpPost(url, body, headers, settings_.requestTimeout);
+  HttpReply r = httpPost(url, body, headers, settings_.requestTimeout, &abort_);
   status = r.status;
   if (status / 100 == 2) return true;
-  if (!status) note("analytics: the collector cannot be reached (" + r.error + "); retrying later");
-  else note("analytics: the collector answered status " + std::to_string(status));
+  lastProblem_ = status ? "the collector answered status " + std::to_string(status)
+                        : "the collector cannot be reached (" + r.error + ")";
   return false;
 }
 
@@ -324,7 +333,7 @@ void Analytics::senderLoop() {
       if (stopping_) return;
     }
     queue_.sync();
-    if (!consent_ || !initRequested_ || disabledByCollector_) continue;
+    if (!consent_ || !initRequestedFlag_ || disabledByCollector_) continue;
     if (!initDone_) {
       if (!sendInit()) {
         backoff = backoff > 0 ? std::min(backoff * 2, settings_.retryMax) : settings_.retryFirst;
@@ -355,6 +364,7 @@ void Analytics::senderLoop() {
              " event(s) as malformed; they were dropped");
         continue;
       }
+      if (!failing) note("analytics: " + lastProblem_ + "; the events stay queued and are sent later");
       failing = true;
       backoff = backoff > 0 ? std::min(backoff * 2, settings_.retryMax) : settings_.retryFirst;
       break;

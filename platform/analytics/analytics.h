@@ -37,6 +37,7 @@ struct AnalyticsSettings {
   double retryMax = 300;
   double sendInterval = 2;   // how long the sender gathers events before a batch (seconds)
   double requestTimeout = 10;
+  double flushOnQuit = 2;    // how long quitting waits for the last events to go (seconds)
 
   // Reads a JSON object file over these values (missing file: unchanged).
   // Returns an error text for a file that is there but unusable.
@@ -97,8 +98,10 @@ struct HttpReply {
   std::string error;
 };
 // Posts `body` with the given headers; follows no redirect; http(s) only.
+// A set `abort` flag ends the request early.
 HttpReply httpPost(const std::string& url, const std::string& body,
-                   const std::vector<std::string>& headers, double timeoutSeconds);
+                   const std::vector<std::string>& headers, double timeoutSeconds,
+                   const std::atomic<bool>* abort = nullptr);
 
 // base64(HMAC-SHA256(key, data)).
 std::string hmacSha256Base64(const std::string& key, const std::string& data);
@@ -139,7 +142,8 @@ class Analytics : public WorldSystem {
 
   // Waits up to `seconds` of real time for the queue to empty (tests, shutdown).
   bool flush(double seconds);
-  // Ends the sender (also on destruction).
+  // Ends the sender (also on destruction), after waiting up to the
+  // flushOnQuit setting for the queue to empty when sending is possible.
   void stop();
 
   void step(World& world, Stage stage) override;
@@ -171,6 +175,9 @@ class Analytics : public WorldSystem {
   std::vector<std::string> justSent_;      // accepted names, drained on the main thread
   std::vector<std::string> sentNames_;
   std::atomic<bool> initDone_{false};
+  std::atomic<bool> abort_{false};
+  std::string lastProblem_;  // sender thread only
+  std::atomic<bool> initRequestedFlag_{false};
   std::atomic<bool> disabledByCollector_{false};
 };
 

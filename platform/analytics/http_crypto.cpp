@@ -19,10 +19,15 @@ std::size_t collect(char* data, std::size_t size, std::size_t n, void* out) {
   s->append(data, total);
   return total;
 }
+
+int abortCheck(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return flag && static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 }  // namespace
 
 HttpReply httpPost(const std::string& url, const std::string& body, const std::vector<std::string>& headers,
-                   double timeoutSeconds) {
+                   double timeoutSeconds, const std::atomic<bool>* abort) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   HttpReply reply;
@@ -47,6 +52,11 @@ HttpReply httpPost(const std::string& url, const std::string& body, const std::v
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
   // No proxy from the environment: the collector is reached directly.
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  if (abort) {
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortCheck);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abort));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  }
   const CURLcode rc = curl_easy_perform(curl);
   if (rc == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
   else reply.error = curl_easy_strerror(rc);
