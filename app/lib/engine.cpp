@@ -10,6 +10,7 @@
 
 #include "core/game_types.h"
 #include "platform/analytics/analytics.h"
+#include "platform/share/share.h"
 #include "platform/audio/audio.h"
 #include "platform/register_platform.h"
 #include "platform/store/store.h"
@@ -110,6 +111,7 @@ void configureServices(rt::World& w, const EngineOptions& options, const rt::Pat
   for (const std::string& f : {options.assetsDir + "/config/analytics.json", paths.dataDir + "/analytics.json"})
     if (std::string problem = analytics.readFile(f); !problem.empty()) w.log().warning(problem);
   w.system<rt::Analytics>().configure(analytics, paths.dataDir);
+  w.system<rt::ShareService>().setExternal(!options.headless);
 }
 
 #ifndef PAWCLINIC_HAVE_LOG_FILE
