@@ -1,6 +1,7 @@
 #include "core/game_types.h"
 #include "services/analytics_events.h"
 #include "services/screenshot_share.h"
+#include "services/send_notification.h"
 
 namespace game {
 
@@ -9,6 +10,7 @@ void registerServicesTypes(rt::TypeRegistry& reg) {
   reg.add<GAEventCaller>();
   reg.add<UniversalAnalytics>();
   reg.add<ScreenShotShare>();
+  reg.add<SendGNotification>();
 }
 
 }  // namespace game

@@ -10,6 +10,7 @@
 
 #include "core/game_types.h"
 #include "platform/analytics/analytics.h"
+#include "platform/notify/notify.h"
 #include "platform/share/share.h"
 #include "platform/audio/audio.h"
 #include "platform/register_platform.h"
@@ -112,6 +113,9 @@ void configureServices(rt::World& w, const EngineOptions& options, const rt::Pat
     if (std::string problem = analytics.readFile(f); !problem.empty()) w.log().warning(problem);
   w.system<rt::Analytics>().configure(analytics, paths.dataDir);
   w.system<rt::ShareService>().setExternal(!options.headless);
+  // Real desktop timers only in a window and when the settings ask for them.
+  const bool timers = !options.headless && w.system<rt::SystemServices>().config("reminders.desktopTimers") == "true";
+  w.system<rt::NotificationService>().configure(options.assetsDir + "/icons", timers);
 }
 
 #ifndef PAWCLINIC_HAVE_LOG_FILE
