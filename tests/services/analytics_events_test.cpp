@@ -111,12 +111,15 @@ TEST_F(AnalyticsEventsTest, AButtonSwitchedOffAndOnReportsEachClickOnce) {
   EXPECT_EQ(queued().size(), 1u);
 }
 
-TEST_F(AnalyticsEventsTest, TheGameSceneReportsTheMenuOpeningUnderItsSceneName) {
+TEST_F(AnalyticsEventsTest, TheGameSceneReportsTheMenuOpening) {
   world->setSceneList({"GameScene"});
   world->loadSceneNow(0);
   step(3);
   const auto names = queued();
-  EXPECT_NE(std::find(names.begin(), names.end(), "UI: GameScene: MainView: Opens"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "UI: MainView: MainView: Opens"), names.end());
+  // Without a custom scene name, the running scene's own name.
+  world->createObject("Extra").addComponent<game::GAEventCaller>();
+  EXPECT_EQ(queued().back(), "UI: GameScene: Extra: Opens");
 }
 
 TEST_F(AnalyticsEventsTest, DebugLoggerWritesOnlyWhenAskedAndSendsNothing) {
