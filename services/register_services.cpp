@@ -1,7 +1,16 @@
 #include "core/game_types.h"
+#include "services/analytics_events.h"
+#include "services/screenshot_share.h"
+#include "services/send_notification.h"
 
 namespace game {
 
-void registerServicesTypes(rt::TypeRegistry& reg) { (void)reg; }
+void registerServicesTypes(rt::TypeRegistry& reg) {
+  reg.add<StartGameAnalytics>();
+  reg.add<GAEventCaller>();
+  reg.add<UniversalAnalytics>();
+  reg.add<ScreenShotShare>();
+  reg.add<SendGNotification>();
+}
 
 }  // namespace game

@@ -1,5 +1,7 @@
 #include "treatment/treatment_view.h"
 
+#include "services/screenshot_share.h"
+
 #include "core/game_manager.h"
 #include "core/game_scene.h"
 #include "core/navigation_manager.h"
@@ -26,6 +28,7 @@ RT_TYPE_BEGIN(TreatmentView)
   RT_METHOD(blackScreenActive)
   RT_METHOD(cameraButtonActive)
   RT_METHOD(OnClickCameraButton)
+  RT_METHOD(takePhoto)
   RT_METHOD(photoFrameComes)
   RT_METHOD(lastNextButtonActive)
   RT_METHOD(OnClickLastNext)
@@ -115,7 +118,14 @@ void TreatmentView::OnClickCameraButton() {
 void TreatmentView::photoFrameComes() {
   show(frame, true);
   scaleTo(frame, 1, 0.3f, Ease::easeInBounce);
+  callLater("takePhoto", 0.35);
   callLater("lastNextButtonActive", 0.7);
+}
+
+// The healed animal in its frame goes into the photo album, without the
+// buttons.
+void TreatmentView::takePhoto() {
+  if (auto* album = ScreenShotShare::instance()) album->TakePhoto(lastNextButton, nullptr);
 }
 
 void TreatmentView::lastNextButtonActive() {

@@ -72,6 +72,7 @@ class TreatmentView : public MotionView {
   void cameraButtonActive();
   void OnClickCameraButton();
   void photoFrameComes();
+  void takePhoto();
   void lastNextButtonActive();
   void OnClickLastNext();
 

@@ -1,5 +1,7 @@
 #include "app/lib/condition.h"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -277,6 +279,82 @@ void parseObjectCondition(Condition& c, std::string_view s) {
 
 }  // namespace
 
+// ------------------------------------------------ reporting, photos, reminders
+
+namespace {
+bool parseServiceCondition(Condition& c, const std::string& kw, std::string_view& probe) {
+  auto named = [&](const char* channel, const char* usage) {
+    c.kind = Kind::Service;
+    c.property = channel;
+    Word w = takeWord(probe);
+    if (!w.present || w.text.empty() || !trim(probe).empty()) throw ConditionError(std::string("expected: ") + usage);
+    c.subject = w.text;
+  };
+  if (kw == "analytics") {
+    Word which = takeWord(probe);
+    if (which.text != "sent" && which.text != "queued") throw ConditionError("expected: analytics sent|queued \"NAME\"");
+    named(which.text == "sent" ? "analytics.sent" : "analytics.queued", "analytics sent|queued \"NAME\"");
+  } else if (kw == "photo") {
+    if (takeWord(probe).text != "saved") throw ConditionError("expected: photo saved \"PATTERN\"");
+    named("photo", "photo saved \"PATTERN\"");
+  } else if (kw == "file") {
+    if (takeWord(probe).text != "opened") throw ConditionError("expected: file opened \"PATTERN\"");
+    named("share.file", "file opened \"PATTERN\"");
+  } else if (kw == "reminder") {
+    c.kind = Kind::Service;
+    c.property = "reminder";
+    Word title = takeWord(probe);
+    if (!title.present || title.text.empty()) throw ConditionError("expected: reminder \"TITLE\" [after SECONDS]");
+    c.subject = title.text;
+    if (!trim(probe).empty()) {
+      Word after = takeWord(probe);
+      Word secs = takeWord(probe);
+      char* end = nullptr;
+      const long long v = secs.present ? std::strtoll(secs.text.c_str(), &end, 10) : -1;
+      if (after.text != "after" || !secs.present || !end || *end || v < 0 || !trim(probe).empty())
+        throw ConditionError("expected: reminder \"TITLE\" [after SECONDS]");
+      c.expected = secs.text;
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Photos and opened files match a shell-style pattern (* ? [..]); event
+// names and reminder titles match exactly.
+Evaluation evaluateService(const Condition& c, const rt::Journal* journal, std::size_t from) {
+  Evaluation e;
+  const bool pattern = c.property == "photo" || c.property == "share.file";
+  std::vector<std::string> seen;
+  if (journal)
+    for (std::size_t i = from; i < journal->entries().size(); ++i) {
+      const auto& entry = journal->entries()[i];
+      if (entry.channel != c.property) continue;
+      std::string value = entry.value, delay;
+      if (c.property == "reminder") {
+        const auto cut = value.rfind('\n');
+        if (cut != std::string::npos) {
+          delay = value.substr(cut + 1);
+          value = value.substr(0, cut);
+        }
+        seen.push_back("\"" + value + "\" after " + delay);
+      } else {
+        seen.push_back(value);
+      }
+      const bool match = pattern ? ::fnmatch(c.subject.c_str(), value.c_str(), 0) == 0 : value == c.subject;
+      if (match && (c.expected.empty() || delay == c.expected)) e.ok = true;
+    }
+  if (seen.empty()) {
+    e.actual = "none";
+  } else {
+    const std::size_t first = seen.size() > 12 ? seen.size() - 12 : 0;
+    for (std::size_t i = first; i < seen.size(); ++i) e.actual += (i > first ? ", " : first ? "..., " : "") + seen[i];
+  }
+  return e;
+}
+}  // namespace
+
 Condition parseCondition(std::string_view input) {
   Condition c;
   std::string_view s = trim(input);
@@ -354,6 +432,7 @@ Condition parseCondition(std::string_view input) {
     c.kind = Kind::Opened;
     c.subject = restValue(probe);
     if (c.subject.empty()) throw ConditionError("opened needs an address");
+  } else if (parseServiceCondition(c, kw, probe)) {
   } else {
     parseObjectCondition(c, s);
   }
@@ -685,6 +764,7 @@ Evaluation evaluate(const Condition& c, rt::World& world, const Marks& marks) {
         e.actual += " (the oldest " + std::to_string(lines.first() - marks.log) + " no longer kept)";
       break;
     }
+    case Kind::Service: e = evaluateService(c, journal, marks.journal); break;
     case Kind::Opened: {
       std::vector<std::string> urls;
       if (auto* sys = world.findSystem<rt::SystemServices>())

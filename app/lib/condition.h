@@ -38,6 +38,11 @@ struct Condition {
     Particle,  // particle KIND
     LogContains,  // log contains "TEXT"
     Opened,    // opened "URL"
+    // Reporting, photos and reminders, from the journal: property names
+    // the channel (analytics.sent, analytics.queued, photo, share.file,
+    // reminder); subject is the name, pattern or title; expected the delay.
+    Service,   // analytics sent|queued "NAME", photo saved "PATTERN",
+               // file opened "PATTERN", reminder "TITLE" [after S]
   };
   // What an object property (or a field) holds, for checking the operator.
   enum class ValueType { Any, Bool, Number, Vector, Text };

@@ -11,6 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/game_types.h"
+#include "platform/analytics/analytics.h"
+#include "platform/notify/notify.h"
+#include "platform/share/share.h"
 #include "platform/audio/audio.h"
 #include "platform/register_platform.h"
 #include "platform/store/json_read.h"
@@ -74,6 +77,19 @@ std::vector<std::string> loadSceneList(const std::string& assetsDir,
 }
 
 namespace {
+
+// Analytics (shipped settings, then the studio's or a tester's file in the
+// data folder), screen capture and sharing, reminders.
+void configureServices(rt::World& w, const EngineOptions& options, const rt::Paths& paths) {
+  rt::AnalyticsSettings analytics;
+  for (const std::string& f : {options.assetsDir + "/config/analytics.json", paths.dataDir + "/analytics.json"})
+    if (std::string problem = analytics.readFile(f); !problem.empty()) w.log().warning(problem);
+  w.system<rt::Analytics>().configure(analytics, paths.dataDir);
+  w.system<rt::ShareService>().setExternal(!options.headless);
+  // Real desktop timers only in a window and when the settings ask for them.
+  const bool timers = !options.headless && w.system<rt::SystemServices>().config("reminders.desktopTimers") == "true";
+  w.system<rt::NotificationService>().configure(options.assetsDir + "/icons", timers);
+}
 
 #ifndef PAWCLINIC_HAVE_LOG_FILE
 void echoToStderr(const rt::LogLine& line) {
@@ -143,6 +159,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   services.loadConfig(options_.assetsDir + "/config/settings.json", &configProblem);
   if (!configProblem.empty()) throw StartupError(configProblem);
   services.setOpenExternally(!options_.headless);
+  configureServices(w, options_, paths);
 
   // Sound (never headless: there the plays are only recorded) and the
   // window or headless target.
@@ -186,6 +203,7 @@ void Engine::start() {
 void Engine::close() {
   if (closed_ || !world_) return;
   closed_ = true;
+  if (auto* analytics = world_->findSystem<rt::Analytics>()) analytics->stop();
   if (auto* prefs = world_->findSystem<rt::Preferences>()) prefs->save();
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/capture/capture.h"
 #include "platform/time/clock.h"
 
 namespace app {
@@ -41,6 +42,11 @@ LoopEnd runLoop(Engine& engine, const LoopOptions& options, FrameDriver* driver)
     // Headless runs draw only when a picture is asked for (a screenshot):
     // the frames themselves run exactly as in a window.
     if (!options.headless) renderer.render(world);
+    // A capture asked for in this frame reads it back once drawn.
+    if (auto* capture = world.findSystem<rt::ScreenCapture>(); capture && capture->framePending()) {
+      if (options.headless) renderer.render(world);
+      capture->frameDrawn([&](rt::Picture& p, std::string* e) { return renderer.readFrame(p, e); });
+    }
     if (world.quitRequested()) {
       end = LoopEnd::QuitRequested;
       break;

@@ -1,5 +1,8 @@
 #include "app/lib/scenario.h"
 
+#include "platform/capture/capture.h"
+#include "services/screenshot_share.h"
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -213,6 +216,15 @@ Command parseLine(const std::string& line, int lineNo) {
   } else if (cmd == "quit") {
     want(1, "quit");
     c.kind = K::Quit;
+  } else if (cmd == "capture") {
+    want(1, "capture");
+    c.kind = K::Capture;
+  } else if (cmd == "clock") {
+    bool quoted = false;
+    if (t.size() < 2) throw std::invalid_argument("expected: clock YYYY-MM-DD HH:MM:SS");
+    c.value = restValue(line, t, 1, quoted);
+    if (!rt::parseDateTime(c.value)) throw std::invalid_argument("expected: clock YYYY-MM-DD HH:MM:SS");
+    c.kind = K::SetClock;
   } else {
     throw std::invalid_argument("unknown command '" + cmd + "'");
   }
@@ -484,6 +496,22 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
 
     case K::Quit:
       done_ = true;
+      return false;
+
+    case K::Capture: {
+      auto* album = game::ScreenShotShare::instance();
+      if (!album) {
+        fail(2, c, "capture: there is no photo album (ScreenShotShare) in the running scene");
+        return false;
+      }
+      album->TakeScreenShot(nullptr, nullptr);
+      next();
+      return false;
+    }
+
+    case K::SetClock:
+      world.system<rt::WallClock>().fix(*rt::parseDateTime(c.value));
+      next();
       return false;
   }
   return false;

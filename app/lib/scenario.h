@@ -29,6 +29,7 @@ struct Command {
   enum class Kind {
     Wait, Until, Tap, Drag, Press, MoveTo, MoveBy, Release, KeyBack, Focus,
     SetPref, Remote, Mark, Screenshot, Expect, Quit,
+    Capture, SetClock,  // photo album: a capture now; the local date and time
   };
   Kind kind = Kind::Wait;
   int line = 0;

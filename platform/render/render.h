@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/capture/capture.h"
 #include "platform/math/math.h"
 #include "platform/scene/world.h"
 
@@ -44,6 +45,9 @@ class Renderer {
   // window's size unless the display is HiDPI). Failures (nothing drawn
   // yet, an unwritable path) return false with a message, never throw.
   virtual bool screenshot(const std::string& pngPath, std::string* error) = 0;
+  // Copies the last drawn frame as 24-bit RGB at the drawable size; false
+  // with a message when there is none.
+  virtual bool readFrame(Picture& out, std::string* error) = 0;
 };
 
 // Natural size of a picture in reference pixels, from its root <svg>

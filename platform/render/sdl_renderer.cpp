@@ -117,6 +117,7 @@ class SdlRenderer final : public Renderer {
   bool pollEvents(World& world) override;
   void render(World& world) override;
   bool screenshot(const std::string& pngPath, std::string* error) override;
+  bool readFrame(Picture& out, std::string* error) override;
 
  private:
   void updateViewport(World& world);
@@ -656,6 +657,23 @@ bool SdlRenderer::screenshot(const std::string& pngPath, std::string* error) {
     fs::remove(temp, ec);
     return failWith("cannot write " + pngPath + ": " + ec.message());
   }
+  return true;
+}
+
+bool SdlRenderer::readFrame(Picture& out, std::string* error) {
+  auto failWith = [&](std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+  };
+  if (!drawn_) return failWith("no frame has been drawn yet");
+  out.width = outW_;
+  out.height = outH_;
+  out.rgb.assign(static_cast<std::size_t>(outW_) * outH_ * 3, 0);
+  SDL_Renderer* r = renderer_.get();
+  if (target()) SDL_SetRenderTarget(r, target());
+  const int read = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB24, out.rgb.data(), outW_ * 3);
+  if (target()) SDL_SetRenderTarget(r, nullptr);
+  if (read != 0) return failWith(std::string("cannot read the frame back: ") + SDL_GetError());
   return true;
 }
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0xd871f6973d8c9a67ull;
+constexpr std::uint64_t kPinnedHash = 0xa38ff8dbf83b09dfull;
 constexpr int kSeed = 20240611;
 
 using json = nlohmann::json;  // keys sorted: the hash does not hang on their order

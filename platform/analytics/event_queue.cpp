@@ -1,0 +1,182 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/analytics/analytics.h"
+#include "platform/store/store.h"
+
+namespace rt {
+
+namespace {
+std::string lineOf(const QueuedEvent& e) {
+  nlohmann::json j;
+  j["seq"] = e.seq;
+  j["name"] = e.name;
+  j["event"] = nlohmann::json::parse(e.json);
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+}  // namespace
+
+EventQueue::~EventQueue() {
+  if (fd_ >= 0) {
+    ::fdatasync(fd_);
+    ::close(fd_);
+  }
+}
+
+bool EventQueue::open(const std::string& folder, int limit, std::vector<std::string>& notes) {
+  std::lock_guard lock(mu_);
+  folder_ = folder;
+  limit_ = limit > 0 ? limit : 1;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+
+  std::string text;
+  if (readFile(folder + "/queue.sent", text) == ReadResult::Ok) {
+    try {
+      firstLive_ = std::stoull(text);
+    } catch (const std::exception&) {
+      notes.push_back("analytics: " + folder + "/queue.sent is damaged; every queued event is kept");
+      firstLive_ = 1;
+    }
+  }
+  storedFirstLive_ = firstLive_;
+  nextSeq_ = firstLive_;
+
+  std::string content;
+  const ReadResult r = readFile(folder + "/queue.jsonl", content);
+  if (r == ReadResult::Failed) {
+    notes.push_back("analytics: cannot read the queue in " + folder + "; events are kept in memory only");
+    return false;
+  }
+  std::istringstream in(content);
+  std::string line;
+  int damaged = 0;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    try {
+      auto j = nlohmann::json::parse(line);
+      QueuedEvent e{j.at("seq").get<std::uint64_t>(), j.at("name").get<std::string>(), j.at("event").dump()};
+      if (e.seq >= nextSeq_) nextSeq_ = e.seq + 1;
+      if (e.seq >= firstLive_) live_.push_back(std::move(e));
+    } catch (const std::exception&) {
+      ++damaged;  // a line cut short by a power loss
+    }
+  }
+  if (damaged)
+    notes.push_back("analytics: skipped " + std::to_string(damaged) + " damaged line(s) of the queue");
+  std::size_t dropped = 0;
+  while (live_.size() > static_cast<std::size_t>(limit_)) {
+    live_.pop_front();
+    ++dropped;
+  }
+  if (dropped) {
+    notes.push_back("analytics: the queue is full (" + std::to_string(limit_) + " events); dropped the " +
+                    std::to_string(dropped) + " oldest");
+    warnedFull_ = true;
+  }
+  if (!live_.empty()) firstLive_ = live_.front().seq;
+  else firstLive_ = nextSeq_;
+
+  // Compact: only unsent events stay. The watermark is stored first, so a
+  // kill between the two writes still leaves a consistent pair.
+  std::string kept;
+  for (const auto& e : live_) kept += lineOf(e);
+  std::string error;
+  if (firstLive_ != storedFirstLive_ && writeWatermark(folder_, firstLive_)) storedFirstLive_ = firstLive_;
+  if (!writeFileAtomic(folder + "/queue.jsonl", kept, &error))
+    notes.push_back("analytics: cannot compact the queue: " + error);
+
+  fd_ = ::open((folder + "/queue.jsonl").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
+    notes.push_back("analytics: cannot open the queue in " + folder + " (" + std::strerror(errno) +
+                    "); events are kept in memory only");
+    return false;
+  }
+  return true;
+}
+
+QueuedEvent EventQueue::push(const std::string& name, const std::string& json, std::vector<std::string>& notes) {
+  std::lock_guard lock(mu_);
+  QueuedEvent e{nextSeq_++, name, json};
+  if (fd_ >= 0) {
+    // A plain write reaches the page cache at once: a crash or kill of the
+    // game after this line loses nothing. The sender syncs it to the disk.
+    const std::string line = lineOf(e);
+    const char* p = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+      ssize_t n = ::write(fd_, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        notes.push_back(std::string("analytics: cannot write the queue (") + std::strerror(errno) + ")");
+        break;
+      }
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+  live_.push_back(e);
+  if (live_.size() > static_cast<std::size_t>(limit_)) {
+    live_.pop_front();
+    firstLive_ = live_.front().seq;
+    if (!warnedFull_) {
+      notes.push_back("analytics: the queue is full (" + std::to_string(limit_) +
+                      " events); the oldest are dropped");
+      warnedFull_ = true;
+    }
+  }
+  return e;
+}
+
+std::vector<QueuedEvent> EventQueue::peek(std::size_t n) const {
+  std::lock_guard lock(mu_);
+  std::vector<QueuedEvent> out;
+  for (std::size_t i = 0; i < live_.size() && i < n; ++i) out.push_back(live_[i]);
+  return out;
+}
+
+void EventQueue::acknowledge(std::uint64_t seq) {
+  {
+    std::lock_guard lock(mu_);
+    while (!live_.empty() && live_.front().seq <= seq) live_.pop_front();
+    firstLive_ = live_.empty() ? std::max(firstLive_, seq + 1) : live_.front().seq;
+    if (live_.empty()) warnedFull_ = false;
+  }
+  sync();
+}
+
+void EventQueue::sync() {
+  int fd;
+  std::uint64_t value;
+  std::string folder;
+  {
+    std::lock_guard lock(mu_);
+    fd = fd_;
+    value = firstLive_;
+    folder = folder_;
+    if (value == storedFirstLive_) folder.clear();
+  }
+  if (fd >= 0) ::fdatasync(fd);
+  if (writeWatermark(folder, value)) {
+    std::lock_guard lock(mu_);
+    storedFirstLive_ = std::max(storedFirstLive_, value);
+  }
+}
+
+bool EventQueue::writeWatermark(const std::string& folder, std::uint64_t value) {
+  return !folder.empty() && writeFileAtomic(folder + "/queue.sent", std::to_string(value) + "\n");
+}
+
+std::size_t EventQueue::size() const {
+  std::lock_guard lock(mu_);
+  return live_.size();
+}
+
+}  // namespace rt

@@ -1,0 +1,103 @@
+#include "platform/capture/capture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+namespace rt {
+
+void ScreenCapture::frameDrawn(const Reader& read) {
+  if (!pending_) return;
+  pending_ = false;
+  Picture p;
+  error_.clear();
+  if (read && read(p, &error_) && !p.empty()) {
+    last_ = std::move(p);
+    ++count_;
+  } else if (error_.empty()) {
+    error_ = "the frame could not be read";
+  }
+}
+
+std::string encodePng(const Picture& picture, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return std::string();
+  };
+  if (picture.empty() || picture.rgb.size() < static_cast<std::size_t>(picture.width) * picture.height * 3)
+    return fail("no picture to encode");
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(picture.rgb.data()), picture.width,
+                                                      picture.height, 24, picture.width * 3, SDL_PIXELFORMAT_RGB24);
+  if (!s) return fail(std::string("cannot encode the picture: ") + SDL_GetError());
+  // Encoded into a growing memory buffer.
+  std::string out;
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) {
+    SDL_FreeSurface(s);
+    return fail("cannot encode the picture: out of memory");
+  }
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = &out;
+  rw->size = [](SDL_RWops* c) -> Sint64 { return static_cast<Sint64>(static_cast<std::string*>(c->hidden.unknown.data1)->size()); };
+  rw->seek = [](SDL_RWops* c, Sint64, int) -> Sint64 { return static_cast<Sint64>(static_cast<std::string*>(c->hidden.unknown.data1)->size()); };
+  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  rw->write = [](SDL_RWops* c, const void* data, size_t size, size_t n) -> size_t {
+    static_cast<std::string*>(c->hidden.unknown.data1)->append(static_cast<const char*>(data), size * n);
+    return n;
+  };
+  rw->close = [](SDL_RWops* c) -> int {
+    SDL_FreeRW(c);
+    return 0;
+  };
+  const int rc = IMG_SavePNG_RW(s, rw, 1);
+  SDL_FreeSurface(s);
+  if (rc != 0) return fail(std::string("cannot encode the picture: ") + IMG_GetError());
+  return out;
+}
+
+DateTime WallClock::now() const {
+  std::time_t t;
+  if (fixed_) {
+    std::tm tm{};
+    tm.tm_year = fixed_->year - 1900;
+    tm.tm_mon = fixed_->month - 1;
+    tm.tm_mday = fixed_->day;
+    tm.tm_hour = fixed_->hour;
+    tm.tm_min = fixed_->minute;
+    tm.tm_sec = fixed_->second + static_cast<int>(world_.clock().time() - fixedAtGameTime_ + 1e-6);
+    tm.tm_isdst = -1;
+    t = std::mktime(&tm);
+  } else {
+    t = std::time(nullptr);
+  }
+  std::tm local{};
+  localtime_r(&t, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+void WallClock::fix(const DateTime& at) {
+  fixed_ = at;
+  fixedAtGameTime_ = world_.clock().time();
+}
+
+std::optional<DateTime> parseDateTime(const std::string& text) {
+  DateTime d;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &d.year, &d.month, &d.day, &d.hour, &d.minute, &d.second,
+                  &tail) != 6)
+    return std::nullopt;
+  if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour < 0 || d.hour > 23 || d.minute < 0 ||
+      d.minute > 59 || d.second < 0 || d.second > 60)
+    return std::nullopt;
+  return d;
+}
+
+bool pathExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+}  // namespace rt

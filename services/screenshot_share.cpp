@@ -1,0 +1,113 @@
+#include "services/screenshot_share.h"
+
+#include "platform/scene/journal.h"
+#include "platform/store/store.h"
+#include "platform/system/system.h"
+
+namespace game {
+
+RT_TYPE_BEGIN(ScreenShotShare)
+  RT_METHOD(ShareImage)
+  RT_FIELD(fileNameByDate)
+  RT_FIELD(fileName)
+  RT_FIELD(imageFinalPath)
+  RT_FIELD(textToShare)
+RT_TYPE_END
+
+ScreenShotShare::~ScreenShotShare() {
+  if (_instance == this) _instance = nullptr;
+}
+
+ScreenShotShare* ScreenShotShare::instance() {
+  if (!_instance)
+    if (rt::World* w = rt::World::current()) _instance = w->findFirst<ScreenShotShare>();
+  return _instance;
+}
+
+void ScreenShotShare::awake() {
+  if (!_instance) _instance = this;
+}
+
+void ScreenShotShare::start() { nativeShare = {}; }
+
+std::string ScreenShotShare::nameByDate(const rt::DateTime& d) {
+  return std::to_string(d.year) + std::to_string(d.month) + std::to_string(d.day) + "_" + std::to_string(d.hour) +
+         std::to_string(d.minute) + std::to_string(d.second);
+}
+
+void ScreenShotShare::TakeScreenShot(rt::Object* hide, rt::Object* show) { begin(hide, show, true); }
+
+void ScreenShotShare::TakePhoto(rt::Object* hide, rt::Object* show) { begin(hide, show, false); }
+
+void ScreenShotShare::begin(rt::Object* hide, rt::Object* show, bool share) {
+  currentDateTime = world().system<rt::WallClock>().now();
+  fileNameByDate = nameByDate(currentDateTime);
+  startRoutine(ScreenShot(hide ? hide->id() : 0, show ? show->id() : 0, share));
+}
+
+rt::Routine ScreenShotShare::ScreenShot(rt::ObjectId hideId, rt::ObjectId showId, bool share) {
+  rt::World& w = world();
+  auto find = [&](rt::ObjectId id) { return id ? w.findObjectById(id) : nullptr; };
+  const std::string pictureName = "TempImages" + fileNameByDate;
+  // What each object looked like before, so that afterwards it is put back
+  // as it was (an object that was already hidden stays hidden).
+  rt::Object* hide = find(hideId);
+  rt::Object* show = find(showId);
+  const bool hideWas = hide && hide->activeSelf();
+  const bool showWas = show && show->activeSelf();
+  if (hide) hide->setActive(false);
+  if (show) show->setActive(true);
+  co_await rt::endOfFrame();
+
+  auto& capture = w.system<rt::ScreenCapture>();
+  const std::uint64_t before = capture.framesRead();
+  capture.requestFrame();
+  co_await rt::endOfFrame();
+
+  const bool captured = capture.framesRead() != before;
+  if (captured) textureToSave = capture.lastFrame();
+  if ((hide = find(hideId))) hide->setActive(hideWas);
+  if ((show = find(showId))) show->setActive(showWas);
+  if (!captured) {
+    w.log().warning("photo: the screen could not be captured (" +
+                    (capture.lastError().empty() ? std::string("no frame was drawn") : capture.lastError()) + ")");
+    co_return;
+  }
+  shareAfterSave_ = share;
+  SaveImageForSharing(textureToSave, "PhotoHarbour", pictureName);
+}
+
+bool ScreenShotShare::SaveImageForSharing(const rt::Picture& texture, const std::string& directoryName,
+                                          const std::string& pictureName) {
+  rt::World& w = world();
+  const std::string folder = w.system<rt::SystemServices>().paths.dataDir + "/" + directoryName;
+  std::string error;
+  const std::string png = rt::encodePng(texture, &error);
+  if (png.empty()) {
+    w.log().warning("photo: " + error);
+    return false;
+  }
+  // Two pictures in the same second (or two dates that read alike) never
+  // replace a photo already in the album: later ones get a number.
+  std::string name = pictureName;
+  for (int n = 2; rt::pathExists(folder + "/" + name + ".png"); ++n) name = pictureName + "-" + std::to_string(n);
+  const std::string path = folder + "/" + name + ".png";
+  if (!rt::writeFileAtomic(path, png, &error)) {
+    w.log().warning("photo: cannot save " + path + ": " + error);
+    return false;
+  }
+  imageFinalPath = path;
+  w.system<rt::Journal>().add("photo", name + ".png");
+  w.log().info("photo: saved " + directoryName + "/" + name + ".png");
+  if (shareAfterSave_) ShareImage();
+  shareAfterSave_ = true;
+  return true;
+}
+
+void ScreenShotShare::ShareImage() {
+  nativeShare.text = textToShare;
+  nativeShare.file = imageFinalPath;
+  world().system<rt::ShareService>().share(nativeShare);
+}
+
+}  // namespace game

@@ -1,0 +1,48 @@
+// Reminders that invite a child back: scheduled once per installation, the
+// first time the game loses focus, from the list in config/reminders.json.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/scene/type_builder.h"
+
+namespace game {
+
+struct TimeToFire {
+  std::int32_t Hours = 0;
+  std::int32_t Minutes = 0;
+  std::int32_t Seconds = 0;
+  long long seconds() const {
+    return static_cast<long long>(Hours) * 3600 + static_cast<long long>(Minutes) * 60 + Seconds;
+  }
+};
+
+struct NotificationData {
+  std::string Title;
+  std::string Discription;
+  TimeToFire NotificationTime;
+};
+
+class SendGNotification : public rt::Component {
+  RT_COMPONENT(SendGNotification)
+ public:
+  static constexpr const char* kSentKey = "NotificationSent";
+  std::vector<NotificationData> Data;
+
+  void ReportNotification();
+  // Reads the reminders from a JSON file; problems go to the log and leave
+  // the list empty.
+  void loadData(const std::string& file);
+
+  void awake() override;
+  void start() override;
+  void onDestroy() override;
+  void focusChanged(bool focused);
+
+ private:
+  int focusListener_ = 0;
+};
+
+}  // namespace game
