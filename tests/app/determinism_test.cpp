@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <regex>
 #include <string>
 
 #include "app/lib/app.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0xa38ff8dbf83b09dfull;
+constexpr std::uint64_t kPinnedHash = 0xc27187bce1c3af1full;
 constexpr int kSeed = 20240611;
 
 using json = nlohmann::json;  // keys sorted: the hash does not hang on their order
@@ -32,13 +33,17 @@ void replaceAll(std::string& s, const std::string& what, const std::string& with
     s.replace(at, what.size(), with);
 }
 
-// Replaces the run's folders in every text of the state with placeholders.
+// Replaces the run's folders, and the wall-clock time in photo names, in
+// every text of the state with placeholders.
 void dropPaths(json& j, const std::string& dataDir) {
   if (j.is_string()) {
     std::string s = j.get<std::string>();
     replaceAll(s, dataDir, "<data>");
     replaceAll(s, TEST_BUILD_DIR, "<build>");
     replaceAll(s, TEST_SOURCE_DIR, "<source>");
+    // Photos are named after the wall clock.
+    static const std::regex photoTime("TempImages[0-9]{8}_[0-9]{6}");
+    s = std::regex_replace(s, photoTime, "TempImages<time>");
     j = s;
   } else if (j.is_structured()) {
     for (auto& v : j) dropPaths(v, dataDir);
