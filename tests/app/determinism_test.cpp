@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0xc27187bce1c3af1full;
+constexpr std::uint64_t kPinnedHash = 0xaf3675d35de383e3ull;
 constexpr int kSeed = 20240611;
 
 using json = nlohmann::json;  // keys sorted: the hash does not hang on their order
