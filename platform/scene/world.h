@@ -63,7 +63,10 @@ class World {
   World& operator=(const World&) = delete;
 
   // The world whose frame is running or that was made current last; used by
-  // the lazy `instance` accessors of the game's singletons.
+  // the lazy `instance` accessors of the game's singletons. A new world is
+  // current at once; when the current world goes, the one that was current
+  // before it (and still lives) is current again, so a scratch world (a
+  // template check) leaves the game's world current.
   static World* current();
   void makeCurrent();
 
@@ -72,7 +75,9 @@ class World {
   Log& log() { return log_; }
   Random& random() { return random_; }
 
-  // Objects.
+  // Objects. Under a parent that is being destroyed the object is refused
+  // with an error in the log: the object returned is never registered,
+  // found, drawn or updated, and is freed at the end of the frame.
   Object& createObject(std::string name, Object* parent = nullptr);
   std::vector<Object*> roots() const;
   // Depth-first over the top-level objects in order, then their subtrees.
@@ -90,6 +95,7 @@ class World {
     });
     return found;
   }
+  // fn must not change the tree (it reads; collect ids to act on later).
   void forEachObject(const std::function<void(Object&)>& fn) const;
 
   // Destroys the object (and its subtree) at the end of this frame, or after
@@ -105,7 +111,8 @@ class World {
   const TemplateLibrary* templates() const { return templates_.get(); }
   // Instantiates a template under `parent` (nullptr: top level). The
   // instance bears the template's name. With activate=false the root is
-  // created inactive and its components wake when it is activated.
+  // created inactive and its components wake when it is activated. A build
+  // that fails leaves nothing of the tree behind and rethrows.
   Object& instantiate(const std::string& templateName, Object* parent = nullptr,
                       bool activate = true);
   // Scenes are templates listed by scene index; loading one destroys every
@@ -170,6 +177,8 @@ class World {
   void wakeComponent(Component& c);
   void goLive(Object& o);  // starts the lifecycle of a built subtree
   void notifyEnabled(Component& c, bool nowActiveAndEnabled);
+  // Holds a component refused by a dying object until the end of the frame.
+  void keepRefused(std::unique_ptr<Component> c) { refusedComponents_.push_back(std::move(c)); }
 
  private:
   friend class Object;
@@ -199,7 +208,9 @@ class World {
   void runRoutines(bool endOfFrame);
   void advanceRoutine(RoutineSlot& slot);
   void flushDestroys();
+  void markDying(Object& root);
   void freeObject(Object& obj);
+  void freeRefused();
   void doLoadScene(int index);
 
   Clock clock_;
@@ -214,6 +225,9 @@ class World {
   std::vector<PendingDestroy> delayedDestroys_;
   std::vector<ObjectId> destroyQueue_;
   std::vector<std::uint64_t> componentDestroyQueue_;
+  // Objects and components refused under a dying subtree; never registered.
+  std::vector<std::unique_ptr<Object>> refusedObjects_;
+  std::vector<std::unique_ptr<Component>> refusedComponents_;
   std::unordered_map<std::type_index, std::unique_ptr<WorldSystem>> systems_;
   std::vector<WorldSystem*> systemOrder_;
   std::shared_ptr<const TemplateLibrary> templates_;
