@@ -220,6 +220,10 @@ Vec3 Object::worldScale() const {
 Component& Object::attach(std::unique_ptr<Component> c) {
   Component& ref = *c;
   ref.object_ = this;
+  if (refused_) {  // an object kept out of the world keeps its components, unregistered
+    components_.push_back(std::move(c));
+    return ref;
+  }
   if (dying_) {
     world_->log().error("cannot add " + ref.type().name + " to '" + path() +
                         "': it is being destroyed; add it to an object that stays");

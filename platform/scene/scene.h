@@ -156,6 +156,7 @@ class Object {
   bool activeSelf_ = true;
   bool destroyPending_ = false;
   bool dying_ = false;
+  bool refused_ = false;  // made under a dying subtree: never in the world
   bool persistent_ = false;
   bool hasRect_ = false;
   bool awoken_ = false;

@@ -78,12 +78,20 @@ Object& World::createObject(std::string name, Object* parent) {
   Object& ref = *obj;
   if (parent && parent->dying_) {
     // Refused: it would be freed with the subtree without being told, or
-    // outlive it. It stays out of the tree and goes at the end of the frame.
-    log_.error("cannot create '" + ref.name() + "' under '" + parent->path() +
-               "': that object is being destroyed; create it under an object that stays, " +
-               "or at the top level");
-    ref.dying_ = true;
-    ref.destroyPending_ = true;
+    // outlive it. It is kept out of the world (never registered, found,
+    // drawn or updated) and goes at the end of the frame. What is built
+    // under a refused object goes with it, quietly, keeping its shape so
+    // that the caller can go on.
+    ref.dying_ = ref.destroyPending_ = ref.refused_ = true;
+    if (parent->refused_) {
+      ref.parent_ = parent;
+      parent->children_.push_back(std::move(obj));
+      return ref;
+    }
+    if (quietRefusals_ == 0)
+      log_.error("cannot create '" + ref.name() + "' under '" + parent->path() +
+                 "': that object is being destroyed; create it under an object that stays, " +
+                 "or at the top level");
     refusedObjects_.push_back(std::move(obj));
     return ref;
   }
@@ -293,8 +301,15 @@ void World::freeRefused() {
   refusedObjects_.clear();
   refusedComponents_.clear();
   // A system may have been handed one within the call that made it.
-  for (auto& o : objects)
+  std::vector<Object*> stack;
+  for (auto& o : objects) stack.push_back(o.get());
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
     for (std::size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->objectDestroyed(*o);
+    for (auto& c : o->components_) stopRoutines(*c);
+    for (auto& ch : o->children_) stack.push_back(ch.get());
+  }
   for (auto& c : components) stopRoutines(*c);
 }
 
@@ -350,10 +365,21 @@ Object& World::instantiate(const std::string& name, Object* parent, bool activat
   Object* root;
   const auto& siblings = parent ? parent->children_ : roots_;
   const std::size_t before = siblings.size();
+  const bool refused = parent && parent->dying_;
+  if (refused) {
+    // Built all the same so the caller can go on, but out of the tree; the
+    // refusal is said once, here, not for each of its objects.
+    log_.error("cannot instantiate '" + name + "' under '" + parent->path() +
+               "': that object is being destroyed; instantiate it under an object that stays, " +
+               "or at the top level");
+    ++quietRefusals_;
+  }
   try {
     BuildScope scope(*this);
     root = &templates_->build(*this, name, parent);
+    if (refused) --quietRefusals_;
   } catch (...) {
+    if (refused) --quietRefusals_;
     // A half-built tree must not stay in the world (it would be drawn):
     // nothing of it has started its lifecycle, so it goes without callbacks.
     while (siblings.size() > before) freeObject(*siblings.back());

@@ -233,6 +233,7 @@ class World {
   std::shared_ptr<const TemplateLibrary> templates_;
   std::vector<std::string> sceneList_;
   int buildDepth_ = 0;
+  int quietRefusals_ = 0;  // > 0: a refusal has been logged for the whole build
   int activeScene_ = -1;
   int pendingScene_ = -1;
   bool inFrame_ = false;

@@ -2,6 +2,7 @@
 // their object, messages by name and template errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -284,6 +285,7 @@ TEST(Scene, TreeChangesUnderASubtreeBeingDestroyedAreRefused) {
     bool inDisable;  // from onDisable instead of onDestroy
     std::function<void(rt::World&, rt::Object& dying, rt::Object& living, Made&)> change;
     const char* hint;
+    int errors;  // one per refused call: what is built under a refused object is refused quietly
   } cases[] = {
       {"objects created under it", false,
        [](rt::World& w, rt::Object& dying, rt::Object&, Made& m) {
@@ -292,23 +294,35 @@ TEST(Scene, TreeChangesUnderASubtreeBeingDestroyedAreRefused) {
          m.objects.push_back(w.createObject("Later", &late).id());
          m.components.push_back(late.addComponent<Probe>().id());
        },
-       "create it under an object that stays"},
+       "create it under an object that stays", 1},
+      {"a template instantiated under it", false,
+       [](rt::World& w, rt::Object& dying, rt::Object&, Made& m) {
+         auto& piece = w.instantiate("Piece", &dying);
+         m.objects.push_back(piece.id());
+         m.objects.push_back(piece.findPath("Inner")->id());
+       },
+       "instantiate it under an object that stays", 1},
       {"components added to it", true,
        [](rt::World&, rt::Object& dying, rt::Object&, Made& m) {
          for (int i = 0; i < 8; ++i) m.components.push_back(dying.addComponent<Probe>().id());
        },
-       "add it to an object that stays"},
+       "add it to an object that stays", 8},
       {"a living object moved under it", false,
        [](rt::World&, rt::Object& dying, rt::Object& living, Made&) { living.setParent(&dying); },
-       "move it under an object that stays"},
+       "move it under an object that stays", 1},
       {"a dying object moved out", true,
        [](rt::World&, rt::Object& dying, rt::Object&, Made&) { dying.setParent(nullptr); },
-       "move it out before destroying"},
+       "move it out before destroying", 1},
   };
+  rt::TypeRegistry types;
+  types.add<Probe>();
+  auto lib = std::make_shared<rt::TemplateLibrary>(types);
+  lib->addText("Piece", R"({"children": [{"name": "Inner", "components": [{"type": "Probe"}]}]})");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> livingLog;
     rt::World w;
+    w.setTemplates(lib);
     auto& view = w.createObject("View");
     auto& part = w.createObject("Part", &view);
     auto& probe = part.addComponent<Probe>();
@@ -327,6 +341,9 @@ TEST(Scene, TreeChangesUnderASubtreeBeingDestroyedAreRefused) {
     EXPECT_EQ(living.parent(), nullptr);
     EXPECT_EQ(livingLog, (std::vector<std::string>{"start"})) << "neither disabled nor destroyed";
     EXPECT_TRUE(w.log().contains("is being destroyed")) << c.name;
+    EXPECT_EQ(std::count_if(w.log().lines().begin(), w.log().lines().end(),
+                            [](const rt::LogLine& l) { return l.level == rt::LogLevel::Error; }),
+              c.errors);
     EXPECT_TRUE(w.log().contains(c.hint)) << c.name;
     run(w, 0.1);  // the refused objects go at the end of the frame, never drawn or updated
   }
