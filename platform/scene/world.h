@@ -85,12 +85,13 @@ class World {
   Object* findObjectById(ObjectId id) const;
   Component* findComponentById(std::uint64_t id) const;
   // First component of type T on an object that is active in the
-  // hierarchy, depth first over the loaded objects.
+  // hierarchy, depth first over the loaded objects; never one on an object
+  // that is being freed (it would be handed out as it goes).
   template <class T>
   T* findFirst() const {
     T* found = nullptr;
     forEachObject([&](Object& o) {
-      if (found || !o.activeInTree()) return;
+      if (found || o.isDying() || !o.activeInTree()) return;
       if (auto* t = o.getComponent<T>()) found = t;
     });
     return found;

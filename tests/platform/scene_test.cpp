@@ -349,6 +349,22 @@ TEST(Scene, TreeChangesUnderASubtreeBeingDestroyedAreRefused) {
   }
 }
 
+// A destroy callback that looks a component up by type (as the game's
+// singletons do) never gets one that is being freed with it.
+TEST(Scene, NothingBeingFreedIsFoundByType) {
+  rt::World w;
+  auto& view = w.createObject("View");
+  auto& a = w.createObject("A", &view).addComponent<Probe>();
+  w.createObject("B", &view).addComponent<Dial>();
+  w.createObject("Stays").addComponent<Dial>().level = 1;
+  Dial* seen = nullptr;
+  a.onDestroyHook = [&](Probe&) { seen = w.findFirst<Dial>(); };
+  w.destroy(view);
+  w.step(kDt, kDt);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seen->level, 1);
+}
+
 // Deactivating a parent tells every child that was active, even when a
 // child's onDisable changes the parent's list of children.
 TEST(Scene, DeactivationReachesEachChildWhileCallbacksChangeTheChildList) {
