@@ -57,6 +57,7 @@ World::World() {
 World::~World() {
   // Components' onDestroy runs for everything still loaded, then systems go.
   inFrame_ = false;
+  tearingDown_ = true;
   for (auto& r : roots_) markDying(*r);
   while (!roots_.empty()) freeObject(*roots_.front());
   freeRefused();
@@ -76,6 +77,14 @@ void World::makeCurrent() {
 Object& World::createObject(std::string name, Object* parent) {
   auto obj = std::make_unique<Object>(*this, std::move(name));
   Object& ref = *obj;
+  if (!parent && tearingDown_) {
+    // Nothing is started in a world that is going: it would be freed
+    // without being told, or keep the teardown going.
+    log_.error("cannot create '" + ref.name() + "': the world is being destroyed");
+    ref.dying_ = ref.destroyPending_ = ref.refused_ = true;
+    refusedObjects_.push_back(std::move(obj));
+    return ref;
+  }
   if (parent && parent->dying_) {
     // Refused: it would be freed with the subtree without being told, or
     // outlive it. It is kept out of the world (never registered, found,

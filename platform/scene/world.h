@@ -238,6 +238,7 @@ class World {
   int activeScene_ = -1;
   int pendingScene_ = -1;
   bool inFrame_ = false;
+  bool tearingDown_ = false;
   bool quitRequested_ = false;
 };
 

@@ -349,6 +349,22 @@ TEST(Scene, TreeChangesUnderASubtreeBeingDestroyedAreRefused) {
   }
 }
 
+// A world that goes starts nothing new: what a destroy callback creates then
+// is never registered or woken.
+TEST(Scene, AWorldBeingDestroyedStartsNothingNew) {
+  int made = 0, registered = 0;
+  {
+    rt::World w;
+    w.createObject("A").addComponent<Probe>().onDestroyHook = [&](Probe& self) {
+      auto& late = self.world().createObject("Late");
+      ++made;
+      registered += self.world().findObjectById(late.id()) != nullptr;
+    };
+  }
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(registered, 0);
+}
+
 // A destroy callback that looks a component up by type (as the game's
 // singletons do) never gets one that is being freed with it.
 TEST(Scene, NothingBeingFreedIsFoundByType) {
