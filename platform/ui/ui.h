@@ -128,7 +128,7 @@ class Input : public WorldSystem {
   Object* dragged() const;
 
   // Topmost object whose image accepts the pointer at a world point: the
-  // last drawn, active, enabled raycast-target image containing the point.
+  // last drawn, active, enabled touchable image containing the point.
   Object* hitTest(Vec2 world) const;
 
   void step(World& world, Stage stage) override;

@@ -57,7 +57,7 @@ rt::Object& image(rt::World& w, const std::string& name, Vec2 pos, Vec2 size,
 
 constexpr double kDt = 1.0 / 60;
 
-TEST(Input, HitTestFindsTheTopmostActiveRaycastImage) {
+TEST(Input, HitTestFindsTheTopmostActiveTouchableImage) {
   rt::World w;
   auto& back = image(w, "Back", {0, 0}, {400, 400});
   image(w, "Badge", {-150, 100}, {50, 50}, &back);  // a child draws over its parent
