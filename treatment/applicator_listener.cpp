@@ -62,9 +62,10 @@ void ApplicatorListener::takeStartPose() {
 }
 
 bool ApplicatorListener::dragAllowed() {
-  // The input layer only delivers drags to enabled listeners; checking here
-  // as well keeps a tool that a contact row has switched off exactly where
-  // it touched, whatever the drag in progress does next.
+  // The input layer delivers drag begins and moves only to enabled
+  // listeners (and a drag's end to every listener its begin reached);
+  // checking here as well keeps a tool that a contact row has switched off
+  // exactly where it touched, whatever the drag in progress does next.
   if (!isLive()) return false;
   // A drag may reach the tool in the frame it was enabled, before its first
   // update: the resting pose is taken then.
@@ -96,6 +97,14 @@ void ApplicatorListener::onDrag() {
 }
 
 void ApplicatorListener::onEndDrag() {
+  if (!isLive()) {
+    // Switched off during its drag (by its own row or by the view): no
+    // drag-end row runs and the tool stays where it was left, but a loop
+    // the drag began must not play on.
+    if (dragging_) stopDragLoops();
+    dragging_ = false;
+    return;
+  }
   if (!dragAllowed()) return;
   dragging_ = false;
   if (const DragRow* row = findDragRow(dragEndTable(), object().tag())) runDragRow(*row);
@@ -127,7 +136,12 @@ void ApplicatorListener::runDragRow(const DragRow& row) {
 }
 
 void ApplicatorListener::onDestroy() {
-  if (!dragging_) return;
+  if (dragging_) stopDragLoops();
+}
+
+// The loop stops of the drag-end row, alone: for a drag that ends without
+// its row.
+void ApplicatorListener::stopDragLoops() {
   if (const DragRow* row = findDragRow(dragEndTable(), object().tag()))
     for (const auto& a : row->actions)
       if (a.step == DragStep::LoopOff) switchLoop(a.loop, false);

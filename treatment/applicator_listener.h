@@ -52,6 +52,7 @@ class ApplicatorListener : public rt::Component, public rt::DragHandler, public 
  private:
   void runRow(const ContactRow& row, rt::Object& target);
   void runDragRow(const DragRow& row);
+  void stopDragLoops();
   bool dragAllowed();
   void takeStartPose();
 

@@ -48,8 +48,8 @@ void Object::setActive(bool active) {
 
 void Object::propagateActivation(bool wasActive) {
   // An object still being built from a template only records the flag;
-  // World::instantiate starts its lifecycle.
-  if (!awoken_) return;
+  // World::instantiate starts its lifecycle. One being freed is past it.
+  if (!awoken_ || dying_) return;
   const bool now = activeInTree();
   if (now && !wasActive) world_->wake(*this);
   if (!now && wasActive) world_->sleep(*this);
@@ -91,6 +91,19 @@ void Object::setAsLastSibling() {
 void Object::setParent(Object* newParent, bool keepWorldPose) {
   if (newParent == parent_) return;
   if (newParent && (newParent == this || newParent->isDescendantOf(this))) return;
+  // A subtree being freed keeps its shape until it is gone: an object moved
+  // in would be freed without its callbacks, one moved out would outlive
+  // its own destroy callbacks.
+  if (dying_) {
+    world_->log().error("cannot move '" + path() + "': it is being destroyed with its tree; " +
+                        "to keep it, move it out before destroying the tree");
+    return;
+  }
+  if (newParent && newParent->dying_) {
+    world_->log().error("cannot move '" + path() + "' under '" + newParent->path() +
+                        "': that object is being destroyed; move it under an object that stays");
+    return;
+  }
   const bool wasActive = activeInTree();
   const Vec3 wp = worldPosition();
   const Vec3 we = worldEuler();
@@ -207,6 +220,16 @@ Vec3 Object::worldScale() const {
 Component& Object::attach(std::unique_ptr<Component> c) {
   Component& ref = *c;
   ref.object_ = this;
+  if (refused_) {  // an object kept out of the world keeps its components, unregistered
+    components_.push_back(std::move(c));
+    return ref;
+  }
+  if (dying_) {
+    world_->log().error("cannot add " + ref.type().name + " to '" + path() +
+                        "': it is being destroyed; add it to an object that stays");
+    world_->keepRefused(std::move(c));
+    return ref;
+  }
   components_.push_back(std::move(c));
   world_->registerComponent(ref);
   if (awoken_ && activeInTree()) world_->wakeComponent(ref);
@@ -247,7 +270,7 @@ World& Component::world() const { return object_->world(); }
 void Component::setEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
-  if (object_ && object_->awoken_) world().notifyEnabled(*this, isLive());
+  if (object_ && object_->awoken_ && !object_->dying_) world().notifyEnabled(*this, isLive());
 }
 
 bool Component::isLive() const {

@@ -68,6 +68,8 @@ class Object {
   void setAsLastSibling();
   // Moves this object under `newParent` (nullptr: top level). With
   // keepWorldPose the world position, z rotation and scale are preserved.
+  // Refused, with an error in the log, into or out of a subtree that is
+  // being destroyed.
   void setParent(Object* newParent, bool keepWorldPose = true);
   // Depth-first search of the subtree below this object (not this object).
   Object* findDescendant(std::string_view name) const;
@@ -99,7 +101,9 @@ class Object {
   // Object-to-world matrix in the plane (x/y rotations squash the axes).
   Affine worldMatrix() const;
 
-  // Components.
+  // Components. Adding one to an object that is being destroyed is refused
+  // with an error in the log: the component returned is never registered,
+  // woken or updated, and is freed at the end of the frame.
   template <class T, class... Args>
   T& addComponent(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
@@ -132,6 +136,9 @@ class Object {
   int callByName(std::string_view method, const MethodArg& arg = {});
 
   bool isDestroyPending() const { return destroyPending_; }
+  // True while the world frees this object's subtree (its components'
+  // onDisable and onDestroy run): tree changes under it are refused.
+  bool isDying() const { return dying_; }
   bool persistent() const { return persistent_; }
 
  private:
@@ -148,6 +155,8 @@ class Object {
   std::string tag_;
   bool activeSelf_ = true;
   bool destroyPending_ = false;
+  bool dying_ = false;
+  bool refused_ = false;  // made under a dying subtree: never in the world
   bool persistent_ = false;
   bool hasRect_ = false;
   bool awoken_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/scene/world.h"
@@ -133,6 +134,7 @@ void TemplateLibrary::loadFolder(const std::string& folder) {
     if (e.path().extension() == ".json") files.push_back(e.path());
   std::sort(files.begin(), files.end());
   std::vector<std::string> added;
+  std::map<std::string, Entry> replaced;  // what the folder's files replaced
   for (auto& f : files) {
     std::ifstream in(f);
     std::stringstream ss;
@@ -141,11 +143,20 @@ void TemplateLibrary::loadFolder(const std::string& folder) {
     Entry e;
     e.file = f.string();
     e.root = std::move(parseTemplate(e.file, ss.str()).value);
+    if (auto old = templates_.find(name); old != templates_.end() && !replaced.count(name))
+      replaced.emplace(name, std::move(old->second));
     templates_[name] = std::move(e);
     added.push_back(name);
   }
-  // Check after all are in, so templates may name each other.
-  for (auto& n : added) check(n);
+  // Check after all are in, so templates may name each other. One that
+  // fails takes the folder's templates out again: none stays half-loaded.
+  try {
+    for (auto& n : added) check(n);
+  } catch (...) {
+    for (auto& n : added) templates_.erase(n);
+    for (auto& [n, old] : replaced) templates_[n] = std::move(old);
+    throw;
+  }
 }
 
 void TemplateLibrary::addText(const std::string& name, const std::string& text,
@@ -153,8 +164,17 @@ void TemplateLibrary::addText(const std::string& name, const std::string& text,
   Entry e;
   e.file = fileLabel.empty() ? name + ".json" : fileLabel;
   e.root = std::move(parseTemplate(e.file, text).value);
+  // A template that fails its check is not kept; one it was to replace is.
+  std::optional<Entry> previous;
+  if (auto old = templates_.find(name); old != templates_.end()) previous = std::move(old->second);
   templates_[name] = std::move(e);
-  check(name);
+  try {
+    check(name);
+  } catch (...) {
+    if (previous) templates_[name] = std::move(*previous);
+    else templates_.erase(name);
+    throw;
+  }
 }
 
 std::vector<std::string> TemplateLibrary::names() const {
@@ -231,12 +251,16 @@ Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& n
     if (!has(ref)) fail("template", "unknown template '" + ref + "'");
     for (const char* k : {"components", "children", "image", "text", "button", "collider", "body", "audio"})
       if (node.contains(k)) fail(k, "cannot be changed on a template instance");
-    if (++nestDepth_ > 16) {
-      nestDepth_ = 0;
-      fail("template", "templates include each other in a cycle");
+    if (nestDepth_ >= 16) fail("template", "templates include each other in a cycle");
+    {
+      // Counted back down however the nested build ends.
+      struct Nesting {
+        int& depth;
+        explicit Nesting(int& d) : depth(++d) {}
+        ~Nesting() { --depth; }
+      } nesting(nestDepth_);
+      nested = &build(world, ref, parent);
     }
-    nested = &build(world, ref, parent);
-    --nestDepth_;
     if (!name.empty()) nested->setName(name);
   }
   Object& obj = nested ? *nested : world.createObject(name, parent);

@@ -56,6 +56,11 @@ struct IsRef<Ref<T>> : std::true_type {
 };
 
 template <class T>
+struct HoldsRawPointer : std::is_pointer<T> {};
+template <class T>
+struct HoldsRawPointer<std::vector<T>> : std::is_pointer<T> {};
+
+template <class T>
 void bindValue(T& out, const nlohmann::json& v, BindContext& ctx);
 
 // An array of lo to hi numbers that floats hold.
@@ -94,7 +99,7 @@ void bindOne(T& out, const nlohmann::json& v, BindContext& ctx) {
   } else if constexpr (std::is_same_v<U, Color>) {
     if (!isFloats(v, 3, 4)) ctx.fail("expected [r, g, b] or [r, g, b, a] (numbers)");
     out = Color{*jsonFloat(v[0]), *jsonFloat(v[1]), *jsonFloat(v[2]), v.size() == 4 ? *jsonFloat(v[3]) : 1.f};
-  } else if constexpr (std::is_same_v<U, Object*> || std::is_same_v<U, Ref<Object>>) {
+  } else if constexpr (std::is_same_v<U, Ref<Object>>) {
     out = ctx.resolve(v);
   } else if constexpr (IsRef<U>::value) {
     using C = typename IsRef<U>::Target;
@@ -104,15 +109,6 @@ void bindOne(T& out, const nlohmann::json& v, BindContext& ctx) {
       C* c = o->getComponent<C>();
       if (!c) ctx.fail("object '" + v.get<std::string>() + "' has no " + C::staticType().name);
       out = c;
-    }
-  } else if constexpr (std::is_pointer_v<U> &&
-                       std::is_base_of_v<Component, std::remove_pointer_t<U>>) {
-    using C = std::remove_pointer_t<U>;
-    Object* o = ctx.resolve(v);
-    out = nullptr;
-    if (o) {
-      out = o->getComponent<C>();
-      if (!out) ctx.fail("object '" + v.get<std::string>() + "' has no " + C::staticType().name);
     }
   } else if constexpr (std::is_same_v<U, SpriteRef>) {
     if (v.is_null()) { out = {}; return; }
@@ -172,17 +168,15 @@ FieldKind kindOf() {
   else if constexpr (std::is_same_v<U, std::string>) return FieldKind::String;
   else if constexpr (std::is_same_v<U, Vec3>) return FieldKind::Vec3;
   else if constexpr (std::is_same_v<U, Color>) return FieldKind::Color;
-  else if constexpr (std::is_same_v<U, Object*> || std::is_same_v<U, Ref<Object>>)
-    return FieldKind::ObjectRef;
-  else if constexpr (std::is_pointer_v<U> || IsRef<U>::value) return FieldKind::ComponentRef;
+  else if constexpr (std::is_same_v<U, Ref<Object>>) return FieldKind::ObjectRef;
+  else if constexpr (IsRef<U>::value) return FieldKind::ComponentRef;
   else if constexpr (std::is_same_v<U, SpriteRef>) return FieldKind::Sprite;
   else if constexpr (std::is_same_v<U, ClipRef>) return FieldKind::Clip;
   else if constexpr (std::is_same_v<U, TemplateRef>) return FieldKind::Template;
   else if constexpr (std::is_same_v<U, Event>) return FieldKind::Event;
   else if constexpr (IsVector<U>::value) {
     using E = typename IsVector<U>::Elem;
-    if constexpr (std::is_same_v<E, Object*> || std::is_same_v<E, Ref<Object>>)
-      return FieldKind::ObjectList;
+    if constexpr (std::is_same_v<E, Ref<Object>>) return FieldKind::ObjectList;
     else if constexpr (std::is_same_v<E, SpriteRef>) return FieldKind::SpriteList;
     else if constexpr (std::is_same_v<E, ClipRef>) return FieldKind::ClipList;
     else if constexpr (std::is_same_v<E, TemplateRef>) return FieldKind::TemplateList;
@@ -246,6 +240,9 @@ class TypeBuilder {
   }
   template <class M>
   TypeBuilder& field(std::string name, M T::*member) {
+    static_assert(!detail::HoldsRawPointer<M>::value,
+                  "a template-bound object or component field is an rt::Ref<...> (or a list of "
+                  "them): a raw pointer would dangle once its target is freed");
     FieldEntry e;
     e.name = std::move(name);
     e.kind = detail::kindOf<M>();

@@ -8,7 +8,8 @@
 namespace rt {
 
 namespace {
-thread_local World* gCurrent = nullptr;
+// The worlds alive on this thread, the current one last.
+thread_local std::vector<World*> gWorlds;
 }
 
 // ----------------------------------------------------------------- Random
@@ -49,28 +50,60 @@ float Random::rangef(float lo, float hi) {
 // ------------------------------------------------------------------ World
 
 World::World() {
-  gCurrent = this;
+  gWorlds.push_back(this);
   log_.setTimeSource([this] { return clock_.time(); });
 }
 
 World::~World() {
   // Components' onDestroy runs for everything still loaded, then systems go.
   inFrame_ = false;
-  std::vector<Object*> all;
-  for (auto& r : roots_) all.push_back(r.get());
-  for (Object* o : all) freeObject(*o);
-  roots_.clear();
+  tearingDown_ = true;
+  for (auto& r : roots_) markDying(*r);
+  while (!roots_.empty()) freeObject(*roots_.front());
+  freeRefused();
   routines_.clear();
   systems_.clear();
-  if (gCurrent == this) gCurrent = nullptr;
+  std::erase(gWorlds, this);
 }
 
-World* World::current() { return gCurrent; }
-void World::makeCurrent() { gCurrent = this; }
+World* World::current() { return gWorlds.empty() ? nullptr : gWorlds.back(); }
+
+void World::makeCurrent() {
+  if (!gWorlds.empty() && gWorlds.back() == this) return;
+  std::erase(gWorlds, this);
+  gWorlds.push_back(this);
+}
 
 Object& World::createObject(std::string name, Object* parent) {
   auto obj = std::make_unique<Object>(*this, std::move(name));
   Object& ref = *obj;
+  if (!parent && tearingDown_) {
+    // Nothing is started in a world that is going: it would be freed
+    // without being told, or keep the teardown going.
+    log_.error("cannot create '" + ref.name() + "': the world is being destroyed");
+    ref.dying_ = ref.destroyPending_ = ref.refused_ = true;
+    refusedObjects_.push_back(std::move(obj));
+    return ref;
+  }
+  if (parent && parent->dying_) {
+    // Refused: it would be freed with the subtree without being told, or
+    // outlive it. It is kept out of the world (never registered, found,
+    // drawn or updated) and goes at the end of the frame. What is built
+    // under a refused object goes with it, quietly, keeping its shape so
+    // that the caller can go on.
+    ref.dying_ = ref.destroyPending_ = ref.refused_ = true;
+    if (parent->refused_) {
+      ref.parent_ = parent;
+      parent->children_.push_back(std::move(obj));
+      return ref;
+    }
+    if (quietRefusals_ == 0)
+      log_.error("cannot create '" + ref.name() + "' under '" + parent->path() +
+                 "': that object is being destroyed; create it under an object that stays, " +
+                 "or at the top level");
+    refusedObjects_.push_back(std::move(obj));
+    return ref;
+  }
   ref.parent_ = parent;
   if (parent)
     parent->children_.push_back(std::move(obj));
@@ -143,7 +176,7 @@ void World::wakeComponent(Component& c) {
 }
 
 void World::wake(Object& o) {
-  if (!o.activeInTree()) return;
+  if (!o.activeInTree() || o.dying_) return;
   // Snapshot: awake may add components or children.
   std::vector<std::uint64_t> comps;
   for (auto& c : o.components_) comps.push_back(c->id());
@@ -159,6 +192,7 @@ void World::wake(Object& o) {
 }
 
 void World::sleep(Object& o) {
+  // Snapshots: onDisable may add, move or reorder components and children.
   std::vector<std::uint64_t> comps;
   for (auto& c : o.components_) comps.push_back(c->id());
   for (auto id : comps)
@@ -166,11 +200,18 @@ void World::sleep(Object& o) {
       c->enableNotified_ = false;
       c->onDisable();
     }
-  for (auto& ch : o.children_)
-    if (ch->activeSelf_) sleep(*ch);
+  std::vector<ObjectId> kids;
+  for (auto& ch : o.children_) kids.push_back(ch->id());
+  for (auto id : kids) {
+    Object* ch = findObjectById(id);
+    // Only a child still here and now out of play: one that a callback
+    // moved away (or whose parent it switched back on) stays as it is.
+    if (ch && ch->parent_ == &o && ch->activeSelf_ && !ch->activeInTree()) sleep(*ch);
+  }
 }
 
 void World::goLive(Object& o) {
+  if (o.dying_) return;
   o.awoken_ = true;
   for (auto& ch : o.children_) goLive(*ch);
 }
@@ -209,9 +250,24 @@ void World::keepAcrossScenes(Object& obj) {
   top->persistent_ = true;
 }
 
+void World::markDying(Object& root) {
+  std::vector<Object*> stack{&root};
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    o->dying_ = true;
+    o->destroyPending_ = true;
+    for (auto& ch : o->children_) stack.push_back(ch.get());
+  }
+}
+
 void World::freeObject(Object& obj) {
   // Disable and destroy the components of the whole subtree first, while
-  // every object is still there to be looked at.
+  // every object is still there to be looked at. The subtree is marked
+  // first: from here on it hears no contacts or drags, and its tree cannot
+  // change (objects created under it, components added to it and moves into
+  // or out of it are refused), so the lists walked below stay as they are.
+  markDying(obj);
   std::vector<Object*> subtree;
   std::vector<Object*> stack{&obj};
   while (!stack.empty()) {
@@ -245,6 +301,25 @@ void World::freeObject(Object& obj) {
       holder.reset();
       return;
     }
+}
+
+void World::freeRefused() {
+  if (refusedObjects_.empty() && refusedComponents_.empty()) return;
+  auto objects = std::move(refusedObjects_);
+  auto components = std::move(refusedComponents_);
+  refusedObjects_.clear();
+  refusedComponents_.clear();
+  // A system may have been handed one within the call that made it.
+  std::vector<Object*> stack;
+  for (auto& o : objects) stack.push_back(o.get());
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    for (std::size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->objectDestroyed(*o);
+    for (auto& c : o->components_) stopRoutines(*c);
+    for (auto& ch : o->children_) stack.push_back(ch.get());
+  }
+  for (auto& c : components) stopRoutines(*c);
 }
 
 void World::flushDestroys() {
@@ -283,6 +358,7 @@ void World::flushDestroys() {
     for (auto id : ids)
       if (Object* o = findObjectById(id)) freeObject(*o);
   }
+  freeRefused();
   if (!routines_.empty())
     routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
                                    [](auto& s) { return !s->alive; }),
@@ -296,9 +372,27 @@ void World::setTemplates(std::shared_ptr<const TemplateLibrary> lib) { templates
 Object& World::instantiate(const std::string& name, Object* parent, bool activate) {
   if (!templates_) throw TemplateError("no template library loaded (wanted '" + name + "')");
   Object* root;
-  {
+  const auto& siblings = parent ? parent->children_ : roots_;
+  const std::size_t before = siblings.size();
+  const bool refused = parent && parent->dying_;
+  if (refused) {
+    // Built all the same so the caller can go on, but out of the tree; the
+    // refusal is said once, here, not for each of its objects.
+    log_.error("cannot instantiate '" + name + "' under '" + parent->path() +
+               "': that object is being destroyed; instantiate it under an object that stays, " +
+               "or at the top level");
+    ++quietRefusals_;
+  }
+  try {
     BuildScope scope(*this);
     root = &templates_->build(*this, name, parent);
+    if (refused) --quietRefusals_;
+  } catch (...) {
+    if (refused) --quietRefusals_;
+    // A half-built tree must not stay in the world (it would be drawn):
+    // nothing of it has started its lifecycle, so it goes without callbacks.
+    while (siblings.size() > before) freeObject(*siblings.back());
+    throw;
   }
   if (!activate) root->activeSelf_ = false;
   const bool parentLive = !parent || parent->awoken_;
@@ -321,6 +415,9 @@ void World::doLoadScene(int index) {
   std::vector<Object*> doomed;
   for (auto& r : roots_)
     if (!r->persistent_) doomed.push_back(r.get());
+  // All are marked before any is freed: the ones freed later are not told
+  // of contacts ending with the ones freed first.
+  for (Object* o : doomed) markDying(*o);
   for (Object* o : doomed) freeObject(*o);
   activeScene_ = index;
   instantiate(sceneList_[index], nullptr, true);
@@ -380,9 +477,14 @@ void World::startRoutine(Component& c, Routine r) {
 }
 
 void World::advanceRoutine(RoutineSlot& slot) {
+  // Marked running for the whole resume: a stop from inside the routine
+  // (its own component's stopAllRoutines, its object's destruction) only
+  // marks it dead, and its frame is freed here once it has stopped.
+  slot.running = true;
   slot.wait = slot.routine.resume();
+  slot.running = false;
   slot.frame = clock_.frame();
-  if (slot.routine.done()) {
+  if (!slot.alive || slot.routine.done()) {
     slot.alive = false;
     slot.routine.reset();
     return;
@@ -423,10 +525,7 @@ void World::runRoutines(bool endOfFrame) {
       s.routine.reset();
       continue;
     }
-    s.running = true;
-    advanceRoutine(*routines_[i]);
-    routines_[i]->running = false;
-    if (!routines_[i]->alive) routines_[i]->routine.reset();
+    advanceRoutine(s);
   }
 }
 
@@ -457,7 +556,7 @@ void World::runUpdates(bool late) {
 }
 
 void World::step(double dt, double realDt) {
-  gCurrent = this;
+  makeCurrent();
   inFrame_ = true;
   clock_.advance(dt, realDt);
   // By index: a system may create another while it steps (systems are

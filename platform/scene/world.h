@@ -65,7 +65,10 @@ class World {
   World& operator=(const World&) = delete;
 
   // The world whose frame is running or that was made current last; used by
-  // the lazy `instance` accessors of the game's singletons.
+  // the lazy `instance` accessors of the game's singletons. A new world is
+  // current at once; when the current world goes, the one that was current
+  // before it (and still lives) is current again, so a scratch world (a
+  // template check) leaves the game's world current.
   static World* current();
   void makeCurrent();
 
@@ -74,7 +77,9 @@ class World {
   Log& log() { return log_; }
   Random& random() { return random_; }
 
-  // Objects.
+  // Objects. Under a parent that is being destroyed the object is refused
+  // with an error in the log: the object returned is never registered,
+  // found, drawn or updated, and is freed at the end of the frame.
   Object& createObject(std::string name, Object* parent = nullptr);
   std::vector<Object*> roots() const;
   // Depth-first over the top-level objects in order, then their subtrees.
@@ -82,16 +87,18 @@ class World {
   Object* findObjectById(ObjectId id) const;
   Component* findComponentById(std::uint64_t id) const;
   // First component of type T on an object that is active in the
-  // hierarchy, depth first over the loaded objects.
+  // hierarchy, depth first over the loaded objects; never one on an object
+  // that is being freed (it would be handed out as it goes).
   template <class T>
   T* findFirst() const {
     T* found = nullptr;
     forEachObject([&](Object& o) {
-      if (found || !o.activeInTree()) return;
+      if (found || o.isDying() || !o.activeInTree()) return;
       if (auto* t = o.getComponent<T>()) found = t;
     });
     return found;
   }
+  // fn must not change the tree (it reads; collect ids to act on later).
   void forEachObject(const std::function<void(Object&)>& fn) const;
 
   // Destroys the object (and its subtree) at the end of this frame, or after
@@ -107,7 +114,8 @@ class World {
   const TemplateLibrary* templates() const { return templates_.get(); }
   // Instantiates a template under `parent` (nullptr: top level). The
   // instance bears the template's name. With activate=false the root is
-  // created inactive and its components wake when it is activated.
+  // created inactive and its components wake when it is activated. A build
+  // that fails leaves nothing of the tree behind and rethrows.
   Object& instantiate(const std::string& templateName, Object* parent = nullptr,
                       bool activate = true);
   // Scenes are templates listed by scene index; loading one destroys every
@@ -172,6 +180,8 @@ class World {
   void wakeComponent(Component& c);
   void goLive(Object& o);  // starts the lifecycle of a built subtree
   void notifyEnabled(Component& c, bool nowActiveAndEnabled);
+  // Holds a component refused by a dying object until the end of the frame.
+  void keepRefused(std::unique_ptr<Component> c) { refusedComponents_.push_back(std::move(c)); }
 
  private:
   friend class Object;
@@ -201,7 +211,9 @@ class World {
   void runRoutines(bool endOfFrame);
   void advanceRoutine(RoutineSlot& slot);
   void flushDestroys();
+  void markDying(Object& root);
   void freeObject(Object& obj);
+  void freeRefused();
   void doLoadScene(int index);
 
   Clock clock_;
@@ -216,14 +228,19 @@ class World {
   std::vector<PendingDestroy> delayedDestroys_;
   std::vector<ObjectId> destroyQueue_;
   std::vector<std::uint64_t> componentDestroyQueue_;
+  // Objects and components refused under a dying subtree; never registered.
+  std::vector<std::unique_ptr<Object>> refusedObjects_;
+  std::vector<std::unique_ptr<Component>> refusedComponents_;
   std::unordered_map<std::type_index, std::unique_ptr<WorldSystem>> systems_;
   std::vector<WorldSystem*> systemOrder_;
   std::shared_ptr<const TemplateLibrary> templates_;
   std::vector<std::string> sceneList_;
   int buildDepth_ = 0;
+  int quietRefusals_ = 0;  // > 0: a refusal has been logged for the whole build
   int activeScene_ = -1;
   int pendingScene_ = -1;
   bool inFrame_ = false;
+  bool tearingDown_ = false;
   bool quitRequested_ = false;
 };
 

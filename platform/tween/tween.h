@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/math/math.h"
+#include "platform/scene/ref.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/world.h"
 
@@ -40,7 +41,7 @@ struct TweenArgs {
   // When set, called by name on every component of `completionTarget` (or
   // of the tweened object when null) when the tween ends.
   std::string onComplete;
-  Object* completionTarget = nullptr;
+  ObjectRef completionTarget;  // kept while the tween runs: reads empty once freed
   bool operator==(const TweenArgs&) const = default;
 };
 

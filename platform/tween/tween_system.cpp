@@ -113,7 +113,9 @@ struct TweenSystem::Impl {
     t->request = req;
     t->args = args;
     t->time = args.time > 0 ? args.time : 0;
-    t->completeTarget = args.completionTarget ? args.completionTarget->id() : obj.id();
+    // A completion target already freed calls nobody (id 0 names nothing).
+    if (Object* target = args.completionTarget) t->completeTarget = target->id();
+    else t->completeTarget = args.completionTarget.gone() ? 0 : obj.id();
     return t;
   }
 

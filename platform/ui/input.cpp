@@ -177,21 +177,34 @@ void Input::deliverDrag(DragCall call) {
   if (!target || target->isDestroyPending()) {
     dragTarget_ = 0;
     dragging_ = false;
+    dragReceivers_.clear();
     return;
   }
-  // Snapshot: a handler may add, disable or destroy components.
+  // The begin picks the receivers of the whole drag: the handlers it
+  // reaches. Snapshots: a handler may add, disable or destroy components.
   std::vector<std::uint64_t> ids;
-  for (auto& c : target->components())
-    if (dynamic_cast<DragHandler*>(c.get())) ids.push_back(c->id());
+  if (call == DragCall::Begin) {
+    dragReceivers_.clear();
+    for (auto& c : target->components())
+      if (dynamic_cast<DragHandler*>(c.get())) ids.push_back(c->id());
+  } else {
+    ids = dragReceivers_;
+    if (call == DragCall::End) dragReceivers_.clear();
+  }
   const ObjectId targetId = dragTarget_;
   for (std::uint64_t id : ids) {
     Object* still = world_.findObjectById(targetId);
     if (!still || still->isDestroyPending()) break;
     Component* c = world_.findComponentById(id);
-    if (!c || !c->isLive()) continue;
+    if (!c) continue;
+    // Moves go to live receivers only; the end to every one that began.
+    if (call != DragCall::End && !c->isLive()) continue;
     auto* h = dynamic_cast<DragHandler*>(c);
     switch (call) {
-      case DragCall::Begin: h->onBeginDrag(); break;
+      case DragCall::Begin:
+        dragReceivers_.push_back(id);
+        h->onBeginDrag();
+        break;
       case DragCall::Drag: h->onDrag(); break;
       case DragCall::End: h->onEndDrag(); break;
     }
@@ -202,6 +215,7 @@ void Input::objectDestroyed(Object& obj) {
   if (obj.id() == dragTarget_) {
     dragTarget_ = 0;
     dragging_ = false;
+    dragReceivers_.clear();
   }
   if (obj.id() == pressed_) pressed_ = 0;
   if (button_) {

@@ -78,7 +78,12 @@ class ClipChildren : public Component {
   RT_COMPONENT(ClipChildren)
 };
 
-// Components that want the drag of their object's image implement this.
+// Components that want the drag of their object's image implement this. A
+// drag goes to the handlers that are live when it begins; moves reach those
+// of them still live, and the end reaches every one of them that still
+// exists, even if it was switched off (or its object deactivated) in
+// between, so whatever a begin started can be ended. A handler destroyed
+// with its object hears nothing more.
 class DragHandler {
  public:
   virtual ~DragHandler() = default;
@@ -130,7 +135,7 @@ class Input : public WorldSystem {
   Object* dragged() const;
 
   // Topmost object whose image accepts the pointer at a world point: the
-  // last drawn, active, enabled raycast-target image containing the point.
+  // last drawn, active, enabled touchable image containing the point.
   Object* hitTest(Vec2 world) const;
 
   void step(World& world, Stage stage) override;
@@ -155,6 +160,7 @@ class Input : public WorldSystem {
   ObjectId pressed_ = 0;         // the hit object of the current press
   ObjectId dragTarget_ = 0;      // the object whose DragHandlers get this press's drag
   std::uint64_t button_ = 0;     // the Button (component id) held down, 0: none
+  std::vector<std::uint64_t> dragReceivers_;  // handlers told of this drag's begin
 };
 
 // Natural sizes of pictures in reference pixels, filled in by whoever loads

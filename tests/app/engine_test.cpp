@@ -55,6 +55,7 @@ TEST_F(EngineTest, BootsTheFirstSceneWithStoresInTheDataFolder) {
   o.seed = 42;
   app::Engine engine(o);
   rt::World& w = engine.world();
+  EXPECT_EQ(rt::World::current(), &w) << "the template checks' scratch worlds left it current";
   EXPECT_NE(w.findObject("Ball"), nullptr) << "scene 0 is open";
   EXPECT_EQ(w.sceneList(), (std::vector<std::string>{"Stage"}));
   rt::Random expected(42);

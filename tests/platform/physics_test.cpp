@@ -15,6 +15,7 @@
 namespace {
 
 using rt::Vec2;
+using Log = std::vector<std::string>;
 
 // Writes "begin Other" / "end Other" into its log, counts stays and keeps
 // the points of the last one.
@@ -24,9 +25,14 @@ struct ContactLog : rt::Component, rt::ContactHandler {
   std::vector<std::string> log;
   int stays = 0;
   std::vector<rt::ContactPoint> lastPoints;
+  Log* shared = nullptr;  // also "Name: what" here, when set
   std::function<void(const rt::Contact&)> onBegin;
+  void note(const std::string& s) {
+    log.push_back(s);
+    if (shared) shared->push_back(object().name() + ": " + s);
+  }
   void onContactBegin(const rt::Contact& c) override {
-    log.push_back("begin " + c.other->name());
+    note("begin " + c.other->name());
     if (onBegin) onBegin(c);
   }
   void onContactStay(const rt::Contact& c) override {
@@ -34,14 +40,14 @@ struct ContactLog : rt::Component, rt::ContactHandler {
     lastPoints = c.points;
     EXPECT_EQ(c.collider->object().getComponent<ContactLog>(), this);
   }
-  void onContactEnd(const rt::Contact& c) override { log.push_back("end " + c.other->name()); }
+  void onContactEnd(const rt::Contact& c) override { note("end " + c.other->name()); }
+  void onDestroy() override { note("destroyed"); }
 };
 
 RT_TYPE_BEGIN(ContactLog)
   RT_FIELD(stays)
 RT_TYPE_END
 
-using Log = std::vector<std::string>;
 constexpr double kDt = 1.0 / 60;
 
 void run(rt::World& w, double seconds) {
@@ -147,12 +153,13 @@ TEST(Physics, WhatEndsAContactAndWhoHearsIt) {
     auto& g = box(w, "Target", {60, 0}, {100, 100});
     auto& tl = t.addComponent<ContactLog>();
     auto& gl = g.addComponent<ContactLog>();
+    const rt::ObjectId targetId = g.id();  // g may be freed below
     if (c.inBeginHandler) tl.onBegin = [&](const rt::Contact&) { c.act(w, g); };
     run(w, 0.1);
     if (!c.inBeginHandler) c.act(w, g);
     run(w, 0.1);
     EXPECT_EQ(tl.log, c.tool) << c.name;
-    if (w.findObjectById(g.id())) {
+    if (w.findObjectById(targetId)) {
       EXPECT_EQ(gl.log, c.target) << c.name;
     }
     EXPECT_EQ(w.system<rt::Physics>().touchingCount(), 0u) << c.name;
@@ -304,6 +311,55 @@ TEST(Physics, TemplatesSetColliderAndBodyFields) {
     EXPECT_NE(std::string(e.what()).find("BoxCollider.size: expected [x, y]"), std::string::npos)
         << e.what();
   }
+}
+
+// A scene load frees every object that is not kept: the doomed ones hear no
+// more contacts, whatever order their components and colliders go in; a
+// kept object touching one of them hears the end.
+TEST(Physics, ASceneLoadEndsContactsWithoutTellingTheDoomed) {
+  rt::TypeRegistry types;
+  rt::registerPlatformTypes(types);
+  auto lib = std::make_shared<rt::TemplateLibrary>(types);
+  lib->addText("Next", "{}");
+  Log heard;  // "Name: what", outliving the freed components and the world
+  rt::World w;
+  w.setTemplates(lib);
+  w.setSceneList({"Next"});
+  // The handler comes before the collider, so its destroy callback runs
+  // before the collider goes and reports the ends.
+  auto handled = [&](const std::string& name, float x, rt::Object* parent) -> ContactLog& {
+    auto& o = w.createObject(name, parent);
+    o.setLocalPosition({x, 0, 0});
+    o.setSize({100, 100});
+    o.setHasRect(true);
+    auto& l = o.addComponent<ContactLog>();
+    l.shared = &heard;
+    o.addComponent<rt::BoxCollider>();
+    o.addComponent<rt::RigidBody>();
+    return l;
+  };
+  auto& room = w.createObject("Room");
+  handled("Tool", 0, &room);
+  handled("Target", 60, &room);
+  handled("Other", 120, &w.createObject("OtherRoot"));
+  auto& hand = w.createObject("HandRoot");
+  auto& handLog = handled("Hand", -60, &hand);
+  w.keepAcrossScenes(hand);
+  run(w, 0.1);
+  ASSERT_EQ(handLog.log, (Log{"begin Tool"}));
+
+  heard.clear();
+  w.loadScene(0);
+  w.step(kDt, kDt);
+  EXPECT_EQ(handLog.log, (Log{"begin Tool", "end Tool"}));
+  int destroyed = 0;
+  for (const auto& line : heard) {
+    if (line.rfind("Hand: ", 0) == 0) continue;
+    const bool isDestroy = line.size() > 11 && line.compare(line.size() - 11, 11, ": destroyed") == 0;
+    destroyed += isDestroy;
+    EXPECT_TRUE(isDestroy) << "told after the scene load began: " << line;
+  }
+  EXPECT_EQ(destroyed, 3);
 }
 
 }  // namespace

@@ -2,6 +2,12 @@
 // their object, messages by name and template errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "platform/scene/template.h"
 #include "platform/scene/type_builder.h"
 #include "platform/scene/world.h"
@@ -19,12 +25,19 @@ struct Probe : rt::Component {
   rt::Color tint;
   rt::Ref<rt::Object> target;
   rt::Event onPoke;
+  std::function<void(Probe&)> onDisableHook, onDestroyHook;
   void note(const std::string& s) { if (log) log->push_back(s); }
   void awake() override { note("awake"); }
   void onEnable() override { note("enable"); }
   void start() override { note("start"); }
-  void onDisable() override { note("disable"); }
-  void onDestroy() override { note("destroy"); }
+  void onDisable() override {
+    note("disable");
+    if (onDisableHook) onDisableHook(*this);
+  }
+  void onDestroy() override {
+    note("destroy");
+    if (onDestroyHook) onDestroyHook(*this);
+  }
   void Hit() { ++hits; note("Hit"); }
   void Poke() { onPoke.fire(world()); }
 };
@@ -258,5 +271,223 @@ TEST(Events, PassTheirWiredArgumentAndAreCheckedAgainstIt) {
     err = e.what();
   }
   EXPECT_NE(err.find("method 'Switch' takes true or false, the event passes no argument"), std::string::npos) << err;
+}
+}  // namespace
+
+namespace {
+rt::Routine stopsItsOwnRoutines(Probe& p, int& steps, bool waitFirst) {
+  std::string local = "kept in the routine's frame";
+  if (waitFirst) co_await rt::nextFrame();
+  ++steps;
+  p.stopAllRoutines();
+  local += ", still there after the stop";
+  steps += static_cast<int>(local.size() > 0);
+  co_await rt::nextFrame();
+  ++steps;  // never reached: the stop ends it at this wait
+}
+
+TEST(Scene, ARoutineThatStopsItsOwnComponentsRoutinesEndsAtItsNextWait) {
+  for (bool waitFirst : {false, true}) {
+    SCOPED_TRACE(waitFirst ? "after a wait" : "before its first wait");
+    rt::World w;
+    auto& p = w.createObject("A").addComponent<Probe>();
+    int steps = 0;
+    p.startRoutine(stopsItsOwnRoutines(p, steps, waitFirst));
+    run(w, 0.1);
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(w.routineCount(), 0u);
+  }
+}
+
+// A part of a view whose destroy callbacks try to change the tree around
+// it: the change is refused, logged with what to do instead, and nothing
+// that was made stays registered once the view is freed.
+TEST(Scene, TreeChangesUnderASubtreeBeingDestroyedAreRefused) {
+  struct Made {
+    std::vector<rt::ObjectId> objects;
+    std::vector<std::uint64_t> components;
+  };
+  const struct {
+    const char* name;
+    bool inDisable;  // from onDisable instead of onDestroy
+    std::function<void(rt::World&, rt::Object& dying, rt::Object& living, Made&)> change;
+    const char* hint;
+    int errors;  // one per refused call: what is built under a refused object is refused quietly
+  } cases[] = {
+      {"objects created under it", false,
+       [](rt::World& w, rt::Object& dying, rt::Object&, Made& m) {
+         auto& late = w.createObject("Late", &dying);
+         m.objects.push_back(late.id());
+         m.objects.push_back(w.createObject("Later", &late).id());
+         m.components.push_back(late.addComponent<Probe>().id());
+       },
+       "create it under an object that stays", 1},
+      {"a template instantiated under it", false,
+       [](rt::World& w, rt::Object& dying, rt::Object&, Made& m) {
+         auto& piece = w.instantiate("Piece", &dying);
+         m.objects.push_back(piece.id());
+         m.objects.push_back(piece.findPath("Inner")->id());
+       },
+       "instantiate it under an object that stays", 1},
+      {"components added to it", true,
+       [](rt::World&, rt::Object& dying, rt::Object&, Made& m) {
+         for (int i = 0; i < 8; ++i) m.components.push_back(dying.addComponent<Probe>().id());
+       },
+       "add it to an object that stays", 8},
+      {"a living object moved under it", false,
+       [](rt::World&, rt::Object& dying, rt::Object& living, Made&) { living.setParent(&dying); },
+       "move it under an object that stays", 1},
+      {"a dying object moved out", true,
+       [](rt::World&, rt::Object& dying, rt::Object&, Made&) { dying.setParent(nullptr); },
+       "move it out before destroying", 1},
+  };
+  rt::TypeRegistry types;
+  types.add<Probe>();
+  auto lib = std::make_shared<rt::TemplateLibrary>(types);
+  lib->addText("Piece", R"({"children": [{"name": "Inner", "components": [{"type": "Probe"}]}]})");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> livingLog;
+    rt::World w;
+    w.setTemplates(lib);
+    auto& view = w.createObject("View");
+    auto& part = w.createObject("Part", &view);
+    auto& probe = part.addComponent<Probe>();
+    auto& living = w.createObject("Living");
+    living.addComponent<Probe>().log = &livingLog;
+    Made made;
+    auto hook = [&](Probe& self) { c.change(w, self.object(), living, made); };
+    (c.inDisable ? probe.onDisableHook : probe.onDestroyHook) = hook;
+    w.destroy(view);
+    w.step(kDt, kDt);
+    EXPECT_EQ(w.findObject("View"), nullptr);
+    EXPECT_EQ(w.findObject("Part"), nullptr);
+    for (auto id : made.objects) EXPECT_EQ(w.findObjectById(id), nullptr);
+    for (auto id : made.components) EXPECT_EQ(w.findComponentById(id), nullptr);
+    ASSERT_EQ(w.findObjectById(living.id()), &living);
+    EXPECT_EQ(living.parent(), nullptr);
+    EXPECT_EQ(livingLog, (std::vector<std::string>{"start"})) << "neither disabled nor destroyed";
+    EXPECT_TRUE(w.log().contains("is being destroyed")) << c.name;
+    EXPECT_EQ(std::count_if(w.log().lines().begin(), w.log().lines().end(),
+                            [](const rt::LogLine& l) { return l.level == rt::LogLevel::Error; }),
+              c.errors);
+    EXPECT_TRUE(w.log().contains(c.hint)) << c.name;
+    run(w, 0.1);  // the refused objects go at the end of the frame, never drawn or updated
+  }
+}
+
+// A world that goes starts nothing new: what a destroy callback creates then
+// is never registered or woken.
+TEST(Scene, AWorldBeingDestroyedStartsNothingNew) {
+  int made = 0, registered = 0;
+  {
+    rt::World w;
+    w.createObject("A").addComponent<Probe>().onDestroyHook = [&](Probe& self) {
+      auto& late = self.world().createObject("Late");
+      ++made;
+      registered += self.world().findObjectById(late.id()) != nullptr;
+    };
+  }
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(registered, 0);
+}
+
+// A destroy callback that looks a component up by type (as the game's
+// singletons do) never gets one that is being freed with it.
+TEST(Scene, NothingBeingFreedIsFoundByType) {
+  rt::World w;
+  auto& view = w.createObject("View");
+  auto& a = w.createObject("A", &view).addComponent<Probe>();
+  w.createObject("B", &view).addComponent<Dial>();
+  w.createObject("Stays").addComponent<Dial>().level = 1;
+  Dial* seen = nullptr;
+  a.onDestroyHook = [&](Probe&) { seen = w.findFirst<Dial>(); };
+  w.destroy(view);
+  w.step(kDt, kDt);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seen->level, 1);
+}
+
+// Deactivating a parent tells every child that was active, even when a
+// child's onDisable changes the parent's list of children.
+TEST(Scene, DeactivationReachesEachChildWhileCallbacksChangeTheChildList) {
+  const struct {
+    const char* name;
+    std::function<void(rt::World&, rt::Object& parent, rt::Object& a, rt::Object& c)> change;
+    bool cDisabled;
+  } cases[] = {
+      {"A adds siblings", [](rt::World& w, rt::Object& p, rt::Object&, rt::Object&) {
+         for (int i = 0; i < 8; ++i) w.createObject("More", &p); }, true},
+      {"A leaves the parent", [](rt::World&, rt::Object&, rt::Object& a, rt::Object&) {
+         a.setParent(nullptr); }, true},
+      {"A takes C out", [](rt::World&, rt::Object&, rt::Object&, rt::Object& c) {
+         c.setParent(nullptr); }, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::map<std::string, std::vector<std::string>> logs;  // outlives the world
+    rt::World w;
+    auto& parent = w.createObject("P");
+    std::map<std::string, rt::Object*> kids;
+    for (const char* n : {"A", "B", "C"}) {
+      kids[n] = &w.createObject(n, &parent);
+      kids[n]->addComponent<Probe>().log = &logs[n];
+    }
+    kids["A"]->getComponent<Probe>()->onDisableHook = [&](Probe&) {
+      k.change(w, parent, *kids["A"], *kids["C"]);
+    };
+    parent.setActive(false);
+    kids["A"]->getComponent<Probe>()->onDisableHook = nullptr;
+    EXPECT_EQ(logs["A"].front(), "disable");
+    EXPECT_EQ(logs["B"], (std::vector<std::string>{"disable"}));
+    EXPECT_EQ(logs["C"].empty(), !k.cDisabled);
+    EXPECT_EQ(kids["C"]->getComponent<Probe>()->isLive(), !k.cDisabled);
+  }
+}
+}  // namespace
+
+namespace {
+TEST_F(Templates, ChecksInScratchWorldsLeaveTheCurrentWorldAlone) {
+  rt::World w;
+  rt::TemplateLibrary lib(types);
+  lib.addText("T", R"({"components": [{"type": "Probe"}]})");
+  EXPECT_EQ(rt::World::current(), &w);
+  {
+    rt::World other;
+    EXPECT_EQ(rt::World::current(), &other);
+  }
+  EXPECT_EQ(rt::World::current(), &w);
+}
+
+TEST_F(Templates, AFailedTemplateIsNotKeptAndAHalfBuiltTreeIsTakenDown) {
+  auto lib = std::make_shared<rt::TemplateLibrary>(types);
+  const char* broken = R"({"components": [{"type": "Probe", "fields": {"bogus": 1}}]})";
+  lib->addText("Part", R"({"children": [{"name": "Inner"}]})");
+  EXPECT_THROW(lib->addText("Part", broken), rt::TemplateError);
+  EXPECT_THROW(lib->addText("New", broken), rt::TemplateError);
+  EXPECT_FALSE(lib->has("New"));
+  rt::World w;
+  w.setTemplates(lib);
+  EXPECT_NE(w.instantiate("Part").findPath("Inner"), nullptr) << "the part that loaded stays";
+
+  // A view nesting a piece that binds into its own nested part: when that
+  // part is replaced by one without the bound object, the view no longer
+  // builds, and nothing of it is left behind.
+  lib->addText("Piece", R"({"children": [{"name": "P", "template": "Part"}],
+      "components": [{"type": "Probe", "fields": {"target": "P/Inner"}}]})");
+  lib->addText("View", R"({"children": [{"name": "Box"}, {"name": "Piece", "template": "Piece"}]})");
+  lib->addText("Part", R"({"children": [{"name": "Other"}]})");
+  auto& holder = w.createObject("Holder");
+  const std::size_t roots = w.roots().size();
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_THROW(w.instantiate("View", &holder), rt::TemplateError);
+    EXPECT_THROW(w.instantiate("View"), rt::TemplateError);
+  }
+  EXPECT_EQ(holder.childCount(), 0u);
+  EXPECT_EQ(w.roots().size(), roots);
+  EXPECT_EQ(w.findObject("Box"), nullptr);
+  // Failed builds leave the nesting count as it was: no cycle is reported.
+  lib->addText("Twice", R"({"children": [{"template": "Part"}, {"template": "Part"}]})");
+  EXPECT_NO_THROW(w.instantiate("Twice"));
 }
 }  // namespace

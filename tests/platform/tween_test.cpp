@@ -358,11 +358,13 @@ TEST_F(Tween, TweensEndWithTheirObjectAndSkipDestroyedCompletionTargets) {
   auto& view = w.createObject("View");
   auto& tool = w.createObject("Tool", &view);
   auto& keeper = w.createObject("Keeper");
+  auto& keeperListener = keeper.addComponent<Listener>();
   auto& gone = w.createObject("Gone");
   gone.addComponent<Listener>();
   tween::moveTo(tool, 100.f, 0.f, args(1, Ease::linear, LoopType::none, "Done"));
   tween::scaleTo(view, Vec3{2, 2, 2}, args(1, Ease::linear, LoopType::pingPong));
-  tween::scaleTo(keeper, std::nullopt, args(0.5, Ease::linear, LoopType::none, "Done", &gone));
+  const rt::TweenArgs toGone = args(0.5, Ease::linear, LoopType::none, "Done", &gone);
+  tween::scaleTo(keeper, std::nullopt, toGone);
   frames(10);
   w.destroy(view);
   w.destroy(gone);
@@ -370,6 +372,11 @@ TEST_F(Tween, TweensEndWithTheirObjectAndSkipDestroyedCompletionTargets) {
   EXPECT_EQ(tween::count(w), 1u);
   frames(60);  // the keeper's timer ends with nobody left to call
   EXPECT_EQ(tween::count(w), 0u);
+  // Arguments kept across frames that name a freed target: still nobody,
+  // not the tweened object in its place.
+  tween::scaleTo(keeper, std::nullopt, toGone);
+  frames(60);
+  EXPECT_EQ(keeperListener.done, 0);
 
   // A new object that happens to reuse a freed address starts clean.
   auto& fresh = w.createObject("Fresh");

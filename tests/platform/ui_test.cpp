@@ -57,7 +57,7 @@ rt::Object& image(rt::World& w, const std::string& name, Vec2 pos, Vec2 size,
 
 constexpr double kDt = 1.0 / 60;
 
-TEST(Input, HitTestFindsTheTopmostActiveRaycastImage) {
+TEST(Input, HitTestFindsTheTopmostActiveTouchableImage) {
   rt::World w;
   auto& back = image(w, "Back", {0, 0}, {400, 400});
   image(w, "Badge", {-150, 100}, {50, 50}, &back);  // a child draws over its parent
@@ -107,9 +107,13 @@ TEST(Input, DragGoesToEnabledHandlersOfTheNearestDraggableAncestor) {
   a.name = "a", b.name = "b", c.name = "c";
   a.log = b.log = c.log = &log;
   b.setEnabled(false);
-  // At the second drag move, a switches c off: c hears nothing more.
+  // At the second drag move, a switches c off and b on: c hears only the
+  // end of the drag it began, b nothing of a drag it did not begin.
   a.onDragHook = [&](DragLog&) {
-    if (in.pointerWorld().x > 30) c.setEnabled(false);
+    if (in.pointerWorld().x > 30) {
+      c.setEnabled(false);
+      b.setEnabled(true);
+    }
   };
   image(w, "Picture", {0, 0}, {100, 100}, &tool);
 
@@ -127,12 +131,12 @@ TEST(Input, DragGoesToEnabledHandlersOfTheNearestDraggableAncestor) {
   in.pointerUpWorld({60, 0});
   w.step(kDt, kDt);
   EXPECT_EQ(log, (std::vector<std::string>{"a:begin", "c:begin", "a:drag20", "c:drag20",
-                                           "a:drag40", "a:drag60", "a:end"}));
+                                           "a:drag40", "a:drag60", "a:end", "c:end"}));
   EXPECT_EQ(in.dragged(), nullptr);
   EXPECT_FALSE(in.pointerHeld());
 }
 
-TEST(Input, NothingReachesADragObjectThatIsDestroyedOrDeactivated) {
+TEST(Input, ADeactivatedDragObjectHearsOnlyItsEndADestroyedOneNothing) {
   rt::World w;
   auto& in = w.system<rt::Input>();
   std::vector<std::string> log;
@@ -141,7 +145,7 @@ TEST(Input, NothingReachesADragObjectThatIsDestroyedOrDeactivated) {
   h.name = "t";
   h.log = &log;
 
-  // Deactivated while dragged: the rest of that drag is not heard.
+  // Deactivated while dragged: the moves are not heard, the end is.
   in.pointerDownWorld({0, 0});
   in.pointerMoveWorld({30, 0});
   w.step(kDt, kDt);
@@ -149,7 +153,7 @@ TEST(Input, NothingReachesADragObjectThatIsDestroyedOrDeactivated) {
   in.pointerMoveWorld({50, 0});
   in.pointerUpWorld({50, 0});
   w.step(kDt, kDt);
-  EXPECT_EQ(log, (std::vector<std::string>{"t:begin", "t:drag30"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"t:begin", "t:drag30", "t:end"}));
 
   // Destroyed by its own handler: the moves queued behind it and the
   // release find nothing, within the frame and after it.

@@ -277,6 +277,20 @@ TEST_F(Listener, AToolSwitchedOffByItsRowStaysWhereItTouched) {
   EXPECT_TRUE(colliderOn(rat));
 }
 
+TEST_F(Listener, AToolSwitchedOffWhileDraggedStopsItsLoopOnReleaseAndFiresNothing) {
+  gm->currentScene = "DogView";
+  ApplicatorListener& scanner = tool("scanner", "scanner");
+  press({0, 0});
+  moveTo({40, 40});
+  ASSERT_EQ(loop("scanningLoop"), "on");
+  scanner.setEnabled(false);  // as a view takes a tool away mid-drag
+  moveTo({80, 80});
+  release({80, 80});
+  EXPECT_EQ(loop("scanningLoop"), "off");
+  EXPECT_EQ(calls("Exit"), 0);
+  EXPECT_EQ(scanner.object().worldPosition(), (rt::Vec3{40, 40, 0}));
+}
+
 TEST_F(Listener, DragRowsRunTheirStepsAndLoops) {
   struct Case {
     const char* scene;
