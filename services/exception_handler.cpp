@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/scene/world.h"
+
 namespace game {
 
 RT_TYPE_BEGIN(ExceptionHandler)

@@ -62,9 +62,13 @@ class Audio : public WorldSystem {
   bool isPlaying(int handle) const;
   void setVolume(int handle, float volume);
   const std::vector<AudioRecord>& records() const { return records_; }
+  // The listener's pause flag (ad SDKs clear it when they hand back).
+  void setPaused(bool p) { paused_ = p; }
+  bool paused() const { return paused_; }
 
  private:
   World& world_;
+  bool paused_ = false;
   std::unique_ptr<AudioBackend> backend_;
   std::vector<AudioRecord> records_;
   // Clips the backend lacks, warned about once each.

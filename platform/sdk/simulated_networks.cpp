@@ -234,7 +234,7 @@ class SimAdMobRewarded : public AdMobRewarded, public std::enable_shared_from_th
   bool loading_ = false;
 };
 
-class SimAdMob : public AdMobSdk, SimBase {
+class SimAdMob : public AdMobSdk, public SimBase {
  public:
   explicit SimAdMob(World& w) : SimBase(w) {}
   void initialize(std::function<void()> done) override {
@@ -352,7 +352,7 @@ class SimFacebookAd : public FacebookAd, public std::enable_shared_from_this<Sim
   bool loaded_ = false;
 };
 
-class SimFacebook : public FacebookSdk, SimBase {
+class SimFacebook : public FacebookSdk, public SimBase {
  public:
   explicit SimFacebook(World& w) : SimBase(w) {}
   void initialize() override {
@@ -384,7 +384,7 @@ class SimFacebook : public FacebookSdk, SimBase {
 
 // ---------------------------------------------------------------- AppLovin
 
-class SimAppLovin : public AppLovinSdk, SimBase {
+class SimAppLovin : public AppLovinSdk, public SimBase {
  public:
   explicit SimAppLovin(World& w) : SimBase(w) {}
   void setSdkKey(const std::string& key) override { sdkKey = key; }
@@ -471,7 +471,7 @@ class SimAppLovin : public AppLovinSdk, SimBase {
 
 // ---------------------------------------------------------------- Nimbus
 
-class SimNimbus : public NimbusSdk, SimBase {
+class SimNimbus : public NimbusSdk, public SimBase {
  public:
   explicit SimNimbus(World& w) : SimBase(w) {}
   void addListener(NimbusListener* l) override { listeners_.push_back(l); }
