@@ -22,7 +22,9 @@ void BannerHandler::apply(BannerView v) {
 
 void BannerHandler::onEnable() { apply(BannerOnEnable); }
 
+// A screen on its way out no longer holds the banner down.
 void BannerHandler::afterUpdate() {
+  if (object().isDestroyPending()) return;
   if (BannerOnEnable == BannerView::Hide && AdsManager::instance) AdsManager::instance->HideBanner();
 }
 

@@ -232,6 +232,9 @@ RT_TYPE_END
 void CallAdsAfterDelay::start() {
   counter_ = -99;
   world().keepAcrossScenes(object());
+  // The countdown is drawn with the ads, over every view.
+  if (rt::Object* o = AdObject)
+    if (rt::Object* overlay = world().findObject("AdOverlay")) o->setParent(overlay, true);
   startRoutine(Ad());
   world().system<rt::SystemServices>().screenSleepTimeout = 0;  // never dim
 }

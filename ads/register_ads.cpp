@@ -1,3 +1,4 @@
+#include "ads/ad_inspector.h"
 #include "ads/ads_manager.h"
 #include "ads/banner_handler.h"
 #include "ads/connectivity.h"
@@ -22,6 +23,7 @@ void registerAdsTypes(rt::TypeRegistry& reg) {
   reg.add<RewardedAdConfirmationPopup>();
   reg.add<RewardedAd_Processor>();
   reg.add<BannerHandler>();
+  reg.add<AdInspector>();
 }
 
 }  // namespace game

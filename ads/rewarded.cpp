@@ -20,6 +20,7 @@ RT_TYPE_END
 
 RT_TYPE_BEGIN(RewardedAdConfirmationPopup)
   RT_METHOD(ShowRewardedAd)
+  RT_METHOD(Close)
 RT_TYPE_END
 
 RT_TYPE_BEGIN(RewardedAd_Processor)
@@ -87,6 +88,8 @@ void RewardedAdConfirmationPopup::start() {
     object().setActive(false);
   }, "RewardedAdConfirmationPopup : start()");
 }
+
+void RewardedAdConfirmationPopup::Close() { object().setActive(false); }
 
 void RewardedAdConfirmationPopup::ShowRewardedAd() {
   guarded([&] {

@@ -64,6 +64,8 @@ class RewardedAdConfirmationPopup : public rt::Component {
   RT_COMPONENT(RewardedAdConfirmationPopup)
  public:
   void ShowRewardedAd();
+  // The popup's own close control.
+  void Close();
   void start() override;
 
  private:

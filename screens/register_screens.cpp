@@ -3,6 +3,7 @@
 #include "screens/main_view.h"
 #include "screens/placeholder_view.h"
 #include "screens/reception_view.h"
+#include "screens/reward_sticker.h"
 #include "screens/splash_script.h"
 
 namespace game {
@@ -14,6 +15,7 @@ void registerScreensTypes(rt::TypeRegistry& reg) {
   reg.add<MainView>();
   reg.add<RateUs>();
   reg.add<ReceptionView>();
+  reg.add<RewardSticker>();
 }
 
 }  // namespace game

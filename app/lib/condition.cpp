@@ -1,5 +1,7 @@
 #include "app/lib/condition.h"
 
+#include "app/lib/ad_script.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -347,6 +349,8 @@ Condition parseCondition(std::string_view input) {
     c.kind = Kind::LogContains;
     c.subject = restValue(probe);
     if (c.subject.empty()) throw ConditionError("log contains needs a text");
+  } else if (isAdCondition(kw)) {
+    parseAdCondition(c, std::string(trim(s)));
   } else if (kw == "opened") {
     c.kind = Kind::Opened;
     c.subject = restValue(probe);
@@ -676,6 +680,8 @@ Evaluation evaluate(const Condition& c, rt::World& world, const Marks& marks) {
                  (n == 1 ? "" : "s");
       break;
     }
+    case Kind::Ads:
+      return evaluateAdCondition(c, world, marks);
     case Kind::Opened: {
       std::vector<std::string> urls;
       if (auto* sys = world.findSystem<rt::SystemServices>())

@@ -38,6 +38,7 @@ struct Condition {
     Particle,  // particle KIND
     LogContains,  // log contains "TEXT"
     Opened,    // opened "URL"
+    Ads,       // ad showing|shown ..., banner ..., toast "TEXT", message OBJECT METHOD
   };
   // What an object property (or a field) holds, for checking the operator.
   enum class ValueType { Any, Bool, Number, Vector, Text };

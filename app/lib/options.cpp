@@ -43,6 +43,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       {"--version", &o.version},     {"--headless", &o.headless},
       {"--sandbox", &o.sandbox},     {"--fullscreen", &o.fullscreen},
       {"--list-pictures", &o.listPictures}, {"--list-sounds", &o.listSounds},
+      {"--ad-inspector", &o.adInspector},   {"--real-ping", &o.realPing},
   };
   auto path = [](std::string& field) {
     return Setter([&field](const std::string& v) -> std::string {
@@ -144,6 +145,8 @@ std::string helpText() {
       "  --state-out FILE     write the final game state as JSON\n"
       "  --max-seconds S      stop after S seconds of game time\n"
       "  --sandbox            open the designers' sandbox view instead of the normal start\n"
+      "  --ad-inspector       open the ad inspector (F9 toggles it)\n"
+      "  --real-ping          the connectivity probe sends real ICMP echoes (default: simulated)\n"
       "  --fullscreen         start in full screen\n"
       "  --window WxH         window size (default 1280x720)\n"
       "  --list-pictures      print every picture the templates use, one per line, and exit\n"

@@ -1,5 +1,7 @@
 #include "app/lib/scenario.h"
 
+#include "app/lib/ad_script.h"
+
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -210,6 +212,11 @@ Command parseLine(const std::string& line, int lineNo) {
   } else if (cmd == "quit") {
     want(1, "quit");
     c.kind = K::Quit;
+  } else if (isAdCommand(cmd)) {
+    c.kind = K::Ads;
+    c.key = cmd;
+    for (std::size_t i = 1; i < t.size(); ++i) c.words.push_back(t[i].text);
+    parseAdCommand(cmd, c.words);  // throws with a usage line
   } else {
     throw std::invalid_argument("unknown command '" + cmd + "'");
   }
@@ -277,7 +284,8 @@ bool ScenarioRunner::resolve(rt::World& world, const Command& c, const std::stri
 void ScenarioRunner::runPrelude(rt::World& world) {
   using K = Command::Kind;
   while (!done_ && pc_ < script_.commands.size() &&
-         (script_.commands[pc_].kind == K::SetPref || script_.commands[pc_].kind == K::Remote))
+         (script_.commands[pc_].kind == K::SetPref || script_.commands[pc_].kind == K::Remote ||
+          (script_.commands[pc_].kind == K::Ads && script_.commands[pc_].words.size() > 1)))
     stepCommand(world, script_.commands[pc_]);
 }
 
@@ -482,6 +490,16 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
     case K::Quit:
       done_ = true;
       return false;
+
+    case K::Ads: {
+      const std::string error = runAdCommand(world, parseAdCommand(c.key, c.words));
+      if (!error.empty()) {
+        fail(2, c, error);
+        return false;
+      }
+      next();
+      return false;
+    }
   }
   return false;
 }

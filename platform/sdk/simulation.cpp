@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/net/net.h"
 #include "platform/scene/journal.h"
 #include "platform/sdk/ads_sdk.h"
 #include "platform/sdk/event_queue.h"
@@ -58,6 +59,7 @@ void applyFields(AdBehaviour& b, const nlohmann::json& j) {
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& k = it.key();
     const nlohmann::json& v = it.value();
+    if (v.is_object() && parseAdFormat(k)) continue;  // {"all": {"banner": {...}}}: applied per format
     if (k == "fill") b.fill = std::clamp(v.get<double>(), 0.0, 1.0);
     else if (k == "latency") b.latency = std::max(0.0, v.get<double>());
     else if (k == "error") b.error = v.get<std::string>();
@@ -81,6 +83,11 @@ void applyFields(AdBehaviour& b, const nlohmann::json& j) {
 // networks, each with its own "all" before its formats.
 void applyTree(AdSimulation& sim, const nlohmann::json& j) {
   if (!j.is_object()) throw std::invalid_argument("expected a JSON object");
+  if (j.contains("all") && j["all"].is_object())
+    for (auto ft = j["all"].begin(); ft != j["all"].end(); ++ft)
+      if (auto fmt = parseAdFormat(ft.key())) {
+        for (AdNetwork n : kAllNetworks) applyFields(sim.behaviour(n, *fmt), ft.value());
+      }
   auto applyTo = [&](std::optional<AdNetwork> net, std::optional<AdFormat> fmt, const nlohmann::json& v) {
     if (!v.is_object()) throw std::invalid_argument("expected an object of behaviour fields");
     for (AdNetwork n : kAllNetworks)
@@ -89,7 +96,7 @@ void applyTree(AdSimulation& sim, const nlohmann::json& j) {
   };
   if (j.contains("all")) applyTo(std::nullopt, std::nullopt, j["all"]);
   for (auto it = j.begin(); it != j.end(); ++it) {
-    if (it.key() == "all" || it.key() == "scenario" || it.key() == "comment") continue;
+    if (it.key() == "all" || it.key() == "scenario" || it.key() == "comment" || it.key() == "network") continue;
     auto net = parseAdNetwork(it.key());
     if (!net) throw std::invalid_argument("unknown network '" + it.key() + "'");
     const nlohmann::json& nv = it.value();
@@ -128,6 +135,13 @@ void AdSimulation::loadFile(const std::string& path) {
     const nlohmann::json j = nlohmann::json::parse(text);
     applyTree(*this, j);
     if (j.contains("scenario")) profiles_["scenario"] = j["scenario"].dump();
+    if (j.contains("network")) {
+      const nlohmann::json& n = j["network"];
+      auto& net = world_.system<Network>();
+      if (n.contains("reachable")) net.setReachable(n["reachable"].get<bool>());
+      if (n.contains("replyMs")) net.setSimulatedReplyMs(n["replyMs"].get<int>());
+      if (n.contains("realPing")) net.useRealPing(n["realPing"].get<bool>());
+    }
   } catch (const std::exception& e) {
     world_.log().warning(path + ": ad simulation settings ignored: " + e.what());
   }
