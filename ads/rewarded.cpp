@@ -82,11 +82,13 @@ void RewardAdCaller::RewardedVideoFailed() {
 
 // ---------------------------------------------------------------- popup
 
-void RewardedAdConfirmationPopup::start() {
+// Hidden as soon as it exists, so that it never takes a press before it
+// is asked for.
+void RewardedAdConfirmationPopup::awake() {
   guarded([&] {
     adLog("Going to Deactive Object");
     object().setActive(false);
-  }, "RewardedAdConfirmationPopup : start()");
+  }, "RewardedAdConfirmationPopup : awake()");
 }
 
 void RewardedAdConfirmationPopup::Close() { object().setActive(false); }
@@ -101,7 +103,10 @@ void RewardedAdConfirmationPopup::ShowRewardedAd() {
 // ---------------------------------------------------------------- router
 
 RewardedAd_Processor::~RewardedAd_Processor() {
-  if (instance == this) instance = nullptr;
+  if (instance == this) {
+    instance = nullptr;
+    callBackObject = nullptr;
+  }
 }
 
 void RewardedAd_Processor::start() { instance = this; }

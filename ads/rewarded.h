@@ -66,7 +66,7 @@ class RewardedAdConfirmationPopup : public rt::Component {
   void ShowRewardedAd();
   // The popup's own close control.
   void Close();
-  void start() override;
+  void awake() override;
 
  private:
   rt::Ref<RewardedAd_Processor> watchVideoScript;
