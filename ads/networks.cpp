@@ -1,5 +1,6 @@
 #include "ads/networks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -385,6 +386,7 @@ void InitializeFacebookAds_CB::MyFun() { LoadInterstitial(); }
 
 RT_TYPE_BEGIN(ApplovinInitializer)
   RT_METHOD(ShowLovinInter)
+  RT_METHOD(RetryRewardedLoad)
   RT_METHOD_ARG(onAppLovinEventReceived, std::string)
 RT_TYPE_END
 
@@ -440,8 +442,23 @@ void ApplovinInitializer::onAppLovinEventReceived(std::string ev) {
       RewardedAd_Processor::sendToCallback("RewardedVideoFailed");
     }
     if (ev.find("HIDDENINTER") != std::string::npos) sdk.preloadInterstitial();
-    if (ev != "LOADEDINTER" && ev == "LOADFAILED") sdk.loadRewardedInterstitial();
+    if (ev == "LOADEDREWARDED") retryDelay_ = 0;
+    if (ev != "LOADEDINTER" && ev == "LOADFAILED") {
+      // A network that keeps failing is asked again at a widening interval
+      // instead of at once after every failure.
+      if (retryDelay_ <= 0) {
+        sdk.loadRewardedInterstitial();
+        retryDelay_ = 2;
+      } else if (!isCallPending("RetryRewardedLoad")) {
+        callLater("RetryRewardedLoad", retryDelay_);
+        retryDelay_ = std::min(retryDelay_ * 2, 60.0);
+      }
+    }
   });
+}
+
+void ApplovinInitializer::RetryRewardedLoad() {
+  guarded([&] { world().system<rt::AdSdks>().applovin().loadRewardedInterstitial(); });
 }
 
 // ================================================================ Nimbus

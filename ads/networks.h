@@ -116,8 +116,15 @@ class ApplovinInitializer : public rt::Component {
   bool IsLovinInterLoaded();
   void ShowLovinInter();
   void onAppLovinEventReceived(std::string ev);
+  // The reload after a failed rewarded load, when it had to wait.
+  void RetryRewardedLoad();
   void awake() override;
   void start() override;
+
+ private:
+  // Seconds to wait before the next reload after a failure (0: at once);
+  // doubles up to a minute while loads keep failing.
+  double retryDelay_ = 0;
 };
 
 class IntitializeNimbusAds_CB : public rt::Component, public rt::NimbusListener {

@@ -54,7 +54,8 @@ struct SimBase {
     ad.format = f;
     ad.creative = c.picture;
     ad.product = c.product;
-    ad.duration = f == AdFormat::Rewarded ? sim().behaviour(n, f).duration : 0;
+    // Videos (rewarded, and Nimbus's skippable video) play for their duration.
+    ad.duration = f == AdFormat::Rewarded || n == AdNetwork::Nimbus ? sim().behaviour(n, f).duration : 0;
     ad.onClose = [this, closed = std::move(closed)](bool watched) {
       post([closed, watched] { closed(watched); });
     };

@@ -63,8 +63,11 @@ class AdWorld : public GameWorld {
     add<game::ExceptionHandler>("ExceptionHandler");
     auto& m = add<game::AdsManager>("AdsManager");
     managerObject = &m.object();
-    auto& caller = add<game::Caller>("AdCaller", managerObject);
-    caller.isSplash = true;
+    rt::Object& forward = world->createObject("AdCaller", managerObject);
+    forward.setActive(false);
+    auto& caller = forward.addComponent<game::Caller>();
+    caller.isSplash = true;  // makes no attempt of its own
+    forward.setActive(true);
     m.adCaller = &caller;
     add<game::CheckInternetConnectionSpeed>("CheckInternetConnectionSpeed");
     if (adapters) {
