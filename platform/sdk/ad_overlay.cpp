@@ -91,6 +91,11 @@ void AdOverlay::awake() {
   words(toastText, "", 46, white);
   toastText_ = &toastText;
   toast.setActive(false);
+  world().system<AdDisplay>().changed = [this] { sync(); };
+}
+
+void AdOverlay::onDestroy() {
+  if (auto* d = world().findSystem<AdDisplay>()) d->changed = nullptr;
 }
 
 Vec2 AdOverlay::bannerPlace(int position, Vec2 size) {
@@ -112,13 +117,15 @@ void AdOverlay::OnClosePressed() { world().system<AdDisplay>().closeFullScreen(f
 void AdOverlay::afterUpdate() {
   object().setAsLastSibling();
   AdDisplay& display = world().system<AdDisplay>();
-  Input& input = world().system<Input>();
+  if (display.fullScreen() && world().system<Input>().grabbedBackDown()) display.closeFullScreen(false);
+  sync();
+}
 
+void AdOverlay::sync() {
+  AdDisplay& display = world().system<AdDisplay>();
+  Input& input = world().system<Input>();
   const auto& ad = display.fullScreen();
-  if (ad && input.grabbedBackDown()) {
-    display.closeFullScreen(false);
-  }
-  input.setBackGrabbed(display.fullScreen().has_value());
+  input.setBackGrabbed(ad.has_value());
 
   if (Object* full = full_) {
     full->setActive(ad.has_value());

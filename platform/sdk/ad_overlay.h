@@ -22,6 +22,7 @@ class AdOverlay : public Component {
 
   void awake() override;
   void afterUpdate() override;
+  void onDestroy() override;
 
   // Where an AdMob banner position puts a banner of `size` on the canvas.
   static Vec2 bannerPlace(int position, Vec2 size);
@@ -30,6 +31,7 @@ class AdOverlay : public Component {
   static AdOverlay& install(World& world);
 
  private:
+  void sync();
   Object& make(Object* parent, const char* name, Vec2 pos, Vec2 size);
   Ref<Object> banner_, bannerPicture_, full_, creative_, product_, countdown_, progress_, toast_, toastText_;
   std::uint64_t shownId_ = 0;

@@ -49,6 +49,7 @@ struct AdBehaviour {
   bool showFails = false;          // a show answers with a failure instead
   RewardOutcome reward = RewardOutcome::Watched;  // how a finished video ends
   double duration = 5;             // seconds a video plays before it can be closed as watched
+  double refresh = 30;             // banners: seconds before a failed banner tries again by itself
 };
 
 class AdSimulation : public WorldSystem {
@@ -131,6 +132,9 @@ class AdDisplay : public WorldSystem {
   const BannerAd* visibleBanner() const;
 
   std::uint64_t nextId() { return ++ids_; }
+  // Called when a full-screen ad goes up or down (the overlay follows at
+  // once, so no press reaches the game under a new ad or hits an old one).
+  std::function<void()> changed;
 
  private:
   World& world_;

@@ -95,6 +95,16 @@ class SimAdMobBanner : public AdMobBanner, public std::enable_shared_from_this<S
         const std::string e = me->base_.errorText(AdNetwork::AdMob, AdFormat::Banner);
         me->base_.error(AdNetwork::AdMob, "banner: " + e);
         if (me->events.failedToLoad) me->events.failedToLoad(e);
+        // Like a real banner view, a failed one tries again by itself.
+        me->base_.sim().after(me->base_.sim().behaviour(AdNetwork::AdMob, AdFormat::Banner).refresh, [self] {
+          auto again = self.lock();
+          if (again && !again->destroyed_ && !again->slot_) {
+            try {
+              again->load({});
+            } catch (...) {
+            }
+          }
+        });
       }
     });
   }

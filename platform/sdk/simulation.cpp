@@ -67,6 +67,7 @@ void applyFields(AdBehaviour& b, const nlohmann::json& j) {
     else if (k == "throws") b.throws = v.get<bool>();
     else if (k == "showFails") b.showFails = v.get<bool>();
     else if (k == "duration") b.duration = std::max(0.0, v.get<double>());
+    else if (k == "refresh") b.refresh = std::max(1.0, v.get<double>());
     else if (k == "reward") {
       const std::string r = v.get<std::string>();
       if (r == "watched") b.reward = RewardOutcome::Watched;
@@ -199,6 +200,7 @@ bool AdDisplay::showFullScreen(FullScreenAd ad) {
   if (!ad.id) ad.id = nextId();
   world_.system<Journal>().add("ad.shown", std::string(toString(ad.network)) + " " + toString(ad.format));
   full_ = std::move(ad);
+  if (changed) changed();
   return true;
 }
 
@@ -206,6 +208,7 @@ void AdDisplay::closeFullScreen(bool finished) {
   if (!full_) return;
   FullScreenAd ad = std::move(*full_);
   full_.reset();
+  if (changed) changed();
   world_.system<Journal>().add("ad.closed", std::string(toString(ad.network)) + " " + toString(ad.format));
   const bool watched = finished || world_.clock().time() + Clock::kEpsilon >= ad.started + ad.duration;
   if (ad.onClose) ad.onClose(watched);
