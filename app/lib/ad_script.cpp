@@ -88,7 +88,7 @@ AdCommand parseAdCommand(const std::string& verb, const std::vector<std::string>
     if (w.size() != 4 || !number(w[3], s) || s < 0) throw std::invalid_argument("expected: ad NETWORK FORMAT latency SECONDS");
   } else if (what == "fill" && w.size() == 4) {
     double f = 0;
-    if (!number(w[3], f) || f < 0 || f > 1) throw std::invalid_argument("fill takes a chance from 0 to 1");
+    if (!number(w[3], f) || f < 0 || f > 1) throw std::invalid_argument("expected: ad NETWORK FORMAT fill [CHANCE], a chance from 0 to 1");
   } else if (w.size() != 3 ||
              (what != "fill" && what != "nofill" && what != "watched" && what != "skipped" && what != "failed" &&
               what != "showfails" && what != "throws" && what != "hangs" && what != "ok")) {
