@@ -19,7 +19,8 @@ RT_TYPE_END
 
 namespace {
 
-constexpr int kRows = 26;
+constexpr int kRows = 21;
+constexpr float kRowHeight = 32;
 
 const char* yes(bool b) { return b ? "yes" : "no"; }
 
@@ -51,8 +52,9 @@ void AdInspector::build() {
   rt::Object* host = world().findObject("AdOverlay");
   if (!host) host = &object();
   rt::Object& panel = world().createObject("AdInspectorPanel", host);
-  panel.setLocalPosition({-540, -40, 0});
-  panel.setSize({820, 860});
+  const float height = kRows * kRowHeight + 24;
+  panel.setLocalPosition({-540, 470 - height / 2, 0});
+  panel.setSize({820, height});
   panel.setHasRect(true);
   auto& back = panel.addComponent<rt::Image>();
   back.sprite = rt::SpriteRef{"screen-white"};
@@ -62,7 +64,7 @@ void AdInspector::build() {
   panel_ = &panel;
   for (int i = 0; i < kRows; ++i) {
     rt::Object& row = world().createObject("AdInspectorRow" + std::to_string(i), &panel);
-    row.setLocalPosition({0, 430.f - 22 - i * 32.f, 0});
+    row.setLocalPosition({0, height / 2 - 12 - kRowHeight / 2 - i * kRowHeight, 0});
     row.setSize({790, 32});
     row.setHasRect(true);
     auto& t = row.addComponent<rt::Text>();
