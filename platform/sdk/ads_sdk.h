@@ -290,8 +290,8 @@ class NimbusSdk {
   bool testMode = false;
 };
 
-// The four SDKs of a world; simulated unless replaced (tests may install
-// their own).
+// The four SDKs of a world; simulated unless replaced. Replace one before
+// anything has used it: answers it has pending refer to it.
 class AdSdks : public WorldSystem {
  public:
   explicit AdSdks(World& world);
