@@ -368,14 +368,15 @@ TEST_F(AdWorld, SkippingTheFirstAdSkipsOnlyTheFirstNonSplashCaller) {
 TEST_F(AdWorld, TwoCallersInOneFrameRunOneProbe) {
   build();
   seconds(3);
-  int probesAnswered = 0;
   add<game::Caller>("a");
   add<game::Caller>("b");
-  EXPECT_EQ(AdsManager::adsCounter, 2);
+  EXPECT_EQ(AdsManager::adsCounter, 2);  // both counted
   EXPECT_TRUE(game::CheckInternetConnectionSpeed::_instance->busy());
   seconds(0.5);
-  probesAnswered = journal().entries().empty() ? 0 : count("ad.shown", "admob interstitial");
-  EXPECT_EQ(probesAnswered, 1);
+  // One probe, one answer, one attempt: AdMob's ad shows once and the
+  // manager's counter of fast answers moved once.
+  EXPECT_EQ(count("ad.shown", "admob interstitial"), 1);
+  EXPECT_EQ(AdsManager::instance->interAdsCounter, 2);
 }
 
 TEST_F(AdWorld, PlacementDispatchFollowsTheSequenceAndTheSharedCounter) {
@@ -429,7 +430,9 @@ TEST_F(AdWorld, TheTimedInterstitialWithoutNetworkChecksAgainEveryElevenSeconds)
     step();
     if (before != -1 && timed.remaining == -1) {
       ++cycles;
-      if (last >= 0) EXPECT_NEAR(world->clock().time() - last, 11, 0.05);
+      if (last >= 0) {
+        EXPECT_NEAR(world->clock().time() - last, 11, 0.05);
+      }
       last = world->clock().time();
     }
     ASSERT_FALSE(overlay.activeSelf());
@@ -452,7 +455,9 @@ TEST_F(AdWorld, TheTimedInterstitialCountsDownAndShowsAtZero) {
   for (int i = 0; i < 60 * 10 && showing() == "none"; ++i) {
     step();
     if (!text.text.empty() && (seen.empty() || seen.back() != text.text)) seen.push_back(text.text);
-    if (text.text == "AD in 3") EXPECT_TRUE(overlay.activeSelf());
+    if (text.text == "AD in 3") {
+      EXPECT_TRUE(overlay.activeSelf());
+    }
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"AD in 4", "AD in 3", "AD in 2", "AD in 1", "AD in 0"}));
   EXPECT_EQ(showing(), "facebook interstitial");
