@@ -419,25 +419,20 @@ TEST_F(AdWorld, CallInterstitialAdReachesThePlacementCallerUnchanged) {
 TEST_F(AdWorld, TheTimedInterstitialWithoutNetworkChecksAgainEveryElevenSeconds) {
   net().setReachable(false);
   build();
+  const double started = world->clock().time();
   auto& timed = add<game::CallAdsAfterDelay>("CallAdsAfterDelay");
   auto& overlay = world->createObject("AdObject", &timed.object());
   timed.AdObject = &overlay;
-  seconds(0.1);
-  int cycles = 0;
-  double last = -1;
-  for (int i = 0; i < 60 * 40; ++i) {
-    const float before = timed.remaining;
+  // Checks fall 1 s after the start and then every 11 s: at 1, 12, 23 ...
+  // A network that comes back at 13 s is seen at 23 s.
+  double countdownFrom = -1;
+  while (world->clock().time() - started < 30) {
+    if (world->clock().time() - started >= 13) net().setReachable(true);
     step();
-    if (before != -1 && timed.remaining == -1) {
-      ++cycles;
-      if (last >= 0) {
-        EXPECT_NEAR(world->clock().time() - last, 11, 0.05);
-      }
-      last = world->clock().time();
-    }
-    ASSERT_FALSE(overlay.activeSelf());
+    if (countdownFrom < 0 && timed.remaining >= 0) countdownFrom = world->clock().time() - started;
+    ASSERT_TRUE(countdownFrom >= 0 || !overlay.activeSelf());
   }
-  EXPECT_EQ(timed.remaining, -1);
+  EXPECT_NEAR(countdownFrom, 23, 0.05);
   EXPECT_EQ(showing(), "none");
   EXPECT_EQ(world->system<rt::SystemServices>().screenSleepTimeout, 0);
 }
