@@ -2,6 +2,7 @@
 #include "screens/gdpr_consent.h"
 #include "screens/main_view.h"
 #include "screens/reception_view.h"
+#include "screens/reward_sticker.h"
 #include "screens/splash_script.h"
 
 namespace game {
@@ -12,6 +13,7 @@ void registerScreensTypes(rt::TypeRegistry& reg) {
   reg.add<MainView>();
   reg.add<RateUs>();
   reg.add<ReceptionView>();
+  reg.add<RewardSticker>();
 }
 
 }  // namespace game

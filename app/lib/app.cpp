@@ -103,6 +103,9 @@ int run(const std::vector<std::string>& args) {
     eo.windowWidth = o.windowWidth;
     eo.windowHeight = o.windowHeight;
     eo.start = false;
+    eo.adInspector = o.adInspector;
+    eo.realPing = o.realPing;
+    eo.scenario = script.has_value();
     Engine engine(eo);
 
     std::optional<ScenarioRunner> runner;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "app/lib/ad_script.h"
 #include "core/game_manager.h"
 #include "core/navigation_manager.h"
 #include "platform/scene/journal.h"
@@ -428,6 +429,8 @@ Condition parseCondition(std::string_view input) {
     c.kind = Kind::LogContains;
     c.subject = restValue(probe);
     if (c.subject.empty()) throw ConditionError("log contains needs a text");
+  } else if (isAdCondition(kw)) {
+    parseAdCondition(c, std::string(trim(s)));
   } else if (kw == "opened") {
     c.kind = Kind::Opened;
     c.subject = restValue(probe);
@@ -765,6 +768,8 @@ Evaluation evaluate(const Condition& c, rt::World& world, const Marks& marks) {
       break;
     }
     case Kind::Service: e = evaluateService(c, journal, marks.journal); break;
+    case Kind::Ads:
+      return evaluateAdCondition(c, world, marks);
     case Kind::Opened: {
       std::vector<std::string> urls;
       if (auto* sys = world.findSystem<rt::SystemServices>())

@@ -43,6 +43,7 @@ struct Condition {
     // reminder); subject is the name, pattern or title; expected the delay.
     Service,   // analytics sent|queued "NAME", photo saved "PATTERN",
                // file opened "PATTERN", reminder "TITLE" [after S]
+    Ads,       // ad showing|shown ..., banner ..., toast "TEXT", message OBJECT METHOD
   };
   // What an object property (or a field) holds, for checking the operator.
   enum class ValueType { Any, Bool, Number, Vector, Text };

@@ -15,8 +15,12 @@
 #include "platform/notify/notify.h"
 #include "platform/share/share.h"
 #include "platform/audio/audio.h"
+#include "platform/net/net.h"
 #include "platform/register_platform.h"
 #include "platform/store/json_read.h"
+#include "platform/sdk/ad_overlay.h"
+#include "platform/sdk/ads_sdk.h"
+#include "platform/sdk/event_queue.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
 #include "platform/ui/ui.h"
@@ -158,6 +162,20 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   std::string configProblem;
   services.loadConfig(options_.assetsDir + "/config/settings.json", &configProblem);
   if (!configProblem.empty()) throw StartupError(configProblem);
+  // The ad layer: identifiers, the simulated networks (the shipped
+  // settings, then the data folder's), the overlay that draws the ads.
+  if (fs::exists(options_.assetsDir + "/config/ads.json", ec))
+    services.loadConfig(options_.assetsDir + "/config/ads.json");
+  if (options_.adInspector) services.setConfig("ads.inspector", "true");
+  auto& adSim = w.system<rt::AdSimulation>();
+  adSim.loadFile(options_.assetsDir + "/config/ads_simulation.json");
+  adSim.loadFile(paths.dataDir + "/ads_simulation.json");
+  if (options_.scenario) adSim.applyProfile("scenario");
+  if (options_.realPing) w.system<rt::Network>().useRealPing(true);
+  w.system<rt::MainThreadQueue>().onError = [&w](const std::string& e) {
+    w.log().warning("ad SDK event failed: " + e);
+  };
+  rt::AdOverlay::install(w);
   services.setOpenExternally(!options_.headless);
   configureServices(w, options_, paths);
 

@@ -44,6 +44,9 @@ struct EngineOptions {
   int windowHeight = 720;
   bool echoLog = true;      // warnings and errors to stderr (and the log file)
   bool start = true;        // open the first scene (or the sandbox) at once
+  bool adInspector = false; // open the ad inspector at start
+  bool realPing = false;    // real ICMP echoes for the connectivity probe
+  bool scenario = false;    // a scenario drives the run (the ad simulation's scenario profile)
 };
 
 // The game's own assets and pictures: beside the program when installed,

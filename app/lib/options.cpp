@@ -58,6 +58,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       {"--sandbox", &o.sandbox},     {"--fullscreen", &o.fullscreen},
       {"--list-pictures", &o.listPictures}, {"--list-sounds", &o.listSounds},
       {"--autoplay", &o.autoplay},
+      {"--ad-inspector", &o.adInspector},   {"--real-ping", &o.realPing},
   };
   auto path = [](std::string& field) {
     return Setter([&field](const std::string& v) -> std::string {
@@ -162,6 +163,8 @@ std::string helpText() {
       "  --autoplay           the game plays itself, patient after patient, for ever or until\n"
       "                       --max-seconds: a demo, and a soak test; with --script, the\n"
       "                       script's until and expect lines watch while it plays\n"
+      "  --ad-inspector       open the ad inspector (F9 toggles it)\n"
+      "  --real-ping          the connectivity probe sends real ICMP echoes (default: simulated)\n"
       "  --fullscreen         start in full screen\n"
       "  --window WxH         window size (default 1280x720)\n"
       "  --list-pictures      print every picture the templates use, one per line, and exit\n"

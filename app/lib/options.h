@@ -17,6 +17,8 @@ struct Options {
   bool fullscreen = false;
   bool listPictures = false;
   bool listSounds = false;
+  bool adInspector = false;  // open the ad inspector at start
+  bool realPing = false;    // the connectivity probe sends real ICMP echoes
   int fps = 60;
   std::optional<std::uint64_t> seed;
   std::string dataDir;     // empty: the user's data folder

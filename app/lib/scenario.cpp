@@ -1,7 +1,5 @@
 #include "app/lib/scenario.h"
 
-#include "platform/capture/capture.h"
-#include "services/screenshot_share.h"
 
 #include <charconv>
 #include <cmath>
@@ -11,12 +9,15 @@
 #include <optional>
 #include <sstream>
 
+#include "app/lib/ad_script.h"
+#include "platform/capture/capture.h"
 #include "platform/render/render.h"
 #include "platform/scene/journal.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
 #include "platform/time/clock.h"
 #include "platform/ui/ui.h"
+#include "services/screenshot_share.h"
 
 namespace app {
 
@@ -225,6 +226,11 @@ Command parseLine(const std::string& line, int lineNo) {
     c.value = restValue(line, t, 1, quoted);
     if (!rt::parseDateTime(c.value)) throw std::invalid_argument("expected: clock YYYY-MM-DD HH:MM:SS");
     c.kind = K::SetClock;
+  } else if (isAdCommand(cmd)) {
+    c.kind = K::Ads;
+    c.key = cmd;
+    for (std::size_t i = 1; i < t.size(); ++i) c.words.push_back(t[i].text);
+    parseAdCommand(cmd, c.words);  // throws with a usage line
   } else {
     throw std::invalid_argument("unknown command '" + cmd + "'");
   }
@@ -292,7 +298,8 @@ bool ScenarioRunner::resolve(rt::World& world, const Command& c, const std::stri
 void ScenarioRunner::runPrelude(rt::World& world) {
   using K = Command::Kind;
   while (!done_ && pc_ < script_.commands.size() &&
-         (script_.commands[pc_].kind == K::SetPref || script_.commands[pc_].kind == K::Remote))
+         (script_.commands[pc_].kind == K::SetPref || script_.commands[pc_].kind == K::Remote ||
+          (script_.commands[pc_].kind == K::Ads && script_.commands[pc_].words.size() > 1)))
     stepCommand(world, script_.commands[pc_]);
 }
 
@@ -513,6 +520,15 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
       world.system<rt::WallClock>().fix(*rt::parseDateTime(c.value));
       next();
       return false;
+    case K::Ads: {
+      const std::string error = runAdCommand(world, parseAdCommand(c.key, c.words));
+      if (!error.empty()) {
+        fail(2, c, error);
+        return false;
+      }
+      next();
+      return false;
+    }
   }
   return false;
 }

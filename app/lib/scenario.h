@@ -30,6 +30,7 @@ struct Command {
     Wait, Until, Tap, Drag, Press, MoveTo, MoveBy, Release, KeyBack, Focus,
     SetPref, Remote, Mark, Screenshot, Expect, Quit,
     Capture, SetClock,  // photo album: a capture now; the local date and time
+    Ads,  // ad ..., network on|off, ping MS|none (app/lib/ad_script.h)
   };
   Kind kind = Kind::Wait;
   int line = 0;
@@ -42,6 +43,7 @@ struct Command {
   rt::Vec2 delta;           // move-by
   bool flag = false;        // focus gained, remote value
   std::string key, value;   // set-pref, remote; screenshot: value is the file
+  std::vector<std::string> words;  // ad commands: the words after the command
 };
 
 struct Script {

@@ -67,9 +67,13 @@ class Audio : public WorldSystem {
   // The newest kRecordsKept plays, one-shots and stops.
   static constexpr std::size_t kRecordsKept = 2000;
   const History<AudioRecord>& records() const { return records_; }
+  // The listener's pause flag (ad SDKs clear it when they hand back).
+  void setPaused(bool p) { paused_ = p; }
+  bool paused() const { return paused_; }
 
  private:
   World& world_;
+  bool paused_ = false;
   std::unique_ptr<AudioBackend> backend_;
   History<AudioRecord> records_{kRecordsKept};
   // Clips the backend lacks, warned about once each.

@@ -339,6 +339,8 @@ void SdlRenderer::handle(World& world, const SDL_Event& e) {
         toggleFullscreen();
       else if (key == SDLK_ESCAPE || key == SDLK_AC_BACK)
         input.backKey();
+      else if (key >= SDLK_F1 && key <= SDLK_F12)
+        input.keyPress(SDL_GetKeyName(key));
       break;
     }
     default:

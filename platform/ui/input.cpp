@@ -94,6 +94,8 @@ Object* Input::hitTest(Vec2 world) const {
 void Input::step(World&, Stage stage) {
   if (stage != Stage::Input) return;
   backThisFrame_ = false;
+  keysThisFrame_.swap(keysQueued_);
+  keysQueued_.clear();
   // Handlers may feed more input; that waits for the next frame.
   std::vector<InputEvent> events;
   events.swap(queue_);

@@ -127,8 +127,20 @@ class Input : public WorldSystem {
   void pointerMoveWorld(Vec2 world);
   void pointerUpWorld(Vec2 world);
 
+  // Other keys by name ("F9"); down for the frame after they were fed.
+  void keyPress(const std::string& name) { keysQueued_.push_back(name); }
+  bool keyDown(std::string_view name) const {
+    for (auto& k : keysThisFrame_)
+      if (k == name) return true;
+    return false;
+  }
+  // While grabbed (a full-screen ad is up), the back key goes to the
+  // grabber alone: backKeyDown() reads false and grabbedBackDown() true.
+  void setBackGrabbed(bool g) { backGrabbed_ = g; }
+  bool grabbedBackDown() const { return backThisFrame_ && backGrabbed_; }
+
   // Reading, during a frame.
-  bool backKeyDown() const { return backThisFrame_; }
+  bool backKeyDown() const { return backThisFrame_ && !backGrabbed_; }
   Vec2 pointerScreen() const { return pointer_; }
   Vec2 pointerWorld() const { return camera_.screenToWorld(pointer_); }
   bool pointerHeld() const { return held_; }
@@ -157,6 +169,8 @@ class Input : public WorldSystem {
   bool held_ = false;
   bool dragging_ = false;
   bool backThisFrame_ = false;
+  bool backGrabbed_ = false;
+  std::vector<std::string> keysQueued_, keysThisFrame_;
   ObjectId pressed_ = 0;         // the hit object of the current press
   ObjectId dragTarget_ = 0;      // the object whose DragHandlers get this press's drag
   std::uint64_t button_ = 0;     // the Button (component id) held down, 0: none

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0xaf3675d35de383e3ull;
+constexpr std::uint64_t kPinnedHash = 0xaa4efdd13f087a2full;
 constexpr int kSeed = 20240611;
 
 using json = nlohmann::json;  // keys sorted: the hash does not hang on their order

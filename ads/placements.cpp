@@ -1,0 +1,323 @@
+#include "ads/placements.h"
+
+#include <cmath>
+
+#include "ads/connectivity.h"
+#include "ads/networks.h"
+#include "platform/store/store.h"
+#include "platform/system/system.h"
+
+namespace game {
+
+RT_TYPE_BEGIN(Caller)
+  RT_METHOD(CallStaticAd)
+  RT_METHOD(CallingToAds)
+  RT_METHOD(CallAds)
+  RT_METHOD(AdmobAd)
+  RT_METHOD(NimbusAd)
+  RT_METHOD(LovinAd)
+  RT_METHOD(IronSourceAd)
+  RT_FIELD(AdsType)
+  RT_FIELD(isSplash)
+  RT_FIELD(oneToOne)
+RT_TYPE_END
+
+namespace {
+
+rt::AppLovinSdk& lovin() { return adSdks().applovin(); }
+rt::NimbusSdk& nimbus() { return adSdks().nimbus(); }
+
+void served(const char* order, const char* network) {
+  LastOrder::order = order;
+  LastOrder::served = network;
+  if (rt::World* w = rt::World::current()) LastOrder::time = w->clock().time();
+}
+
+bool admobReady() { return AdmobStarter::_instance && AdmobStarter::_instance->HasAdmobInterstialAvaible(); }
+void admobShow() { AdmobStarter::_instance->ShowAdmobInterstialAd(); }
+
+}  // namespace
+
+void Caller::onEnable() {
+  if (isSplash) return;
+  guarded([&] {
+    if ((AdsManager::adsCounter != 0 || !(AdsManager::instance && AdsManager::instance->wantToSkipFirstAd)) &&
+        deviceHasNetwork()) {
+      if (auto* probe = CheckInternetConnectionSpeed::_instance) {
+        rt::Ref<Caller> self = this;
+        probe->CheckInternetConnection([self](bool r, const rt::Ping& p) {
+          if (Caller* c = self) c->InternetResponce(r, p);
+        });
+      }
+    }
+    ++AdsManager::adsCounter;
+  });
+}
+
+void Caller::CallingAdsThroughAssignIds(Adspref adspref, bool tempOneToOne) {
+  if (!remoteShowAds()) {
+    CallStaticAd();
+    return;
+  }
+  AdsType = adspref;
+  oneToOne = tempOneToOne;
+  if (!deviceHasNetwork()) return;
+  if (auto* probe = CheckInternetConnectionSpeed::_instance) {
+    rt::Ref<Caller> self = this;
+    probe->CheckInternetConnection([self](bool r, const rt::Ping& p) {
+      if (Caller* c = self) c->InternetResponce(r, p);
+    });
+  }
+}
+
+void Caller::InternetResponce(bool resp, const rt::Ping&) {
+  if (resp) {
+    if (remoteShowAds()) CallingToAds();
+    else CallStaticAd();
+    if (AdsManager::instance) ++AdsManager::instance->interAdsCounter;
+  } else {
+    guarded([&] {
+      if (admobReady()) {
+        admobShow();
+        served("slow answer", "admob");
+      }
+    });
+  }
+}
+
+void Caller::CallStaticAd() {
+  guarded([&] {
+    LastOrder::order = "static";
+    LastOrder::served = "";
+    if (admobReady()) {
+      admobShow();
+      served("static", "admob");
+    }
+  });
+}
+
+void Caller::CallingToAds() {
+  guarded([&] {
+    served("admob, facebook, applovin, nimbus", "");
+    if (admobReady()) {
+      admobShow();
+      return served("admob, facebook, applovin, nimbus", "admob");
+    }
+    auto* fb = InitializeFacebookAds_CB::instance;
+    if (fb && fb->isLoaded) {
+      fb->ShowInterstitial();
+      return served("admob, facebook, applovin, nimbus", "facebook");
+    }
+    if (fb) fb->LoadInterstitial();
+    if (lovin().hasPreloadedInterstitial()) {
+      lovin().showInterstitial();
+      return served("admob, facebook, applovin, nimbus", "applovin");
+    }
+    lovin().preloadInterstitial();
+    if (nimbus().isReady()) {
+      nimbus().show();
+      served("admob, facebook, applovin, nimbus", "nimbus");
+    }
+  });
+}
+
+void Caller::AdmobAd() { CallingToAds(); }
+
+void Caller::NimbusAd() {
+  guarded([&] {
+    served("nimbus, admob, applovin", "");
+    if (nimbus().isReady()) {
+      nimbus().show();
+      return served("nimbus, admob, applovin", "nimbus");
+    }
+    if (admobReady()) {
+      admobShow();
+      return served("nimbus, admob, applovin", "admob");
+    }
+    if (lovin().hasPreloadedInterstitial()) {
+      lovin().showInterstitial();
+      return served("nimbus, admob, applovin", "applovin");
+    }
+    lovin().preloadInterstitial();
+  });
+}
+
+void Caller::LovinAd() {
+  guarded([&] {
+    served("applovin, admob, nimbus", "");
+    if (lovin().hasPreloadedInterstitial()) {
+      lovin().showInterstitial();
+      return served("applovin, admob, nimbus", "applovin");
+    }
+    lovin().preloadInterstitial();
+    if (admobReady()) {
+      admobShow();
+      return served("applovin, admob, nimbus", "admob");
+    }
+    if (nimbus().isReady()) {
+      nimbus().show();
+      served("applovin, admob, nimbus", "nimbus");
+    }
+  });
+}
+
+void Caller::IronSourceAd() {
+  guarded([&] {
+    served("admob, nimbus, applovin", "");
+    if (admobReady()) {
+      admobShow();
+      return served("admob, nimbus, applovin", "admob");
+    }
+    if (nimbus().isReady()) {
+      nimbus().show();
+      return served("admob, nimbus, applovin", "nimbus");
+    }
+    if (lovin().hasPreloadedInterstitial()) {
+      lovin().showInterstitial();
+      return served("admob, nimbus, applovin", "applovin");
+    }
+    lovin().preloadInterstitial();
+  });
+}
+
+void Caller::CallAds() {
+  auto* m = AdsManager::instance;
+  auto& prefs = world().system<rt::Preferences>();
+  switch (AdsType) {
+    case Adspref::Menu:
+      CallAdsForMainMenu(prefs.getInt("menu_ads_sequence", m ? m->menu_ads_sequence : 0));
+      break;
+    case Adspref::Selection:
+      CallAdsForSelection(prefs.getInt("selection_ads_sequence", m ? m->selection_ads_sequence : 0));
+      break;
+    case Adspref::GameEnd:
+      CallAdsForGameEnd(prefs.getInt("gameEnd_ads_sequence", m ? m->gameEnd_ads_sequence : 0));
+      break;
+    case Adspref::GamePause:
+      CallAdsForGamePause(prefs.getInt("pause_ads_sequence", m ? m->pause_ads_sequence : 0));
+      break;
+    case Adspref::JustStatic:
+      break;
+  }
+}
+
+// The menu, pause and game-end placements share one alternation counter.
+void Caller::CallAdsForMainMenu(int) {
+  if (!AdsManager::instance) return;
+  if (++AdsManager::instance->videoAdsCounter % 2 != 0) LovinAd();
+  else NimbusAd();
+}
+void Caller::CallAdsForGamePause(int s) { CallAdsForMainMenu(s); }
+void Caller::CallAdsForGameEnd(int s) { CallAdsForMainMenu(s); }
+
+void Caller::CallAdsForSelection(int sequenceIndex) {
+  switch (sequenceIndex) {
+    case 0: AdmobAd(); break;
+    case 1: NimbusAd(); break;
+    case 2: LovinAd(); break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------- timed
+
+RT_TYPE_BEGIN(CallAdsAfterDelay)
+  RT_METHOD(CallAdHere)
+  RT_METHOD(callAdmob)
+  RT_FIELD(AdTimer)
+  RT_FIELD(AdObject)
+  RT_FIELD(AdInText)
+RT_TYPE_END
+
+void CallAdsAfterDelay::start() {
+  counter_ = -99;
+  world().keepAcrossScenes(object());
+  // The countdown is drawn with the ads, over every view.
+  if (rt::Object* o = AdObject)
+    if (rt::Object* overlay = world().findObject("AdOverlay")) o->setParent(overlay, true);
+  startRoutine(Ad());
+  world().system<rt::SystemServices>().screenSleepTimeout = 0;  // never dim
+}
+
+rt::Routine CallAdsAfterDelay::Ad() {
+  if (rt::Object* o = AdObject) o->setActive(false);
+  remaining = -1;
+  co_await rt::waitRealtime(1);
+  if (deviceHasNetwork()) startRoutine(AdShow(AdTimer));
+  else startRoutine(CheckInternetInterval());
+}
+
+rt::Routine CallAdsAfterDelay::CheckInternetInterval() {
+  co_await rt::waitRealtime(10);
+  startRoutine(Ad());
+}
+
+rt::Routine CallAdsAfterDelay::AdShow(float remainingTime) {
+  remainingTime -= 1;
+  remaining = remainingTime;
+  if (remainingTime < 5 && IsAdAvailable()) {
+    if (rt::Object* o = AdObject) o->setActive(true);
+    if (rt::Text* t = AdInText) t->text = "AD in " + std::to_string(static_cast<int>(std::floor(remainingTime)));
+  }
+  if (remainingTime < 1) {
+    if (remoteShowAds()) CallAdHere();
+    else callAdmob();
+    startRoutine(Ad());
+    co_return;
+  }
+  co_await rt::waitRealtime(1);
+  startRoutine(AdShow(remainingTime));
+}
+
+bool CallAdsAfterDelay::IsAdAvailable() {
+  counter_ = -99;
+  bool found = false;
+  guarded([&] {
+    if (InitializeFacebookAds_CB::instance && InitializeFacebookAds_CB::instance->isLoaded) counter_ = 0;
+    else if (admobReady()) counter_ = 1;
+    else if (ApplovinInitializer::instance && ApplovinInitializer::instance->IsLovinInterLoaded()) counter_ = 2;
+    else if (IntitializeNimbusAds_CB::instance && IntitializeNimbusAds_CB::instance->IsVideoAdLoaded) counter_ = 3;
+    found = counter_ != -99;
+  });
+  return found;
+}
+
+void CallAdsAfterDelay::CallAdHere() {
+  adLog("Add Called ");
+  guarded([&] {
+    static constexpr const char* kOrder = "timed: facebook, admob, applovin, nimbus";
+    switch (counter_) {
+      case 0:
+        if (auto* fb = InitializeFacebookAds_CB::instance) fb->ShowInterstitial();
+        served(kOrder, "facebook");
+        break;
+      case 1:
+        if (AdmobStarter::_instance) AdmobStarter::_instance->ShowAdmobInterstialAd();
+        served(kOrder, "admob");
+        break;
+      case 2:
+        if (ApplovinInitializer::instance) ApplovinInitializer::instance->ShowLovinInter();
+        served(kOrder, "applovin");
+        break;
+      case 3:
+        if (IntitializeNimbusAds_CB::instance) IntitializeNimbusAds_CB::instance->ShowInterstitialAd();
+        served(kOrder, "nimbus");
+        break;
+      default:
+        served(kOrder, "");
+        break;
+    }
+  });
+  if (AdsManager::instance) AdsManager::instance->CallInterstitialAd(Adspref::Menu, false);
+}
+
+void CallAdsAfterDelay::callAdmob() {
+  guarded([&] {
+    if (admobReady()) {
+      admobShow();
+      served("timed: admob", "admob");
+    }
+  });
+}
+
+}  // namespace game

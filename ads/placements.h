@@ -1,0 +1,47 @@
+// Interstitial placements: the Caller component (one attempt each time its
+// object is enabled, or for a placement through the manager) with its
+// fixed network orders, and the timed interstitial with its "AD in "
+// countdown.
+#pragma once
+
+#include "ads/ads_manager.h"
+#include "platform/net/net.h"
+#include "platform/scene/ref.h"
+#include "platform/time/routine.h"
+#include "platform/ui/ui.h"
+
+namespace game {
+
+
+// The last order run and the network that served it, for the inspector.
+struct LastOrder {
+  static inline std::string order;
+  static inline std::string served;
+  static inline double time = 0;
+};
+
+class CallAdsAfterDelay : public rt::Component {
+  RT_COMPONENT(CallAdsAfterDelay)
+ public:
+  float AdTimer = 25;
+  rt::Ref<rt::Object> AdObject;
+  rt::Ref<rt::Text> AdInText;
+
+  rt::Routine Ad();
+  rt::Routine AdShow(float remainingTime);
+  rt::Routine CheckInternetInterval();
+  void CallAdHere();
+  bool IsAdAvailable();
+  void callAdmob();
+
+  int counter() const { return counter_; }
+  // Seconds left in the running cycle (-1 while waiting for a network).
+  float remaining = -1;
+
+  void start() override;
+
+ private:
+  int counter_ = -99;
+};
+
+}  // namespace game

@@ -1,0 +1,335 @@
+#include "ads/rewarded.h"
+
+#include "ads/connectivity.h"
+#include "ads/networks.h"
+#include "ads/placements.h"
+#include "platform/scene/journal.h"
+
+namespace game {
+
+RT_TYPE_BEGIN(RewardAdCaller)
+  RT_METHOD(CallRewardedVideo)
+  RT_METHOD(CallRewardedVideoLovin)
+  RT_METHOD(VideoWatches)
+  RT_METHOD(RewardedVideoFailed)
+  RT_FIELD(showPopup)
+  RT_FIELD(confirmationPopup)
+  RT_FIELD(OnWatchVideoSuccess)
+  RT_FIELD(OnWatchVideoFailed)
+RT_TYPE_END
+
+RT_TYPE_BEGIN(RewardedAdConfirmationPopup)
+  RT_METHOD(ShowRewardedAd)
+  RT_METHOD(Close)
+RT_TYPE_END
+
+RT_TYPE_BEGIN(RewardedAd_Processor)
+  RT_METHOD(CallRewardedAd)
+  RT_METHOD(CallAdmobeRewarded)
+  RT_METHOD(CallRewardedAdPerAdmobe)
+  RT_METHOD(CallRewardedAdNimbus)
+  RT_METHOD(CallRewardedAdPerLovin)
+  RT_METHOD(CallToRewardedAd)
+  RT_METHOD(CallRewardedAdIronSource)
+  RT_METHOD(RewardedVideoChangingLoop)
+RT_TYPE_END
+
+// ---------------------------------------------------------------- caller
+
+void RewardAdCaller::CallRewardedVideo() {
+  guarded([&] {
+    if (deviceHasNetwork()) {
+      RewardedAd_Processor::callBackObject = &object();
+      if (showPopup) {
+        if (rt::Object* p = confirmationPopup) p->setActive(true);
+      } else if (RewardedAd_Processor::instance) {
+        RewardedAd_Processor::instance->CallRewardedAd();
+      }
+    } else {
+      RewardedAd_Processor::toast("No, Network Available");
+      OnWatchVideoFailed.fire(world());
+    }
+  });
+}
+
+void RewardAdCaller::CallRewardedVideoLovin() {
+  guarded([&] {
+    if (deviceHasNetwork()) {
+      RewardedAd_Processor::callBackObject = &object();
+      if (showPopup) {
+        if (rt::Object* p = confirmationPopup) p->setActive(true);
+      } else if (RewardedAd_Processor::instance) {
+        RewardedAd_Processor::instance->CallRewardedAdPerLovin();
+      }
+    } else {
+      RewardedAd_Processor::toast("No, Network Available");
+      OnWatchVideoFailed.fire(world());
+    }
+  });
+}
+
+void RewardAdCaller::VideoWatches() {
+  guarded([&] {
+    OnWatchVideoSuccess.fire(world());
+    if (showPopup)
+      if (rt::Object* p = confirmationPopup) p->setActive(false);
+  });
+}
+
+void RewardAdCaller::RewardedVideoFailed() {
+  guarded([&] { OnWatchVideoFailed.fire(world()); });
+}
+
+// ---------------------------------------------------------------- popup
+
+// Hidden as soon as it exists, so that it never takes a press before it
+// is asked for.
+void RewardedAdConfirmationPopup::awake() {
+  guarded([&] {
+    adLog("Going to Deactive Object");
+    object().setActive(false);
+  }, "RewardedAdConfirmationPopup : awake()");
+}
+
+void RewardedAdConfirmationPopup::Close() { object().setActive(false); }
+
+void RewardedAdConfirmationPopup::ShowRewardedAd() {
+  guarded([&] {
+    if (!watchVideoScript) watchVideoScript = world().findFirst<RewardedAd_Processor>();
+    if (RewardedAd_Processor* p = watchVideoScript) p->CallRewardedAd();
+  }, "RewardedAdConfirmationPopup : ShowRewardedAd()");
+}
+
+// ---------------------------------------------------------------- router
+
+RewardedAd_Processor::~RewardedAd_Processor() {
+  if (instance == this) {
+    instance = nullptr;
+    callBackObject = nullptr;
+  }
+}
+
+void RewardedAd_Processor::start() { instance = this; }
+
+void RewardedAd_Processor::sendToCallback(const std::string& message) {
+  rt::Object* o = callBackObject;
+  if (!o) return;
+  o->world().system<rt::Journal>().add("message", o->name() + " " + message);
+  o->callByName(message);
+}
+
+void RewardedAd_Processor::toast(const std::string& text) {
+  if (rt::World* w = rt::World::current()) w->system<rt::Toasts>().show(text, 3.5);
+}
+
+void RewardedAd_Processor::CallRewardedAd() {
+  guarded([&] {
+    if (AdsManager::instance && AdsManager::instance->TestingInEditor) {
+      CallRewardedAdNimbus();
+      return;
+    }
+    if (deviceHasNetwork()) {
+      if (auto* probe = CheckInternetConnectionSpeed::_instance) {
+        rt::Ref<RewardedAd_Processor> self = this;
+        probe->CheckInternetConnection([self](bool r, const rt::Ping& p) {
+          if (RewardedAd_Processor* me = self) me->InternetResponce(r, p);
+        });
+      }
+      return;
+    }
+    sendToCallback("RewardedVideoFailed");
+    toast("Sorry,No Internet Connection");
+  });
+}
+
+void RewardedAd_Processor::InternetResponce(bool resp, const rt::Ping&) {
+  guarded([&] {
+    if (resp) {
+      if (remoteShowAds()) CallRewardedAdPerAdmobe();
+      else CallAdmobeRewarded();
+      return;
+    }
+    auto* admob = AdmobStarter::_instance;
+    if (admob && admob->HasRewardedAvaiable()) {
+      admob->ShowRewardedAds();
+      LastOrder::order = "rewarded: slow answer";
+      LastOrder::served = "admob";
+      return;
+    }
+    sendToCallback("RewardedVideoFailed");
+    if (admob) admob->LoadRewardBasedVideo();
+    toast("Sorry, Internet Seems to be slow.");
+  });
+}
+
+bool RewardedAd_Processor::noNetwork() {
+  if (deviceHasNetwork()) return false;
+  sendToCallback("RewardedVideoFailed");
+  toast("Sorry,No Internet Connection");
+  return true;
+}
+
+void RewardedAd_Processor::nothingReady() {
+  sendToCallback("RewardedVideoFailed");
+  toast("Sorry,No Video Available");
+}
+
+namespace {
+void note(const char* order, const char* network) {
+  LastOrder::order = order;
+  LastOrder::served = network;
+  if (rt::World* w = rt::World::current()) LastOrder::time = w->clock().time();
+}
+}  // namespace
+
+void RewardedAd_Processor::CallAdmobeRewarded() {
+  guarded([&] {
+    if (noNetwork()) return;
+    note("rewarded: admob", "");
+    auto* admob = AdmobStarter::_instance;
+    if (admob && admob->HasRewardedAvaiable()) {
+      admob->ShowRewardedAds();
+      return note("rewarded: admob", "admob");
+    }
+    if (admob) admob->LoadRewardBasedVideo();
+    sendToCallback("RewardedVideoFailed");
+  });
+}
+
+void RewardedAd_Processor::CallRewardedAdPerAdmobe() {
+  guarded([&] {
+    if (noNetwork()) return;
+    static constexpr const char* kOrder = "rewarded: admob, facebook, nimbus, applovin";
+    note(kOrder, "");
+    auto* admob = AdmobStarter::_instance;
+    if (admob && admob->HasRewardedAvaiable()) {
+      admob->ShowRewardedAds();
+      return note(kOrder, "admob");
+    }
+    if (admob) admob->LoadRewardBasedVideo();
+    auto* fb = InitializeFacebookAds_CB::instance;
+    if (fb && fb->isRewardedLoaded) {
+      fb->ShowRewardedVideo();
+      return note(kOrder, "facebook");
+    }
+    if (fb) fb->LoadRewardedVideo();
+    auto& nimbus = adSdks().nimbus();
+    if (nimbus.isReady("rewardedVideo")) {
+      rt::Ref<RewardedAd_Processor> self = this;
+      nimbus.show("rewardedVideo", [self](rt::NimbusResult r) {
+        if (RewardedAd_Processor* me = self) me->AdCallbackhanler(r);
+      });
+      return note(kOrder, "nimbus");
+    }
+    auto& lovin = adSdks().applovin();
+    if (lovin.isRewardedInterstitialReady()) {
+      lovin.showRewardedInterstitial();
+      return note(kOrder, "applovin");
+    }
+    lovin.loadRewardedInterstitial();
+    nothingReady();
+  });
+}
+
+void RewardedAd_Processor::CallToRewardedAd() { CallRewardedAdPerAdmobe(); }
+
+void RewardedAd_Processor::CallRewardedAdNimbus() {
+  guarded([&] {
+    if (noNetwork()) return;
+    static constexpr const char* kOrder = "rewarded: nimbus, admob, applovin";
+    note(kOrder, "");
+    auto& nimbus = adSdks().nimbus();
+    if (nimbus.isReady("rewardedVideo")) {
+      rt::Ref<RewardedAd_Processor> self = this;
+      nimbus.show("rewardedVideo", [self](rt::NimbusResult r) {
+        if (RewardedAd_Processor* me = self) me->AdCallbackhanler(r);
+      });
+      return note(kOrder, "nimbus");
+    }
+    auto* admob = AdmobStarter::_instance;
+    if (admob && admob->HasRewardedAvaiable()) {
+      admob->ShowRewardedAds();
+      return note(kOrder, "admob");
+    }
+    if (admob) admob->LoadRewardBasedVideo();
+    auto& lovin = adSdks().applovin();
+    if (lovin.isRewardedInterstitialReady()) {
+      lovin.showRewardedInterstitial();
+      return note(kOrder, "applovin");
+    }
+    lovin.loadRewardedInterstitial();
+    nothingReady();
+  });
+}
+
+void RewardedAd_Processor::CallRewardedAdIronSource() { CallRewardedAdNimbus(); }
+
+void RewardedAd_Processor::CallRewardedAdPerLovin() {
+  guarded([&] {
+    if (noNetwork()) return;
+    static constexpr const char* kOrder = "rewarded: applovin, nimbus, admob";
+    note(kOrder, "");
+    auto& lovin = adSdks().applovin();
+    if (lovin.isRewardedInterstitialReady()) {
+      lovin.showRewardedInterstitial();
+      return note(kOrder, "applovin");
+    }
+    lovin.loadRewardedInterstitial();
+    auto& nimbus = adSdks().nimbus();
+    if (nimbus.isReady("rewardedVideo")) {
+      rt::Ref<RewardedAd_Processor> self = this;
+      nimbus.show("rewardedVideo", [self](rt::NimbusResult r) {
+        if (RewardedAd_Processor* me = self) me->AdCallbackhanler(r);
+      });
+      return note(kOrder, "nimbus");
+    }
+    auto* admob = AdmobStarter::_instance;
+    if (admob && admob->HasRewardedAvaiable()) {
+      admob->ShowRewardedAds();
+      return note(kOrder, "admob");
+    }
+    if (admob) admob->LoadRewardBasedVideo();
+    nothingReady();
+  });
+}
+
+void RewardedAd_Processor::RewardedVideoChangingLoop() {
+  guarded([&] {
+    ++rewardedVideoCount;
+    adLog("Reward ad " + std::to_string(rewardedVideoCount));
+    if (rewardedVideoCount >= 3) {
+      rewardedVideoCount = 0;
+      adLog("Reward Admob");
+      CallRewardedAdPerAdmobe();
+    } else if (rewardedVideoCount == 2) {
+      adLog("Reward Applovin");
+      CallRewardedAdPerLovin();
+    } else if (rewardedVideoCount == 1) {
+      adLog("Reward Nimbus");
+      CallRewardedAdNimbus();
+    } else if (rewardedVideoCount == 0) {
+      adLog("Reward Admob");
+      CallRewardedAdPerAdmobe();
+    }
+  });
+}
+
+void RewardedAd_Processor::AdCallbackhanler(rt::NimbusResult result) {
+  guarded([&] {
+    switch (result) {
+      case rt::NimbusResult::Failed:
+        sendToCallback("RewardedVideoFailed");
+        toast("Rewarded Ad Failed");
+        break;
+      case rt::NimbusResult::Skipped:
+        adLog("Ad Skipped");
+        break;
+      case rt::NimbusResult::Finished:
+        adLog("Ad Finished. Rewarding player...");
+        sendToCallback("VideoWatches");
+        break;
+    }
+  });
+}
+
+}  // namespace game

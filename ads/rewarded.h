@@ -1,0 +1,75 @@
+// Rewarded videos: the button component that asks for one (with an
+// optional confirmation popup), the popup, and the router that checks the
+// connection, picks the network order and reports the outcome by message
+// name ("VideoWatches", "RewardedVideoFailed") to the callback object.
+#pragma once
+
+#include "ads/ads_manager.h"
+#include "platform/net/net.h"
+#include "platform/scene/event.h"
+#include "platform/scene/ref.h"
+#include "platform/sdk/ads_sdk.h"
+
+namespace game {
+
+class RewardAdCaller : public rt::Component {
+  RT_COMPONENT(RewardAdCaller)
+ public:
+  bool showPopup = false;
+  rt::Ref<rt::Object> confirmationPopup;
+  rt::Event OnWatchVideoSuccess;
+  rt::Event OnWatchVideoFailed;
+
+  void CallRewardedVideo();
+  void CallRewardedVideoLovin();
+  void VideoWatches();
+  void RewardedVideoFailed();
+};
+
+class RewardedAd_Processor : public rt::Component {
+  RT_COMPONENT(RewardedAd_Processor)
+ public:
+  ~RewardedAd_Processor() override;
+  static inline rt::Ref<rt::Object> callBackObject;
+  static inline RewardedAd_Processor* instance = nullptr;
+
+  void CallRewardedAd();
+  void InternetResponce(bool resp, const rt::Ping& p);
+  void CallAdmobeRewarded();
+  void CallRewardedAdPerAdmobe();
+  void CallRewardedAdNimbus();
+  void CallRewardedAdPerLovin();
+  void CallToRewardedAd();
+  void CallRewardedAdIronSource();
+  void RewardedVideoChangingLoop();
+  void AdCallbackhanler(rt::NimbusResult result);
+
+  // Sends a message to the callback object, when one is set (recorded in
+  // the journal as "message": "OBJECT METHOD").
+  static void sendToCallback(const std::string& message);
+  static void toast(const std::string& text);
+
+  void start() override;
+
+ private:
+  // Ends an order that found nothing ready.
+  void nothingReady();
+  bool noNetwork();
+  int rewardedAdsSequence = 0;
+  int rewardedVideoCount = 0;
+};
+
+
+class RewardedAdConfirmationPopup : public rt::Component {
+  RT_COMPONENT(RewardedAdConfirmationPopup)
+ public:
+  void ShowRewardedAd();
+  // The popup's own close control.
+  void Close();
+  void awake() override;
+
+ private:
+  rt::Ref<RewardedAd_Processor> watchVideoScript;
+};
+
+}  // namespace game

@@ -1,0 +1,174 @@
+#include "platform/sdk/ad_overlay.h"
+
+#include <cmath>
+
+#include "platform/sdk/ads_sdk.h"
+
+namespace rt {
+
+RT_TYPE_BEGIN(AdOverlay)
+  RT_METHOD(OnClosePressed)
+RT_TYPE_END
+
+AdOverlay& AdOverlay::install(World& world) {
+  Object& o = world.createObject("AdOverlay");
+  world.keepAcrossScenes(o);
+  return o.addComponent<AdOverlay>();
+}
+
+Object& AdOverlay::make(Object* parent, const char* name, Vec2 pos, Vec2 size) {
+  Object& o = world().createObject(name, parent);
+  o.setLocalPosition({pos.x, pos.y, 0});
+  o.setSize(size);
+  o.setHasRect(true);
+  return o;
+}
+
+namespace {
+Image& picture(Object& o, const char* sprite, bool touchable = false) {
+  Image& img = o.addComponent<Image>();
+  img.sprite = SpriteRef{sprite};
+  img.touchable = touchable;
+  img.keepAspect = false;
+  return img;
+}
+Text& words(Object& o, const char* text, float size, Color colour) {
+  Text& t = o.addComponent<Text>();
+  t.text = text;
+  t.fontSize = size;
+  t.color = colour;
+  return t;
+}
+}  // namespace
+
+void AdOverlay::awake() {
+  Object* root = &object();
+  const Color white{1, 1, 1, 1};
+  const Color ink{0.2f, 0.15f, 0.1f, 1};
+
+  Object& banner = make(root, "AdBanner", {0, 0}, {468, 60});
+  banner_ = &banner;
+  Object& bannerPicture = make(&banner, "AdBannerPicture", {0, 0}, {468, 60});
+  picture(bannerPicture, "ad-banner-crayons");
+  bannerPicture_ = &bannerPicture;
+  Object& bannerTag = make(&banner, "AdBannerTag", {-210, 16}, {44, 24});
+  picture(bannerTag, "ad-label");
+  words(make(&bannerTag, "AdBannerTagText", {0, 0}, {44, 24}), "Ad", 18, ink);
+  banner.setActive(false);
+
+  Object& full = make(root, "AdFullScreen", {0, 0}, {1920, 1080});
+  full_ = &full;
+  Image& dim = picture(make(&full, "AdBlocker", {0, 0}, {1920, 1080}), "screen-white", true);
+  dim.color = {0.12f, 0.1f, 0.18f, 0.85f};
+  Object& creative = make(&full, "AdCreative", {0, 20}, {1100, 720});
+  picture(creative, "ad-crayons");
+  creative_ = &creative;
+  Object& label = make(&full, "AdLabel", {-500, 340}, {110, 60});
+  picture(label, "ad-label");
+  words(make(&label, "AdLabelText", {0, 0}, {110, 60}), "Ad", 40, ink);
+  Object& product = make(&full, "AdProduct", {0, -400}, {1100, 80});
+  words(product, "", 56, white);
+  product_ = &product;
+  Object& countdown = make(&full, "AdCountdown", {0, 440}, {900, 70});
+  words(countdown, "", 44, white);
+  countdown_ = &countdown;
+  Object& bar = make(&full, "AdProgress", {0, -470}, {1100, 24});
+  Image& barImg = picture(bar, "screen-white");
+  barImg.color = {1, 0.8f, 0.2f, 1};
+  barImg.fillMethod = FillMethod::Horizontal;
+  progress_ = &bar;
+  Object& close = make(&full, "AdClose", {600, 400}, {120, 120});
+  picture(close, "ad-close", true);
+  Button& b = close.addComponent<Button>();
+  b.onClick.add(object(), "OnClosePressed");
+  full.setActive(false);
+
+  Object& toast = make(root, "AdToast", {0, -420}, {1300, 110});
+  Image& toastBack = picture(toast, "screen-white");
+  toastBack.color = {0.15f, 0.15f, 0.15f, 0.85f};
+  toast_ = &toast;
+  Object& toastText = make(&toast, "AdToastText", {0, 0}, {1250, 100});
+  words(toastText, "", 46, white);
+  toastText_ = &toastText;
+  toast.setActive(false);
+  world().system<AdDisplay>().changed = [this] { sync(); };
+}
+
+void AdOverlay::onDestroy() {
+  if (auto* d = world().findSystem<AdDisplay>()) d->changed = nullptr;
+}
+
+Vec2 AdOverlay::bannerPlace(int position, Vec2 size) {
+  const float left = -960 + size.x / 2, right = 960 - size.x / 2;
+  const float top = 540 - size.y / 2, bottom = -540 + size.y / 2;
+  switch (position) {
+    case 1: return {0, bottom};
+    case 2: return {left, top};
+    case 3: return {right, top};
+    case 4: return {left, bottom};
+    case 5: return {right, bottom};
+    case 6: return {0, 0};
+    default: return {0, top};
+  }
+}
+
+void AdOverlay::OnClosePressed() { world().system<AdDisplay>().closeFullScreen(false); }
+
+void AdOverlay::afterUpdate() {
+  object().setAsLastSibling();
+  AdDisplay& display = world().system<AdDisplay>();
+  if (display.fullScreen() && world().system<Input>().grabbedBackDown()) display.closeFullScreen(false);
+  sync();
+}
+
+void AdOverlay::sync() {
+  AdDisplay& display = world().system<AdDisplay>();
+  Input& input = world().system<Input>();
+  const auto& ad = display.fullScreen();
+  input.setBackGrabbed(ad.has_value());
+
+  if (Object* full = full_) {
+    full->setActive(ad.has_value());
+    if (ad) {
+      if (ad->id != shownId_) {
+        shownId_ = ad->id;
+        if (Object* c = creative_) c->getComponent<Image>()->sprite = SpriteRef{ad->creative};
+        if (Object* p = product_) p->getComponent<Text>()->text = ad->product;
+      }
+      const double left = ad->duration - (world().clock().time() - ad->started);
+      const bool video = ad->duration > 0;
+      if (Object* c = countdown_) {
+        c->setActive(video);
+        c->getComponent<Text>()->text =
+            left > 0 ? "Video ends in " + std::to_string(static_cast<int>(std::ceil(left))) : "Thank you for watching!";
+      }
+      if (Object* p = progress_) {
+        p->setActive(video);
+        p->getComponent<Image>()->setFillAmount(video ? static_cast<float>(1 - std::max(0.0, left) / ad->duration) : 1);
+      }
+    }
+  }
+
+  if (Object* banner = banner_) {
+    const BannerAd* b = display.visibleBanner();
+    banner->setActive(b != nullptr);
+    if (b) {
+      const Vec2 at = bannerPlace(b->position, b->size);
+      banner->setLocalPosition({at.x, at.y, 0});
+      banner->setSize(b->size);
+      if (Object* pic = bannerPicture_) {
+        pic->setSize(b->size);
+        pic->getComponent<Image>()->sprite = SpriteRef{b->creative};
+      }
+    }
+  }
+
+  if (Object* toast = toast_) {
+    const auto& t = world().system<Toasts>().current();
+    toast->setActive(t.has_value());
+    if (t)
+      if (Object* tt = toastText_) tt->getComponent<Text>()->text = t->text;
+  }
+}
+
+}  // namespace rt
