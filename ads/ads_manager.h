@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "services/analytics_events.h"
 #include "platform/net/net.h"
 #include "platform/scene/ref.h"
 #include "platform/scene/type_builder.h"
@@ -99,6 +100,13 @@ class AdsManager : public rt::Component {
   int interAdsCounter = 1;
   int videoAdsCounter = 1;
   static inline std::string _lovinid;
+
+  // Analytics helpers: a custom event with one named parameter, or none.
+  void SendAnalytics(const std::string& eventName, const std::string& callingFrom,
+                     const std::string& anyValue) {
+    sendAnalytics(eventName, callingFrom, anyValue);
+  }
+  void SendAnalytics(const std::string& eventName) { sendAnalytics(eventName); }
 
   // Facade.
   void ShowBanner();

@@ -1,5 +1,6 @@
 #include "services/screenshot_share.h"
 
+#include "ads/ads_manager.h"
 #include "platform/scene/journal.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
@@ -105,7 +106,9 @@ bool ScreenShotShare::SaveImageForSharing(const rt::Picture& texture, const std:
 }
 
 void ScreenShotShare::ShareImage() {
-  nativeShare.text = textToShare;
+  // The ad manager's share text, when the studio set one, else our own.
+  const AdsManager* ads = AdsManager::instance;
+  nativeShare.text = ads && !ads->textToShare.empty() ? ads->textToShare : textToShare;
   nativeShare.file = imageFinalPath;
   world().system<rt::ShareService>().share(nativeShare);
 }
