@@ -106,6 +106,21 @@ bool AutoPlayer::beforeFrame(rt::World& world) {
     return true;
   }
 
+  // A full-screen ad covers the game: close it, as a child would, once its
+  // close button can be pressed.
+  if (rt::Object* close = findScenarioObject(world, "AdClose"); close && onScreen(*close)) {
+    const auto* b = close->getComponent<rt::Button>();
+    rt::Object* hit = input.hitTest(close->worldPosition().xy());
+    if (b && b->isLive() && b->interactable && hit && (hit == close || hit->isDescendantOf(close))) {
+      if (phase_ != Phase::Idle && phase_ != Phase::Cooldown) endDrag(input, now);
+      if (now >= nextActionAt_) {
+        tapAt(input, close->worldPosition().xy());
+        lastStep_ = "closing an ad";
+      }
+      return true;
+    }
+  }
+
   const std::string view = runningView();
   if (view != scene_) {
     // Autoplay never goes back, so a patient left for the reception is a
