@@ -6,6 +6,7 @@
 #include "core/game_scene.h"
 #include "core/sound_manager.h"
 #include "platform/tween/tween.h"
+#include "treatment/swelling_bandage.h"
 
 namespace game {
 
@@ -568,21 +569,20 @@ void CatView::rashCreamGoesout() {
 
 // ---------------------------------------------------------- tail bandage
 
+// The listener shows the bandage on the tail; the swelling under it stays
+// until the wrap-up takes the bandage off (taleBandgeGoesOut).
 void CatView::bandageComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  showObjectOf(bandage, true);
-  slide(objectOf(bandage), bandageEndPoint, 0.5f, Ease::linear);
+  SwellingBandage::bringIn(*this, objectOf(bandage), bandageEndPoint, 0.5f, &SoundManager::PlayToolComesSound);
   callLater("bandageListenerOn", 0.5);
 }
 
 void CatView::bandageListenerOn() {
-  show(bandageHand, true);
-  slide(bandageHand, bandageHandEndPoint, 1, Ease::linear, LoopType::loop);
+  SwellingBandage::startHint(*this, bandageHand, bandageHandEndPoint);
   enableListener(objectOf(bandage), true);
 }
 
 void CatView::onCollisionWithBandage() {
-  show(bandageHand, false);
+  SwellingBandage::stopHint(bandageHand);
   callLater("meatPlateComesInn", 0.5);
 }
 

@@ -146,6 +146,8 @@ SpoonFeedingSettings pandaFeeding() {
 constexpr int kFaceCalm = 0;
 constexpr int kFaceHurt = 1;
 constexpr int kXrayStepsToScan = 200;
+constexpr int kHeadSwelling = 0;  // wounds of swellings_, in the order awake adds them
+constexpr int kArmSwelling = 1;
 // Where the x-ray picture sits against the machine's displacement, in the
 // units of the picture's parent: the layout the template is drawn for.
 constexpr float kXrayOffsetX = -370;
@@ -165,6 +167,8 @@ void PandaView::awake() {
   // The listener reads the scene name from the first contact on, so it is
   // written as soon as the view exists, before its set-up runs.
   if (GameManager* gm = gameManager()) gm->currentScene = GameUtils::PANDA_VIEW_SCENE;
+  swellings_.addWound("HeadBandage", headSwell);
+  swellings_.addWound("ArmBandage", armSwell);
   callLater("SetViewContents", 0.1);
 }
 
@@ -261,43 +265,42 @@ void PandaView::bonesPopupClose() {
 
 // --------------------------------------------------------------- bandages
 
-void PandaView::bandageComesInn(rt::Object* tool, const char* listenerOn) {
-  cue(&SoundManager::PlayToolComesSound);
-  show(tool, true);
-  slide(tool, bandageEndPoint, 0.5f, Ease::linear);
-  callLater(listenerOn, 0.5);
-}
-
-void PandaView::bandageListenerOn(rt::Object* tool, rt::Object* hand, rt::Object* handEnd) {
-  show(hand, true);
-  slide(hand, handEnd, 1, Ease::linear, LoopType::loop);
-  enableListener(tool, true);
-}
-
-void PandaView::bandagePlaced(rt::Object* hand, rt::Object* swell, const char* next) {
-  face(kFaceHurt);
-  show(hand, false);
-  show(swell, false);
-  callLater(next, 1);
-}
-
 void PandaView::headBandageComesInn() {
   face(kFaceCalm);
-  bandageComesInn(headBandage, "headBandageListenerOn");
+  SwellingBandage::bringIn(*this, headBandage, bandageEndPoint, 0.5f, &SoundManager::PlayToolComesSound);
+  callLater("headBandageListenerOn", 0.5);
 }
 
-void PandaView::headBandageListenerOn() { bandageListenerOn(headBandage, headBandageHand, headHandEndPOint); }
+void PandaView::headBandageListenerOn() {
+  SwellingBandage::startHint(*this, headBandageHand, headHandEndPOint);
+  enableListener(headBandage, true);
+}
 
-void PandaView::onCollisionWithHadBandage() { bandagePlaced(headBandageHand, headSwell, "armBandageComesInn"); }
+// The listener has already shown the bandage on the swelling.
+void PandaView::onCollisionWithHadBandage() {
+  face(kFaceHurt);
+  SwellingBandage::stopHint(headBandageHand);
+  swellings_.cover(kHeadSwelling);
+  callLater("armBandageComesInn", 1);
+}
 
-void PandaView::armBandageComesInn() { bandageComesInn(ArmBandage, "ArmBandageListenerOn"); }
+void PandaView::armBandageComesInn() {
+  SwellingBandage::bringIn(*this, ArmBandage, bandageEndPoint, 0.5f, &SoundManager::PlayToolComesSound);
+  callLater("ArmBandageListenerOn", 0.5);
+}
 
 void PandaView::ArmBandageListenerOn() {
   face(kFaceCalm);
-  bandageListenerOn(ArmBandage, armHand, armHandEndPoint);
+  SwellingBandage::startHint(*this, armHand, armHandEndPoint);
+  enableListener(ArmBandage, true);
 }
 
-void PandaView::onCollisionWithArmBandage() { bandagePlaced(armHand, armSwell, "medicineTrayComesInn"); }
+void PandaView::onCollisionWithArmBandage() {
+  face(kFaceHurt);
+  SwellingBandage::stopHint(armHand);
+  swellings_.cover(kArmSwelling);
+  callLater("medicineTrayComesInn", 1);
+}
 
 // --------------------------------------------------------------- medicine
 
