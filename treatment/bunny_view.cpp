@@ -195,6 +195,7 @@ rt::Object* objectOf(rt::Component* c) { return c ? &c->object() : nullptr; }
 constexpr int kFaceCalm = 0;
 constexpr int kFaceHurt = 1;
 constexpr int kInsects = 5;
+constexpr float kPimpleStep = 0.2f;  // alpha per swab contact
 
 // Where each insect goes at steps 1, 2 and 3 of its motion: indices into
 // insectPositions, one row per step, one column per insect.
@@ -212,9 +213,16 @@ BunnyView::BunnyView()
                SpoonFeedingParts{&plate, &plateEndPoint, &plateStartPoint, &spoon, &spoonEndPoint,
                                  &spoonMouthPoint, &mouth, &spoonSprites, &eatingCounter},
                bunnyFeeding()),
-      germs_(germsPopupSettings()) {}
+      germs_(germsPopupSettings()),
+      pimples_(kPimpleStep) {}
 
-void BunnyView::awake() { callLater("SetViewContents", 0.1); }
+void BunnyView::awake() {
+  pimples_.addSpot("Pimple1", {pimple1});
+  pimples_.addSpot("Pimple2", {pimple2});
+  pimples_.addSpot("Pimple3", {pimple3});
+  pimples_.addSpot("Pimple4", {pimple4});
+  callLater("SetViewContents", 0.1);
+}
 
 const std::string& BunnyView::currentItem() const {
   static const std::string none;
@@ -503,20 +511,16 @@ void BunnyView::onCollisionWithSwabBrush() {
   face(kFaceHurt);
   show(eyeClose, false);
   const std::string& item = currentItem();
-  rt::Image* pimple = nullptr;
-  if (item == "Pimple1") pimple = pimple1;
-  else if (item == "Pimple2") pimple = pimple2;
-  else if (item == "Pimple3") pimple = pimple3;
-  else if (item == "Pimple4") pimple = pimple4;
-  if (!pimple) return;
   // One step per contact, in single precision and unclamped: a fully
   // opaque pimple keeps a faint rest above 0 after five and goes on the sixth.
-  colorDecreases(pimple, 0.2f);
-  if (pimple->alpha() > 0) return;
-  rt::Object& obj = pimple->object();
-  show(firstChild(&obj), false);
-  starsAt(&obj);
-  enableCollider(&obj, false);
+  const RubOutcome rubbed = pimples_.rub(*this, item);
+  if (rubbed == RubOutcome::NotASpot || rubbed == RubOutcome::AlreadyFaded ||
+      rubbed == RubOutcome::Rubbed)
+    return;
+  rt::Object* pimple = objectOf(pimples_.picture(item));
+  show(firstChild(pimple), false);
+  starsAt(pimple);
+  enableCollider(pimple, false);
   ++pimpleCounter;
   if (pimpleCounter >= 4) brushPositioning();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/scene/type_builder.h"
+#include "treatment/rub_to_fade.h"
 #include "treatment/spoon_feeding.h"
 #include "treatment/treatment_view.h"
 #include "treatment/warning_popup.h"
@@ -147,6 +148,7 @@ class BunnyView : public TreatmentView {
 
   SpoonFeeding feeding_;
   WarningPopup germs_;  // opened by the mirror, closed by the fifth insect
+  RubToFade pimples_;   // "Pimple1".."Pimple4", swabbed away
 };
 
 }  // namespace game

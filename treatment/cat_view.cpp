@@ -203,6 +203,7 @@ int thornIndex(std::string_view item) {
 }
 
 constexpr int kThorns = 5;
+constexpr float kRashStep = 0.2f;  // alpha per brush contact
 constexpr int kFaceCalm = 0;
 constexpr int kFaceHurt = 1;
 constexpr int kTweezersOpen = 0;
@@ -210,9 +211,16 @@ constexpr int kTweezersHolding = 1;
 
 }  // namespace
 
-CatView::CatView() : TreatmentView(catWrapUp(), MotionSettings{0.05f, FillOutStyle::Repeating}) {}
+CatView::CatView()
+    : TreatmentView(catWrapUp(), MotionSettings{0.05f, FillOutStyle::Repeating}), rashes_(kRashStep) {}
 
-void CatView::awake() { callLater("SetViewContents", 0.1); }
+void CatView::awake() {
+  rashes_.addSpot("Rash1", {rash1});
+  rashes_.addSpot("Rash2", {rash2});
+  rashes_.addSpot("Rash3", {rash3});
+  rashes_.addSpot("Rash4", {rash4});
+  callLater("SetViewContents", 0.1);
+}
 
 rt::Object* CatView::wrapUpFace() const { return objectOf(catFace); }
 
@@ -456,28 +464,21 @@ void CatView::rashBrushEndDrag() {
   for (rt::Object* arrow : {rashArrow1, rashArrow2, rashArrow3, rashArrow4}) enableImage(arrow, false);
 }
 
-rt::Image* CatView::rashNamed(std::string_view name) const {
-  rt::Image* const rashes[] = {rash1, rash2, rash3, rash4};
-  if (name.size() == 5 && name.substr(0, 4) == "Rash" && name[4] >= '1' && name[4] <= '4')
-    return rashes[name[4] - '1'];
-  return nullptr;
-}
-
 void CatView::onCollisionWithRashBrush() {
   const std::string item = currentItem();
-  rt::Image* rash = rashNamed(item);
-  if (!rash) return;
-  loopRubbing(true);
   // One step per contact; single precision and no clamping, so a full rash
   // takes six contacts (five leave a faint rest above 0).
-  colorDecreases(rash, 0.2f);
-  if (rash->alpha() > 0) return;
+  const RubOutcome rubbed = rashes_.rub(*this, item);
+  if (rubbed == RubOutcome::NotASpot || rubbed == RubOutcome::AlreadyFaded) return;
+  loopRubbing(true);
+  if (rubbed == RubOutcome::Rubbed) return;
 
   loopRubbing(false);
-  show(firstChild(&rash->object()), false);
+  rt::Object* rash = objectOf(rashes_.picture(item));
+  show(firstChild(rash), false);
   if (item == "Rash2") show(rashArrow2, false);
-  enableCollider(&rash->object(), false);
-  starsAt(&rash->object());
+  enableCollider(rash, false);
+  starsAt(rash);
   ++rashCounter;
   logLine("valie is" + std::to_string(rashCounter));
   if (rashCounter > 3) rashBrushPositioning();
