@@ -176,9 +176,26 @@ WrapUpSettings dogWrapUp() {
   return s;
 }
 
+// The scan's warning, then the stomach popup a step of the view opens; it
+// closes once the six objects are in the bin.
+WarningPopupSettings stomachPopupSettings() {
+  WarningPopupSettings s;
+  s.warningCue = true;
+  s.openCue = true;
+  s.afterOpen = "trashComesInn";
+  s.afterOpenDelay = 0.5;
+  s.itemsToClose = 6;
+  s.closeMethod = "popupClose";
+  s.closeDelay = 1;
+  s.closeCue = false;
+  s.exit = PopupExit::Deactivate;
+  s.afterClose = "injectionComesInn";
+  s.afterCloseDelay = 1.5;
+  return s;
+}
+
 constexpr int kFaceCalm = 0;
 constexpr int kFaceHurt = 1;
-constexpr int kStomachObjects = 6;
 constexpr const char* kStomachTag = "stomachobjects";
 
 void scanningLoop(bool on) {
@@ -187,7 +204,9 @@ void scanningLoop(bool on) {
 
 }  // namespace
 
-DogView::DogView() : TreatmentView(dogWrapUp(), MotionSettings{0.05f, FillOutStyle::SingleStep}) {}
+DogView::DogView()
+    : TreatmentView(dogWrapUp(), MotionSettings{0.05f, FillOutStyle::SingleStep}),
+      stomach_(stomachPopupSettings()) {}
 
 void DogView::awake() {
   cuts_.addWound("Cut1", cut1, bandage1EndPoint);
@@ -274,15 +293,14 @@ void DogView::onCollisionWithScanner() {
 void DogView::scannerWorking() {
   show(blankImage, false);
   show(scanImage, true);
-  show(warningImage, true);
-  cue(&SoundManager::playWarningSound);
+  stomach_.showWarning(warningImage);
   callLater("scanneGoesOut", 2.5);
 }
 
 void DogView::scanneGoesOut() {
   face(kFaceCalm);
   show(eyeClose, true);
-  show(warningImage, false);
+  WarningPopup::hideWarning(warningImage);
   slide(scanner, scannerStartPoint, 0.5f, Ease::linear);
   callLater("scannerMachineGoesOut", 1);
 }
@@ -294,11 +312,7 @@ void DogView::scannerMachineGoesOut() {
 
 // ---------------------------------------------------------------- stomach
 
-void DogView::stomachPopupActive() {
-  cue(&SoundManager::PlayPopupCloseSound);
-  show(stomachPopup, true);
-  callLater("trashComesInn", 0.5);
-}
+void DogView::stomachPopupActive() { stomach_.open(*this, stomachPopup); }
 
 void DogView::trashComesInn() {
   cue(&SoundManager::PlayToolComesSound);
@@ -405,12 +419,11 @@ void DogView::pickerAgaiActive() {
   if (ParticleManger* pm = ParticleManger::instance())
     if (trashUpperPoint) pm->showTrashParticle(trashUpperPoint);
   slide(picker, pickerEndPoint, 0.5f, Ease::linear);
-  ++itemsPick;
+  // The sixth object schedules popupClose.
+  const ItemOutcome picked = stomach_.itemDone(*this, itemsPick);
+  if (picked == ItemOutcome::NotCounted) return;
   logLine("itemsPick " + std::to_string(itemsPick));
-  if (itemsPick >= kStomachObjects) {
-    slide(trash, basketStartPoint, 0.5f, Ease::linear);
-    callLater("popupClose", 1);
-  }
+  if (picked == ItemOutcome::Closes) slide(trash, basketStartPoint, 0.5f, Ease::linear);
 }
 
 void DogView::makingColliderOff() {
@@ -427,11 +440,7 @@ void DogView::makingColliderOn() {
 
 void DogView::trashGoesout() { slide(trash, trashStartPoint, 0.5f, Ease::easeInBack); }
 
-void DogView::popupClose() {
-  show(stomachPopup, false);
-  pointAt(dogBody);
-  callLater("injectionComesInn", 1.5);
-}
+void DogView::popupClose() { stomach_.close(*this, stomachPopup, dogBody); }
 
 // -------------------------------------------------------------- injection
 

@@ -14,6 +14,7 @@
 #include "platform/scene/type_builder.h"
 #include "treatment/swelling_bandage.h"
 #include "treatment/treatment_view.h"
+#include "treatment/warning_popup.h"
 
 namespace game {
 
@@ -199,6 +200,7 @@ class DogView : public TreatmentView {
   const std::string& currentItem() const;
 
   SwellingBandage cuts_;  // "Cut1" and "Cut2", covered by the two plasters
+  WarningPopup stomach_;  // the scan's warning and the stomach popup, closed by the sixth object
 };
 
 }  // namespace game

@@ -156,6 +156,24 @@ constexpr float kSteamStep = 0.1f;    // alpha per towel touch
 constexpr double kBathroomBatchEvery = 5;
 constexpr float kBathroomBubbleY = -690;
 
+// Opened by the mirror at the mouth (no warning, no cue); the second teeth
+// layer brushed away takes the foam off, then the popup closes.
+WarningPopupSettings teethPopupSettings() {
+  WarningPopupSettings s;
+  s.warningCue = false;
+  s.openCue = false;
+  s.afterOpen = "dirtPickeComesInn";
+  s.afterOpenDelay = 0.5;
+  s.itemsToClose = kTeethLayers;
+  s.closeMethod = "bubblesOff";  // which schedules popupClose
+  s.closeDelay = 2;
+  s.closeCue = true;
+  s.exit = PopupExit::Deactivate;
+  s.afterClose = "mirrorGoesOut";
+  s.afterCloseDelay = 0.5;
+  return s;
+}
+
 rt::Object* objectOf(rt::Component* c) { return c ? &c->object() : nullptr; }
 
 // The tool's listener is switched on: its stage is still running.
@@ -169,7 +187,7 @@ bool isListenerOn(rt::Object* tool) {
 
 TigerView::TigerView()
     : TreatmentView(tigerWrapUp()), teeth_(kTeethStep), scrub_(kScrubStep, kSoapBubbles),
-      steam_(kSteamStep) {}
+      steam_(kSteamStep), teethPopup_(teethPopupSettings()) {}
 
 void TigerView::awake() { callLater("SetViewContents", 0.1); }
 
@@ -269,10 +287,7 @@ void TigerView::OnCollisionOfMirror() {
   callLater("teethPopupOpen", 1);
 }
 
-void TigerView::teethPopupOpen() {
-  show(teethPopup, true);
-  callLater("dirtPickeComesInn", 0.5);
-}
+void TigerView::teethPopupOpen() { teethPopup_.open(*this, teethPopup); }
 
 // ----------------------------------------------------------- dirt picker
 
@@ -344,14 +359,15 @@ void TigerView::onCollisionWithToothBrush() {
   checkDirtCounter();
 }
 
+// The second layer ends the brushing and schedules bubblesOff, which
+// closes the popup.
 void TigerView::checkDirtCounter() {
-  if (dirtCounter != kTeethLayers) return;
+  if (teethPopup_.checkItems(*this, dirtCounter) != ItemOutcome::Closes) return;
   if (SoundManager* sm = SoundManager::instance()) sm->PlayBrushingLoop(false);
   enableListener(toothBrush, false);
   enableCollider(toothBrush, false);
   slide(toothBrush, toothBrushEndPoint, 0.5f, Ease::linear);
   callLater("toothBrushGoesOut", 0.6);
-  callLater("bubblesOff", 2);
 }
 
 void TigerView::toothBrushGoesOut() {
@@ -365,10 +381,7 @@ void TigerView::bubblesOff() {
 }
 
 void TigerView::popupClose() {
-  cue(&SoundManager::PlayPopupCloseSound);
-  show(teethPopup, false);
-  slide(mirror, mirrorEndPoint, 0.4f, Ease::linear);
-  callLater("mirrorGoesOut", 0.5);
+  if (teethPopup_.close(*this, teethPopup)) slide(mirror, mirrorEndPoint, 0.4f, Ease::linear);
 }
 
 void TigerView::mirrorGoesOut() {

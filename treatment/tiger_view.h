@@ -16,6 +16,7 @@
 #include "platform/scene/type_builder.h"
 #include "treatment/rub_to_fade.h"
 #include "treatment/treatment_view.h"
+#include "treatment/warning_popup.h"
 
 namespace game {
 
@@ -181,6 +182,7 @@ class TigerView : public TreatmentView {
   RubToFade teeth_;  // the two teeth dirt layers
   RubToFade scrub_;  // the body's dirt and the lotion, faded together
   RubToFade steam_;  // the steam
+  WarningPopup teethPopup_;  // opened by the mirror, closed after the second teeth layer
 };
 
 }  // namespace game

@@ -70,6 +70,7 @@ class Tiger : public game_test::GameWorld {
 };
 
 TEST_F(Tiger, EachTeethLayerTakes67StrokesCountsOnceAndTheSecondEndsTheBrushing) {
+  view->teethPopupOpen();  // the popup the brushing closes
   view->toothBrushComesInn();
   seconds(0.6);
   ASSERT_TRUE(listener("toothBrush").enabled());
