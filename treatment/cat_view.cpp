@@ -6,7 +6,6 @@
 #include "core/game_scene.h"
 #include "core/sound_manager.h"
 #include "platform/tween/tween.h"
-#include "treatment/swelling_bandage.h"
 
 namespace game {
 
@@ -193,8 +192,6 @@ WrapUpSettings catWrapUp() {
   return s;
 }
 
-rt::Object* objectOf(rt::Component* c) { return c ? &c->object() : nullptr; }
-
 // "Thorn1".."Thorn5" -> 0..4, anything else -> -1.
 int thornIndex(std::string_view item) {
   if (item.size() == 6 && item.substr(0, 5) == "Thorn" && item[5] >= '1' && item[5] <= '5')
@@ -204,15 +201,15 @@ int thornIndex(std::string_view item) {
 
 constexpr int kThorns = 5;
 constexpr float kRashStep = 0.2f;  // alpha per brush contact
-constexpr int kFaceCalm = 0;
-constexpr int kFaceHurt = 1;
 constexpr int kTweezersOpen = 0;
 constexpr int kTweezersHolding = 1;
 
 }  // namespace
 
 CatView::CatView()
-    : TreatmentView(catWrapUp(), MotionSettings{0.05f, FillOutStyle::Repeating}), rashes_(kRashStep) {}
+    : TreatmentView(catWrapUp(), MotionSettings{0.05f, FillOutStyle::Repeating}), rashes_(kRashStep) {
+  useFace(&catFace, &faceExpressions, &catEyeClose);
+}
 
 void CatView::awake() {
   rashes_.addSpot("Rash1", {rash1});
@@ -223,17 +220,6 @@ void CatView::awake() {
 }
 
 rt::Object* CatView::wrapUpFace() const { return objectOf(catFace); }
-
-const std::string& CatView::currentItem() const {
-  static const std::string none;
-  GameManager* gm = gameManager();
-  return gm ? gm->currentItem : none;
-}
-
-void CatView::face(int expression) {
-  if (catFace && expression >= 0 && expression < static_cast<int>(faceExpressions.size()))
-    catFace->setSprite(faceExpressions[expression]);
-}
 
 void CatView::setToolSprite(rt::Object* tool, const std::vector<rt::SpriteRef>& sprites, int index) {
   if (!tool || index < 0 || index >= static_cast<int>(sprites.size())) return;
@@ -272,12 +258,7 @@ void CatView::sideTablePositioning() {
 
 // --------------------------------------------------------------- rat trap
 
-void CatView::ratTrapComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(ratTrap, true);
-  slide(ratTrap, ratTrapEndPoint, 0.5f, Ease::linear);
-  callLater("makingRatListenerOn", 0.5);
-}
+void CatView::ratTrapComesInn() { toolComesIn(ratTrap, ratTrapEndPoint, "makingRatListenerOn", 0.5); }
 
 void CatView::makingRatListenerOn() {
   show(trapArrow, true);
@@ -285,8 +266,7 @@ void CatView::makingRatListenerOn() {
 }
 
 void CatView::OnCollisionWithRatTrap() {
-  show(catEyeClose, false);
-  face(kFaceHurt);
+  looksHurt();
   show(trapArrow, false);
   slide(ratTrap, ratTrapPointingPoint, 0.5f, Ease::linear);
   callLater("trapShaking", 0.5);
@@ -309,26 +289,18 @@ void CatView::stopTrapShaking() {
 }
 
 void CatView::ratTrapGoesout() {
-  show(catEyeClose, true);
-  face(kFaceCalm);
-  slide(ratTrap, ratTrapStartPoint, 0.5f, Ease::easeInBack);
-  callLater("trashComesInn", 0.5);
+  looksCalm();
+  toolGoesOut(ratTrap, ratTrapStartPoint, "trashComesInn", 0.5);
 }
 
 // ----------------------------------------------------------------- leaves
 
-void CatView::trashComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(trash, true);
-  slide(trash, trashEndPoint, 0.5f, Ease::linear);
-  callLater("makingTrashListenerOn", 0.5);
-}
+void CatView::trashComesInn() { toolComesIn(trash, trashEndPoint, "makingTrashListenerOn", 0.5); }
 
 void CatView::makingTrashListenerOn() {
   // The leaves could be dragged all along; from now on the bin counts.
   enableCollider(trash, true);
-  show(leafHand, true);
-  slide(leafHand, leafHandEndPoint, 1, Ease::linear, LoopType::loop);
+  showHint(leafHand, leafHandEndPoint);
 }
 
 rt::Object* CatView::leafNamed(std::string_view name) const {
@@ -339,7 +311,7 @@ rt::Object* CatView::leafNamed(std::string_view name) const {
 }
 
 void CatView::OnCollisionWithTrash() {
-  show(leafHand, false);
+  hideHint(leafHand);
   rt::Object* leaf = leafNamed(currentItem());
   if (!leaf) return;
   slide(leaf, leafUpperEndPoint, 0.3f, Ease::linear);
@@ -360,18 +332,12 @@ rt::Routine CatView::leafGoesInn(rt::ObjectId leafId) {
   if (leafCount > 7) callLater("trashGoesout", 0.5);
 }
 
-void CatView::trashGoesout() {
-  slide(trash, trashStartPoint, 0.5f, Ease::easeInBack);
-  callLater("tweekerComesInn", 0.5);
-}
+void CatView::trashGoesout() { toolGoesOut(trash, trashStartPoint, "tweekerComesInn", 0.5); }
 
 // ----------------------------------------------------------------- thorns
 
 void CatView::tweekerComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(TweekerTool, true);
-  slide(TweekerTool, tweekerEndPoint, 0.5f, Ease::easeInBounce);
-  callLater("tweekerListenerOn", 0.6);
+  toolComesIn(TweekerTool, tweekerEndPoint, "tweekerListenerOn", 0.6, {.ease = Ease::easeInBounce});
 }
 
 void CatView::tweekerListenerOn() { enableListener(TweekerTool, true); }
@@ -379,9 +345,8 @@ void CatView::tweekerListenerOn() { enableListener(TweekerTool, true); }
 void CatView::tweekerBeginDrag() { setToolSprite(TweekerTool, TweekerSprite, kTweezersOpen); }
 
 void CatView::tweekerCollision() {
-  show(tweekerHand, false);
-  show(catEyeClose, false);
-  face(kFaceHurt);
+  hideHint(tweekerHand);
+  looksHurt();
   setToolSprite(TweekerTool, TweekerSprite, kTweezersHolding);
   slide(Tray, TrayEndPosition, 1, Ease::linear);
 
@@ -401,8 +366,7 @@ void CatView::tweekerCollision() {
 }
 
 void CatView::tweekerEndDrag() {
-  show(catEyeClose, true);
-  face(kFaceCalm);
+  looksCalm();
   slide(Tray, TrayStartPosition, 1, Ease::linear);
   setToolSprite(TweekerTool, TweekerSprite, kTweezersOpen);
   if (TweekerTool)
@@ -436,19 +400,16 @@ void CatView::CheckingTrayCollision() {
     // back; a slide started from the drop point would sweep them across the
     // tray and the cat, so they leave from their resting place.
     putToolAtRest(TweekerTool);
-    slide(TweekerTool, tweekerStartPoint, 0.5f, Ease::easeInBack);
-    callLater("rashRemoverComesInn", 1);
+    toolGoesOut(TweekerTool, tweekerStartPoint, "rashRemoverComesInn", 1);
   }
 }
 
-void CatView::tweekerGoesout() { slide(TweekerTool, tweekerStartPoint, 0.5f, Ease::easeInBack); }
+void CatView::tweekerGoesout() { toolGoesOut(TweekerTool, tweekerStartPoint); }
 
 // ----------------------------------------------------------------- rashes
 
 void CatView::rashRemoverComesInn() {
-  show(rashRemover, true);
-  slide(rashRemover, rashRemoverEndPoint, 0.5f, Ease::linear);
-  callLater("rashBrushListenerOn", 0.5);
+  toolComesIn(rashRemover, rashRemoverEndPoint, "rashBrushListenerOn", 0.5, {.toolSound = false});
 }
 
 void CatView::rashBrushListenerOn() {
@@ -494,19 +455,11 @@ void CatView::rashBrushPositioning() {
   callLater("rashRemoverGoesout", 0.7);
 }
 
-void CatView::rashRemoverGoesout() {
-  slide(rashRemover, rashRemoverStartPoint, 0.5f, Ease::easeInBack);
-  callLater("rashCreamComesInn", 0.6);
-}
+void CatView::rashRemoverGoesout() { toolGoesOut(rashRemover, rashRemoverStartPoint, "rashCreamComesInn", 0.6); }
 
 // ------------------------------------------------------------- rash cream
 
-void CatView::rashCreamComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(rashCream, true);
-  slide(rashCream, rashCreamEndPoint, 1, Ease::linear);
-  callLater("rashCreamListenerOn", 1);
-}
+void CatView::rashCreamComesInn() { toolComesIn(rashCream, rashCreamEndPoint, "rashCreamListenerOn", 1, {.time = 1}); }
 
 void CatView::armCreamSpot(int spot) {
   rt::Object* const targets[] = {rashCream1StartPoint, rashCream2StartPoint, rashCream3StartPoint};
@@ -564,37 +517,28 @@ void CatView::rashCreamGoesToTable() {
 
 void CatView::rashCreamGoesout() {
   for (rt::Image* germ : {rashgerm1, rashgerm2, rashgerm3}) starsAt(objectOf(germ));
-  slide(rashCream, rashCreamStartPoint, 0.5f, Ease::easeInBack);
-  callLater("bandageComesInn", 0.6);
+  toolGoesOut(rashCream, rashCreamStartPoint, "bandageComesInn", 0.6);
 }
 
 // ---------------------------------------------------------- tail bandage
 
 // The listener shows the bandage on the tail; the swelling under it stays
 // until the wrap-up takes the bandage off (taleBandgeGoesOut).
-void CatView::bandageComesInn() {
-  SwellingBandage::bringIn(*this, objectOf(bandage), bandageEndPoint, 0.5f, &SoundManager::PlayToolComesSound);
-  callLater("bandageListenerOn", 0.5);
-}
+void CatView::bandageComesInn() { toolComesIn(objectOf(bandage), bandageEndPoint, "bandageListenerOn", 0.5); }
 
 void CatView::bandageListenerOn() {
-  SwellingBandage::startHint(*this, bandageHand, bandageHandEndPoint);
+  showHint(bandageHand, bandageHandEndPoint);
   enableListener(objectOf(bandage), true);
 }
 
 void CatView::onCollisionWithBandage() {
-  SwellingBandage::stopHint(bandageHand);
+  hideHint(bandageHand);
   callLater("meatPlateComesInn", 0.5);
 }
 
 // ------------------------------------------------------------------- meat
 
-void CatView::meatPlateComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(meatPlate, true);
-  slide(meatPlate, plateEndPoint, 0.5f, Ease::linear);
-  callLater("meatPlateListenerOn", 0.5);
-}
+void CatView::meatPlateComesInn() { toolComesIn(meatPlate, plateEndPoint, "meatPlateListenerOn", 0.5); }
 
 void CatView::meatPlateListenerOn() { enableListener(meat, true); }
 
@@ -630,8 +574,7 @@ void CatView::meatEating3() {
 }
 
 void CatView::meatPlateGoesout() {
-  slide(meatPlate, plateStartPoint, 0.5f, Ease::easeInBack);
-  callLater("toolsCompleted", wrapUp_.toolsCompletedDelay);
+  toolGoesOut(meatPlate, plateStartPoint, "toolsCompleted", wrapUp_.toolsCompletedDelay);
 }
 
 // ---------------------------------------------------------------- wrap-up

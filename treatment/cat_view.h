@@ -181,12 +181,10 @@ class CatView : public TreatmentView {
   rt::Object* healedAnimalEndPoint() const override { return newCatEndPoint; }
 
  private:
-  void face(int expression);
   void setToolSprite(rt::Object* tool, const std::vector<rt::SpriteRef>& sprites, int index);
   rt::Object* leafNamed(std::string_view name) const;
   void armCreamSpot(int spot);
   void creamMovement(int spot, float time, double next);
-  const std::string& currentItem() const;
 
   // The thorn the tweezers hold during this drag (index into WoodWounds),
   // -1 when none: only a held thorn counts as a drop into the tray.
