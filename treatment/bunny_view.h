@@ -141,9 +141,7 @@ class BunnyView : public TreatmentView {
   rt::Object* healedAnimalEndPoint() const override { return newBunnyEndPoint; }
 
  private:
-  void face(int expression);
   void setRashArrows(bool on);
-  const std::string& currentItem() const;
   int* insectFlag(int tag);
 
   SpoonFeeding feeding_;

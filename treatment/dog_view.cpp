@@ -194,8 +194,6 @@ WarningPopupSettings stomachPopupSettings() {
   return s;
 }
 
-constexpr int kFaceCalm = 0;
-constexpr int kFaceHurt = 1;
 constexpr const char* kStomachTag = "stomachobjects";
 
 void scanningLoop(bool on) {
@@ -206,23 +204,14 @@ void scanningLoop(bool on) {
 
 DogView::DogView()
     : TreatmentView(dogWrapUp(), MotionSettings{0.05f, FillOutStyle::SingleStep}),
-      stomach_(stomachPopupSettings()) {}
+      stomach_(stomachPopupSettings()) {
+  useFace(&expressions, &faceImages, &eyeClose);
+}
 
 void DogView::awake() {
   cuts_.addWound("Cut1", cut1, bandage1EndPoint);
   cuts_.addWound("Cut2", cut2, bandage2EndPoint);
   callLater("SetViewContents", 0.1);
-}
-
-const std::string& DogView::currentItem() const {
-  static const std::string none;
-  GameManager* gm = gameManager();
-  return gm ? gm->currentItem : none;
-}
-
-void DogView::face(int expression) {
-  if (expressions && expression >= 0 && expression < static_cast<int>(faceImages.size()))
-    expressions->setSprite(faceImages[expression]);
 }
 
 // ------------------------------------------------------------------ intro
@@ -258,17 +247,13 @@ void DogView::sideTablePositioning() {
 // ---------------------------------------------------------------- scanner
 
 void DogView::scannerMachineComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(scannerMachine, true);
-  slide(scannerMachine, scannerMachineEndPoint, 0.5f, Ease::linear);
-  callLater("makingScannerListenerOn", 0.5);
+  toolComesIn(scannerMachine, scannerMachineEndPoint, "makingScannerListenerOn", 0.5);
 }
 
 void DogView::makingScannerListenerOn() { enableListener(scanner, true); }
 
 void DogView::scannerBeginDrag() {
-  face(kFaceHurt);
-  show(eyeClose, false);
+  looksHurt();
   if (!blankImage) return;
   rt::tween::resume(*blankImage);
   // The scan picture sweeps while the scanner is held.
@@ -298,8 +283,7 @@ void DogView::scannerWorking() {
 }
 
 void DogView::scanneGoesOut() {
-  face(kFaceCalm);
-  show(eyeClose, true);
+  looksCalm();
   WarningPopup::hideWarning(warningImage);
   slide(scanner, scannerStartPoint, 0.5f, Ease::linear);
   callLater("scannerMachineGoesOut", 1);
@@ -314,18 +298,11 @@ void DogView::scannerMachineGoesOut() {
 
 void DogView::stomachPopupActive() { stomach_.open(*this, stomachPopup); }
 
-void DogView::trashComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(trash, true);
-  slide(trash, trashEndPoint, 0.5f, Ease::linear);
-  callLater("makingTrashListenerOn", 0.5);
-}
+void DogView::trashComesInn() { toolComesIn(trash, trashEndPoint, "makingTrashListenerOn", 0.5); }
 
 void DogView::makingTrashListenerOn() {
-  show(picker, true);
-  slide(picker, pickerEndPoint, 0.5f, Ease::linear);
   enableCollider(trash, true);
-  callLater("pickerListenerOn", 0.5);
+  toolComesIn(picker, pickerEndPoint, "pickerListenerOn", 0.5, {.toolSound = false});
 }
 
 void DogView::pickerListenerOn() { enableListener(picker, true); }
@@ -438,27 +415,24 @@ void DogView::makingColliderOn() {
     if (o && o->parent() != trash.get()) enableCollider(o, true);
 }
 
-void DogView::trashGoesout() { slide(trash, trashStartPoint, 0.5f, Ease::easeInBack); }
+void DogView::trashGoesout() { toolGoesOut(trash, trashStartPoint); }
 
 void DogView::popupClose() { stomach_.close(*this, stomachPopup, dogBody); }
 
 // -------------------------------------------------------------- injection
 
 void DogView::injectionComesInn() {
-  show(injection, true);
-  slide(injection, injectionEndPoint, 0.5f, Ease::linear);
-  callLater("makingInjectionListenerOn", 0.5);
+  toolComesIn(injection, injectionEndPoint, "makingInjectionListenerOn", 0.5, {.toolSound = false});
 }
 
 void DogView::makingInjectionListenerOn() {
-  SwellingBandage::startHint(*this, injectionHand, injectionHandEndPoint);
+  showHint(injectionHand, injectionHandEndPoint);
   enableListener(injection, true);
 }
 
 void DogView::onCollisionWithInjection() {
-  face(kFaceHurt);
-  show(eyeClose, false);
-  show(injectionHand, false);
+  looksHurt();
+  hideHint(injectionHand);
   cue(&SoundManager::PlayDogSound);
   slide(injection, injectionHitPoint, 0.5f, Ease::linear);
   callLater("injectionRotate", 0.5);
@@ -487,27 +461,21 @@ void DogView::OnDragSurringe() {
 void DogView::usedInjectionTablePoint() { injectionGoesout(); }
 
 void DogView::injectionGoesout() {
-  face(kFaceCalm);
-  show(eyeClose, true);
+  looksCalm();
   pointAt(injectionHitPoint);
-  slide(injectionUsed, injectionStartPoint, 0.5f, Ease::easeInBack);
-  callLater("medicineTrayComesInn", 0.7);
+  toolGoesOut(injectionUsed, injectionStartPoint, "medicineTrayComesInn", 0.7);
 }
 
 // --------------------------------------------------------------- medicine
 
 void DogView::medicineTrayComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(medicineTray, true);
-  slide(medicineTray, medicineTrayEndPoint, 0.5f, Ease::linear);
-  callLater("makingMedicineListenerOn", 0.5);
+  toolComesIn(medicineTray, medicineTrayEndPoint, "makingMedicineListenerOn", 0.5);
 }
 
 void DogView::makingMedicineListenerOn() { enableListener(medicine, true); }
 
 void DogView::onCollisionOfMedicine() {
-  face(kFaceHurt);
-  show(eyeClose, false);
+  looksHurt();
   slide(medicine, medicineMouthPoint, 0.5f, Ease::linear);
   callLater("scaleOutMedicine", 0.5);
 }
@@ -519,25 +487,21 @@ void DogView::scaleOutMedicine() {
 }
 
 void DogView::medicineTrayGoesout() {
-  face(kFaceCalm);
-  show(eyeClose, true);
+  looksCalm();
   pointAt(dogFace);
-  slide(medicineTray, medicineTrayStartPoint, 0.5f, Ease::easeInBack);
-  callLater("bandageBoxComesInn", 0.7);
+  toolGoesOut(medicineTray, medicineTrayStartPoint, "bandageBoxComesInn", 0.7);
 }
 
 // --------------------------------------------------------------- plasters
 
 void DogView::bandageBoxComesInn() {
-  SwellingBandage::bringIn(*this, bandageBox, bandageBoxEndPoint, 0.5f, &SoundManager::PlayToolComesSound);
-  callLater("makingBandage1ListenerOn", 0.5);
+  toolComesIn(bandageBox, bandageBoxEndPoint, "makingBandage1ListenerOn", 0.5);
 }
 
 void DogView::makingBandage1ListenerOn() { enableListener(bandage1, true); }
 
 void DogView::onCollisionWithPaster1() {
-  face(kFaceHurt);
-  show(eyeClose, false);
+  looksHurt();
   cue(&SoundManager::PlayCollisionSound);
   const int cut = cuts_.woundNamed(currentItem());
   if (cut < 0) return;
@@ -568,21 +532,15 @@ void DogView::checkPlasterCounter() {
 }
 
 void DogView::bandageBoxGoesout() {
-  face(kFaceCalm);
-  show(eyeClose, true);
-  slide(bandageBox, bandageBoxStartPoint, 0.5f, Ease::easeInBack);
-  callLater("meatPlateComesInn", 0.7);
+  looksCalm();
+  toolGoesOut(bandageBox, bandageBoxStartPoint, "meatPlateComesInn", 0.7);
 }
 
 // ------------------------------------------------------------------- meat
 
 void DogView::meatPlateComesInn() {
-  face(kFaceCalm);
-  show(eyeClose, true);
-  cue(&SoundManager::PlayToolComesSound);
-  show(meatPlate, true);
-  slide(meatPlate, plateEndPoint, 0.5f, Ease::linear);
-  callLater("meatPlateListenerOn", 0.5);
+  looksCalm();
+  toolComesIn(meatPlate, plateEndPoint, "meatPlateListenerOn", 0.5);
 }
 
 void DogView::meatPlateListenerOn() { enableListener(meat, true); }
@@ -604,10 +562,7 @@ void DogView::meatEating1() { meatBite(meatEatingPoint1, true, "meatEating2", 0.
 void DogView::meatEating2() { meatBite(meatEatingPoint2, true, "meatEating3", 0.5); }
 void DogView::meatEating3() { meatBite(meatEatingPoint3, false, "plateGoesOut", 0.6); }
 
-void DogView::plateGoesOut() {
-  slide(meatPlate, plateStartPoint, 0.5f, Ease::easeInBack);
-  callLater("toolsCompleted", wrapUp_.toolsCompletedDelay);
-}
+void DogView::plateGoesOut() { toolGoesOut(meatPlate, plateStartPoint, "toolsCompleted", wrapUp_.toolsCompletedDelay); }
 
 // ---------------------------------------------------------------- wrap-up
 
