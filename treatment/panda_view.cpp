@@ -143,8 +143,6 @@ SpoonFeedingSettings pandaFeeding() {
   return s;
 }
 
-constexpr int kFaceCalm = 0;
-constexpr int kFaceHurt = 1;
 constexpr int kXrayStepsToScan = 200;
 constexpr int kHeadSwelling = 0;  // wounds of swellings_, in the order awake adds them
 constexpr int kArmSwelling = 1;
@@ -161,7 +159,9 @@ PandaView::PandaView()
       feeding_(*this,
                {&plate, &plateEndPoint, &plateStartPoint, &spoon, &spoonEndPoint, &spoonMouthPoint,
                 &mouth, &spoonSprites, &eatingCounter},
-               pandaFeeding()) {}
+               pandaFeeding()) {
+  useFace(&expressions, &faceImages);
+}
 
 void PandaView::awake() {
   // The listener reads the scene name from the first contact on, so it is
@@ -170,11 +170,6 @@ void PandaView::awake() {
   swellings_.addWound("HeadBandage", headSwell);
   swellings_.addWound("ArmBandage", armSwell);
   callLater("SetViewContents", 0.1);
-}
-
-void PandaView::face(int expression) {
-  if (expressions && expression >= 0 && expression < static_cast<int>(faceImages.size()))
-    expressions->setSprite(faceImages[expression]);
 }
 
 // ------------------------------------------------------------------ intro
@@ -202,10 +197,7 @@ void PandaView::sideTablePositioning() {
 // ------------------------------------------------------------------ x-ray
 
 void PandaView::xrayMachineComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(XrayMachine, true);
-  slide(XrayMachine, xrayMachineEndPoint, 0.5f, Ease::linear);
-  callLater("xrayMachineListenerOn", 0.6);
+  toolComesIn(XrayMachine, xrayMachineEndPoint, "xrayMachineListenerOn", 0.6);
 }
 
 void PandaView::xrayMachineListenerOn() { enableListener(XrayMachine, true); }
@@ -216,7 +208,7 @@ void PandaView::xrayMachineBeginDrag() {
 }
 
 void PandaView::xrayMachineDrag() {
-  face(kFaceHurt);
+  looksHurt();
   if (XrayMachine && xrayimage) {
     // The picture moves against the machine, so it holds still on screen
     // while the window passes over it.
@@ -244,11 +236,10 @@ void PandaView::onCollisionWithXrayMachine() {}
 void PandaView::xrayMachineShake() {
   shake(XrayMachine);
   if (XrayMachine) rt::tween::pause(*XrayMachine);  // holds the shake just started
-  slide(XrayMachine, xrayMachineStartPoint, 0.5f, Ease::easeInBack);
-  callLater("bonesPopupActive", 0.3);
+  toolGoesOut(XrayMachine, xrayMachineStartPoint, "bonesPopupActive", 0.3);
 }
 
-void PandaView::xrayMachineGoOutside() { slide(XrayMachine, xrayMachineStartPoint, 0.5f, Ease::easeInBack); }
+void PandaView::xrayMachineGoOutside() { toolGoesOut(XrayMachine, xrayMachineStartPoint); }
 
 void PandaView::bonesPopupActive() { bones_.showWarning(warningImage); }
 
@@ -260,44 +251,42 @@ void PandaView::OnCollisionWithBones() { bones_.itemDone(*this, boneCounter); }
 
 void PandaView::bonesPopupClose() {
   // The sparkle shows where the (now hidden) warning button was.
-  if (bones_.close(*this, bonesPopup, warningImage)) face(kFaceCalm);
+  if (bones_.close(*this, bonesPopup, warningImage)) looksCalm();
 }
 
 // --------------------------------------------------------------- bandages
 
 void PandaView::headBandageComesInn() {
-  face(kFaceCalm);
-  SwellingBandage::bringIn(*this, headBandage, bandageEndPoint, 0.5f, &SoundManager::PlayToolComesSound);
-  callLater("headBandageListenerOn", 0.5);
+  looksCalm();
+  toolComesIn(headBandage, bandageEndPoint, "headBandageListenerOn", 0.5);
 }
 
 void PandaView::headBandageListenerOn() {
-  SwellingBandage::startHint(*this, headBandageHand, headHandEndPOint);
+  showHint(headBandageHand, headHandEndPOint);
   enableListener(headBandage, true);
 }
 
 // The listener has already shown the bandage on the swelling.
 void PandaView::onCollisionWithHadBandage() {
-  face(kFaceHurt);
-  SwellingBandage::stopHint(headBandageHand);
+  looksHurt();
+  hideHint(headBandageHand);
   swellings_.cover(kHeadSwelling);
   callLater("armBandageComesInn", 1);
 }
 
 void PandaView::armBandageComesInn() {
-  SwellingBandage::bringIn(*this, ArmBandage, bandageEndPoint, 0.5f, &SoundManager::PlayToolComesSound);
-  callLater("ArmBandageListenerOn", 0.5);
+  toolComesIn(ArmBandage, bandageEndPoint, "ArmBandageListenerOn", 0.5);
 }
 
 void PandaView::ArmBandageListenerOn() {
-  face(kFaceCalm);
-  SwellingBandage::startHint(*this, armHand, armHandEndPoint);
+  looksCalm();
+  showHint(armHand, armHandEndPoint);
   enableListener(ArmBandage, true);
 }
 
 void PandaView::onCollisionWithArmBandage() {
-  face(kFaceHurt);
-  SwellingBandage::stopHint(armHand);
+  looksHurt();
+  hideHint(armHand);
   swellings_.cover(kArmSwelling);
   callLater("medicineTrayComesInn", 1);
 }
@@ -305,16 +294,13 @@ void PandaView::onCollisionWithArmBandage() {
 // --------------------------------------------------------------- medicine
 
 void PandaView::medicineTrayComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(medicineTray, true);
-  slide(medicineTray, medicineTrayEndPoint, 0.5f, Ease::linear);
-  callLater("makingMedicineListenerOn", 0.5);
+  toolComesIn(medicineTray, medicineTrayEndPoint, "makingMedicineListenerOn", 0.5);
 }
 
 void PandaView::makingMedicineListenerOn() { enableListener(medicine, true); }
 
 void PandaView::onCollisionOfMedicine() {
-  face(kFaceHurt);
+  looksHurt();
   cue(&SoundManager::playmedicineSound);
   slide(medicine, medicineMouthPoint, 0.5f, Ease::linear);
   callLater("scaleOutMedicine", 0.5);
@@ -327,8 +313,7 @@ void PandaView::scaleOutMedicine() {
 
 void PandaView::medicineTrayGoesout() {
   pointAt(pandaFace);
-  slide(medicineTray, medicineTrayStartPoint, 0.5f, Ease::easeInBack);
-  callLater("plateComesInn", 0.7);
+  toolGoesOut(medicineTray, medicineTrayStartPoint, "plateComesInn", 0.7);
 }
 
 // ------------------------------------------------------------------- food
@@ -337,9 +322,8 @@ void PandaView::plateComesInn() { feeding_.plateComesInn(); }
 void PandaView::spoonListenerOn() { feeding_.spoonListenerOn(); }
 
 void PandaView::onCollisionSpoonWithMouth() {
-  face(kFaceCalm);
-  GameManager* gm = gameManager();
-  feeding_.spoonTouched(gm ? std::string_view(gm->currentItem) : std::string_view());
+  looksCalm();
+  feeding_.spoonTouched(currentItem());
 }
 
 void PandaView::spoonEmpty() { feeding_.spoonEmpty(); }

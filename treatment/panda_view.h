@@ -137,7 +137,6 @@ class PandaView : public TreatmentView {
   rt::Object* healedAnimalEndPoint() const override { return newPandaEndPoint; }
 
  private:
-  void face(int expression);
   WarningPopup bones_;
   SwellingBandage swellings_;  // the head and the arm swelling, each hidden under its bandage
   SpoonFeeding feeding_;

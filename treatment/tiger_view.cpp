@@ -174,8 +174,6 @@ WarningPopupSettings teethPopupSettings() {
   return s;
 }
 
-rt::Object* objectOf(rt::Component* c) { return c ? &c->object() : nullptr; }
-
 // The tool's listener is switched on: its stage is still running.
 bool isListenerOn(rt::Object* tool) {
   if (!tool) return false;
@@ -214,12 +212,6 @@ rt::Object* TigerView::copyBubble(rt::Object* parent, float dx, float dy) {
   copy.setParent(parent, false);
   copy.setLocalPosition(at);
   return &copy;
-}
-
-void TigerView::hint(rt::Object* hand, rt::Object* endPoint) {
-  if (!hand) return;
-  show(hand, true);
-  slide(hand, endPoint, 1, Ease::linear, LoopType::loop);
 }
 
 // The towel as it lies on the table (own picture) or as it is held (its
@@ -268,20 +260,15 @@ void TigerView::instantiateAgain() { instantiateBathroomBubbles(); }
 
 // ---------------------------------------------------------------- mirror
 
-void TigerView::mirrorComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(mirror, true);
-  slide(mirror, mirrorEndPoint, 0.5f, Ease::linear);
-  callLater("mirrorListenerOn", 0.5);
-}
+void TigerView::mirrorComesInn() { toolComesIn(mirror, mirrorEndPoint, "mirrorListenerOn", 0.5); }
 
 void TigerView::mirrorListenerOn() {
-  hint(mirrorHand, mirrorHandEndPoint);
+  showHint(mirrorHand, mirrorHandEndPoint);
   enableListener(mirror, true);
 }
 
 void TigerView::OnCollisionOfMirror() {
-  show(mirrorHand, false);
+  hideHint(mirrorHand);
   cue(&SoundManager::PlayCollisionSound);
   slide(mirror, mirrorMouthPoint, 0.5f, Ease::linear);
   callLater("teethPopupOpen", 1);
@@ -291,20 +278,15 @@ void TigerView::teethPopupOpen() { teethPopup_.open(*this, teethPopup); }
 
 // ----------------------------------------------------------- dirt picker
 
-void TigerView::dirtPickeComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(dirtPicker, true);
-  slide(dirtPicker, DirtPicketEndPoint, 0.5f, Ease::linear);
-  callLater("dirtPickerListenerOn", 0.5);
-}
+void TigerView::dirtPickeComesInn() { toolComesIn(dirtPicker, DirtPicketEndPoint, "dirtPickerListenerOn", 0.5); }
 
 void TigerView::dirtPickerListenerOn() {
-  hint(dirtPickerHand, dirtPickerHandEndPoint);
+  showHint(dirtPickerHand, dirtPickerHandEndPoint);
   enableListener(dirtPicker, true);
 }
 
 void TigerView::OnCollisuonDirtPicker() {
-  show(dirtPickerHand, false);
+  hideHint(dirtPickerHand);
   ++teethCounter;
   cue(&SoundManager::PlayCollisionSound);
   // The picker stays switched on for pieces only while its stage lasts: a
@@ -317,37 +299,29 @@ void TigerView::OnCollisuonDirtPicker() {
 }
 
 void TigerView::dirtPickerGoesOut() {
-  slide(dirtPicker, DirtPickerStartPoint, 0.5f, Ease::easeInBack);
-  callLater("toothBrushComesInn", 0.7);
+  toolGoesOut(dirtPicker, DirtPickerStartPoint, "toothBrushComesInn", 0.7);
 }
 
 // ------------------------------------------------------------ tooth brush
 
-void TigerView::toothBrushComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(toothBrush, true);
-  slide(toothBrush, toothBrushEndPoint, 0.5f, Ease::linear);
-  callLater("toothBrushListenerOn", 0.5);
-}
+void TigerView::toothBrushComesInn() { toolComesIn(toothBrush, toothBrushEndPoint, "toothBrushListenerOn", 0.5); }
 
 void TigerView::toothBrushListenerOn() {
   if (!teeth_.hasSpots()) {
     teeth_.addSpot("TeethUpperDirt", {teethUpperDirt});
     teeth_.addSpot("TeethLowerDirt", {teethLowerDirt});
   }
-  hint(toothBrushHand, toothBrushHandEndPoint);
+  showHint(toothBrushHand, toothBrushHandEndPoint);
   enableListener(toothBrush, true);
 }
 
 void TigerView::onCollisionWithToothBrush() {
-  GameManager* gm = gameManager();
-  if (!gm) return;
-  const std::string layerName = gm->currentItem;
+  const std::string layerName = currentItem();
   const RubOutcome rubbed = teeth_.rub(*this, layerName);
   // A layer already brushed away (a move that came before the brush's
   // contact with it ended) neither foams nor counts again.
   if (rubbed == RubOutcome::NotASpot || rubbed == RubOutcome::AlreadyFaded) return;
-  show(toothBrushHand, false);
+  hideHint(toothBrushHand);
   if (SoundManager* sm = SoundManager::instance()) sm->PlayBrushingLoop(true);
   copyBubble(bubbleParent, 100, 0);
   if (rubbed == RubOutcome::Rubbed) return;
@@ -370,9 +344,7 @@ void TigerView::checkDirtCounter() {
   callLater("toothBrushGoesOut", 0.6);
 }
 
-void TigerView::toothBrushGoesOut() {
-  slide(toothBrush, toothBrushStartPoint, 0.5f, Ease::easeInBack);
-}
+void TigerView::toothBrushGoesOut() { toolGoesOut(toothBrush, toothBrushStartPoint); }
 
 void TigerView::bubblesOff() {
   show(bubbleParent, false);
@@ -386,26 +358,20 @@ void TigerView::popupClose() {
 
 void TigerView::mirrorGoesOut() {
   pointAt(tigerFace);
-  slide(mirror, mirrorStartPoint, 0.5f, Ease::easeInBack);
-  callLater("lotionBottleComesInn", 1);
+  toolGoesOut(mirror, mirrorStartPoint, "lotionBottleComesInn", 1);
 }
 
 // ----------------------------------------------------------------- lotion
 
-void TigerView::lotionBottleComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(lotionBottle, true);
-  slide(lotionBottle, lotionBottleEndPoint, 0.5f, Ease::linear);
-  callLater("lotionBottleListenerOn", 0.7);
-}
+void TigerView::lotionBottleComesInn() { toolComesIn(lotionBottle, lotionBottleEndPoint, "lotionBottleListenerOn", 0.7); }
 
 void TigerView::lotionBottleListenerOn() {
-  hint(lotionHand, lotionHandEndPoint);
+  showHint(lotionHand, lotionHandEndPoint);
   enableListener(lotionBottle, true);
 }
 
 void TigerView::OnCollisionWithLotionBottle() {
-  show(lotionHand, false);
+  hideHint(lotionHand);
   slide(lotionBottle, lotionBottleAbovePoint, 0.5f, Ease::linear);
   callLater("bottleRotate", 0.5);
 }
@@ -432,23 +398,17 @@ void TigerView::bottleGoesEndPoint() {
 }
 
 void TigerView::lotionBottleGoesOut() {
-  slide(lotionBottle, lotionBottleStartPoint, 0.5f, Ease::easeInBack);
-  callLater("spongeComesInn", 0.5);
+  toolGoesOut(lotionBottle, lotionBottleStartPoint, "spongeComesInn", 0.5);
 }
 
 // ----------------------------------------------------------------- sponge
 
-void TigerView::spongeComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(sponge, true);
-  slide(sponge, spongeEndPoint, 0.5f, Ease::linear);
-  callLater("spongeListenerOn", 0.5);
-}
+void TigerView::spongeComesInn() { toolComesIn(sponge, spongeEndPoint, "spongeListenerOn", 0.5); }
 
 void TigerView::spongeListenerOn() {
   if (!scrub_.hasSpots())
     scrub_.addSpot("TigerBody", {dirt, lotion ? lotion->getComponent<rt::Image>() : nullptr});
-  hint(spongeHand, spongeHandEndPoint);
+  showHint(spongeHand, spongeHandEndPoint);
   enableListener(sponge, true);
 }
 
@@ -456,7 +416,7 @@ void TigerView::onCollisionWithSponge() {
   // Once the sponge has made its last bubble its listener is off and no
   // move reaches here; the check keeps a stray call from counting on.
   if (soapBubbleCounter >= kSoapBubbles) return;
-  show(spongeHand, false);
+  hideHint(spongeHand);
   if (SoundManager* sm = SoundManager::instance()) sm->PlaySoapLoop(true);
   scrub_.rub(*this, 0);
   copyBubble(soapBubbleParent, 100, 10);
@@ -469,26 +429,20 @@ void TigerView::onCollisionWithSponge() {
 }
 
 void TigerView::spongeGoesOut() {
-  slide(sponge, spongeStartPoint, 0.5f, Ease::easeInBack);
-  callLater("showerComesInn", 0.5);
+  toolGoesOut(sponge, spongeStartPoint, "showerComesInn", 0.5);
 }
 
 // ----------------------------------------------------------------- shower
 
-void TigerView::showerComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(shower, true);
-  slide(shower, showerEndPoint, 0.5f, Ease::linear);
-  callLater("showerListenerOn", 0.5);
-}
+void TigerView::showerComesInn() { toolComesIn(shower, showerEndPoint, "showerListenerOn", 0.5); }
 
 void TigerView::showerListenerOn() {
-  hint(showerHand, showerHandEndPoint);
+  showHint(showerHand, showerHandEndPoint);
   enableListener(shower, true);
 }
 
 void TigerView::OnCollisionWithShower() {
-  show(showerHand, false);
+  hideHint(showerHand);
   --soapBubbleCounter;
   showObjectOf(waterVapors, true);
   if (soapBubbleCounter > kBubblesLeft) return;
@@ -505,8 +459,7 @@ void TigerView::OnCollisionWithShower() {
 
 void TigerView::showerGoesOut() {
   pointAt(tigerFace);
-  slide(shower, showerStartPoint, 0.5f, Ease::easeInBack);
-  callLater("tubGoesOutside", 0.5);
+  toolGoesOut(shower, showerStartPoint, "tubGoesOutside", 0.5);
 }
 
 void TigerView::tubGoesOutside() {
@@ -517,15 +470,11 @@ void TigerView::tubGoesOutside() {
 
 // ------------------------------------------------------------------ towel
 
-void TigerView::towelComesInn() {
-  show(towel, true);
-  slide(towel, towelEndPoint, 0.5f, Ease::linear);
-  callLater("towelListenerOn", 0.5);
-}
+void TigerView::towelComesInn() { toolComesIn(towel, towelEndPoint, "towelListenerOn", 0.5, {.toolSound = false}); }
 
 void TigerView::towelListenerOn() {
   if (!steam_.hasSpots()) steam_.addSpot("WaterVapors", {waterVapors});
-  hint(towelHand, towelHandEndPoint);
+  showHint(towelHand, towelHandEndPoint);
   enableListener(towel, true);
 }
 
@@ -536,7 +485,7 @@ void TigerView::towelEndDrag() { towelLook(towel, false); }
 void TigerView::OnCollisionWithTowel() {
   const RubOutcome rubbed = steam_.rub(*this, 0);
   if (rubbed == RubOutcome::NotASpot || rubbed == RubOutcome::AlreadyFaded) return;
-  show(towelHand, false);
+  hideHint(towelHand);
   loopRubbing(true);
   if (rubbed == RubOutcome::Rubbed) return;
   loopRubbing(false);
@@ -550,8 +499,7 @@ void TigerView::OnCollisionWithTowel() {
 }
 
 void TigerView::towelGoesOut() {
-  slide(towel, towelStartPoint, 0.5f, Ease::easeInBack);
-  callLater("toolsCompleted", wrapUp_.toolsCompletedDelay);
+  toolGoesOut(towel, towelStartPoint, "toolsCompleted", wrapUp_.toolsCompletedDelay);
 }
 
 // ------------------------------------------------------- tub foam blink

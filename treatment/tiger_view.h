@@ -176,7 +176,6 @@ class TigerView : public TreatmentView {
   float pick(const std::vector<float>& list);
   rt::Object* copyBubble(rt::Object* parent, float dx, float dy);
   void makeWashroomBubble(float x, rt::Object* endPoint);
-  void hint(rt::Object* hand, rt::Object* endPoint);
   static void towelLook(rt::Object* towel, bool held);
 
   RubToFade teeth_;  // the two teeth dirt layers
