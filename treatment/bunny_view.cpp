@@ -191,7 +191,8 @@ WarningPopupSettings germsPopupSettings() {
 }
 
 constexpr int kInsects = 5;
-constexpr float kPimpleStep = 0.2f;  // alpha per swab contact
+constexpr float kPimpleStep = 0.2f;
+constexpr double kPushedToTable = 1.5;  // plunger pushed -> usedInjectionTablePoint  // alpha per swab contact
 
 // Where each insect goes at steps 1, 2 and 3 of its motion: indices into
 // insectPositions, one row per step, one column per insect.
@@ -210,7 +211,11 @@ BunnyView::BunnyView()
                                  &spoonMouthPoint, &mouth, &spoonSprites, &eatingCounter},
                bunnyFeeding()),
       germs_(germsPopupSettings()),
-      pimples_(kPimpleStep) {
+      pimples_(kPimpleStep),
+      syringe_(*this,
+               {&injection, &injectionHitPoint, &injectionUsed, &injectionHandle, &injectionHandleEndPoint,
+                &surringeImage, &injectionFlag},
+               kPushedToTable) {
   useFace(&expressions, &faceImages, &eyeClose);
 }
 
@@ -345,30 +350,13 @@ void BunnyView::makingInjectionListenerOn() {
 void BunnyView::onCollisionWithInjection() {
   looksHurt();
   hideHint(injectionHand);
-  slide(injection, injectionHitPoint, 0.5f, Ease::linear);
-  callLater("injectionRotate", 0.5);
+  syringe_.toHitPoint();
 }
 
-void BunnyView::injectionRotate() {
-  turnTo(injection, 60, 0.5f, Ease::linear, LoopType::none);
-  callLater("usedInjectionActive", 0.5);
-}
-
-void BunnyView::usedInjectionActive() {
-  show(injectionUsed, true);
-  show(injection, false);
-  injectionFlag = true;
-}
-
+void BunnyView::injectionRotate() { syringe_.rotate(); }
+void BunnyView::usedInjectionActive() { syringe_.showInPlace(); }
 // A drag on the syringe in place pushes the plunger, once.
-void BunnyView::OnDragSurringe() {
-  if (!injectionFlag) return;
-  cue(&SoundManager::playInjectionSound);
-  slide(injectionHandle, injectionHandleEndPoint, 1, Ease::linear);
-  fillOut(surringeImage);
-  injectionFlag = false;
-  callLater("usedInjectionTablePoint", 1.5);
-}
+void BunnyView::OnDragSurringe() { syringe_.pushPlunger(); }
 
 void BunnyView::usedInjectionTablePoint() { injectionGoesout(); }
 

@@ -12,6 +12,7 @@
 #include "platform/scene/type_builder.h"
 #include "treatment/rub_to_fade.h"
 #include "treatment/spoon_feeding.h"
+#include "treatment/syringe_injection.h"
 #include "treatment/treatment_view.h"
 #include "treatment/warning_popup.h"
 
@@ -146,7 +147,8 @@ class BunnyView : public TreatmentView {
 
   SpoonFeeding feeding_;
   WarningPopup germs_;  // opened by the mirror, closed by the fifth insect
-  RubToFade pimples_;   // "Pimple1".."Pimple4", swabbed away
+  RubToFade pimples_;
+  SyringeInjection syringe_;  // the injection and its plunger   // "Pimple1".."Pimple4", swabbed away
 };
 
 }  // namespace game

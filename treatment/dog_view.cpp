@@ -194,6 +194,7 @@ WarningPopupSettings stomachPopupSettings() {
   return s;
 }
 
+constexpr double kPushedToTable = 1.1;  // plunger pushed -> usedInjectionTablePoint
 constexpr const char* kStomachTag = "stomachobjects";
 
 void scanningLoop(bool on) {
@@ -204,7 +205,11 @@ void scanningLoop(bool on) {
 
 DogView::DogView()
     : TreatmentView(dogWrapUp(), MotionSettings{0.05f, FillOutStyle::SingleStep}),
-      stomach_(stomachPopupSettings()) {
+      stomach_(stomachPopupSettings()),
+      syringe_(*this,
+               {&injection, &injectionHitPoint, &injectionUsed, &injectionHandle, &injectionHandleEndPoint,
+                &surringeImage, &injectionFlag},
+               kPushedToTable) {
   useFace(&expressions, &faceImages, &eyeClose);
 }
 
@@ -434,29 +439,13 @@ void DogView::onCollisionWithInjection() {
   looksHurt();
   hideHint(injectionHand);
   cue(&SoundManager::PlayDogSound);
-  slide(injection, injectionHitPoint, 0.5f, Ease::linear);
-  callLater("injectionRotate", 0.5);
+  syringe_.toHitPoint();
 }
 
-void DogView::injectionRotate() {
-  turnTo(injection, 60, 0.5f, Ease::linear, LoopType::none);
-  callLater("usedInjectionActive", 0.5);
-}
-
-void DogView::usedInjectionActive() {
-  show(injectionUsed, true);
-  show(injection, false);
-  injectionFlag = true;
-}
-
-void DogView::OnDragSurringe() {
-  if (!injectionFlag) return;  // the plunger is pushed once
-  cue(&SoundManager::playInjectionSound);
-  slide(injectionHandle, injectionHandleEndPoint, 1, Ease::linear);
-  fillOut(surringeImage);
-  injectionFlag = false;
-  callLater("usedInjectionTablePoint", 1.1);
-}
+void DogView::injectionRotate() { syringe_.rotate(); }
+void DogView::usedInjectionActive() { syringe_.showInPlace(); }
+// A drag on the syringe in place pushes the plunger, once.
+void DogView::OnDragSurringe() { syringe_.pushPlunger(); }
 
 void DogView::usedInjectionTablePoint() { injectionGoesout(); }
 
