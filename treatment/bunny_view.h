@@ -147,8 +147,8 @@ class BunnyView : public TreatmentView {
 
   SpoonFeeding feeding_;
   WarningPopup germs_;  // opened by the mirror, closed by the fifth insect
-  RubToFade pimples_;
-  SyringeInjection syringe_;  // the injection and its plunger   // "Pimple1".."Pimple4", swabbed away
+  RubToFade pimples_;         // "Pimple1".."Pimple4", swabbed away
+  SyringeInjection syringe_;  // the injection and its plunger
 };
 
 }  // namespace game

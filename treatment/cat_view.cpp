@@ -455,11 +455,15 @@ void CatView::rashBrushPositioning() {
   callLater("rashRemoverGoesout", 0.7);
 }
 
-void CatView::rashRemoverGoesout() { toolGoesOut(rashRemover, rashRemoverStartPoint, "rashCreamComesInn", 0.6); }
+void CatView::rashRemoverGoesout() {
+  toolGoesOut(rashRemover, rashRemoverStartPoint, "rashCreamComesInn", 0.6);
+}
 
 // ------------------------------------------------------------- rash cream
 
-void CatView::rashCreamComesInn() { toolComesIn(rashCream, rashCreamEndPoint, "rashCreamListenerOn", 1, {.time = 1}); }
+void CatView::rashCreamComesInn() {
+  toolComesIn(rashCream, rashCreamEndPoint, "rashCreamListenerOn", 1, {.time = 1});
+}
 
 void CatView::armCreamSpot(int spot) {
   rt::Object* const targets[] = {rashCream1StartPoint, rashCream2StartPoint, rashCream3StartPoint};

@@ -551,7 +551,9 @@ void DogView::meatEating1() { meatBite(meatEatingPoint1, true, "meatEating2", 0.
 void DogView::meatEating2() { meatBite(meatEatingPoint2, true, "meatEating3", 0.5); }
 void DogView::meatEating3() { meatBite(meatEatingPoint3, false, "plateGoesOut", 0.6); }
 
-void DogView::plateGoesOut() { toolGoesOut(meatPlate, plateStartPoint, "toolsCompleted", wrapUp_.toolsCompletedDelay); }
+void DogView::plateGoesOut() {
+  toolGoesOut(meatPlate, plateStartPoint, "toolsCompleted", wrapUp_.toolsCompletedDelay);
+}
 
 // ---------------------------------------------------------------- wrap-up
 

@@ -199,8 +199,8 @@ class DogView : public TreatmentView {
   void meatBite(rt::Object* point, bool bite, const char* next, double delay);
 
   SwellingBandage cuts_;  // "Cut1" and "Cut2", covered by the two plasters
-  WarningPopup stomach_;
-  SyringeInjection syringe_;  // the injection and its plunger  // the scan's warning and the stomach popup, closed by the sixth object
+  WarningPopup stomach_;      // the scan's warning and the stomach popup, closed by the sixth object
+  SyringeInjection syringe_;  // the injection and its plunger
 };
 
 }  // namespace game

@@ -278,7 +278,9 @@ void TigerView::teethPopupOpen() { teethPopup_.open(*this, teethPopup); }
 
 // ----------------------------------------------------------- dirt picker
 
-void TigerView::dirtPickeComesInn() { toolComesIn(dirtPicker, DirtPicketEndPoint, "dirtPickerListenerOn", 0.5); }
+void TigerView::dirtPickeComesInn() {
+  toolComesIn(dirtPicker, DirtPicketEndPoint, "dirtPickerListenerOn", 0.5);
+}
 
 void TigerView::dirtPickerListenerOn() {
   showHint(dirtPickerHand, dirtPickerHandEndPoint);
@@ -304,7 +306,9 @@ void TigerView::dirtPickerGoesOut() {
 
 // ------------------------------------------------------------ tooth brush
 
-void TigerView::toothBrushComesInn() { toolComesIn(toothBrush, toothBrushEndPoint, "toothBrushListenerOn", 0.5); }
+void TigerView::toothBrushComesInn() {
+  toolComesIn(toothBrush, toothBrushEndPoint, "toothBrushListenerOn", 0.5);
+}
 
 void TigerView::toothBrushListenerOn() {
   if (!teeth_.hasSpots()) {
@@ -363,7 +367,9 @@ void TigerView::mirrorGoesOut() {
 
 // ----------------------------------------------------------------- lotion
 
-void TigerView::lotionBottleComesInn() { toolComesIn(lotionBottle, lotionBottleEndPoint, "lotionBottleListenerOn", 0.7); }
+void TigerView::lotionBottleComesInn() {
+  toolComesIn(lotionBottle, lotionBottleEndPoint, "lotionBottleListenerOn", 0.7);
+}
 
 void TigerView::lotionBottleListenerOn() {
   showHint(lotionHand, lotionHandEndPoint);
@@ -470,7 +476,9 @@ void TigerView::tubGoesOutside() {
 
 // ------------------------------------------------------------------ towel
 
-void TigerView::towelComesInn() { toolComesIn(towel, towelEndPoint, "towelListenerOn", 0.5, {.toolSound = false}); }
+void TigerView::towelComesInn() {
+  toolComesIn(towel, towelEndPoint, "towelListenerOn", 0.5, {.toolSound = false});
+}
 
 void TigerView::towelListenerOn() {
   if (!steam_.hasSpots()) steam_.addSpot("WaterVapors", {waterVapors});

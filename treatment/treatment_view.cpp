@@ -169,7 +169,8 @@ void TreatmentView::toolComesIn(rt::Object* tool, rt::Object* restPoint, const s
   if (!listenerOn.empty()) callLater(listenerOn, after);
 }
 
-void TreatmentView::toolGoesOut(rt::Object* tool, rt::Object* outPoint, const std::string& next, double after) {
+void TreatmentView::toolGoesOut(rt::Object* tool, rt::Object* outPoint, const std::string& next,
+                                double after) {
   slide(tool, outPoint, 0.5f, Ease::easeInBack);
   if (!next.empty()) callLater(next, after);
 }
