@@ -190,11 +190,9 @@ WarningPopupSettings germsPopupSettings() {
   return s;
 }
 
-rt::Object* objectOf(rt::Component* c) { return c ? &c->object() : nullptr; }
-
-constexpr int kFaceCalm = 0;
-constexpr int kFaceHurt = 1;
 constexpr int kInsects = 5;
+constexpr float kPimpleStep = 0.2f;
+constexpr double kPushedToTable = 1.5;  // plunger pushed -> usedInjectionTablePoint  // alpha per swab contact
 
 // Where each insect goes at steps 1, 2 and 3 of its motion: indices into
 // insectPositions, one row per step, one column per insect.
@@ -212,19 +210,21 @@ BunnyView::BunnyView()
                SpoonFeedingParts{&plate, &plateEndPoint, &plateStartPoint, &spoon, &spoonEndPoint,
                                  &spoonMouthPoint, &mouth, &spoonSprites, &eatingCounter},
                bunnyFeeding()),
-      germs_(germsPopupSettings()) {}
-
-void BunnyView::awake() { callLater("SetViewContents", 0.1); }
-
-const std::string& BunnyView::currentItem() const {
-  static const std::string none;
-  GameManager* gm = gameManager();
-  return gm ? gm->currentItem : none;
+      germs_(germsPopupSettings()),
+      pimples_(kPimpleStep),
+      syringe_(*this,
+               {&injection, &injectionHitPoint, &injectionUsed, &injectionHandle, &injectionHandleEndPoint,
+                &surringeImage, &injectionFlag},
+               kPushedToTable) {
+  useFace(&expressions, &faceImages, &eyeClose);
 }
 
-void BunnyView::face(int expression) {
-  if (expressions && expression >= 0 && expression < static_cast<int>(faceImages.size()))
-    expressions->setSprite(faceImages[expression]);
+void BunnyView::awake() {
+  pimples_.addSpot("Pimple1", {pimple1});
+  pimples_.addSpot("Pimple2", {pimple2});
+  pimples_.addSpot("Pimple3", {pimple3});
+  pimples_.addSpot("Pimple4", {pimple4});
+  callLater("SetViewContents", 0.1);
 }
 
 // ------------------------------------------------------------------ intro
@@ -271,23 +271,20 @@ void BunnyView::earGermInActive() {
 
 // Reached three times: at the start, after the right eye and after the left.
 void BunnyView::eyeDropperComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(eyeDropper, true);
-  slide(eyeDropper, eyeDropperEndPoint, 0.5f, Ease::linear);
-  callLater(eyecounter == 0 ? "eyeDrooperListenerOn" : "eyeDropperGoesToStartPoint", 0.5);
+  toolComesIn(eyeDropper, eyeDropperEndPoint,
+              eyecounter == 0 ? "eyeDrooperListenerOn" : "eyeDropperGoesToStartPoint", 0.5);
 }
 
 void BunnyView::eyeDrooperListenerOn() {
   if (myCounter == 1) {  // the hint shows for the first eye only
-    show(eyeHand, true);
-    slide(eyeHand, eyeHandEndPoint, 1, Ease::linear, LoopType::loop);
+    showHint(eyeHand, eyeHandEndPoint);
     myCounter = 2;
   }
   enableListener(eyeDropper, true);
 }
 
 void BunnyView::OnCollisionWithEyes() {
-  show(eyeHand, false);
+  hideHint(eyeHand);
   const std::string& item = currentItem();
   if (item == "LeftEye") {
     eyecounter = 1;
@@ -335,83 +332,51 @@ void BunnyView::eyeDropperStraight() {
 
 void BunnyView::eyeDropperGoesToStartPoint() {
   pointAt(eyeClose);
-  slide(eyeDropper, eyeDropperStartPoint, 0.5f, Ease::easeInBack);
-  callLater("injectionComesInn", 0.6);
+  toolGoesOut(eyeDropper, eyeDropperStartPoint, "injectionComesInn", 0.6);
 }
 
 // -------------------------------------------------------------- injection
 
 void BunnyView::injectionComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
   show(eyeClose, true);
-  show(injection, true);
-  slide(injection, injectionEndPoint, 0.5f, Ease::linear);
-  callLater("makingInjectionListenerOn", 0.5);
+  toolComesIn(injection, injectionEndPoint, "makingInjectionListenerOn", 0.5);
 }
 
 void BunnyView::makingInjectionListenerOn() {
-  show(injectionHand, true);
-  slide(injectionHand, injectionHandEndPoint, 1, Ease::linear, LoopType::loop);
+  showHint(injectionHand, injectionHandEndPoint);
   enableListener(injection, true);
 }
 
 void BunnyView::onCollisionWithInjection() {
-  face(kFaceHurt);
-  show(eyeClose, false);
-  show(injectionHand, false);
-  slide(injection, injectionHitPoint, 0.5f, Ease::linear);
-  callLater("injectionRotate", 0.5);
+  looksHurt();
+  hideHint(injectionHand);
+  syringe_.toHitPoint();
 }
 
-void BunnyView::injectionRotate() {
-  turnTo(injection, 60, 0.5f, Ease::linear, LoopType::none);
-  callLater("usedInjectionActive", 0.5);
-}
-
-void BunnyView::usedInjectionActive() {
-  show(injectionUsed, true);
-  show(injection, false);
-  injectionFlag = true;
-}
-
+void BunnyView::injectionRotate() { syringe_.rotate(); }
+void BunnyView::usedInjectionActive() { syringe_.showInPlace(); }
 // A drag on the syringe in place pushes the plunger, once.
-void BunnyView::OnDragSurringe() {
-  if (!injectionFlag) return;
-  cue(&SoundManager::playInjectionSound);
-  slide(injectionHandle, injectionHandleEndPoint, 1, Ease::linear);
-  fillOut(surringeImage);
-  injectionFlag = false;
-  callLater("usedInjectionTablePoint", 1.5);
-}
+void BunnyView::OnDragSurringe() { syringe_.pushPlunger(); }
 
 void BunnyView::usedInjectionTablePoint() { injectionGoesout(); }
 
 void BunnyView::injectionGoesout() {
-  face(kFaceCalm);
-  show(eyeClose, true);
-  slide(injectionUsed, injectionStartPoint, 0.5f, Ease::easeInBack);
-  callLater("mirrorComesInn", 0.7);
+  looksCalm();
+  toolGoesOut(injectionUsed, injectionStartPoint, "mirrorComesInn", 0.7);
 }
 
 // -------------------------------------------------------- mirror and germs
 
-void BunnyView::mirrorComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(mirror, true);
-  slide(mirror, mirrorEndPoint, 0.5f, Ease::linear);
-  callLater("mirrorListenerOn", 0.5);
-}
+void BunnyView::mirrorComesInn() { toolComesIn(mirror, mirrorEndPoint, "mirrorListenerOn", 0.5); }
 
 void BunnyView::mirrorListenerOn() {
-  show(injectionHand, true);
-  slide(injectionHand, injectionHandEndPoint, 1, Ease::linear, LoopType::loop);
+  showHint(injectionHand, injectionHandEndPoint);
   enableListener(mirror, true);
 }
 
 void BunnyView::OnCollisionOfMirror() {
-  face(kFaceHurt);
-  show(eyeClose, false);
-  show(injectionHand, false);
+  looksHurt();
+  hideHint(injectionHand);
   cue(&SoundManager::PlayCollisionSound);
   slide(mirror, mirrorHitPoint, 0.5f, Ease::linear);
   callLater("openGermsPopUp", 1);
@@ -470,19 +435,15 @@ void BunnyView::germKillingDown(int tag) {
 void BunnyView::closeGermsPopUp() { germs_.close(*this, germsPopup, earGerm); }
 
 void BunnyView::mirrorGoesOut() {
-  face(kFaceCalm);
-  show(eyeClose, true);
-  slide(mirror, mirrorStartPoint, 0.5f, Ease::easeInBack);
+  looksCalm();
+  toolGoesOut(mirror, mirrorStartPoint);
 }
 
 // ---------------------------------------------------------------- pimples
 
 void BunnyView::BottleComesInn() {
   show(germsPopup, false);
-  cue(&SoundManager::PlayToolComesSound);
-  show(swabBottle, true);
-  slide(swabBottle, swabBottleEndPoint, 0.5f, Ease::linear);
-  callLater("brushListenerOn", 0.5);
+  toolComesIn(swabBottle, swabBottleEndPoint, "brushListenerOn", 0.5);
 }
 
 void BunnyView::brushListenerOn() {
@@ -500,23 +461,18 @@ void BunnyView::SwabBrushBeginDrag() { setRashArrows(true); }
 void BunnyView::SwabBrushEndDrag() { setRashArrows(false); }
 
 void BunnyView::onCollisionWithSwabBrush() {
-  face(kFaceHurt);
-  show(eyeClose, false);
+  looksHurt();
   const std::string& item = currentItem();
-  rt::Image* pimple = nullptr;
-  if (item == "Pimple1") pimple = pimple1;
-  else if (item == "Pimple2") pimple = pimple2;
-  else if (item == "Pimple3") pimple = pimple3;
-  else if (item == "Pimple4") pimple = pimple4;
-  if (!pimple) return;
   // One step per contact, in single precision and unclamped: a fully
   // opaque pimple keeps a faint rest above 0 after five and goes on the sixth.
-  colorDecreases(pimple, 0.2f);
-  if (pimple->alpha() > 0) return;
-  rt::Object& obj = pimple->object();
-  show(firstChild(&obj), false);
-  starsAt(&obj);
-  enableCollider(&obj, false);
+  const RubOutcome rubbed = pimples_.rub(*this, item);
+  if (rubbed == RubOutcome::NotASpot || rubbed == RubOutcome::AlreadyFaded ||
+      rubbed == RubOutcome::Rubbed)
+    return;
+  rt::Object* pimple = objectOf(pimples_.picture(item));
+  show(firstChild(pimple), false);
+  starsAt(pimple);
+  enableCollider(pimple, false);
   ++pimpleCounter;
   if (pimpleCounter >= 4) brushPositioning();
 }
@@ -533,10 +489,8 @@ void BunnyView::brushPositioning() {
 }
 
 void BunnyView::bottleGoesOut() {
-  face(kFaceCalm);
-  show(eyeClose, true);
-  slide(swabBottle, swabBottleStartPoint, 0.5f, Ease::easeInBack);
-  callLater("plateComesInn", 0.6);
+  looksCalm();
+  toolGoesOut(swabBottle, swabBottleStartPoint, "plateComesInn", 0.6);
 }
 
 // ------------------------------------------------------------------- food
@@ -545,8 +499,7 @@ void BunnyView::plateComesInn() { feeding_.plateComesInn(); }
 void BunnyView::spoonListenerOn() { feeding_.spoonListenerOn(); }
 
 void BunnyView::onCollisionSpoonWithMouth() {
-  face(kFaceCalm);
-  show(eyeClose, true);
+  looksCalm();
   feeding_.spoonTouched(currentItem());
 }
 

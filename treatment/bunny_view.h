@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/scene/type_builder.h"
+#include "treatment/rub_to_fade.h"
 #include "treatment/spoon_feeding.h"
+#include "treatment/syringe_injection.h"
 #include "treatment/treatment_view.h"
 #include "treatment/warning_popup.h"
 
@@ -140,13 +142,13 @@ class BunnyView : public TreatmentView {
   rt::Object* healedAnimalEndPoint() const override { return newBunnyEndPoint; }
 
  private:
-  void face(int expression);
   void setRashArrows(bool on);
-  const std::string& currentItem() const;
   int* insectFlag(int tag);
 
   SpoonFeeding feeding_;
   WarningPopup germs_;  // opened by the mirror, closed by the fifth insect
+  RubToFade pimples_;         // "Pimple1".."Pimple4", swabbed away
+  SyringeInjection syringe_;  // the injection and its plunger
 };
 
 }  // namespace game

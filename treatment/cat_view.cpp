@@ -192,8 +192,6 @@ WrapUpSettings catWrapUp() {
   return s;
 }
 
-rt::Object* objectOf(rt::Component* c) { return c ? &c->object() : nullptr; }
-
 // "Thorn1".."Thorn5" -> 0..4, anything else -> -1.
 int thornIndex(std::string_view item) {
   if (item.size() == 6 && item.substr(0, 5) == "Thorn" && item[5] >= '1' && item[5] <= '5')
@@ -202,29 +200,26 @@ int thornIndex(std::string_view item) {
 }
 
 constexpr int kThorns = 5;
-constexpr int kFaceCalm = 0;
-constexpr int kFaceHurt = 1;
+constexpr float kRashStep = 0.2f;  // alpha per brush contact
 constexpr int kTweezersOpen = 0;
 constexpr int kTweezersHolding = 1;
 
 }  // namespace
 
-CatView::CatView() : TreatmentView(catWrapUp(), MotionSettings{0.05f, FillOutStyle::Repeating}) {}
+CatView::CatView()
+    : TreatmentView(catWrapUp(), MotionSettings{0.05f, FillOutStyle::Repeating}), rashes_(kRashStep) {
+  useFace(&catFace, &faceExpressions, &catEyeClose);
+}
 
-void CatView::awake() { callLater("SetViewContents", 0.1); }
+void CatView::awake() {
+  rashes_.addSpot("Rash1", {rash1});
+  rashes_.addSpot("Rash2", {rash2});
+  rashes_.addSpot("Rash3", {rash3});
+  rashes_.addSpot("Rash4", {rash4});
+  callLater("SetViewContents", 0.1);
+}
 
 rt::Object* CatView::wrapUpFace() const { return objectOf(catFace); }
-
-const std::string& CatView::currentItem() const {
-  static const std::string none;
-  GameManager* gm = gameManager();
-  return gm ? gm->currentItem : none;
-}
-
-void CatView::face(int expression) {
-  if (catFace && expression >= 0 && expression < static_cast<int>(faceExpressions.size()))
-    catFace->setSprite(faceExpressions[expression]);
-}
 
 void CatView::setToolSprite(rt::Object* tool, const std::vector<rt::SpriteRef>& sprites, int index) {
   if (!tool || index < 0 || index >= static_cast<int>(sprites.size())) return;
@@ -263,12 +258,7 @@ void CatView::sideTablePositioning() {
 
 // --------------------------------------------------------------- rat trap
 
-void CatView::ratTrapComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(ratTrap, true);
-  slide(ratTrap, ratTrapEndPoint, 0.5f, Ease::linear);
-  callLater("makingRatListenerOn", 0.5);
-}
+void CatView::ratTrapComesInn() { toolComesIn(ratTrap, ratTrapEndPoint, "makingRatListenerOn", 0.5); }
 
 void CatView::makingRatListenerOn() {
   show(trapArrow, true);
@@ -276,8 +266,7 @@ void CatView::makingRatListenerOn() {
 }
 
 void CatView::OnCollisionWithRatTrap() {
-  show(catEyeClose, false);
-  face(kFaceHurt);
+  looksHurt();
   show(trapArrow, false);
   slide(ratTrap, ratTrapPointingPoint, 0.5f, Ease::linear);
   callLater("trapShaking", 0.5);
@@ -300,26 +289,18 @@ void CatView::stopTrapShaking() {
 }
 
 void CatView::ratTrapGoesout() {
-  show(catEyeClose, true);
-  face(kFaceCalm);
-  slide(ratTrap, ratTrapStartPoint, 0.5f, Ease::easeInBack);
-  callLater("trashComesInn", 0.5);
+  looksCalm();
+  toolGoesOut(ratTrap, ratTrapStartPoint, "trashComesInn", 0.5);
 }
 
 // ----------------------------------------------------------------- leaves
 
-void CatView::trashComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(trash, true);
-  slide(trash, trashEndPoint, 0.5f, Ease::linear);
-  callLater("makingTrashListenerOn", 0.5);
-}
+void CatView::trashComesInn() { toolComesIn(trash, trashEndPoint, "makingTrashListenerOn", 0.5); }
 
 void CatView::makingTrashListenerOn() {
   // The leaves could be dragged all along; from now on the bin counts.
   enableCollider(trash, true);
-  show(leafHand, true);
-  slide(leafHand, leafHandEndPoint, 1, Ease::linear, LoopType::loop);
+  showHint(leafHand, leafHandEndPoint);
 }
 
 rt::Object* CatView::leafNamed(std::string_view name) const {
@@ -330,7 +311,7 @@ rt::Object* CatView::leafNamed(std::string_view name) const {
 }
 
 void CatView::OnCollisionWithTrash() {
-  show(leafHand, false);
+  hideHint(leafHand);
   rt::Object* leaf = leafNamed(currentItem());
   if (!leaf) return;
   slide(leaf, leafUpperEndPoint, 0.3f, Ease::linear);
@@ -351,18 +332,12 @@ rt::Routine CatView::leafGoesInn(rt::ObjectId leafId) {
   if (leafCount > 7) callLater("trashGoesout", 0.5);
 }
 
-void CatView::trashGoesout() {
-  slide(trash, trashStartPoint, 0.5f, Ease::easeInBack);
-  callLater("tweekerComesInn", 0.5);
-}
+void CatView::trashGoesout() { toolGoesOut(trash, trashStartPoint, "tweekerComesInn", 0.5); }
 
 // ----------------------------------------------------------------- thorns
 
 void CatView::tweekerComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(TweekerTool, true);
-  slide(TweekerTool, tweekerEndPoint, 0.5f, Ease::easeInBounce);
-  callLater("tweekerListenerOn", 0.6);
+  toolComesIn(TweekerTool, tweekerEndPoint, "tweekerListenerOn", 0.6, {.ease = Ease::easeInBounce});
 }
 
 void CatView::tweekerListenerOn() { enableListener(TweekerTool, true); }
@@ -370,9 +345,8 @@ void CatView::tweekerListenerOn() { enableListener(TweekerTool, true); }
 void CatView::tweekerBeginDrag() { setToolSprite(TweekerTool, TweekerSprite, kTweezersOpen); }
 
 void CatView::tweekerCollision() {
-  show(tweekerHand, false);
-  show(catEyeClose, false);
-  face(kFaceHurt);
+  hideHint(tweekerHand);
+  looksHurt();
   setToolSprite(TweekerTool, TweekerSprite, kTweezersHolding);
   slide(Tray, TrayEndPosition, 1, Ease::linear);
 
@@ -392,8 +366,7 @@ void CatView::tweekerCollision() {
 }
 
 void CatView::tweekerEndDrag() {
-  show(catEyeClose, true);
-  face(kFaceCalm);
+  looksCalm();
   slide(Tray, TrayStartPosition, 1, Ease::linear);
   setToolSprite(TweekerTool, TweekerSprite, kTweezersOpen);
   if (TweekerTool)
@@ -427,19 +400,16 @@ void CatView::CheckingTrayCollision() {
     // back; a slide started from the drop point would sweep them across the
     // tray and the cat, so they leave from their resting place.
     putToolAtRest(TweekerTool);
-    slide(TweekerTool, tweekerStartPoint, 0.5f, Ease::easeInBack);
-    callLater("rashRemoverComesInn", 1);
+    toolGoesOut(TweekerTool, tweekerStartPoint, "rashRemoverComesInn", 1);
   }
 }
 
-void CatView::tweekerGoesout() { slide(TweekerTool, tweekerStartPoint, 0.5f, Ease::easeInBack); }
+void CatView::tweekerGoesout() { toolGoesOut(TweekerTool, tweekerStartPoint); }
 
 // ----------------------------------------------------------------- rashes
 
 void CatView::rashRemoverComesInn() {
-  show(rashRemover, true);
-  slide(rashRemover, rashRemoverEndPoint, 0.5f, Ease::linear);
-  callLater("rashBrushListenerOn", 0.5);
+  toolComesIn(rashRemover, rashRemoverEndPoint, "rashBrushListenerOn", 0.5, {.toolSound = false});
 }
 
 void CatView::rashBrushListenerOn() {
@@ -455,28 +425,21 @@ void CatView::rashBrushEndDrag() {
   for (rt::Object* arrow : {rashArrow1, rashArrow2, rashArrow3, rashArrow4}) enableImage(arrow, false);
 }
 
-rt::Image* CatView::rashNamed(std::string_view name) const {
-  rt::Image* const rashes[] = {rash1, rash2, rash3, rash4};
-  if (name.size() == 5 && name.substr(0, 4) == "Rash" && name[4] >= '1' && name[4] <= '4')
-    return rashes[name[4] - '1'];
-  return nullptr;
-}
-
 void CatView::onCollisionWithRashBrush() {
   const std::string item = currentItem();
-  rt::Image* rash = rashNamed(item);
-  if (!rash) return;
-  loopRubbing(true);
   // One step per contact; single precision and no clamping, so a full rash
   // takes six contacts (five leave a faint rest above 0).
-  colorDecreases(rash, 0.2f);
-  if (rash->alpha() > 0) return;
+  const RubOutcome rubbed = rashes_.rub(*this, item);
+  if (rubbed == RubOutcome::NotASpot || rubbed == RubOutcome::AlreadyFaded) return;
+  loopRubbing(true);
+  if (rubbed == RubOutcome::Rubbed) return;
 
   loopRubbing(false);
-  show(firstChild(&rash->object()), false);
+  rt::Object* rash = objectOf(rashes_.picture(item));
+  show(firstChild(rash), false);
   if (item == "Rash2") show(rashArrow2, false);
-  enableCollider(&rash->object(), false);
-  starsAt(&rash->object());
+  enableCollider(rash, false);
+  starsAt(rash);
   ++rashCounter;
   logLine("valie is" + std::to_string(rashCounter));
   if (rashCounter > 3) rashBrushPositioning();
@@ -493,17 +456,13 @@ void CatView::rashBrushPositioning() {
 }
 
 void CatView::rashRemoverGoesout() {
-  slide(rashRemover, rashRemoverStartPoint, 0.5f, Ease::easeInBack);
-  callLater("rashCreamComesInn", 0.6);
+  toolGoesOut(rashRemover, rashRemoverStartPoint, "rashCreamComesInn", 0.6);
 }
 
 // ------------------------------------------------------------- rash cream
 
 void CatView::rashCreamComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(rashCream, true);
-  slide(rashCream, rashCreamEndPoint, 1, Ease::linear);
-  callLater("rashCreamListenerOn", 1);
+  toolComesIn(rashCream, rashCreamEndPoint, "rashCreamListenerOn", 1, {.time = 1});
 }
 
 void CatView::armCreamSpot(int spot) {
@@ -562,38 +521,28 @@ void CatView::rashCreamGoesToTable() {
 
 void CatView::rashCreamGoesout() {
   for (rt::Image* germ : {rashgerm1, rashgerm2, rashgerm3}) starsAt(objectOf(germ));
-  slide(rashCream, rashCreamStartPoint, 0.5f, Ease::easeInBack);
-  callLater("bandageComesInn", 0.6);
+  toolGoesOut(rashCream, rashCreamStartPoint, "bandageComesInn", 0.6);
 }
 
 // ---------------------------------------------------------- tail bandage
 
-void CatView::bandageComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  showObjectOf(bandage, true);
-  slide(objectOf(bandage), bandageEndPoint, 0.5f, Ease::linear);
-  callLater("bandageListenerOn", 0.5);
-}
+// The listener shows the bandage on the tail; the swelling under it stays
+// until the wrap-up takes the bandage off (taleBandgeGoesOut).
+void CatView::bandageComesInn() { toolComesIn(objectOf(bandage), bandageEndPoint, "bandageListenerOn", 0.5); }
 
 void CatView::bandageListenerOn() {
-  show(bandageHand, true);
-  slide(bandageHand, bandageHandEndPoint, 1, Ease::linear, LoopType::loop);
+  showHint(bandageHand, bandageHandEndPoint);
   enableListener(objectOf(bandage), true);
 }
 
 void CatView::onCollisionWithBandage() {
-  show(bandageHand, false);
+  hideHint(bandageHand);
   callLater("meatPlateComesInn", 0.5);
 }
 
 // ------------------------------------------------------------------- meat
 
-void CatView::meatPlateComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(meatPlate, true);
-  slide(meatPlate, plateEndPoint, 0.5f, Ease::linear);
-  callLater("meatPlateListenerOn", 0.5);
-}
+void CatView::meatPlateComesInn() { toolComesIn(meatPlate, plateEndPoint, "meatPlateListenerOn", 0.5); }
 
 void CatView::meatPlateListenerOn() { enableListener(meat, true); }
 
@@ -629,8 +578,7 @@ void CatView::meatEating3() {
 }
 
 void CatView::meatPlateGoesout() {
-  slide(meatPlate, plateStartPoint, 0.5f, Ease::easeInBack);
-  callLater("toolsCompleted", wrapUp_.toolsCompletedDelay);
+  toolGoesOut(meatPlate, plateStartPoint, "toolsCompleted", wrapUp_.toolsCompletedDelay);
 }
 
 // ---------------------------------------------------------------- wrap-up

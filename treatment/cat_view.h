@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/scene/type_builder.h"
+#include "treatment/rub_to_fade.h"
 #include "treatment/treatment_view.h"
 
 namespace game {
@@ -180,17 +181,15 @@ class CatView : public TreatmentView {
   rt::Object* healedAnimalEndPoint() const override { return newCatEndPoint; }
 
  private:
-  void face(int expression);
   void setToolSprite(rt::Object* tool, const std::vector<rt::SpriteRef>& sprites, int index);
   rt::Object* leafNamed(std::string_view name) const;
-  rt::Image* rashNamed(std::string_view name) const;
   void armCreamSpot(int spot);
   void creamMovement(int spot, float time, double next);
-  const std::string& currentItem() const;
 
   // The thorn the tweezers hold during this drag (index into WoodWounds),
   // -1 when none: only a held thorn counts as a drop into the tray.
   int heldThorn_ = -1;
+  RubToFade rashes_;  // "Rash1".."Rash4", brushed away
 };
 
 }  // namespace game

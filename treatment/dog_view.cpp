@@ -176,9 +176,25 @@ WrapUpSettings dogWrapUp() {
   return s;
 }
 
-constexpr int kFaceCalm = 0;
-constexpr int kFaceHurt = 1;
-constexpr int kStomachObjects = 6;
+// The scan's warning, then the stomach popup a step of the view opens; it
+// closes once the six objects are in the bin.
+WarningPopupSettings stomachPopupSettings() {
+  WarningPopupSettings s;
+  s.warningCue = true;
+  s.openCue = true;
+  s.afterOpen = "trashComesInn";
+  s.afterOpenDelay = 0.5;
+  s.itemsToClose = 6;
+  s.closeMethod = "popupClose";
+  s.closeDelay = 1;
+  s.closeCue = false;
+  s.exit = PopupExit::Deactivate;
+  s.afterClose = "injectionComesInn";
+  s.afterCloseDelay = 1.5;
+  return s;
+}
+
+constexpr double kPushedToTable = 1.1;  // plunger pushed -> usedInjectionTablePoint
 constexpr const char* kStomachTag = "stomachobjects";
 
 void scanningLoop(bool on) {
@@ -187,23 +203,20 @@ void scanningLoop(bool on) {
 
 }  // namespace
 
-DogView::DogView() : TreatmentView(dogWrapUp(), MotionSettings{0.05f, FillOutStyle::SingleStep}) {}
+DogView::DogView()
+    : TreatmentView(dogWrapUp(), MotionSettings{0.05f, FillOutStyle::SingleStep}),
+      stomach_(stomachPopupSettings()),
+      syringe_(*this,
+               {&injection, &injectionHitPoint, &injectionUsed, &injectionHandle, &injectionHandleEndPoint,
+                &surringeImage, &injectionFlag},
+               kPushedToTable) {
+  useFace(&expressions, &faceImages, &eyeClose);
+}
 
 void DogView::awake() {
   cuts_.addWound("Cut1", cut1, bandage1EndPoint);
   cuts_.addWound("Cut2", cut2, bandage2EndPoint);
   callLater("SetViewContents", 0.1);
-}
-
-const std::string& DogView::currentItem() const {
-  static const std::string none;
-  GameManager* gm = gameManager();
-  return gm ? gm->currentItem : none;
-}
-
-void DogView::face(int expression) {
-  if (expressions && expression >= 0 && expression < static_cast<int>(faceImages.size()))
-    expressions->setSprite(faceImages[expression]);
 }
 
 // ------------------------------------------------------------------ intro
@@ -239,17 +252,13 @@ void DogView::sideTablePositioning() {
 // ---------------------------------------------------------------- scanner
 
 void DogView::scannerMachineComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(scannerMachine, true);
-  slide(scannerMachine, scannerMachineEndPoint, 0.5f, Ease::linear);
-  callLater("makingScannerListenerOn", 0.5);
+  toolComesIn(scannerMachine, scannerMachineEndPoint, "makingScannerListenerOn", 0.5);
 }
 
 void DogView::makingScannerListenerOn() { enableListener(scanner, true); }
 
 void DogView::scannerBeginDrag() {
-  face(kFaceHurt);
-  show(eyeClose, false);
+  looksHurt();
   if (!blankImage) return;
   rt::tween::resume(*blankImage);
   // The scan picture sweeps while the scanner is held.
@@ -274,15 +283,13 @@ void DogView::onCollisionWithScanner() {
 void DogView::scannerWorking() {
   show(blankImage, false);
   show(scanImage, true);
-  show(warningImage, true);
-  cue(&SoundManager::playWarningSound);
+  stomach_.showWarning(warningImage);
   callLater("scanneGoesOut", 2.5);
 }
 
 void DogView::scanneGoesOut() {
-  face(kFaceCalm);
-  show(eyeClose, true);
-  show(warningImage, false);
+  looksCalm();
+  WarningPopup::hideWarning(warningImage);
   slide(scanner, scannerStartPoint, 0.5f, Ease::linear);
   callLater("scannerMachineGoesOut", 1);
 }
@@ -294,24 +301,13 @@ void DogView::scannerMachineGoesOut() {
 
 // ---------------------------------------------------------------- stomach
 
-void DogView::stomachPopupActive() {
-  cue(&SoundManager::PlayPopupCloseSound);
-  show(stomachPopup, true);
-  callLater("trashComesInn", 0.5);
-}
+void DogView::stomachPopupActive() { stomach_.open(*this, stomachPopup); }
 
-void DogView::trashComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(trash, true);
-  slide(trash, trashEndPoint, 0.5f, Ease::linear);
-  callLater("makingTrashListenerOn", 0.5);
-}
+void DogView::trashComesInn() { toolComesIn(trash, trashEndPoint, "makingTrashListenerOn", 0.5); }
 
 void DogView::makingTrashListenerOn() {
-  show(picker, true);
-  slide(picker, pickerEndPoint, 0.5f, Ease::linear);
   enableCollider(trash, true);
-  callLater("pickerListenerOn", 0.5);
+  toolComesIn(picker, pickerEndPoint, "pickerListenerOn", 0.5, {.toolSound = false});
 }
 
 void DogView::pickerListenerOn() { enableListener(picker, true); }
@@ -405,12 +401,11 @@ void DogView::pickerAgaiActive() {
   if (ParticleManger* pm = ParticleManger::instance())
     if (trashUpperPoint) pm->showTrashParticle(trashUpperPoint);
   slide(picker, pickerEndPoint, 0.5f, Ease::linear);
-  ++itemsPick;
+  // The sixth object schedules popupClose.
+  const ItemOutcome picked = stomach_.itemDone(*this, itemsPick);
+  if (picked == ItemOutcome::NotCounted) return;
   logLine("itemsPick " + std::to_string(itemsPick));
-  if (itemsPick >= kStomachObjects) {
-    slide(trash, basketStartPoint, 0.5f, Ease::linear);
-    callLater("popupClose", 1);
-  }
+  if (picked == ItemOutcome::Closes) slide(trash, basketStartPoint, 0.5f, Ease::linear);
 }
 
 void DogView::makingColliderOff() {
@@ -425,80 +420,51 @@ void DogView::makingColliderOn() {
     if (o && o->parent() != trash.get()) enableCollider(o, true);
 }
 
-void DogView::trashGoesout() { slide(trash, trashStartPoint, 0.5f, Ease::easeInBack); }
+void DogView::trashGoesout() { toolGoesOut(trash, trashStartPoint); }
 
-void DogView::popupClose() {
-  show(stomachPopup, false);
-  pointAt(dogBody);
-  callLater("injectionComesInn", 1.5);
-}
+void DogView::popupClose() { stomach_.close(*this, stomachPopup, dogBody); }
 
 // -------------------------------------------------------------- injection
 
 void DogView::injectionComesInn() {
-  show(injection, true);
-  slide(injection, injectionEndPoint, 0.5f, Ease::linear);
-  callLater("makingInjectionListenerOn", 0.5);
+  toolComesIn(injection, injectionEndPoint, "makingInjectionListenerOn", 0.5, {.toolSound = false});
 }
 
 void DogView::makingInjectionListenerOn() {
-  SwellingBandage::startHint(*this, injectionHand, injectionHandEndPoint);
+  showHint(injectionHand, injectionHandEndPoint);
   enableListener(injection, true);
 }
 
 void DogView::onCollisionWithInjection() {
-  face(kFaceHurt);
-  show(eyeClose, false);
-  show(injectionHand, false);
+  looksHurt();
+  hideHint(injectionHand);
   cue(&SoundManager::PlayDogSound);
-  slide(injection, injectionHitPoint, 0.5f, Ease::linear);
-  callLater("injectionRotate", 0.5);
+  syringe_.toHitPoint();
 }
 
-void DogView::injectionRotate() {
-  turnTo(injection, 60, 0.5f, Ease::linear, LoopType::none);
-  callLater("usedInjectionActive", 0.5);
-}
-
-void DogView::usedInjectionActive() {
-  show(injectionUsed, true);
-  show(injection, false);
-  injectionFlag = true;
-}
-
-void DogView::OnDragSurringe() {
-  if (!injectionFlag) return;  // the plunger is pushed once
-  cue(&SoundManager::playInjectionSound);
-  slide(injectionHandle, injectionHandleEndPoint, 1, Ease::linear);
-  fillOut(surringeImage);
-  injectionFlag = false;
-  callLater("usedInjectionTablePoint", 1.1);
-}
+void DogView::injectionRotate() { syringe_.rotate(); }
+void DogView::usedInjectionActive() { syringe_.showInPlace(); }
+// A drag on the syringe in place pushes the plunger, once.
+void DogView::OnDragSurringe() { syringe_.pushPlunger(); }
 
 void DogView::usedInjectionTablePoint() { injectionGoesout(); }
 
 void DogView::injectionGoesout() {
-  face(kFaceCalm);
-  show(eyeClose, true);
+  looksCalm();
   pointAt(injectionHitPoint);
-  slide(injectionUsed, injectionStartPoint, 0.5f, Ease::easeInBack);
-  callLater("medicineTrayComesInn", 0.7);
+  toolGoesOut(injectionUsed, injectionStartPoint, "medicineTrayComesInn", 0.7);
 }
 
 // --------------------------------------------------------------- medicine
 
 void DogView::medicineTrayComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(medicineTray, true);
-  slide(medicineTray, medicineTrayEndPoint, 0.5f, Ease::linear);
-  callLater("makingMedicineListenerOn", 0.5);
+  toolComesIn(medicineTray, medicineTrayEndPoint, "makingMedicineListenerOn", 0.5);
 }
 
 void DogView::makingMedicineListenerOn() { enableListener(medicine, true); }
 
 void DogView::onCollisionOfMedicine() {
-  face(kFaceHurt);
-  show(eyeClose, false);
+  looksHurt();
   slide(medicine, medicineMouthPoint, 0.5f, Ease::linear);
   callLater("scaleOutMedicine", 0.5);
 }
@@ -510,25 +476,21 @@ void DogView::scaleOutMedicine() {
 }
 
 void DogView::medicineTrayGoesout() {
-  face(kFaceCalm);
-  show(eyeClose, true);
+  looksCalm();
   pointAt(dogFace);
-  slide(medicineTray, medicineTrayStartPoint, 0.5f, Ease::easeInBack);
-  callLater("bandageBoxComesInn", 0.7);
+  toolGoesOut(medicineTray, medicineTrayStartPoint, "bandageBoxComesInn", 0.7);
 }
 
 // --------------------------------------------------------------- plasters
 
 void DogView::bandageBoxComesInn() {
-  SwellingBandage::bringIn(*this, bandageBox, bandageBoxEndPoint, 0.5f, &SoundManager::PlayToolComesSound);
-  callLater("makingBandage1ListenerOn", 0.5);
+  toolComesIn(bandageBox, bandageBoxEndPoint, "makingBandage1ListenerOn", 0.5);
 }
 
 void DogView::makingBandage1ListenerOn() { enableListener(bandage1, true); }
 
 void DogView::onCollisionWithPaster1() {
-  face(kFaceHurt);
-  show(eyeClose, false);
+  looksHurt();
   cue(&SoundManager::PlayCollisionSound);
   const int cut = cuts_.woundNamed(currentItem());
   if (cut < 0) return;
@@ -559,21 +521,15 @@ void DogView::checkPlasterCounter() {
 }
 
 void DogView::bandageBoxGoesout() {
-  face(kFaceCalm);
-  show(eyeClose, true);
-  slide(bandageBox, bandageBoxStartPoint, 0.5f, Ease::easeInBack);
-  callLater("meatPlateComesInn", 0.7);
+  looksCalm();
+  toolGoesOut(bandageBox, bandageBoxStartPoint, "meatPlateComesInn", 0.7);
 }
 
 // ------------------------------------------------------------------- meat
 
 void DogView::meatPlateComesInn() {
-  face(kFaceCalm);
-  show(eyeClose, true);
-  cue(&SoundManager::PlayToolComesSound);
-  show(meatPlate, true);
-  slide(meatPlate, plateEndPoint, 0.5f, Ease::linear);
-  callLater("meatPlateListenerOn", 0.5);
+  looksCalm();
+  toolComesIn(meatPlate, plateEndPoint, "meatPlateListenerOn", 0.5);
 }
 
 void DogView::meatPlateListenerOn() { enableListener(meat, true); }
@@ -596,8 +552,7 @@ void DogView::meatEating2() { meatBite(meatEatingPoint2, true, "meatEating3", 0.
 void DogView::meatEating3() { meatBite(meatEatingPoint3, false, "plateGoesOut", 0.6); }
 
 void DogView::plateGoesOut() {
-  slide(meatPlate, plateStartPoint, 0.5f, Ease::easeInBack);
-  callLater("toolsCompleted", wrapUp_.toolsCompletedDelay);
+  toolGoesOut(meatPlate, plateStartPoint, "toolsCompleted", wrapUp_.toolsCompletedDelay);
 }
 
 // ---------------------------------------------------------------- wrap-up

@@ -13,7 +13,9 @@
 
 #include "platform/scene/type_builder.h"
 #include "treatment/swelling_bandage.h"
+#include "treatment/syringe_injection.h"
 #include "treatment/treatment_view.h"
+#include "treatment/warning_popup.h"
 
 namespace game {
 
@@ -188,7 +190,6 @@ class DogView : public TreatmentView {
   rt::Object* popupBody() const override { return popupChild; }
 
  private:
-  void face(int expression);
   void setPickerSprite(const rt::SpriteRef& sprite);
   // The picker's first child when it is a stomach object, else null.
   rt::Object* heldStomachObject() const;
@@ -196,9 +197,10 @@ class DogView : public TreatmentView {
   // any other name.
   bool stomachObject(std::string_view name, rt::Object*& obj, rt::Object*& pickPoint) const;
   void meatBite(rt::Object* point, bool bite, const char* next, double delay);
-  const std::string& currentItem() const;
 
   SwellingBandage cuts_;  // "Cut1" and "Cut2", covered by the two plasters
+  WarningPopup stomach_;      // the scan's warning and the stomach popup, closed by the sixth object
+  SyringeInjection syringe_;  // the injection and its plunger
 };
 
 }  // namespace game

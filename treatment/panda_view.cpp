@@ -143,9 +143,9 @@ SpoonFeedingSettings pandaFeeding() {
   return s;
 }
 
-constexpr int kFaceCalm = 0;
-constexpr int kFaceHurt = 1;
 constexpr int kXrayStepsToScan = 200;
+constexpr int kHeadSwelling = 0;  // wounds of swellings_, in the order awake adds them
+constexpr int kArmSwelling = 1;
 // Where the x-ray picture sits against the machine's displacement, in the
 // units of the picture's parent: the layout the template is drawn for.
 constexpr float kXrayOffsetX = -370;
@@ -159,18 +159,17 @@ PandaView::PandaView()
       feeding_(*this,
                {&plate, &plateEndPoint, &plateStartPoint, &spoon, &spoonEndPoint, &spoonMouthPoint,
                 &mouth, &spoonSprites, &eatingCounter},
-               pandaFeeding()) {}
+               pandaFeeding()) {
+  useFace(&expressions, &faceImages);
+}
 
 void PandaView::awake() {
   // The listener reads the scene name from the first contact on, so it is
   // written as soon as the view exists, before its set-up runs.
   if (GameManager* gm = gameManager()) gm->currentScene = GameUtils::PANDA_VIEW_SCENE;
+  swellings_.addWound("HeadBandage", headSwell);
+  swellings_.addWound("ArmBandage", armSwell);
   callLater("SetViewContents", 0.1);
-}
-
-void PandaView::face(int expression) {
-  if (expressions && expression >= 0 && expression < static_cast<int>(faceImages.size()))
-    expressions->setSprite(faceImages[expression]);
 }
 
 // ------------------------------------------------------------------ intro
@@ -198,10 +197,7 @@ void PandaView::sideTablePositioning() {
 // ------------------------------------------------------------------ x-ray
 
 void PandaView::xrayMachineComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(XrayMachine, true);
-  slide(XrayMachine, xrayMachineEndPoint, 0.5f, Ease::linear);
-  callLater("xrayMachineListenerOn", 0.6);
+  toolComesIn(XrayMachine, xrayMachineEndPoint, "xrayMachineListenerOn", 0.6);
 }
 
 void PandaView::xrayMachineListenerOn() { enableListener(XrayMachine, true); }
@@ -212,7 +208,7 @@ void PandaView::xrayMachineBeginDrag() {
 }
 
 void PandaView::xrayMachineDrag() {
-  face(kFaceHurt);
+  looksHurt();
   if (XrayMachine && xrayimage) {
     // The picture moves against the machine, so it holds still on screen
     // while the window passes over it.
@@ -240,11 +236,10 @@ void PandaView::onCollisionWithXrayMachine() {}
 void PandaView::xrayMachineShake() {
   shake(XrayMachine);
   if (XrayMachine) rt::tween::pause(*XrayMachine);  // holds the shake just started
-  slide(XrayMachine, xrayMachineStartPoint, 0.5f, Ease::easeInBack);
-  callLater("bonesPopupActive", 0.3);
+  toolGoesOut(XrayMachine, xrayMachineStartPoint, "bonesPopupActive", 0.3);
 }
 
-void PandaView::xrayMachineGoOutside() { slide(XrayMachine, xrayMachineStartPoint, 0.5f, Ease::easeInBack); }
+void PandaView::xrayMachineGoOutside() { toolGoesOut(XrayMachine, xrayMachineStartPoint); }
 
 void PandaView::bonesPopupActive() { bones_.showWarning(warningImage); }
 
@@ -256,62 +251,56 @@ void PandaView::OnCollisionWithBones() { bones_.itemDone(*this, boneCounter); }
 
 void PandaView::bonesPopupClose() {
   // The sparkle shows where the (now hidden) warning button was.
-  if (bones_.close(*this, bonesPopup, warningImage)) face(kFaceCalm);
+  if (bones_.close(*this, bonesPopup, warningImage)) looksCalm();
 }
 
 // --------------------------------------------------------------- bandages
 
-void PandaView::bandageComesInn(rt::Object* tool, const char* listenerOn) {
-  cue(&SoundManager::PlayToolComesSound);
-  show(tool, true);
-  slide(tool, bandageEndPoint, 0.5f, Ease::linear);
-  callLater(listenerOn, 0.5);
-}
-
-void PandaView::bandageListenerOn(rt::Object* tool, rt::Object* hand, rt::Object* handEnd) {
-  show(hand, true);
-  slide(hand, handEnd, 1, Ease::linear, LoopType::loop);
-  enableListener(tool, true);
-}
-
-void PandaView::bandagePlaced(rt::Object* hand, rt::Object* swell, const char* next) {
-  face(kFaceHurt);
-  show(hand, false);
-  show(swell, false);
-  callLater(next, 1);
-}
-
 void PandaView::headBandageComesInn() {
-  face(kFaceCalm);
-  bandageComesInn(headBandage, "headBandageListenerOn");
+  looksCalm();
+  toolComesIn(headBandage, bandageEndPoint, "headBandageListenerOn", 0.5);
 }
 
-void PandaView::headBandageListenerOn() { bandageListenerOn(headBandage, headBandageHand, headHandEndPOint); }
+void PandaView::headBandageListenerOn() {
+  showHint(headBandageHand, headHandEndPOint);
+  enableListener(headBandage, true);
+}
 
-void PandaView::onCollisionWithHadBandage() { bandagePlaced(headBandageHand, headSwell, "armBandageComesInn"); }
+// The listener has already shown the bandage on the swelling.
+void PandaView::onCollisionWithHadBandage() {
+  looksHurt();
+  hideHint(headBandageHand);
+  swellings_.cover(kHeadSwelling);
+  callLater("armBandageComesInn", 1);
+}
 
-void PandaView::armBandageComesInn() { bandageComesInn(ArmBandage, "ArmBandageListenerOn"); }
+void PandaView::armBandageComesInn() {
+  toolComesIn(ArmBandage, bandageEndPoint, "ArmBandageListenerOn", 0.5);
+}
 
 void PandaView::ArmBandageListenerOn() {
-  face(kFaceCalm);
-  bandageListenerOn(ArmBandage, armHand, armHandEndPoint);
+  looksCalm();
+  showHint(armHand, armHandEndPoint);
+  enableListener(ArmBandage, true);
 }
 
-void PandaView::onCollisionWithArmBandage() { bandagePlaced(armHand, armSwell, "medicineTrayComesInn"); }
+void PandaView::onCollisionWithArmBandage() {
+  looksHurt();
+  hideHint(armHand);
+  swellings_.cover(kArmSwelling);
+  callLater("medicineTrayComesInn", 1);
+}
 
 // --------------------------------------------------------------- medicine
 
 void PandaView::medicineTrayComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(medicineTray, true);
-  slide(medicineTray, medicineTrayEndPoint, 0.5f, Ease::linear);
-  callLater("makingMedicineListenerOn", 0.5);
+  toolComesIn(medicineTray, medicineTrayEndPoint, "makingMedicineListenerOn", 0.5);
 }
 
 void PandaView::makingMedicineListenerOn() { enableListener(medicine, true); }
 
 void PandaView::onCollisionOfMedicine() {
-  face(kFaceHurt);
+  looksHurt();
   cue(&SoundManager::playmedicineSound);
   slide(medicine, medicineMouthPoint, 0.5f, Ease::linear);
   callLater("scaleOutMedicine", 0.5);
@@ -324,8 +313,7 @@ void PandaView::scaleOutMedicine() {
 
 void PandaView::medicineTrayGoesout() {
   pointAt(pandaFace);
-  slide(medicineTray, medicineTrayStartPoint, 0.5f, Ease::easeInBack);
-  callLater("plateComesInn", 0.7);
+  toolGoesOut(medicineTray, medicineTrayStartPoint, "plateComesInn", 0.7);
 }
 
 // ------------------------------------------------------------------- food
@@ -334,9 +322,8 @@ void PandaView::plateComesInn() { feeding_.plateComesInn(); }
 void PandaView::spoonListenerOn() { feeding_.spoonListenerOn(); }
 
 void PandaView::onCollisionSpoonWithMouth() {
-  face(kFaceCalm);
-  GameManager* gm = gameManager();
-  feeding_.spoonTouched(gm ? std::string_view(gm->currentItem) : std::string_view());
+  looksCalm();
+  feeding_.spoonTouched(currentItem());
 }
 
 void PandaView::spoonEmpty() { feeding_.spoonEmpty(); }

@@ -11,6 +11,7 @@
 
 #include "platform/scene/type_builder.h"
 #include "treatment/spoon_feeding.h"
+#include "treatment/swelling_bandage.h"
 #include "treatment/treatment_view.h"
 #include "treatment/warning_popup.h"
 
@@ -136,13 +137,8 @@ class PandaView : public TreatmentView {
   rt::Object* healedAnimalEndPoint() const override { return newPandaEndPoint; }
 
  private:
-  void face(int expression);
-  // A bandage tool slides onto the table; its hint loops once it is there.
-  void bandageComesInn(rt::Object* tool, const char* listenerOn);
-  void bandageListenerOn(rt::Object* tool, rt::Object* hand, rt::Object* handEnd);
-  void bandagePlaced(rt::Object* hand, rt::Object* swell, const char* next);
-
   WarningPopup bones_;
+  SwellingBandage swellings_;  // the head and the arm swelling, each hidden under its bandage
   SpoonFeeding feeding_;
 };
 

@@ -17,6 +17,12 @@ int RubToFade::spotIndex(std::string_view name) const {
   return -1;
 }
 
+rt::Image* RubToFade::picture(std::string_view name) const {
+  const int i = spotIndex(name);
+  if (i < 0 || spots_[i].pictures.empty()) return nullptr;
+  return spots_[i].pictures.front();
+}
+
 bool RubToFade::spotFaded(int spot) const {
   return spot >= 0 && spot < static_cast<int>(spots_.size()) && spots_[spot].faded;
 }

@@ -62,6 +62,9 @@ class RubToFade {
   bool finished() const { return finished_; }
   bool spotFaded(int spot) const;
   int spotIndex(std::string_view name) const;  // -1 when unknown
+  // The first picture of the spot of that name: what the view marks when it
+  // fades (stars, its collider). Null when unknown or gone.
+  rt::Image* picture(std::string_view name) const;
 
  private:
   struct Spot {

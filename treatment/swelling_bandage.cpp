@@ -1,7 +1,5 @@
 #include "treatment/swelling_bandage.h"
 
-#include "core/sound_manager.h"
-
 namespace game {
 
 int SwellingBandage::addWound(std::string name, rt::Object* swelling, rt::Object* place) {
@@ -40,25 +38,6 @@ int SwellingBandage::cover(int wound) {
   w.covered = true;
   if (w.swelling) w.swelling->setActive(false);
   return ++covered_;
-}
-
-void SwellingBandage::bringIn(MotionView& view, rt::Object* tool, rt::Object* restPoint, float time,
-                              void (SoundManager::*cue)()) {
-  if (cue)
-    if (SoundManager* sm = SoundManager::instance()) (sm->*cue)();
-  if (!tool) return;
-  tool->setActive(true);
-  if (restPoint) view.MoveAction(tool, restPoint, time, rt::Ease::linear, rt::LoopType::none);
-}
-
-void SwellingBandage::startHint(MotionView& view, rt::Object* hint, rt::Object* endPoint, float period) {
-  if (!hint) return;
-  hint->setActive(true);
-  if (endPoint) view.MoveAction(hint, endPoint, period, rt::Ease::linear, rt::LoopType::loop);
-}
-
-void SwellingBandage::stopHint(rt::Object* hint) {
-  if (hint) hint->setActive(false);
 }
 
 }  // namespace game

@@ -1,7 +1,9 @@
 // A bandage (or plaster) laid on a swelling or a cut, which then disappears
 // under it. The helper keeps a view's wounds by name, remembers which wound
 // a bandage is on its way to, and counts every wound once when it is
-// covered. Cues, faces, hints, delays and the next step stay with the view.
+// covered. Cues, faces, hints, delays and the next step stay with the view;
+// a bandage tool comes in and hints through TreatmentView's toolComesIn and
+// showHint, like any other tool.
 //
 // Usage, in a patient view (names and numbers are the view's own):
 //
@@ -9,10 +11,6 @@
 //   // once the template's references are bound (awake):
 //   cuts_.addWound("Cut1", cut1, bandage1EndPoint);
 //   cuts_.addWound("Cut2", cut2, bandage2EndPoint);
-//   // a bandage tool (or its box) comes in; its listener goes on later:
-//   SwellingBandage::bringIn(*this, bandageBox, bandageBoxEndPoint, 0.5f,
-//                            &SoundManager::PlayToolComesSound);
-//   SwellingBandage::startHint(*this, hand, handEndPoint);  // optional
 //   // in the tool's contact receiver, with what the listener recorded:
 //   const int cut = cuts_.woundNamed(currentItem);
 //   if (cut < 0) return;                             // no wound of this view
@@ -33,8 +31,6 @@
 #include "platform/scene/ref.h"
 
 namespace game {
-
-class SoundManager;
 
 class SwellingBandage {
  public:
@@ -61,15 +57,6 @@ class SwellingBandage {
   // Hides the wound's picture and counts it, once per wound. Returns the
   // number of wounds covered.
   int cover(int wound);
-
-  // A bandage tool (or the box it lies in) comes in: it is switched on and
-  // slides to `restPoint` in `time` seconds, linear, with an optional cue.
-  static void bringIn(MotionView& view, rt::Object* tool, rt::Object* restPoint, float time,
-                      void (SoundManager::*cue)() = nullptr);
-  // A pointing hint that slides from its place to `endPoint` and starts
-  // again every `period` seconds until it is switched off.
-  static void startHint(MotionView& view, rt::Object* hint, rt::Object* endPoint, float period = 1);
-  static void stopHint(rt::Object* hint);
 
  private:
   struct Wound {

@@ -156,7 +156,23 @@ constexpr float kSteamStep = 0.1f;    // alpha per towel touch
 constexpr double kBathroomBatchEvery = 5;
 constexpr float kBathroomBubbleY = -690;
 
-rt::Object* objectOf(rt::Component* c) { return c ? &c->object() : nullptr; }
+// Opened by the mirror at the mouth (no warning, no cue); the second teeth
+// layer brushed away takes the foam off, then the popup closes.
+WarningPopupSettings teethPopupSettings() {
+  WarningPopupSettings s;
+  s.warningCue = false;
+  s.openCue = false;
+  s.afterOpen = "dirtPickeComesInn";
+  s.afterOpenDelay = 0.5;
+  s.itemsToClose = kTeethLayers;
+  s.closeMethod = "bubblesOff";  // which schedules popupClose
+  s.closeDelay = 2;
+  s.closeCue = true;
+  s.exit = PopupExit::Deactivate;
+  s.afterClose = "mirrorGoesOut";
+  s.afterCloseDelay = 0.5;
+  return s;
+}
 
 // The tool's listener is switched on: its stage is still running.
 bool isListenerOn(rt::Object* tool) {
@@ -169,7 +185,7 @@ bool isListenerOn(rt::Object* tool) {
 
 TigerView::TigerView()
     : TreatmentView(tigerWrapUp()), teeth_(kTeethStep), scrub_(kScrubStep, kSoapBubbles),
-      steam_(kSteamStep) {}
+      steam_(kSteamStep), teethPopup_(teethPopupSettings()) {}
 
 void TigerView::awake() { callLater("SetViewContents", 0.1); }
 
@@ -196,12 +212,6 @@ rt::Object* TigerView::copyBubble(rt::Object* parent, float dx, float dy) {
   copy.setParent(parent, false);
   copy.setLocalPosition(at);
   return &copy;
-}
-
-void TigerView::hint(rt::Object* hand, rt::Object* endPoint) {
-  if (!hand) return;
-  show(hand, true);
-  slide(hand, endPoint, 1, Ease::linear, LoopType::loop);
 }
 
 // The towel as it lies on the table (own picture) or as it is held (its
@@ -250,46 +260,35 @@ void TigerView::instantiateAgain() { instantiateBathroomBubbles(); }
 
 // ---------------------------------------------------------------- mirror
 
-void TigerView::mirrorComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(mirror, true);
-  slide(mirror, mirrorEndPoint, 0.5f, Ease::linear);
-  callLater("mirrorListenerOn", 0.5);
-}
+void TigerView::mirrorComesInn() { toolComesIn(mirror, mirrorEndPoint, "mirrorListenerOn", 0.5); }
 
 void TigerView::mirrorListenerOn() {
-  hint(mirrorHand, mirrorHandEndPoint);
+  showHint(mirrorHand, mirrorHandEndPoint);
   enableListener(mirror, true);
 }
 
 void TigerView::OnCollisionOfMirror() {
-  show(mirrorHand, false);
+  hideHint(mirrorHand);
   cue(&SoundManager::PlayCollisionSound);
   slide(mirror, mirrorMouthPoint, 0.5f, Ease::linear);
   callLater("teethPopupOpen", 1);
 }
 
-void TigerView::teethPopupOpen() {
-  show(teethPopup, true);
-  callLater("dirtPickeComesInn", 0.5);
-}
+void TigerView::teethPopupOpen() { teethPopup_.open(*this, teethPopup); }
 
 // ----------------------------------------------------------- dirt picker
 
 void TigerView::dirtPickeComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(dirtPicker, true);
-  slide(dirtPicker, DirtPicketEndPoint, 0.5f, Ease::linear);
-  callLater("dirtPickerListenerOn", 0.5);
+  toolComesIn(dirtPicker, DirtPicketEndPoint, "dirtPickerListenerOn", 0.5);
 }
 
 void TigerView::dirtPickerListenerOn() {
-  hint(dirtPickerHand, dirtPickerHandEndPoint);
+  showHint(dirtPickerHand, dirtPickerHandEndPoint);
   enableListener(dirtPicker, true);
 }
 
 void TigerView::OnCollisuonDirtPicker() {
-  show(dirtPickerHand, false);
+  hideHint(dirtPickerHand);
   ++teethCounter;
   cue(&SoundManager::PlayCollisionSound);
   // The picker stays switched on for pieces only while its stage lasts: a
@@ -302,17 +301,13 @@ void TigerView::OnCollisuonDirtPicker() {
 }
 
 void TigerView::dirtPickerGoesOut() {
-  slide(dirtPicker, DirtPickerStartPoint, 0.5f, Ease::easeInBack);
-  callLater("toothBrushComesInn", 0.7);
+  toolGoesOut(dirtPicker, DirtPickerStartPoint, "toothBrushComesInn", 0.7);
 }
 
 // ------------------------------------------------------------ tooth brush
 
 void TigerView::toothBrushComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(toothBrush, true);
-  slide(toothBrush, toothBrushEndPoint, 0.5f, Ease::linear);
-  callLater("toothBrushListenerOn", 0.5);
+  toolComesIn(toothBrush, toothBrushEndPoint, "toothBrushListenerOn", 0.5);
 }
 
 void TigerView::toothBrushListenerOn() {
@@ -320,19 +315,17 @@ void TigerView::toothBrushListenerOn() {
     teeth_.addSpot("TeethUpperDirt", {teethUpperDirt});
     teeth_.addSpot("TeethLowerDirt", {teethLowerDirt});
   }
-  hint(toothBrushHand, toothBrushHandEndPoint);
+  showHint(toothBrushHand, toothBrushHandEndPoint);
   enableListener(toothBrush, true);
 }
 
 void TigerView::onCollisionWithToothBrush() {
-  GameManager* gm = gameManager();
-  if (!gm) return;
-  const std::string layerName = gm->currentItem;
+  const std::string layerName = currentItem();
   const RubOutcome rubbed = teeth_.rub(*this, layerName);
   // A layer already brushed away (a move that came before the brush's
   // contact with it ended) neither foams nor counts again.
   if (rubbed == RubOutcome::NotASpot || rubbed == RubOutcome::AlreadyFaded) return;
-  show(toothBrushHand, false);
+  hideHint(toothBrushHand);
   if (SoundManager* sm = SoundManager::instance()) sm->PlayBrushingLoop(true);
   copyBubble(bubbleParent, 100, 0);
   if (rubbed == RubOutcome::Rubbed) return;
@@ -344,19 +337,18 @@ void TigerView::onCollisionWithToothBrush() {
   checkDirtCounter();
 }
 
+// The second layer ends the brushing and schedules bubblesOff, which
+// closes the popup.
 void TigerView::checkDirtCounter() {
-  if (dirtCounter != kTeethLayers) return;
+  if (teethPopup_.checkItems(*this, dirtCounter) != ItemOutcome::Closes) return;
   if (SoundManager* sm = SoundManager::instance()) sm->PlayBrushingLoop(false);
   enableListener(toothBrush, false);
   enableCollider(toothBrush, false);
   slide(toothBrush, toothBrushEndPoint, 0.5f, Ease::linear);
   callLater("toothBrushGoesOut", 0.6);
-  callLater("bubblesOff", 2);
 }
 
-void TigerView::toothBrushGoesOut() {
-  slide(toothBrush, toothBrushStartPoint, 0.5f, Ease::easeInBack);
-}
+void TigerView::toothBrushGoesOut() { toolGoesOut(toothBrush, toothBrushStartPoint); }
 
 void TigerView::bubblesOff() {
   show(bubbleParent, false);
@@ -365,34 +357,27 @@ void TigerView::bubblesOff() {
 }
 
 void TigerView::popupClose() {
-  cue(&SoundManager::PlayPopupCloseSound);
-  show(teethPopup, false);
-  slide(mirror, mirrorEndPoint, 0.4f, Ease::linear);
-  callLater("mirrorGoesOut", 0.5);
+  if (teethPopup_.close(*this, teethPopup)) slide(mirror, mirrorEndPoint, 0.4f, Ease::linear);
 }
 
 void TigerView::mirrorGoesOut() {
   pointAt(tigerFace);
-  slide(mirror, mirrorStartPoint, 0.5f, Ease::easeInBack);
-  callLater("lotionBottleComesInn", 1);
+  toolGoesOut(mirror, mirrorStartPoint, "lotionBottleComesInn", 1);
 }
 
 // ----------------------------------------------------------------- lotion
 
 void TigerView::lotionBottleComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(lotionBottle, true);
-  slide(lotionBottle, lotionBottleEndPoint, 0.5f, Ease::linear);
-  callLater("lotionBottleListenerOn", 0.7);
+  toolComesIn(lotionBottle, lotionBottleEndPoint, "lotionBottleListenerOn", 0.7);
 }
 
 void TigerView::lotionBottleListenerOn() {
-  hint(lotionHand, lotionHandEndPoint);
+  showHint(lotionHand, lotionHandEndPoint);
   enableListener(lotionBottle, true);
 }
 
 void TigerView::OnCollisionWithLotionBottle() {
-  show(lotionHand, false);
+  hideHint(lotionHand);
   slide(lotionBottle, lotionBottleAbovePoint, 0.5f, Ease::linear);
   callLater("bottleRotate", 0.5);
 }
@@ -419,23 +404,17 @@ void TigerView::bottleGoesEndPoint() {
 }
 
 void TigerView::lotionBottleGoesOut() {
-  slide(lotionBottle, lotionBottleStartPoint, 0.5f, Ease::easeInBack);
-  callLater("spongeComesInn", 0.5);
+  toolGoesOut(lotionBottle, lotionBottleStartPoint, "spongeComesInn", 0.5);
 }
 
 // ----------------------------------------------------------------- sponge
 
-void TigerView::spongeComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(sponge, true);
-  slide(sponge, spongeEndPoint, 0.5f, Ease::linear);
-  callLater("spongeListenerOn", 0.5);
-}
+void TigerView::spongeComesInn() { toolComesIn(sponge, spongeEndPoint, "spongeListenerOn", 0.5); }
 
 void TigerView::spongeListenerOn() {
   if (!scrub_.hasSpots())
     scrub_.addSpot("TigerBody", {dirt, lotion ? lotion->getComponent<rt::Image>() : nullptr});
-  hint(spongeHand, spongeHandEndPoint);
+  showHint(spongeHand, spongeHandEndPoint);
   enableListener(sponge, true);
 }
 
@@ -443,7 +422,7 @@ void TigerView::onCollisionWithSponge() {
   // Once the sponge has made its last bubble its listener is off and no
   // move reaches here; the check keeps a stray call from counting on.
   if (soapBubbleCounter >= kSoapBubbles) return;
-  show(spongeHand, false);
+  hideHint(spongeHand);
   if (SoundManager* sm = SoundManager::instance()) sm->PlaySoapLoop(true);
   scrub_.rub(*this, 0);
   copyBubble(soapBubbleParent, 100, 10);
@@ -456,26 +435,20 @@ void TigerView::onCollisionWithSponge() {
 }
 
 void TigerView::spongeGoesOut() {
-  slide(sponge, spongeStartPoint, 0.5f, Ease::easeInBack);
-  callLater("showerComesInn", 0.5);
+  toolGoesOut(sponge, spongeStartPoint, "showerComesInn", 0.5);
 }
 
 // ----------------------------------------------------------------- shower
 
-void TigerView::showerComesInn() {
-  cue(&SoundManager::PlayToolComesSound);
-  show(shower, true);
-  slide(shower, showerEndPoint, 0.5f, Ease::linear);
-  callLater("showerListenerOn", 0.5);
-}
+void TigerView::showerComesInn() { toolComesIn(shower, showerEndPoint, "showerListenerOn", 0.5); }
 
 void TigerView::showerListenerOn() {
-  hint(showerHand, showerHandEndPoint);
+  showHint(showerHand, showerHandEndPoint);
   enableListener(shower, true);
 }
 
 void TigerView::OnCollisionWithShower() {
-  show(showerHand, false);
+  hideHint(showerHand);
   --soapBubbleCounter;
   showObjectOf(waterVapors, true);
   if (soapBubbleCounter > kBubblesLeft) return;
@@ -492,8 +465,7 @@ void TigerView::OnCollisionWithShower() {
 
 void TigerView::showerGoesOut() {
   pointAt(tigerFace);
-  slide(shower, showerStartPoint, 0.5f, Ease::easeInBack);
-  callLater("tubGoesOutside", 0.5);
+  toolGoesOut(shower, showerStartPoint, "tubGoesOutside", 0.5);
 }
 
 void TigerView::tubGoesOutside() {
@@ -505,14 +477,12 @@ void TigerView::tubGoesOutside() {
 // ------------------------------------------------------------------ towel
 
 void TigerView::towelComesInn() {
-  show(towel, true);
-  slide(towel, towelEndPoint, 0.5f, Ease::linear);
-  callLater("towelListenerOn", 0.5);
+  toolComesIn(towel, towelEndPoint, "towelListenerOn", 0.5, {.toolSound = false});
 }
 
 void TigerView::towelListenerOn() {
   if (!steam_.hasSpots()) steam_.addSpot("WaterVapors", {waterVapors});
-  hint(towelHand, towelHandEndPoint);
+  showHint(towelHand, towelHandEndPoint);
   enableListener(towel, true);
 }
 
@@ -523,7 +493,7 @@ void TigerView::towelEndDrag() { towelLook(towel, false); }
 void TigerView::OnCollisionWithTowel() {
   const RubOutcome rubbed = steam_.rub(*this, 0);
   if (rubbed == RubOutcome::NotASpot || rubbed == RubOutcome::AlreadyFaded) return;
-  show(towelHand, false);
+  hideHint(towelHand);
   loopRubbing(true);
   if (rubbed == RubOutcome::Rubbed) return;
   loopRubbing(false);
@@ -537,8 +507,7 @@ void TigerView::OnCollisionWithTowel() {
 }
 
 void TigerView::towelGoesOut() {
-  slide(towel, towelStartPoint, 0.5f, Ease::easeInBack);
-  callLater("toolsCompleted", wrapUp_.toolsCompletedDelay);
+  toolGoesOut(towel, towelStartPoint, "toolsCompleted", wrapUp_.toolsCompletedDelay);
 }
 
 // ------------------------------------------------------- tub foam blink

@@ -16,6 +16,7 @@
 #include "platform/scene/type_builder.h"
 #include "treatment/rub_to_fade.h"
 #include "treatment/treatment_view.h"
+#include "treatment/warning_popup.h"
 
 namespace game {
 
@@ -175,12 +176,12 @@ class TigerView : public TreatmentView {
   float pick(const std::vector<float>& list);
   rt::Object* copyBubble(rt::Object* parent, float dx, float dy);
   void makeWashroomBubble(float x, rt::Object* endPoint);
-  void hint(rt::Object* hand, rt::Object* endPoint);
   static void towelLook(rt::Object* towel, bool held);
 
   RubToFade teeth_;  // the two teeth dirt layers
   RubToFade scrub_;  // the body's dirt and the lotion, faded together
   RubToFade steam_;  // the steam
+  WarningPopup teethPopup_;  // opened by the mirror, closed after the second teeth layer
 };
 
 }  // namespace game

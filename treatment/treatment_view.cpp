@@ -145,6 +145,60 @@ void TreatmentView::OnClickLastNext() {
 
 rt::Object* TreatmentView::popupBody() const { return firstChild(lastpopup); }
 
+// --------------------------------------------------------- stage helpers
+
+void TreatmentView::useFace(rt::Ref<rt::Image>* image, std::vector<rt::SpriteRef>* pictures,
+                            rt::Ref<rt::Object>* calmEyes) {
+  faceImage_ = image;
+  facePictures_ = pictures;
+  calmEyes_ = calmEyes;
+}
+
+void TreatmentView::face(int expression) {
+  if (!faceImage_ || !facePictures_) return;
+  rt::Image* img = *faceImage_;
+  if (img && expression >= 0 && expression < static_cast<int>(facePictures_->size()))
+    img->setSprite((*facePictures_)[expression]);
+}
+
+void TreatmentView::looksHurt() {
+  face(kFaceHurt);
+  if (calmEyes_) show(*calmEyes_, false);
+}
+
+void TreatmentView::looksCalm() {
+  face(kFaceCalm);
+  if (calmEyes_) show(*calmEyes_, true);
+}
+
+void TreatmentView::toolComesIn(rt::Object* tool, rt::Object* restPoint, const std::string& listenerOn,
+                                double after, ToolSlide how) {
+  if (how.toolSound) cue(&SoundManager::PlayToolComesSound);
+  show(tool, true);
+  slide(tool, restPoint, how.time, how.ease);
+  if (!listenerOn.empty()) callLater(listenerOn, after);
+}
+
+void TreatmentView::toolGoesOut(rt::Object* tool, rt::Object* outPoint, const std::string& next,
+                                double after) {
+  slide(tool, outPoint, 0.5f, Ease::easeInBack);
+  if (!next.empty()) callLater(next, after);
+}
+
+void TreatmentView::showHint(rt::Object* hand, rt::Object* endPoint) {
+  if (!hand) return;
+  show(hand, true);
+  slide(hand, endPoint, 1, Ease::linear, LoopType::loop);
+}
+
+void TreatmentView::hideHint(rt::Object* hand) { show(hand, false); }
+
+const std::string& TreatmentView::currentItem() {
+  static const std::string none;
+  GameManager* gm = gameManager();
+  return gm ? gm->currentItem : none;
+}
+
 // ------------------------------------------------------- building blocks
 
 void TreatmentView::show(rt::Object* obj, bool active) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/motion.h"
 #include "platform/scene/type_builder.h"
@@ -37,6 +38,14 @@ struct WrapUpSettings {
   std::string revealMethod;          // "newCatComes" ...
   int nextAnimal = 0;                // stored in lastNextButtonActive
   bool navigateWithSetGameScene = false;  // panda; the others use ReplaceScene
+};
+
+// How a tool slides in (TreatmentView::toolComesIn): the time, the easing
+// and whether the tool sound plays.
+struct ToolSlide {
+  float time = 0.5f;
+  rt::Ease ease = rt::Ease::linear;
+  bool toolSound = true;
 };
 
 class TreatmentView : public MotionView {
@@ -90,8 +99,40 @@ class TreatmentView : public MotionView {
   void revealHealedAnimal();  // body of newCatComes and its siblings
   void bandageStepDone();     // after the bandage step: black screen 1.5 s later
 
+  // Stage helpers every patient uses; each view passes its own objects,
+  // numbers and next steps.
+
+  // The patient's face: the image whose picture changes, its pictures
+  // (kFaceCalm, kFaceHurt) and, when the patient has one, the calm eyes
+  // shown over the face while nothing hurts. Bound once in the view's
+  // constructor to the view's own template fields.
+  static constexpr int kFaceCalm = 0;
+  static constexpr int kFaceHurt = 1;
+  void useFace(rt::Ref<rt::Image>* image, std::vector<rt::SpriteRef>* pictures,
+               rt::Ref<rt::Object>* calmEyes = nullptr);
+  void face(int expression);  // an index outside the pictures changes nothing
+  void looksHurt();           // the hurt face; the calm eyes go
+  void looksCalm();           // the calm face and eyes
+
+  // A tool comes in: the tool sound, the tool shown and sliding to its
+  // resting point, and `listenerOn` (a method of the view, "" none) called
+  // `after` seconds later, once the tool is there.
+  void toolComesIn(rt::Object* tool, rt::Object* restPoint, const std::string& listenerOn, double after,
+                   ToolSlide how = {});
+  // A tool goes out: it slides to `outPoint` in 0.5 s, easing back, and
+  // `next` (a method of the view, "" none) is called `after` seconds later.
+  void toolGoesOut(rt::Object* tool, rt::Object* outPoint, const std::string& next = "", double after = 0);
+  // A pointing hand that slides from its place to `endPoint` and starts
+  // again every second until it is hidden.
+  void showHint(rt::Object* hand, rt::Object* endPoint);
+  static void hideHint(rt::Object* hand);
+  // What the last tool contact touched (GameManager's currentItem); empty
+  // without a game manager.
+  static const std::string& currentItem();
+
   // Null-safe building blocks for view scripts: a missing reference in a
   // template turns the step into nothing instead of a crash.
+  static rt::Object* objectOf(rt::Component* c) { return c ? &c->object() : nullptr; }
   static void show(rt::Object* obj, bool active);
   static void showObjectOf(rt::Component* c, bool active);
   static rt::Object* firstChild(rt::Object* obj);
@@ -119,6 +160,11 @@ class TreatmentView : public MotionView {
   void logLine(const std::string& text);
 
   WrapUpSettings wrapUp_;
+
+ private:
+  rt::Ref<rt::Image>* faceImage_ = nullptr;
+  std::vector<rt::SpriteRef>* facePictures_ = nullptr;
+  rt::Ref<rt::Object>* calmEyes_ = nullptr;
 };
 
 }  // namespace game

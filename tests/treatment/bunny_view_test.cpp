@@ -12,63 +12,15 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/journal.h"
 #include "platform/ui/ui.h"
-#include "tests/game_world.h"
-#include "treatment/applicator_listener.h"
+#include "tests/treatment/patient_world.h"
 #include "treatment/bunny_view.h"
 
 namespace {
 
-using game::ApplicatorListener;
 using game::BunnyView;
-using game::GameManager;
 using game::GameScene;
-using game::NavigationManager;
 
-class Bunny : public game_test::GameWorld {
- protected:
-  BunnyView* view = nullptr;
-
-  void SetUp() override {
-    GameWorld::SetUp();
-    world->instantiate("GameScene");
-    step();
-    NavigationManager::instance()->SetGameScene(GameScene::BUNNYVIEW);
-    step();
-    view = NavigationManager::instance()->runningScene->getComponent<BunnyView>();
-    ASSERT_NE(view, nullptr);
-    seconds(0.2);  // the scene name is written
-  }
-
-  rt::Object* find(const std::string& name) { return view->object().findDescendant(name); }
-  rt::Object& obj(const std::string& name) {
-    rt::Object* o = find(name);
-    EXPECT_NE(o, nullptr) << name;
-    return *o;
-  }
-  ApplicatorListener& listener(const std::string& tool) {
-    return *obj(tool).getComponent<ApplicatorListener>();
-  }
-  void touch(const std::string& tool, const std::string& target) {
-    rt::Contact c;
-    c.other = &obj(target);
-    listener(tool).onContactBegin(c);
-  }
-  int count(const char* channel, const char* value) {
-    int n = 0;
-    for (auto& e : world->system<rt::Journal>().entries()) n += e.channel == channel && e.value == value;
-    return n;
-  }
-  bool colliderOn(const std::string& name) { return obj(name).getComponent<rt::BoxCollider>()->enabled(); }
-  float alpha(const std::string& name) { return obj(name).getComponent<rt::Image>()->alpha(); }
-  bool loggedErrors() {
-    for (auto& l : world->log().lines())
-      if (l.level == rt::LogLevel::Error) {
-        ADD_FAILURE() << l.text;
-        return true;
-      }
-    return false;
-  }
-};
+using Bunny = game_test::PatientWorld<BunnyView, GameScene::BUNNYVIEW>;
 
 TEST_F(Bunny, InsectsTakeANewStepEveryHalfSecondInTheOrderOneTwoThree) {
   view->openGermsPopUp();

@@ -12,8 +12,7 @@
 #include "platform/scene/journal.h"
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"
-#include "tests/game_world.h"
-#include "treatment/applicator_listener.h"
+#include "tests/treatment/patient_world.h"
 #include "treatment/cat_view.h"
 
 namespace {
@@ -25,51 +24,11 @@ using game::GameScene;
 using game::NavigationManager;
 using game_test::kDt;
 
-class Cat : public game_test::GameWorld {
+class Cat : public game_test::PatientWorld<CatView, GameScene::CATVIEW> {
  protected:
-  CatView* view = nullptr;
-
-  void SetUp() override {
-    GameWorld::SetUp();
-    world->instantiate("GameScene");
-    step();
-    NavigationManager::instance()->SetGameScene(GameScene::CATVIEW);
-    step();
-    view = NavigationManager::instance()->runningScene->getComponent<CatView>();
-    ASSERT_NE(view, nullptr);
-    seconds(0.2);  // set-up done: the scene name is written
-  }
-
-  rt::Object& obj(const std::string& name) {
-    rt::Object* o = view->object().findDescendant(name);
-    EXPECT_NE(o, nullptr) << name;
-    return *o;
-  }
-  ApplicatorListener& listener(const std::string& tool) {
-    return *obj(tool).getComponent<ApplicatorListener>();
-  }
-  void touch(const std::string& tool, const std::string& target) {
-    rt::Contact c;
-    c.other = &obj(target);
-    listener(tool).onContactBegin(c);
-  }
-  bool colliderOn(const std::string& name) { return obj(name).getComponent<rt::BoxCollider>()->enabled(); }
-  bool active(const std::string& name) { return obj(name).activeSelf(); }
   std::string sprite(const std::string& name) { return obj(name).getComponent<rt::Image>()->sprite.name; }
-  const std::string& item() { return GameManager::instance()->currentItem; }
+  const std::string& item() { return gm().currentItem; }
   int storedAnimal() { return world->system<rt::Preferences>().getInt(game::kAnimalSelectedKey, 0); }
-  bool near(const std::string& name, const std::string& point) {
-    const rt::Vec3 a = obj(name).worldPosition(), b = obj(point).worldPosition();
-    return std::abs(a.x - b.x) < 0.5f && std::abs(a.y - b.y) < 0.5f;
-  }
-  bool loggedErrors() {
-    for (auto& l : world->log().lines())
-      if (l.level == rt::LogLevel::Error) {
-        ADD_FAILURE() << l.text;
-        return true;
-      }
-    return false;
-  }
 };
 
 TEST_F(Cat, IntroBringsTheTrapAndTheTrapCatchesTheRat) {

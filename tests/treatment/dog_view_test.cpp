@@ -8,42 +8,15 @@
 #include "core/game_manager.h"
 #include "core/navigation_manager.h"
 #include "platform/physics/physics.h"
-#include "tests/game_world.h"
-#include "treatment/applicator_listener.h"
+#include "tests/treatment/patient_world.h"
 #include "treatment/dog_view.h"
 
 namespace {
 
 using game::DogView;
 using game::GameScene;
-using game::NavigationManager;
 
-class Dog : public game_test::GameWorld {
- protected:
-  DogView* view = nullptr;
-
-  void SetUp() override {
-    GameWorld::SetUp();
-    world->instantiate("GameScene");
-    step();
-    NavigationManager::instance()->SetGameScene(GameScene::DOGVIEW);
-    step();
-    view = NavigationManager::instance()->runningScene->getComponent<DogView>();
-    ASSERT_NE(view, nullptr);
-    seconds(0.2);
-  }
-  rt::Object& obj(const std::string& name) {
-    rt::Object* o = view->object().findDescendant(name);
-    EXPECT_NE(o, nullptr) << name;
-    return *o;
-  }
-  void touch(const std::string& tool, const std::string& target) {
-    rt::Contact c;
-    c.other = &obj(target);
-    obj(tool).getComponent<game::ApplicatorListener>()->onContactBegin(c);
-  }
-  bool active(const std::string& name) { return obj(name).activeSelf(); }
-};
+using Dog = game_test::PatientWorld<DogView, GameScene::DOGVIEW>;
 
 TEST_F(Dog, EitherCutFirstAndTheSecondPlasterOnTheOther) {
   struct Case { const char* first; const char* second; double wait; };

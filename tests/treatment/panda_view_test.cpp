@@ -13,47 +13,20 @@
 #include "platform/scene/journal.h"
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"
-#include "tests/game_world.h"
-#include "treatment/applicator_listener.h"
+#include "tests/treatment/patient_world.h"
 #include "treatment/panda_view.h"
 
 namespace {
 
-using game::ApplicatorListener;
 using game::GameManager;
 using game::GameScene;
 using game::NavigationManager;
 using game::PandaView;
 
-class Panda : public game_test::GameWorld {
+class Panda : public game_test::PatientWorld<PandaView, GameScene::PANDAVIEW> {
  protected:
-  PandaView* view = nullptr;
-
-  void SetUp() override {
-    GameWorld::SetUp();
-    world->instantiate("GameScene");
-    step();
-    NavigationManager::instance()->SetGameScene(GameScene::PANDAVIEW);
-    step();
-    view = NavigationManager::instance()->runningScene->getComponent<PandaView>();
-    ASSERT_NE(view, nullptr);
-  }
-
-  rt::Object& obj(const std::string& name) {
-    rt::Object* o = view->object().findDescendant(name);
-    EXPECT_NE(o, nullptr) << name;
-    return *o;
-  }
-  ApplicatorListener& listener(const std::string& tool) { return *obj(tool).getComponent<ApplicatorListener>(); }
-  void touch(const std::string& tool, const std::string& target) {
-    rt::Contact c;
-    c.other = &obj(target);
-    listener(tool).onContactBegin(c);
-  }
-  bool active(const std::string& name) { return obj(name).activeSelf(); }
+  Panda() { settleSeconds = 0; }  // the tests start before the set-up
   std::string face() { return obj("expressions").getComponent<rt::Image>()->sprite.name; }
-  bool near(rt::Vec3 a, rt::Vec3 b) { return std::abs(a.x - b.x) < 0.5f && std::abs(a.y - b.y) < 0.5f; }
-  std::string loop(const std::string& name) { return world->system<rt::Journal>().state("loop." + name, "off"); }
 };
 
 TEST_F(Panda, TheXrayPictureHoldsStillAndTheScanEndsAtTheTwoHundredthStep) {

@@ -13,63 +13,25 @@
 #include "platform/scene/journal.h"
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"
-#include "tests/game_world.h"
-#include "treatment/applicator_listener.h"
+#include "tests/treatment/patient_world.h"
 #include "treatment/tiger_view.h"
 
 namespace {
 
-using game::ApplicatorListener;
-using game::GameManager;
 using game::GameScene;
-using game::NavigationManager;
 using game::TigerView;
 
-class Tiger : public game_test::GameWorld {
+class Tiger : public game_test::PatientWorld<TigerView, GameScene::TIGERVIEW> {
  protected:
-  TigerView* view = nullptr;
-
-  void SetUp() override {
-    GameWorld::SetUp();
-    world->instantiate("GameScene");
-    step();
-    NavigationManager::instance()->SetGameScene(GameScene::TIGERVIEW);
-    step();
-    view = NavigationManager::instance()->runningScene->getComponent<TigerView>();
-    ASSERT_NE(view, nullptr);
-    seconds(0.2);
-  }
-
-  rt::Object& obj(const std::string& name) {
-    rt::Object* o = view->object().findDescendant(name);
-    EXPECT_NE(o, nullptr) << name;
-    return *o;
-  }
-  ApplicatorListener& listener(const std::string& tool) {
-    return *obj(tool).getComponent<ApplicatorListener>();
-  }
-  bool colliderOn(const std::string& name) { return obj(name).getComponent<rt::BoxCollider>()->enabled(); }
-  bool active(const std::string& name) { return obj(name).activeSelf(); }
-  float alpha(const std::string& name) { return obj(name).getComponent<rt::Image>()->alpha(); }
-  GameManager& gm() { return *GameManager::instance(); }
   // What a contact-stay report of the tooth brush or the sponge leaves behind.
   void restOn(const std::string& item, float x, float y) {
     gm().currentItem = item;
     gm().contact.point = {x, y};
   }
-  std::size_t journalMark() { return world->system<rt::Journal>().entries().size(); }
-  int count(const std::string& channel, const std::string& value, std::size_t from) {
-    int n = 0;
-    const auto& e = world->system<rt::Journal>().entries();
-    for (std::size_t i = from; i < e.size(); ++i) n += e[i].channel == channel && e[i].value == value;
-    return n;
-  }
-  std::string loop(const std::string& name) {
-    return world->system<rt::Journal>().state("loop." + name, "off");
-  }
 };
 
 TEST_F(Tiger, EachTeethLayerTakes67StrokesCountsOnceAndTheSecondEndsTheBrushing) {
+  view->teethPopupOpen();  // the popup the brushing closes
   view->toothBrushComesInn();
   seconds(0.6);
   ASSERT_TRUE(listener("toothBrush").enabled());
