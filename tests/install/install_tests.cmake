@@ -26,3 +26,7 @@ add_test(NAME install.debian_package
     -DCPACK=${CMAKE_CPACK_COMMAND} -DAPP_ID=${PAWCLINIC_APP_ID}
     -P ${CMAKE_CURRENT_SOURCE_DIR}/install/debian_package.cmake)
 set_tests_properties(install.debian_package PROPERTIES TIMEOUT 300)
+
+# Installing and packaging may bring the build's asset tree up to date while
+# they run; no other test may read it meanwhile.
+set_tests_properties(install.moved_tree_plays install.debian_package PROPERTIES RUN_SERIAL TRUE)
