@@ -15,7 +15,7 @@ namespace rt::render_detail {
 namespace {
 // Rasterised pictures kept between frames. Past it, the least recently
 // drawn sizes are released.
-constexpr std::size_t kPictureBudget = std::size_t(192) << 20;
+constexpr std::size_t kPictureBudget = std::size_t(40) << 20;
 // A size not drawn for this many frames (a minute at 60 fps) is released.
 constexpr std::uint64_t kPictureIdleFrames = 3600;
 
