@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
+#include "app/lib/engine.h"
 #include "platform/register_platform.h"
 #include "platform/render/render.h"
 #include "platform/scene/template.h"
@@ -51,5 +53,26 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+
+// The game's own start: the engine (templates, stores, audio, renderer),
+// the splash scene and its first drawn frame, headless at 1280 x 720.
+// Compare with bare_sdl_bench's BM_BareSdlStartupToFirstFrame.
+void BM_GameStartupToFirstFrame(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  int run = 0;
+  for (auto _ : state) {
+    app::EngineOptions o;
+    o.headless = true;
+    o.dataDir = BENCH_BUILD_DIR "/bench-startup-" + std::to_string(run++ % 2);
+    o.echoLog = false;
+    app::Engine engine(o);
+    engine.world().step(1.0 / 60, 1.0 / 60);
+    engine.renderer().render(engine.world());
+    benchmark::DoNotOptimize(&engine);
+  }
+}
+BENCHMARK(BM_GameStartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <random>
 
 #include "app/lib/autoplay.h"
@@ -83,6 +84,15 @@ int run(const std::vector<std::string>& args) {
     std::optional<Script> script;
     if (!o.script.empty()) script = loadScript(o.script);
 
+    std::ofstream frameStats;
+    if (!o.frameStats.empty()) {
+      frameStats.open(o.frameStats, std::ios::trunc);
+      if (!frameStats) {
+        errorLine("--frame-stats: cannot write " + o.frameStats);
+        return 2;
+      }
+    }
+
     // Headless means no window and no sound device whatever the
     // environment asks for: SDL's dummy drivers.
     if (o.headless) {
@@ -118,6 +128,7 @@ int run(const std::vector<std::string>& args) {
     lo.headless = o.headless;
     lo.fps = o.fps;
     lo.maxSeconds = o.maxSeconds;
+    if (frameStats.is_open()) lo.frameStats = &frameStats;
     std::optional<AutoPlayer> autoplayer;
     if (o.autoplay) autoplayer.emplace();
     std::optional<BothDrivers> both;

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "app/lib/ad_script.h"
 #include "core/game_manager.h"
@@ -446,12 +447,6 @@ Condition parseCondition(std::string_view input) {
 
 namespace {
 
-void collectNamed(rt::Object& o, std::string_view name, std::vector<rt::Object*>& out) {
-  if (o.isDestroyPending()) return;
-  if (o.name() == name) out.push_back(&o);
-  for (std::size_t i = 0; i < o.childCount(); ++i) collectNamed(*o.child(i), name, out);
-}
-
 struct Value {
   VT type = VT::Text;
   bool flag = false;
@@ -643,15 +638,70 @@ Evaluation evaluateObject(const Condition& c, rt::World& world) {
 
 }  // namespace
 
+namespace {
+
+// Where an object stands in the depth-first drawing order: its top-level
+// object's index, then each sibling index down to it.
+std::vector<int> treePosition(rt::World& world, rt::Object* o) {
+  std::vector<int> at;
+  for (; o->parent(); o = o->parent()) at.push_back(o->siblingIndex());
+  const auto roots = world.roots();
+  at.push_back(static_cast<int>(std::find(roots.begin(), roots.end(), o) - roots.begin()));
+  std::reverse(at.begin(), at.end());
+  return at;
+}
+
+bool inPlay(const rt::Object* o) {
+  for (; o; o = o->parent())
+    if (o->isDestroyPending()) return false;
+  return true;
+}
+
+// The objects of each name, found by one walk over the world and kept until
+// an object is created or freed (names are given when objects are made).
+struct NameIndex {
+  std::uint64_t stamp = 0;
+  std::unordered_map<std::string, std::vector<rt::ObjectId>> byName;
+};
+
+const std::vector<rt::ObjectId>& objectsNamed(rt::World& world, std::string_view name) {
+  thread_local NameIndex index;
+  if (index.stamp != world.objectsStamp()) {
+    index.byName.clear();
+    index.stamp = world.objectsStamp();
+  }
+  auto it = index.byName.find(std::string(name));
+  if (it != index.byName.end()) return it->second;
+  std::vector<rt::ObjectId> ids;
+  world.forEachObject([&](rt::Object& o) {
+    if (o.name() == name) ids.push_back(o.id());
+  });
+  return index.byName.emplace(std::string(name), std::move(ids)).first->second;
+}
+
+}  // namespace
+
 rt::Object* findScenarioObject(rt::World& world, std::string_view path) {
   const auto slash = path.find('/');
   const std::string_view first = path.substr(0, slash);
   const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
   std::vector<rt::Object*> found;
-  rt::Object* view = nullptr;
-  if (auto* nav = game::NavigationManager::instance()) view = nav->runningScene;
-  if (view && !view->isDestroyPending()) collectNamed(*view, first, found);
-  for (rt::Object* root : world.roots()) collectNamed(*root, first, found);
+  for (rt::ObjectId id : objectsNamed(world, first))
+    if (rt::Object* o = world.findObjectById(id); o && inPlay(o)) found.push_back(o);
+  // The running view's objects come first, then the rest in drawing order.
+  if (found.size() > 1) {
+    rt::Object* view = nullptr;
+    if (auto* nav = game::NavigationManager::instance()) view = nav->runningScene;
+    if (view && view->isDestroyPending()) view = nullptr;
+    std::vector<std::pair<std::vector<int>, rt::Object*>> order;
+    for (rt::Object* o : found) {
+      std::vector<int> at = treePosition(world, o);
+      at.insert(at.begin(), view && (o == view || o->isDescendantOf(view)) ? 0 : 1);
+      order.emplace_back(std::move(at), o);
+    }
+    std::sort(order.begin(), order.end());
+    for (std::size_t i = 0; i < order.size(); ++i) found[i] = order[i].second;
+  }
   for (rt::Object* o : found) {
     if (rest.empty()) return o;
     if (rt::Object* r = o->findPath(rest); r && !r->isDestroyPending()) return r;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/capture/capture.h"
+#include "app/lib/condition.h"
 #include "platform/time/clock.h"
 
 namespace app {
@@ -17,6 +18,12 @@ LoopEnd runLoop(Engine& engine, const LoopOptions& options, FrameDriver* driver)
   auto last = clock::now();
   bool first = true;
   LoopEnd end;
+  std::ostream* stats = options.frameStats;
+  if (stats) *stats << "# frame view update_us draw_us\n";
+  std::uint64_t frame = 0;
+  auto micros = [](clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+  };
   for (;;) {
     if (options.maxSeconds && world.clock().time() + rt::Clock::kEpsilon >= *options.maxSeconds) {
       end = LoopEnd::TimeUp;
@@ -38,13 +45,28 @@ LoopEnd runLoop(Engine& engine, const LoopOptions& options, FrameDriver* driver)
       last = frameStart;
     }
     first = false;
+    const auto stepStart = stats ? clock::now() : clock::time_point{};
     world.step(dt, realDt);
-    // Headless runs draw only when a picture is asked for (a screenshot):
-    // the frames themselves run exactly as in a window.
-    if (!options.headless) renderer.render(world);
+    const auto stepEnd = stats ? clock::now() : clock::time_point{};
+    // Headless runs draw only when a picture is asked for (a screenshot) or
+    // the frames are timed: the frames themselves run exactly as in a window.
+    if (!options.headless || stats) renderer.render(world);
+    if (stats) {
+      const auto drawEnd = clock::now();
+      // Before the game's first view, the scene on screen (the splash).
+      std::string view = runningViewName();
+      if (view.empty())
+        for (rt::Object* root : world.roots())
+          if (!root->isDestroyPending()) {
+            view = root->name();
+            break;
+          }
+      *stats << ++frame << ' ' << (view.empty() ? "-" : view) << ' ' << micros(stepEnd - stepStart)
+             << ' ' << micros(drawEnd - stepEnd) << '\n';
+    }
     // A capture asked for in this frame reads it back once drawn.
     if (auto* capture = world.findSystem<rt::ScreenCapture>(); capture && capture->framePending()) {
-      if (options.headless) renderer.render(world);
+      if (options.headless && !stats) renderer.render(world);
       capture->frameDrawn([&](rt::Picture& p, std::string* e) { return renderer.readFrame(p, e); });
     }
     if (world.quitRequested()) {
@@ -55,6 +77,7 @@ LoopEnd runLoop(Engine& engine, const LoopOptions& options, FrameDriver* driver)
       std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<clock::duration>(
                                                      std::chrono::duration<double>(frameTime)));
   }
+  if (stats) stats->flush();
   engine.close();
   return end;
 }

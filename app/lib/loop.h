@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 
 #include "app/lib/engine.h"
 
@@ -20,6 +21,11 @@ struct LoopOptions {
   bool headless = true;   // fixed frame time of 1/fps, never sleeps
   int fps = 60;
   std::optional<double> maxSeconds;  // game seconds
+  // When set, every frame is drawn (headless too) and timed, and one line
+  // per frame is written to it: "FRAME VIEW UPDATE_US DRAW_US", after a
+  // header line starting with '#'. VIEW is the running view ("-" before
+  // the first).
+  std::ostream* frameStats = nullptr;
 };
 
 enum class LoopEnd { WindowClosed, QuitRequested, DriverDone, TimeUp };

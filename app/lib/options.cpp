@@ -99,6 +99,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       {"--assets", path(o.assetsDir)},
       {"--script", path(o.script)},
       {"--state-out", path(o.stateOut)},
+      {"--frame-stats", path(o.frameStats)},
   };
 
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -159,6 +160,8 @@ std::string helpText() {
       "  --script FILE        run a scenario script (see docs/scenarios.md)\n"
       "  --state-out FILE     write the final game state as JSON\n"
       "  --max-seconds S      stop after S seconds of game time\n"
+      "  --frame-stats FILE   write one line per frame: the view, update and draw microseconds\n"
+      "                       (headless, every frame is then drawn)\n"
       "  --sandbox            open the designers' sandbox view instead of the normal start\n"
       "  --autoplay           the game plays itself, patient after patient, for ever or until\n"
       "                       --max-seconds: a demo, and a soak test; with --script, the\n"

@@ -4,7 +4,10 @@
 // RigidBody outlives its last collider being switched off, so it still
 // falls. The scene graph is the
 // source of truth for positions: before each fixed step moved objects are
-// pushed into Box2D, after it dynamic bodies are written back. Bodies never
+// pushed into Box2D, after it dynamic bodies are written back. Each body
+// keeps direct pointers to its object and colliders (dropped when they go)
+// and the local transforms of its object's chain of parents as last seen, so
+// a body whose chain did not change is skipped without computing its pose. Bodies never
 // push each other (the collision response is switched off in PreSolve), but
 // their fixtures stay ordinary ones so that contacts carry points.
 //
@@ -22,6 +25,8 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace rt {
@@ -95,17 +100,32 @@ void shapeOf(const Box& box, b2PolygonShape& shape) {
   shape.SetAsBox(hx, hy, toB2(box.centre), 0);
 }
 
+// One object of a body's chain (the object, then its parents) as it was when
+// the body's pose was last worked out: what its world matrix depends on.
+struct Link {
+  const Object* object = nullptr;
+  Vec3 position, euler, scale;
+  bool operator==(const Link&) const = default;
+};
+
+bool isRigidBody(const Component& c) { return &c.type() == &RigidBody::staticType(); }
+
 }  // namespace
 
 struct Physics::Impl : b2ContactListener {
   struct FixtureRec {
     std::uint64_t collider = 0;
+    BoxCollider* component = nullptr;  // removed from the body before it goes
     ObjectId object = 0;
     b2Fixture* fixture = nullptr;
     Box box;
+    Vec2 size, offset;  // the collider's fields the box was made from
   };
   struct BodyRec {
     b2Body* body = nullptr;
+    Object* object = nullptr;  // the body goes with its object (objectDestroyed)
+    std::vector<Link> chain;   // empty: work the pose out at the next push
+    Vec2 objectSize;
     std::vector<std::unique_ptr<FixtureRec>> fixtures;
     Pose pose;
     b2Vec2 at{0, 0};  // where the body was last put or found, to see it move
@@ -140,11 +160,34 @@ struct Physics::Impl : b2ContactListener {
   // ---------------------------------------------------------- bodies
 
   Settings settingsOf(const Object& o, const BodyRec* rec) const {
-    for (RigidBody* rb : o.getComponents<RigidBody>()) {
-      if (rec && rb->id() == rec->goneRigidBody) continue;
-      return {rb->bodyType, rb->gravityScale, rb->constraints};
+    for (const auto& c : o.components()) {
+      if (!isRigidBody(*c) || (rec && c->id() == rec->goneRigidBody)) continue;
+      const auto& rb = static_cast<const RigidBody&>(*c);
+      return {rb.bodyType, rb.gravityScale, rb.constraints};
     }
     return {};
+  }
+
+  // True when the object's chain is as `rec` last saw it; else records it.
+  static bool chainUnchanged(BodyRec& rec) {
+    bool same = rec.objectSize == rec.object->size();
+    rec.objectSize = rec.object->size();
+    std::size_t i = 0;
+    for (const Object* o = rec.object; o; o = o->parent(), ++i) {
+      const Link link{o, o->localPosition(), o->localEuler(), o->localScale()};
+      if (i < rec.chain.size()) {
+        if (rec.chain[i] == link) continue;
+        rec.chain[i] = link;
+      } else {
+        rec.chain.push_back(link);
+      }
+      same = false;
+    }
+    if (i != rec.chain.size()) {
+      rec.chain.resize(i);
+      same = false;
+    }
+    return same;
   }
 
   void applySettings(BodyRec& rec, const Settings& s) {
@@ -186,6 +229,7 @@ struct Physics::Impl : b2ContactListener {
       def.gravityScale = rec.settings.gravityScale;
       def.fixedRotation = (rec.settings.constraints & lockRotation) != 0;
       rec.body = b2.CreateBody(&def);
+      rec.object = &o;
       rec.at = rec.body->GetPosition();
       it = bodies.emplace(o.id(), std::move(rec)).first;
     }
@@ -194,8 +238,11 @@ struct Physics::Impl : b2ContactListener {
       if (f->collider == c.id()) return;
     auto f = std::make_unique<FixtureRec>();
     f->collider = c.id();
+    f->component = &c;
     f->object = o.id();
     f->box = boxOf(c, o, rec.pose);
+    f->size = c.size;
+    f->offset = c.offset;
     b2PolygonShape shape;
     shapeOf(f->box, shape);
     b2FixtureDef fd;
@@ -205,6 +252,7 @@ struct Physics::Impl : b2ContactListener {
     fd.userData.pointer = reinterpret_cast<uintptr_t>(f.get());
     f->fixture = rec.body->CreateFixture(&fd);
     rec.fixtures.push_back(std::move(f));
+    rec.chain.clear();  // looked at in full at the next push
   }
 
   // Removing a touching fixture makes Box2D report the contact's end.
@@ -217,6 +265,7 @@ struct Physics::Impl : b2ContactListener {
     if (f == rec.fixtures.end()) return;
     rec.body->DestroyFixture((*f)->fixture);
     rec.fixtures.erase(f);
+    rec.chain.clear();
     if (rec.fixtures.empty() && !keepsBody(c.object(), rec)) {
       b2.DestroyBody(rec.body);
       bodies.erase(it);
@@ -230,8 +279,8 @@ struct Physics::Impl : b2ContactListener {
   // play: a deactivated or dying object takes its body with it.
   bool keepsBody(const Object& o, const BodyRec& rec) const {
     if (!o.activeInTree() || o.isDestroyPending()) return false;
-    for (RigidBody* rb : o.getComponents<RigidBody>())
-      if (rb->id() != rec.goneRigidBody) return true;
+    for (const auto& c : o.components())
+      if (isRigidBody(*c) && c->id() != rec.goneRigidBody) return true;
     return false;
   }
 
@@ -247,8 +296,7 @@ struct Physics::Impl : b2ContactListener {
   // a new one.
   void pruneBodiesWithoutColliders() {
     for (auto it = bodies.begin(); it != bodies.end();) {
-      Object* o = world.findObjectById(it->first);
-      if (it->second.fixtures.empty() && (!o || !keepsBody(*o, it->second))) {
+      if (it->second.fixtures.empty() && !keepsBody(*it->second.object, it->second)) {
         b2.DestroyBody(it->second.body);
         it = bodies.erase(it);
       } else {
@@ -260,16 +308,22 @@ struct Physics::Impl : b2ContactListener {
   // Scene graph -> Box2D, before a step.
   void push() {
     for (auto& [id, rec] : bodies) {
-      Object* o = world.findObjectById(id);
-      if (!o) continue;
+      Object* o = rec.object;
       const Settings s = settingsOf(*o, &rec);
       if (!(s == rec.settings)) applySettings(rec, s);
+      // Nothing the pose and the boxes are made from changed: skip it.
+      bool collidersSame = true;
+      for (auto& f : rec.fixtures)
+        if (f->component->size != f->size || f->component->offset != f->offset) {
+          f->size = f->component->size;
+          f->offset = f->component->offset;
+          collidersSame = false;
+        }
+      if (chainUnchanged(rec) && collidersSame) continue;
       const Pose pose = poseOf(*o);
       bool resync = !(pose == rec.pose);
       for (auto& f : rec.fixtures) {
-        auto* c = dynamic_cast<BoxCollider*>(world.findComponentById(f->collider));
-        if (!c) continue;
-        const Box box = boxOf(*c, *o, pose);
+        const Box box = boxOf(*f->component, *o, pose);
         if (box == f->box) continue;
         // Reshaped in place so a contact in progress goes on.
         f->box = box;
@@ -290,8 +344,7 @@ struct Physics::Impl : b2ContactListener {
   void pull() {
     for (auto& [id, rec] : bodies) {
       if (rec.body->GetType() != b2_dynamicBody) continue;
-      Object* o = world.findObjectById(id);
-      if (!o) continue;
+      Object* o = rec.object;
       // Unmoved bodies are left alone: a round trip through metres is not
       // exact, and a resting tool must stay exactly where it was put.
       const b2Vec2 bp = rec.body->GetPosition();
@@ -381,7 +434,7 @@ struct Physics::Impl : b2ContactListener {
     if (!me || me->isDestroyPending() || !me->activeInTree()) return;
     std::vector<std::uint64_t> handlers;
     for (auto& c : me->components())
-      if (dynamic_cast<ContactHandler*>(c.get())) handlers.push_back(c->id());
+      if (handlesContacts(*c)) handlers.push_back(c->id());
     if (handlers.empty()) return;
 
     Contact contact;
@@ -416,6 +469,25 @@ struct Physics::Impl : b2ContactListener {
     }
   }
 
+  // Whether a component's class is a ContactHandler, worked out once per
+  // class: most reports reach objects with no handler at all.
+  std::unordered_map<const std::type_info*, bool> handlerTypes;
+  bool handlesContacts(const Component& c) {
+    const std::type_info* t = &typeid(c);
+    auto it = handlerTypes.find(t);
+    if (it == handlerTypes.end())
+      it = handlerTypes.emplace(t, dynamic_cast<const ContactHandler*>(&c) != nullptr).first;
+    return it->second;
+  }
+
+  // No moving body: Box2D would only look at contacts between bodies that
+  // cannot touch (static ones never collide with each other).
+  bool anyAwake() const {
+    for (const b2Body* b = b2.GetBodyList(); b; b = b->GetNext())
+      if (b->IsAwake()) return true;
+    return false;
+  }
+
   void forget(ObjectId id) {
     std::erase_if(pending, [id](const Report& r) { return r.a == id || r.b == id; });
   }
@@ -435,8 +507,10 @@ struct Physics::Impl : b2ContactListener {
       ++steps;
       pruneBodiesWithoutColliders();
       push();
-      b2.Step(static_cast<float>(Physics::kFixedStep), 8, 3);
-      pull();
+      if (anyAwake()) {
+        b2.Step(static_cast<float>(Physics::kFixedStep), 8, 3);
+        pull();
+      }
       collectStays();
       deliverPending();
     }

@@ -32,6 +32,9 @@ struct CachedTexture {
   TexturePtr texture;
   int width = 0, height = 0;   // pixels
   int margin = 0;              // pixels of outline around a text
+  bool opaque = false;         // every pixel fully opaque: drawn without blending
+  bool solid = false;          // every pixel the same colour: drawn as a filled rectangle
+  SDL_Color colour{255, 255, 255, 255};  // that colour, when solid
   std::uint64_t lastFrame = 0;
   std::size_t bytes() const { return static_cast<std::size_t>(width) * height * 4; }
 };
@@ -84,6 +87,13 @@ class PictureCache {
   // The picture rasterised at least `drawnWidth` pixels wide (one of the
   // widths of textureWidthFor), or nullptr when it cannot be rendered.
   const CachedTexture* texture(const std::string& name, float drawnWidth, std::uint64_t frame);
+  // The picture rasterised exactly `width` pixels wide, for a plain copy:
+  // held, or finished, running or queued on a worker (taken, waited for or
+  // rasterised here). Otherwise nullptr; with `warmIfMissing` a worker
+  // starts on it, so a later frame finds it.
+  const CachedTexture* exact(const std::string& name, int width, std::uint64_t frame, bool warmIfMissing);
+  // Starts rasterising the picture exactly `width` pixels wide on a worker.
+  void warmExact(const std::string& name, int width, std::uint64_t frame);
   // Starts rasterising the picture for a draw `drawnWidth` pixels wide on a
   // worker thread, unless a texture that would serve that draw is held or
   // on its way. Unknown pictures are warned about as a draw would.
@@ -113,6 +123,8 @@ class PictureCache {
     int width = 0;
     SDL_Surface* surface = nullptr;  // Done: the result, or null on failure
     std::string error;
+    bool opaque = false, solid = false;  // what the worker saw of the result
+    SDL_Color colour{};
   };
   Source& source(const std::string& name);
   void fail(const std::string& name, const std::string& why);
@@ -120,7 +132,11 @@ class PictureCache {
   // A held texture that serves a draw `width` pixels wide, or end().
   std::map<Key, CachedTexture>::iterator served(const std::string& name, int width);
   const CachedTexture* store(const Key& key, SDL_Surface* surface, const std::string& error,
-                             std::uint64_t frame);
+                             std::uint64_t frame, const Job* seen = nullptr);
+  // Takes the job for exactly `key` when there is one (waiting for a worker
+  // on it, rasterising it here when still queued); false when there is none.
+  bool takeJob(const Key& key, const Source& s, std::uint64_t frame, const CachedTexture** out);
+  void queueJob(const Key& key, const Source& s);
   void workerLoop();
 
   SDL_Renderer* renderer_;

@@ -15,7 +15,7 @@ namespace rt::render_detail {
 namespace {
 // Rasterised pictures kept between frames. Past it, the least recently
 // drawn sizes are released.
-constexpr std::size_t kPictureBudget = std::size_t(192) << 20;
+constexpr std::size_t kPictureBudget = std::size_t(40) << 20;
 // A size not drawn for this many frames (a minute at 60 fps) is released.
 constexpr std::uint64_t kPictureIdleFrames = 3600;
 
@@ -79,6 +79,28 @@ float PictureCache::aspect(const std::string& name) {
 }
 
 namespace {
+// Whether every pixel of a 32-bit surface is fully opaque, and whether all
+// are one colour (a plain white card, a tinted overlay).
+void analyse(SDL_Surface* s, bool& opaque, bool& solid, SDL_Color& colour) {
+  opaque = solid = false;
+  if (!s || s->format->BytesPerPixel != 4 || s->w <= 0 || s->h <= 0) return;
+  const Uint32 amask = s->format->Amask;
+  const auto* first = static_cast<const Uint32*>(s->pixels);
+  const Uint32 one = first[0];
+  bool allOpaque = true, allSame = true;
+  for (int y = 0; y < s->h && (allOpaque || allSame); ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      const Uint32 px = row[x];
+      if (amask && (px & amask) != amask) allOpaque = false;
+      if (px != one) allSame = false;
+    }
+  }
+  opaque = allOpaque;
+  solid = allSame;
+  SDL_GetRGBA(one, s->format, &colour.r, &colour.g, &colour.b, &colour.a);
+}
+
 // Rasterises SVG text `width` pixels wide. Safe on any thread: it touches
 // no renderer, only SDL_image's SVG reader and a new surface.
 SDL_Surface* rasterise(const std::string& svg, int width, std::string* error) {
@@ -148,7 +170,7 @@ const CachedTexture* PictureCache::texture(const std::string& name, float drawnW
         SDL_Surface* surface = std::exchange(job->surface, nullptr);
         const std::string error = job->error;
         lock.unlock();
-        return store(key, surface, error, frame);
+        return store(key, surface, error, frame, job.get());
       }
     }
   }
@@ -158,7 +180,8 @@ const CachedTexture* PictureCache::texture(const std::string& name, float drawnW
 }
 
 const CachedTexture* PictureCache::store(const Key& key, SDL_Surface* surface,
-                                         const std::string& error, std::uint64_t frame) {
+                                         const std::string& error, std::uint64_t frame,
+                                         const Job* seen) {
   const std::string& name = key.first;
   if (!surface) {
     fail(name, "the SVG cannot be rendered: " + error);
@@ -166,6 +189,13 @@ const CachedTexture* PictureCache::store(const Key& key, SDL_Surface* surface,
     return nullptr;
   }
   CachedTexture entry;
+  if (seen) {
+    entry.opaque = seen->opaque;
+    entry.solid = seen->solid;
+    entry.colour = seen->colour;
+  } else {
+    analyse(surface, entry.opaque, entry.solid, entry.colour);
+  }
   entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface));
   entry.width = surface->w;
   entry.height = surface->h;
@@ -195,10 +225,18 @@ void PictureCache::warm(const std::string& name, float drawnWidth, std::uint64_t
     std::lock_guard lock(mutex_);
     auto j = jobs_.lower_bound({name, width});
     if (j != jobs_.end() && j->first.first == name && j->first.second <= width * 2) return;
+  }
+  queueJob({name, width}, s);
+}
+
+void PictureCache::queueJob(const Key& key, const Source& s) {
+  {
+    std::lock_guard lock(mutex_);
+    if (jobs_.count(key)) return;
     auto job = std::make_shared<Job>();
     job->svg = s.svg;
-    job->width = width;
-    jobs_[{name, width}] = job;
+    job->width = key.second;
+    jobs_[key] = job;
     queue_.push_back(std::move(job));
     if (workers_.empty()) {
       // One core stays with the game; at most three rasterise.
@@ -208,6 +246,57 @@ void PictureCache::warm(const std::string& name, float drawnWidth, std::uint64_t
     }
   }
   wake_.notify_one();
+}
+
+bool PictureCache::takeJob(const Key& key, const Source& s, std::uint64_t frame,
+                           const CachedTexture** out) {
+  std::shared_ptr<Job> job;
+  {
+    std::unique_lock lock(mutex_);
+    auto j = jobs_.find(key);
+    if (j == jobs_.end()) return false;
+    job = j->second;
+    jobs_.erase(j);
+    if (job->state == Job::Queued) {
+      queue_.erase(std::find(queue_.begin(), queue_.end(), job));
+    } else {
+      done_.wait(lock, [&] { return job->state == Job::Done; });
+      SDL_Surface* surface = std::exchange(job->surface, nullptr);
+      const std::string error = job->error;
+      lock.unlock();
+      *out = store(key, surface, error, frame, job.get());
+      return true;
+    }
+  }
+  std::string error;
+  SDL_Surface* surface = rasterise(s.svg, key.second, &error);
+  *out = store(key, surface, error, frame);
+  return true;
+}
+
+const CachedTexture* PictureCache::exact(const std::string& name, int width, std::uint64_t frame,
+                                         bool warmIfMissing) {
+  Source& s = source(name);
+  if (!s.ok || width < 1 || width > maxSize_ || width / s.aspect > maxSize_) return nullptr;
+  const Key key{name, width};
+  if (auto it = textures_.find(key); it != textures_.end()) {
+    it->second.lastFrame = frame;
+    return &it->second;
+  }
+  const CachedTexture* taken = nullptr;
+  if (takeJob(key, s, frame, &taken)) return taken;
+  if (warmIfMissing) queueJob(key, s);
+  return nullptr;
+}
+
+void PictureCache::warmExact(const std::string& name, int width, std::uint64_t frame) {
+  Source& s = source(name);
+  if (!s.ok || width < 1 || width > maxSize_ || width / s.aspect > maxSize_) return;
+  if (auto it = textures_.find({name, width}); it != textures_.end()) {
+    it->second.lastFrame = frame;
+    return;
+  }
+  queueJob({name, width}, s);
 }
 
 void PictureCache::workerLoop() {
@@ -221,7 +310,13 @@ void PictureCache::workerLoop() {
     lock.unlock();
     std::string error;
     SDL_Surface* surface = rasterise(job->svg, job->width, &error);
+    bool opaque = false, solid = false;
+    SDL_Color colour{};
+    analyse(surface, opaque, solid, colour);
     lock.lock();
+    job->opaque = opaque;
+    job->solid = solid;
+    job->colour = colour;
     job->surface = surface;
     job->error = std::move(error);
     job->state = Job::Done;
@@ -245,7 +340,7 @@ void PictureCache::collect(std::uint64_t frame, std::size_t byteBudget) {
       it = jobs_.erase(it);
     }
   }
-  for (auto& [key, job] : ready) store(key, std::exchange(job->surface, nullptr), job->error, frame);
+  for (auto& [key, job] : ready) store(key, std::exchange(job->surface, nullptr), job->error, frame, job.get());
 }
 
 std::size_t PictureCache::warming() const {

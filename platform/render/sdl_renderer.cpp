@@ -2,9 +2,18 @@
 //
 // Every frame draws the whole reference canvas: the window is cleared to the
 // bar colour, the letterboxed canvas is filled black and clipped, and every
-// object active in the hierarchy is drawn in draw order through its full
-// world matrix as textured triangles (SDL_RenderGeometry), so rotations,
-// scales and the squash of x/y rotations all come out right.
+// object active in the hierarchy is drawn in draw order.
+//
+// A picture that stands straight on screen (not turned, not mirrored) and
+// has kept its size since the last frame is drawn as a plain copy of a
+// texture rasterised at exactly its size, snapped to whole pixels: no
+// scaling, no filtering, and no blending when the picture is opaque
+// throughout; a picture of one colour (a white overlay) is a filled
+// rectangle. Texts standing straight are plain copies too. Everything else
+// (turned, mirrored, partly filled from the centre, or changing size under
+// a tween) goes through its full world matrix as textured triangles
+// (SDL_RenderGeometry), so rotations, scales and the squash of x/y
+// rotations all come out right.
 //
 // Pointer input: mouse events drive the pointer, and touch drives it through
 // finger events (the first finger down until it lifts). The mouse events
@@ -22,6 +31,7 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/render/caches.h"
@@ -131,6 +141,8 @@ class SdlRenderer final : public Renderer {
   void addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan, const Affine& m,
                 SDL_Color colour);
   void flush();
+  bool drawStraight(Object& o, const Image& img, const Affine& m, float w, float h, SDL_Color colour);
+  void copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& dst, SDL_Color colour, bool blend);
   SDL_Texture* target() const { return frameTexture_.get(); }
 
   std::unique_ptr<SdlSession> session_;
@@ -149,6 +161,13 @@ class SdlRenderer final : public Renderer {
   std::optional<bool> focused_;
   std::optional<SDL_FingerID> finger_;
   std::vector<ObjectId> knownRoots_;  // top-level objects whose pictures were warmed
+  // The size in pixels each straight picture was drawn at last, and when:
+  // one drawn at the same size two frames running gets its exact texture.
+  struct DrawnSize {
+    int width = 0, height = 0;
+    std::uint64_t frame = 0;
+  };
+  std::unordered_map<ObjectId, DrawnSize> drawnSizes_;
 
   // The batch of triangles sharing one texture.
   SDL_Texture* batchTexture_ = nullptr;
@@ -435,6 +454,19 @@ float drawnWidth(const Affine& m, Vec2 rect, float aspect) {
   return std::max(length(m.applyVector({rect.x, 0})), length(m.applyVector({0, rect.y})) * aspect);
 }
 
+// Standing straight on screen: x to the right, y up in the world (down on
+// screen), neither turned nor mirrored.
+bool isStraight(const Affine& m) {
+  return m.a > 0 && m.d < 0 && std::fabs(m.b) <= 1e-5f * m.a && std::fabs(m.c) <= 1e-5f * m.a;
+}
+
+// The whole-pixel box that a w x h rectangle centred on the object covers.
+SDL_Rect snappedBox(const Affine& m, float w, float h) {
+  const Vec2 tl = m.apply({-w / 2, h / 2}), br = m.apply({w / 2, -h / 2});
+  const int x0 = static_cast<int>(std::lround(tl.x)), y0 = static_cast<int>(std::lround(tl.y));
+  return {x0, y0, static_cast<int>(std::lround(br.x)) - x0, static_cast<int>(std::lround(br.y)) - y0};
+}
+
 // A view's pictures are rasterised when it appears, for every image in it,
 // shown or still hidden: those drawn now on the worker threads in parallel,
 // those shown later (a tool that comes in, a popup, the photo frame) in the
@@ -464,8 +496,13 @@ void SdlRenderer::warmNewViews(World& world, const Affine& toScreen, float scale
       if (aspect <= 0) continue;
       const Vec2 rect = pictureRect(*o, *img, aspect);
       if (rect.x <= 0 || rect.y <= 0) continue;
-      const float now = drawnWidth(toScreen * o->worldMatrix(), rect, aspect);
-      pictures_->warm(name, std::max(now, std::max(rect.x, rect.y * aspect) * scale), frame_);
+      const Affine m = toScreen * o->worldMatrix();
+      const float now = drawnWidth(m, rect, aspect);
+      const float full = std::max(rect.x, rect.y * aspect) * scale;
+      // Standing straight, it is drawn as a copy at exactly its size.
+      const bool straight = isStraight(m);
+      if (straight) pictures_->warmExact(name, snappedBox(m, rect.x, rect.y).w, frame_);
+      if (!straight || full > now * 1.01f) pictures_->warm(name, std::max(now, full), frame_);
     }
   }
 }
@@ -478,25 +515,113 @@ void SdlRenderer::drawImage(Object& o, const Image& img, const Look& look, const
   const Affine m = look.screen * toScreen * o.worldMatrix();
   if (std::fabs(m.det()) < 1e-6f) return;  // scaled to nothing
 
-  SDL_Texture* tex = nullptr;
+  float aspect = 1;
+  bool known = false;
   if (!img.sprite.empty()) {
-    const std::string& name = img.sprite.name;
-    float aspect = pictures_->aspect(name);
-    const bool known = aspect > 0;
+    aspect = pictures_->aspect(img.sprite.name);
+    known = aspect > 0;
     if (!known) aspect = 1;  // the placeholder is square
     const Vec2 rect = pictureRect(o, img, aspect);
     w = rect.x;
     h = rect.y;
-    if (known)
-      if (const CachedTexture* t = pictures_->texture(name, drawnWidth(m, rect, aspect), frame_))
-        tex = t->texture.get();
-    if (!tex) tex = pictures_->placeholder();
   }
   const float shade = look.shade;
   const SDL_Color colour{toByte(img.color.r * shade), toByte(img.color.g * shade),
                          toByte(img.color.b * shade), toByte(alpha)};
+  if (drawStraight(o, img, m, w, h, colour)) return;
+  SDL_Texture* tex = nullptr;
+  if (!img.sprite.empty()) {
+    if (known)
+      if (const CachedTexture* t = pictures_->texture(img.sprite.name, drawnWidth(m, {w, h}, aspect), frame_))
+        tex = t->texture.get();
+    if (!tex) tex = pictures_->placeholder();
+  }
   fillShape(shape_, w / 2, h / 2, img.fillAmount, img.fillMethod);
   addShape(tex, shape_, m, colour);
+}
+
+void SdlRenderer::copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& dst, SDL_Color colour,
+                       bool blend) {
+  flush();
+  batchTexture_ = nullptr;
+  SDL_Renderer* r = renderer_.get();
+  SDL_SetTextureColorMod(tex, colour.r, colour.g, colour.b);
+  SDL_SetTextureAlphaMod(tex, colour.a);
+  if (!blend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+  if (SDL_RenderCopy(r, tex, src, &dst) != 0)
+    log_.warnOnce("render-copy", std::string("pictures were not drawn: ") + SDL_GetError());
+  // Triangles take their colour from their corners and blend.
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+  if (!blend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+}
+
+// A straight picture drawn at a size it kept since the last frame: a plain
+// copy of its exact-size texture (or a filled rectangle for a picture of
+// one colour, or a rectangle without a picture). False when it has to go
+// through the triangles: turned, mirrored, a radial fill, a size that is
+// changing, or an exact texture not ready yet (a worker is making it).
+bool SdlRenderer::drawStraight(Object& o, const Image& img, const Affine& m, float w, float h,
+                               SDL_Color colour) {
+  if (!isStraight(m) || (img.fillAmount < 1 && img.fillMethod == FillMethod::Radial)) return false;
+  const SDL_Rect box = snappedBox(m, w, h);
+  if (box.w <= 0 || box.h <= 0) return true;  // covers no pixel
+  SDL_Renderer* r = renderer_.get();
+  const float fill = std::min(img.fillAmount, 1.f);
+  auto filled = [&](SDL_Rect b) {
+    if (fill >= 1) return b;
+    if (img.fillMethod == FillMethod::Horizontal) {
+      b.w = static_cast<int>(std::lround(b.w * fill));
+    } else {
+      const int hh = static_cast<int>(std::lround(b.h * fill));
+      b.y += b.h - hh;
+      b.h = hh;
+    }
+    return b;
+  };
+  auto fillRect = [&](SDL_Color c) {
+    flush();
+    batchTexture_ = nullptr;
+    const SDL_Rect f = filled(box);
+    SDL_SetRenderDrawBlendMode(r, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRect(r, &f);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    return true;
+  };
+  if (img.sprite.empty()) return fillRect(colour);
+  if (pictures_->aspect(img.sprite.name) <= 0) return false;  // the placeholder
+
+  DrawnSize& seen = drawnSizes_[o.id()];
+  const bool steady = seen.width == box.w && seen.height == box.h && seen.frame + 1 >= frame_;
+  seen = {box.w, box.h, frame_};
+  const CachedTexture* t = pictures_->exact(img.sprite.name, box.w, frame_, steady);
+  if (!t) return false;
+  if (t->solid) {
+    const SDL_Color c{static_cast<Uint8>(t->colour.r * colour.r / 255),
+                      static_cast<Uint8>(t->colour.g * colour.g / 255),
+                      static_cast<Uint8>(t->colour.b * colour.b / 255),
+                      static_cast<Uint8>(t->colour.a * colour.a / 255)};
+    return fillRect(c);
+  }
+  // The texture's height follows the picture's shape, which may round to a
+  // pixel off the box: drawn at the texture's own height, unscaled.
+  SDL_Rect dst{box.x, box.y, t->width, std::abs(t->height - box.h) <= 1 ? t->height : box.h};
+  SDL_Rect src{0, 0, t->width, t->height};
+  if (fill < 1) {
+    if (img.fillMethod == FillMethod::Horizontal) {
+      src.w = dst.w = static_cast<int>(std::lround(t->width * fill));
+    } else {
+      const int hh = static_cast<int>(std::lround(t->height * fill));
+      src.y = t->height - hh;
+      src.h = hh;
+      dst.y += dst.h - hh;
+      dst.h = hh;
+    }
+    if (src.w <= 0 || src.h <= 0) return true;
+  }
+  copy(t->texture.get(), &src, dst, colour, !(t->opaque && colour.a == 255));
+  return true;
 }
 
 void SdlRenderer::drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen) {
@@ -529,6 +654,18 @@ void SdlRenderer::drawText(Object& o, const Text& text, const Look& look, const 
   const SDL_Color colour = baked ? SDL_Color{toByte(shade), toByte(shade), toByte(shade), toByte(alpha)}
                                  : SDL_Color{toByte(text.color.r * shade), toByte(text.color.g * shade),
                                              toByte(text.color.b * shade), toByte(alpha)};
+  if (isStraight(m)) {
+    // Rendered at the pixel size it is drawn at: copied unscaled, snapped.
+    const Vec2 tl = m.apply({left, top}), br = m.apply({left + tw, top - th});
+    SDL_Rect dst{static_cast<int>(std::lround(tl.x)), static_cast<int>(std::lround(tl.y)),
+                 static_cast<int>(std::lround(br.x - tl.x)), static_cast<int>(std::lround(br.y - tl.y))};
+    if (std::abs(dst.w - t->width) <= 1 && std::abs(dst.h - t->height) <= 1) {
+      dst.w = t->width;
+      dst.h = t->height;
+    }
+    if (dst.w > 0 && dst.h > 0) copy(t->texture.get(), nullptr, dst, colour, true);
+    return;
+  }
   addShape(t->texture.get(), shape_, m, colour);
 }
 
@@ -623,6 +760,7 @@ void SdlRenderer::render(World& world) {
   }
   SDL_RenderPresent(r);
   drawn_ = true;
+  if (frame_ % 600 == 0) std::erase_if(drawnSizes_, [&](const auto& e) { return e.second.frame + 2 < frame_; });
   pictures_->endFrame(frame_);
   texts_->endFrame(frame_);
 }

@@ -8,7 +8,7 @@
 namespace rt::render_detail {
 
 namespace {
-constexpr std::size_t kTextBudget = std::size_t(48) << 20;
+constexpr std::size_t kTextBudget = std::size_t(16) << 20;
 // Texts are cheap to render again: one not drawn for 10 s is released.
 constexpr std::uint64_t kTextIdleFrames = 600;
 // Open font sizes kept; a scale tween on a text opens one per frame.

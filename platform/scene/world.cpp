@@ -2,6 +2,7 @@
 #include "platform/scene/ref.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/scene/template.h"
 
@@ -157,8 +158,18 @@ Component* resolveComponent(const World* world, std::uint64_t id) {
   return world ? world->findComponentById(id) : nullptr;
 }
 
-void World::registerObject(Object& o) { objects_[o.id()] = &o; }
-void World::unregisterObject(Object& o) { objects_.erase(o.id()); }
+namespace {
+std::atomic<std::uint64_t> gObjectsStamp{0};
+}  // namespace
+
+void World::registerObject(Object& o) {
+  objects_[o.id()] = &o;
+  objectsStamp_ = ++gObjectsStamp;
+}
+void World::unregisterObject(Object& o) {
+  objects_.erase(o.id());
+  objectsStamp_ = ++gObjectsStamp;
+}
 void World::registerComponent(Component& c) { components_[c.id()] = &c; }
 void World::unregisterComponent(Component& c) { components_.erase(c.id()); }
 
@@ -532,13 +543,20 @@ void World::runRoutines(bool endOfFrame) {
 // ------------------------------------------------------------------ frame
 
 void World::runUpdates(bool late) {
+  // Depth first in drawing order. Below an inactive or dying object every
+  // object is inactive or dying too, so its subtree is not walked.
   std::vector<std::uint64_t> ids;
-  forEachObject([&](Object& o) {
-    if (!o.activeSelf_ || !o.awoken_ || o.destroyPending_) return;
-    if (!o.activeInTree()) return;
-    for (auto& c : o.components_)
+  std::vector<Object*> stack;
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    if (!o->activeSelf_ || o->destroyPending_) continue;
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+    if (!o->awoken_) continue;
+    for (auto& c : o->components_)
       if (c->enabled_) ids.push_back(c->id());
-  });
+  }
   for (auto id : ids) {
     Component* c = findComponentById(id);
     if (!c || !c->isLive()) continue;

@@ -86,6 +86,9 @@ class World {
   Object* findObject(std::string_view name) const;
   Object* findObjectById(ObjectId id) const;
   Component* findComponentById(std::uint64_t id) const;
+  // A number that changes whenever an object of this world is created or
+  // freed, never the same in two worlds: caches of lookups compare it.
+  std::uint64_t objectsStamp() const { return objectsStamp_; }
   // First component of type T on an object that is active in the
   // hierarchy, depth first over the loaded objects; never one on an object
   // that is being freed (it would be handed out as it goes).
@@ -221,6 +224,7 @@ class World {
   Random random_;
   std::vector<std::unique_ptr<Object>> roots_;
   std::unordered_map<ObjectId, Object*> objects_;
+  std::uint64_t objectsStamp_ = 0;
   std::unordered_map<std::uint64_t, Component*> components_;
   std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> timers_;
   std::uint64_t timerSeq_ = 0;

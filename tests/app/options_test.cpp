@@ -35,7 +35,7 @@ TEST(Options, DefaultsAndEveryOption) {
 
   auto p = parseOptions(split("--headless --fps 30 --seed 18446744073709551615 --data-dir d "
                               "--script s.txt --state-out o.json --max-seconds 2.5 --assets a "
-                              "--sandbox --fullscreen --window 800x600 --list-pictures --list-sounds"));
+                              "--sandbox --fullscreen --window 800x600 --list-pictures --list-sounds --frame-stats f.txt"));
   ASSERT_TRUE(p.ok()) << p.error;
   const auto& o = p.options;
   EXPECT_TRUE(o.headless && o.sandbox && o.fullscreen && o.listPictures && o.listSounds);
@@ -44,6 +44,7 @@ TEST(Options, DefaultsAndEveryOption) {
   EXPECT_EQ(o.dataDir, "d");
   EXPECT_EQ(o.script, "s.txt");
   EXPECT_EQ(o.stateOut, "o.json");
+  EXPECT_EQ(o.frameStats, "f.txt");
   EXPECT_DOUBLE_EQ(*o.maxSeconds, 2.5);
   EXPECT_EQ(o.assetsDir, "a");
   EXPECT_EQ(o.windowWidth, 800);
