@@ -132,7 +132,8 @@ void ReceptionView::popupOpen() {
   if (nameText) nameText->text = kDiagnoses[index].name;
   if (dignosisText) dignosisText->text = kDiagnoses[index].diagnosis;
   if (treatmentText) treatmentText->text.clear();
-  for (std::size_t i = 0; i < ailments.size(); ++i) setActive(ailments[i], static_cast<int>(i) == index);
+  for (std::size_t i = 0; i < ailments.size(); ++i)
+    setActive(ailments[i], static_cast<int>(i) == index);
   setActive(popup, true);
   if (SoundManager* s = screens::sound()) {
     s->PlayPopupCloseSound();

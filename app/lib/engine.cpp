@@ -183,7 +183,8 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   // Sound (never headless: there the plays are only recorded) and the
   // window or headless target.
   if (!options_.headless)
-    w.system<rt::Audio>().setBackend(rt::openAudioDevice(soundsDir, w.log(), themeSoundsDir, voiceDir));
+    w.system<rt::Audio>().setBackend(
+        rt::openAudioDevice(soundsDir, w.log(), themeSoundsDir, voiceDir));
   rt::WindowOptions win;
   win.headless = options_.headless;
   win.width = options_.windowWidth;

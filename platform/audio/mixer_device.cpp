@@ -208,7 +208,8 @@ std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log&
   if (!audio_detail::readSoundList(soundsDir, list, error)) log.error("sound clips: " + error);
   for (auto& c : list) {
     std::string why;
-    if (Mix_Chunk* chunk = loadClip(c, soundsDir, themes, voices, why)) backend->addClip(c.name, chunk);
+    if (Mix_Chunk* chunk = loadClip(c, soundsDir, themes, voices, why))
+      backend->addClip(c.name, chunk);
     else log.warning("sound clip '" + c.name + "' stays silent: " + why);
   }
   return backend;
