@@ -21,6 +21,7 @@ set(PAWCLINIC_THEME_SOUNDS "/usr/share/sounds/freedesktop/stereo" CACHE PATH
 set(PAWCLINIC_THEME_COPYRIGHT "/usr/share/doc/sound-theme-freedesktop/copyright" CACHE FILEPATH
     "The theme sounds' licences (sound-theme-freedesktop)")
 find_program(RSVG_CONVERT rsvg-convert)
+find_program(ESPEAK_NG espeak-ng)
 
 set(pawclinic_share "${CMAKE_INSTALL_DATADIR}/pawclinic")
 file(RELATIVE_PATH pawclinic_installed_assets "${CMAKE_INSTALL_FULL_BINDIR}"
@@ -51,6 +52,21 @@ add_custom_target(bundled ALL
   VERBATIM)
 add_dependencies(pawclinic bundled)
 
+# The spoken lines, into <build>/assets/sounds/voice/; every build, speaking
+# only the lines whose text changed. Without espeak-ng the build stops with
+# a message saying what to install.
+add_custom_target(voices ALL
+  COMMAND ${CMAKE_COMMAND}
+    -DLINES_JSON=${CMAKE_SOURCE_DIR}/assets/voice/lines.json
+    -DSOUNDS_JSON=${CMAKE_SOURCE_DIR}/assets/sounds/sounds.json
+    -DESPEAK=${ESPEAK_NG}
+    -DOUT=${CMAKE_BINARY_DIR}/assets/sounds/voice
+    -DSTAMPS=${CMAKE_BINARY_DIR}/voice-stamps
+    -P ${CMAKE_SOURCE_DIR}/cmake/voice.cmake
+  COMMENT "Speaking the voice lines"
+  VERBATIM)
+add_dependencies(pawclinic voices)
+
 set(pawclinic_desktop "${CMAKE_BINARY_DIR}/packaging/${PAWCLINIC_APP_ID}.desktop")
 set(pawclinic_metainfo "${CMAKE_BINARY_DIR}/packaging/${PAWCLINIC_APP_ID}.metainfo.xml")
 configure_file(packaging/pawclinic.desktop.in "${pawclinic_desktop}" @ONLY)
@@ -59,7 +75,7 @@ configure_file(packaging/pawclinic.metainfo.xml.in "${pawclinic_metainfo}" @ONLY
 install(TARGETS pawclinic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY assets/templates assets/config DESTINATION ${pawclinic_share})
 install(FILES assets/sounds/sounds.json DESTINATION ${pawclinic_share}/sounds)
-# pictures/, fonts/, sounds/freedesktop/ and icon.png
+# pictures/, fonts/, sounds/freedesktop/, sounds/voice/ and icon.png
 install(DIRECTORY ${CMAKE_BINARY_DIR}/assets/ DESTINATION ${pawclinic_share})
 install(FILES packaging/icon.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${PAWCLINIC_APP_ID}.svg)

@@ -1,6 +1,8 @@
 #include "core/sound_manager.h"
 
 #include "platform/scene/journal.h"
+#include "platform/store/store.h"
+#include "platform/system/system.h"
 
 namespace game {
 
@@ -38,6 +40,13 @@ RT_TYPE_BEGIN(SoundManager)
   RT_METHOD(PlayBrushingLoop)
   RT_METHOD(PlayShowerLoop)
   RT_METHOD(PlaySoapLoop)
+  RT_METHOD(SpeakCard)
+  RT_METHOD(SpeakTreatmentDone)
+  RT_METHOD(SpeakPhoto)
+  RT_METHOD(SpeakQuitQuestion)
+  RT_METHOD(SpeakAskGrownUp)
+  RT_METHOD(StopVoice)
+  RT_METHOD(SetVoiceOn)
   RT_FIELD(isTesting)
   RT_FIELD(backgroundLoop)
   RT_FIELD(dryer)
@@ -72,7 +81,29 @@ RT_TYPE_BEGIN(SoundManager)
   RT_FIELD(insectKillingSound)
   RT_FIELD(shampooSound)
   RT_FIELD(showDebugLogs)
+  RT_FIELD(voice)
+  RT_FIELD(cardVoices)
+  RT_FIELD(treatmentDoneVoice)
+  RT_FIELD(photoVoice)
+  RT_FIELD(quitQuestionVoice)
+  RT_FIELD(askGrownUpVoice)
 RT_TYPE_END
+
+bool voicesOn(rt::World& world) {
+  if (world.system<rt::SystemServices>().config(kVoiceEnabledSetting, "true") == "false")
+    return false;
+  return world.system<rt::Preferences>().getInt(kVoiceOnKey, 1) != 0;
+}
+
+void speak(rt::World& world, rt::AudioSource* source, const rt::ClipRef& clip) {
+  if (clip.empty() || !source || !voicesOn(world)) return;
+  // Stopped before the clip changes, so the stop names the line it cuts.
+  if (source->isPlaying()) source->stop();
+  source->clip = clip;
+  source->loop = false;
+  source->play();
+  world.system<rt::Journal>().add("cue", clip.name);
+}
 
 namespace {
 
@@ -158,6 +189,29 @@ void SoundManager::PlayGirlSound() {
   const int n = static_cast<int>(girlsSound.size());
   cue(*this, "PlayGirlSound", girlsSound[static_cast<std::size_t>(world().random().range(0, n))]);
 }
+
+void SoundManager::SpeakCard(int patient) {
+  if (patient < 0 || static_cast<std::size_t>(patient) >= cardVoices.size()) {
+    world().log().error("SoundManager: no card voice for patient " + std::to_string(patient));
+    return;
+  }
+  speak(world(), voice, cardVoices[static_cast<std::size_t>(patient)]);
+}
+void SoundManager::SpeakTreatmentDone() { speak(world(), voice, treatmentDoneVoice); }
+void SoundManager::SpeakPhoto() { speak(world(), voice, photoVoice); }
+void SoundManager::SpeakQuitQuestion() { speak(world(), voice, quitQuestionVoice); }
+void SoundManager::SpeakAskGrownUp() { speak(world(), voice, askGrownUpVoice); }
+
+void SoundManager::StopVoice() {
+  if (voice && voice->isPlaying()) voice->stop();
+}
+
+void SoundManager::SetVoiceOn(bool on) {
+  world().system<rt::Preferences>().setInt(kVoiceOnKey, on ? 1 : 0);
+  if (!on) StopVoice();
+}
+
+bool SoundManager::IsVoiceOn() { return voicesOn(world()); }
 
 void SoundManager::PlayDryerLoop(bool enable) { switchLoop(*this, "dryer", dryer, enable); }
 void SoundManager::PlayRubbingLoop(bool enable) {

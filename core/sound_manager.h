@@ -1,7 +1,8 @@
 // The one place that plays sound: one method per cue, six loop switches,
-// and the background music. Every cue and loop change is also written to
-// the world's journal ("cue" entries, "loop.<field>" states) so headless
-// runs can tell what would have been heard.
+// the background music and the spoken lines. Every cue and loop change is
+// also written to the world's journal ("cue" entries, "loop.<field>"
+// states) so headless runs can tell what would have been heard; a spoken
+// line is a "cue" entry named after its clip ("voice-card-cat").
 #pragma once
 
 #include <vector>
@@ -11,6 +12,19 @@
 #include "platform/scene/type_builder.h"
 
 namespace game {
+
+// The player's switch for the spoken lines (1 on, 0 off; absent reads on).
+inline constexpr const char* kVoiceOnKey = "voiceOn";
+// The studio's switch in config/settings.json: "false" silences every
+// spoken line whatever the player chose.
+inline constexpr const char* kVoiceEnabledSetting = "voice.enabled";
+
+// Whether spoken lines are heard in `world` now (both switches on).
+bool voicesOn(rt::World& world);
+// Speaks `clip` on `source`, first stopping the line that source still
+// speaks, so lines never overlap. Silent (no record, no journal entry) when
+// voices are off, the clip is empty or there is no source.
+void speak(rt::World& world, rt::AudioSource* source, const rt::ClipRef& clip);
 
 class SoundManager : public rt::Component, public Singleton<SoundManager> {
   RT_COMPONENT(SoundManager)
@@ -29,6 +43,10 @@ class SoundManager : public rt::Component, public Singleton<SoundManager> {
   rt::ClipRef dogSound, dogCryingSound, beepSound, warningSound, injectionSound, medicineSound,
       stampSound, cameraSound, levelCompletedSound, dropSound, insectKillingSound, shampooSound;
   bool showDebugLogs = false;
+  // The spoken lines: one source, so a new line cuts the one before.
+  rt::Ref<rt::AudioSource> voice;
+  std::vector<rt::ClipRef> cardVoices;  // the diagnosis card, by patient index
+  rt::ClipRef treatmentDoneVoice, photoVoice, quitQuestionVoice, askGrownUpVoice;
 
   void SetBackgroundMusicVolume(float value);
   void SetBackgroundMusicPitch(float value);
@@ -57,6 +75,17 @@ class SoundManager : public rt::Component, public Singleton<SoundManager> {
   void playDropSound();
   void PlayInsectKillingSound();
   void PlayShampooSound();
+
+  void SpeakCard(int patient);
+  void SpeakTreatmentDone();
+  void SpeakPhoto();
+  void SpeakQuitQuestion();
+  void SpeakAskGrownUp();
+  void StopVoice();
+  // The player's switch, saved in the preferences; off also stops the line
+  // being spoken.
+  void SetVoiceOn(bool on);
+  bool IsVoiceOn();
 
   void PlayDryerLoop(bool enable);
   void PlayRubbingLoop(bool enable);

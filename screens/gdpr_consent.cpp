@@ -1,6 +1,7 @@
 #include "screens/gdpr_consent.h"
 
 #include "core/navigation_manager.h"
+#include "core/sound_manager.h"
 #include "platform/store/store.h"
 #include "platform/tween/tween.h"
 #include "screens/screen_support.h"
@@ -33,6 +34,7 @@ void GDPRConsent::awake() { callLater("SetViewContents", 0.1); }
 
 void GDPRConsent::SetViewContents() {
   if (world().system<rt::Preferences>().getInt(TAG_GRPD, 0) == 1) OnIAgreeButtonClicked();
+  else if (SoundManager* s = screens::sound()) s->SpeakAskGrownUp();
   if (popup) {
     rt::TweenArgs args;
     args.time = 1;

@@ -1,4 +1,5 @@
-// A consent popup for the game scene: it slides in, its agree button stores
+// A consent popup for the game scene: it slides in asking aloud for a
+// grown-up, its agree button stores
 // the consent (on disk at once) and moves on to a view chosen in the template, and
 // its privacy button opens the page of a publisher chosen in the template. With the
 // consent already stored it moves on by itself.

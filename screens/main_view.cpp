@@ -144,6 +144,10 @@ void MainView::update() {
   }
   setActive(titleParticles, false);
   if (quitPopup->localScale() != rt::Vec3{1, 1, 1}) {
+    // Asked aloud once per opening: a back key while it scales in (or
+    // stands open) says nothing again.
+    if (!rt::tween::isRunning(*quitPopup, rt::TweenKind::Scale))
+      if (SoundManager* s = screens::sound()) s->SpeakQuitQuestion();
     rt::TweenArgs args;  // easeOutExpo, no loop
     args.time = 0.5;
     rt::tween::scaleTo(*quitPopup, rt::Vec3{1, 1, 1}, args);
@@ -194,6 +198,7 @@ void MainView::OnQuitYesButtonClicked() {
 
 void MainView::OnQuitNoButtonClicked() {
   screens::logDebug("QuitNo Clicked");
+  if (SoundManager* s = screens::sound()) s->StopVoice();
   if (quitPopup) {
     // A scale-in still running would bring the popup back.
     rt::tween::stop(*quitPopup, false);

@@ -35,6 +35,7 @@ RT_TYPE_BEGIN(ReceptionView)
   RT_FIELD(dignosisText)
   RT_FIELD(treatmentText)
   RT_FIELD(animalsSprite)
+  RT_FIELD(ailments)
   RT_FIELD(Content)
   RT_FIELD(contentEndPoint)
   RT_FIELD(scrollStopImage)
@@ -131,8 +132,13 @@ void ReceptionView::popupOpen() {
   if (nameText) nameText->text = kDiagnoses[index].name;
   if (dignosisText) dignosisText->text = kDiagnoses[index].diagnosis;
   if (treatmentText) treatmentText->text.clear();
+  for (std::size_t i = 0; i < ailments.size(); ++i)
+    setActive(ailments[i], static_cast<int>(i) == index);
   setActive(popup, true);
-  if (SoundManager* s = screens::sound()) s->PlayPopupCloseSound();
+  if (SoundManager* s = screens::sound()) {
+    s->PlayPopupCloseSound();
+    s->SpeakCard(index);
+  }
   if (popup) ScaleAction(popup->child(0), 1, 0.5f, Ease::linear, LoopType::none);
   callLater("GotoGamePlay", 3.5);
 }

@@ -1,7 +1,8 @@
 // The reception: the scenery slides in, the doors open, the stored patient
 // steps up to the counter, the doors close, a card shows the patient's
-// picture, name and diagnosis, and 3.5 s later that patient's treatment
-// view opens. The only control is the home button.
+// picture, name and diagnosis with a picture of each ailment and says them
+// aloud, and 3.5 s later that patient's treatment view opens. The only
+// control is the home button.
 #pragma once
 
 #include <vector>
@@ -30,6 +31,7 @@ class ReceptionView : public MotionView {
   rt::Ref<rt::Text> dignosisText;
   rt::Ref<rt::Text> treatmentText;
   std::vector<rt::SpriteRef> animalsSprite;  // card picture by patient index
+  std::vector<rt::Ref<rt::Object>> ailments;  // card row of ailment pictures by patient index
   rt::Ref<rt::Object> Content;
   rt::Ref<rt::Object> contentEndPoint;
   rt::Ref<rt::Object> scrollStopImage;

@@ -1,5 +1,6 @@
 #include "screens/splash_script.h"
 
+#include "core/sound_manager.h"
 #include "platform/store/store.h"
 #include "screens/screen_support.h"
 
@@ -13,6 +14,8 @@ RT_TYPE_BEGIN(SplashScript)
   RT_FIELD(Loading)
   RT_FIELD(Policy)
   RT_FIELD(LoadingFilled)
+  RT_FIELD(voice)
+  RT_FIELD(askGrownUpVoice)
 RT_TYPE_END
 
 // Decided when the splash starts, just before its first frame, so that
@@ -23,6 +26,7 @@ void SplashScript::start() {
     LoadingBgActive();
   } else if (Policy) {
     Policy->setActive(true);
+    speak(world(), voice, askGrownUpVoice);
   }
 }
 
@@ -41,6 +45,7 @@ void SplashScript::Visit() {
 }
 
 void SplashScript::LoadingBgActive() {
+  if (voice && voice->isPlaying()) voice->stop();
   if (Loading) Loading->setActive(true);
   if (LoadingFilled) startRoutine(FillAction(LoadingFilled));
   callLater("LoadingFull", 4);

@@ -1,8 +1,9 @@
 // The splash scene: the privacy-policy panel on the first launch (until it
-// has been accepted or visited once), then the loading bar and, 4 s later,
-// the game scene.
+// has been accepted or visited once), which asks aloud for a grown-up, then
+// the loading bar and, 4 s later, the game scene.
 #pragma once
 
+#include "platform/audio/audio.h"
 #include "platform/scene/type_builder.h"
 #include "platform/time/routine.h"
 #include "platform/ui/ui.h"
@@ -17,6 +18,9 @@ class SplashScript : public rt::Component {
   rt::Ref<rt::Object> Loading;
   rt::Ref<rt::Object> Policy;
   rt::Ref<rt::Image> LoadingFilled;
+  // The splash comes before the sound manager, so it speaks on its own source.
+  rt::Ref<rt::AudioSource> voice;
+  rt::ClipRef askGrownUpVoice;
 
   void Accept();
   void Visit();

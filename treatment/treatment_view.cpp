@@ -69,6 +69,7 @@ void TreatmentView::treatmentTextAppear() {
 
 void TreatmentView::treatMentStamp() {
   cue(&SoundManager::playstampSound);
+  cue(&SoundManager::SpeakTreatmentDone);
   slide(treamentText, treatmentTextEndPoint, 0.3f, wrapUp_.stampEase);
   callLater("nextButtonActive", 0.7);
   callLater("treamentParticleAppear", wrapUp_.stampToParticle);
@@ -117,6 +118,7 @@ void TreatmentView::OnClickCameraButton() {
 
 void TreatmentView::photoFrameComes() {
   show(frame, true);
+  cue(&SoundManager::SpeakPhoto);
   scaleTo(frame, 1, 0.3f, Ease::easeInBounce);
   callLater("takePhoto", 0.35);
   callLater("lastNextButtonActive", 0.7);

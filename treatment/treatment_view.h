@@ -1,5 +1,6 @@
 // The closing scene every patient view plays after its last tool: pointer
-// at the face, the treatment popup with its stamp and stars, the next
+// at the face, the treatment popup with its stamp and stars (the stamp is
+// also said aloud, as is the photo when its frame comes), the next
 // button, the popup closing (with the animal's bandage step), a black
 // screen that fades to the healed animal, the camera button and photo
 // frame, the level-end particles and the last next button that stores the

@@ -118,6 +118,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   }
   options_.dataDir = paths.dataDir;
   const std::string themeSoundsDir = options_.bundledDir + "/sounds/freedesktop";
+  const std::string voiceDir = options_.bundledDir + "/sounds/voice";
   const std::string fontFile = findFont({options_.assetsDir, options_.bundledDir});
 
   world_ = std::make_unique<rt::World>();
@@ -182,7 +183,8 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   // Sound (never headless: there the plays are only recorded) and the
   // window or headless target.
   if (!options_.headless)
-    w.system<rt::Audio>().setBackend(rt::openAudioDevice(soundsDir, w.log(), themeSoundsDir));
+    w.system<rt::Audio>().setBackend(
+        rt::openAudioDevice(soundsDir, w.log(), themeSoundsDir, voiceDir));
   rt::WindowOptions win;
   win.headless = options_.headless;
   win.width = options_.windowWidth;

@@ -38,12 +38,14 @@ class AudioBackend {
 
 // Opens the default audio device (SDL_mixer) and loads or synthesises the
 // clips of `soundsDir`/sounds.json (format in docs/sounds.md), the theme
-// sounds from `themeDir` (empty: <soundsDir>/freedesktop); a clip that
+// sounds from `themeDir` (empty: <soundsDir>/freedesktop) and the spoken
+// lines from `voiceDir` (empty: <soundsDir>/voice); a clip that
 // cannot be loaded stays silent with one warning. Returns null, after
 // exactly one warning in the log, when no device can be opened: the game
 // then runs silent.
 std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log& log,
-                                              const std::string& themeDir = "");
+                                              const std::string& themeDir = "",
+                                              const std::string& voiceDir = "");
 // The clip names that `soundsDir` provides (for template checks).
 std::set<std::string> clipNames(const std::string& soundsDir);
 

@@ -111,7 +111,7 @@ bool safeRelative(const std::string& file) {
 }
 
 Mix_Chunk* loadClip(const audio_detail::ClipSource& c, const std::string& soundsDir,
-                    const std::string& themeDir, std::string& why) {
+                    const std::string& themeDir, const std::string& voiceDir, std::string& why) {
   using audio_detail::ClipSource;
   Mix_Chunk* chunk = nullptr;
   switch (c.kind) {
@@ -130,6 +130,16 @@ Mix_Chunk* loadClip(const audio_detail::ClipSource& c, const std::string& sounds
       if (path.empty()) {
         why = "theme sound '" + c.value + "' is not in " + themeDir +
               " (the build copies it from sound-theme-freedesktop)";
+        return nullptr;
+      }
+      chunk = Mix_LoadWAV(path.c_str());
+      break;
+    }
+    case ClipSource::Voice: {
+      const std::string path = audio_detail::findThemeSound(c.value, voiceDir);
+      if (path.empty()) {
+        why = "spoken line '" + c.value + "' is not in " + voiceDir +
+              " (the build speaks it from assets/voice/lines.json)";
         return nullptr;
       }
       chunk = Mix_LoadWAV(path.c_str());
@@ -172,7 +182,8 @@ void silenceAlsaErrors() {
 }  // namespace
 
 std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log& log,
-                                              const std::string& themeDir) {
+                                              const std::string& themeDir,
+                                              const std::string& voiceDir) {
   silenceAlsaErrors();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log.warning(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
@@ -190,12 +201,15 @@ std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log&
 
   const std::string themes =
       themeDir.empty() ? (std::filesystem::path(soundsDir) / "freedesktop").string() : themeDir;
+  const std::string voices =
+      voiceDir.empty() ? (std::filesystem::path(soundsDir) / "voice").string() : voiceDir;
   std::vector<audio_detail::ClipSource> list;
   std::string error;
   if (!audio_detail::readSoundList(soundsDir, list, error)) log.error("sound clips: " + error);
   for (auto& c : list) {
     std::string why;
-    if (Mix_Chunk* chunk = loadClip(c, soundsDir, themes, why)) backend->addClip(c.name, chunk);
+    if (Mix_Chunk* chunk = loadClip(c, soundsDir, themes, voices, why))
+      backend->addClip(c.name, chunk);
     else log.warning("sound clip '" + c.name + "' stays silent: " + why);
   }
   return backend;

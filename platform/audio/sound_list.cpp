@@ -37,7 +37,8 @@ bool readSoundList(const std::string& soundsDir, std::vector<ClipSource>& out, s
     c.name = it.key();
     int kinds = 0;
     for (auto [key, kind] : {std::pair{"synth", ClipSource::Synth}, std::pair{"theme", ClipSource::Theme},
-                             std::pair{"file", ClipSource::File}}) {
+                             std::pair{"file", ClipSource::File},
+                             std::pair{"voice", ClipSource::Voice}}) {
       if (v.is_object() && v.contains(key) && v[key].is_string()) {
         c.kind = kind;
         c.value = v[key].get<std::string>();
@@ -45,7 +46,8 @@ bool readSoundList(const std::string& soundsDir, std::vector<ClipSource>& out, s
       }
     }
     if (kinds != 1) {
-      error = file + ": clip '" + c.name + "' needs exactly one of \"synth\", \"theme\" or \"file\"";
+      error = file + ": clip '" + c.name +
+              "' needs exactly one of \"synth\", \"theme\", \"file\" or \"voice\"";
       ok = false;
       continue;
     }
@@ -63,14 +65,14 @@ bool readSoundList(const std::string& soundsDir, std::vector<ClipSource>& out, s
   return ok;
 }
 
-std::string findThemeSound(const std::string& name, const std::string& themeDir) {
-  // A theme name is a plain file stem; anything that could walk out of the
-  // theme folder is refused.
-  if (name.empty() || themeDir.empty() || name.find('/') != std::string::npos ||
+std::string findThemeSound(const std::string& name, const std::string& dir) {
+  // A name is a plain file stem; anything that could walk out of the
+  // folder is refused.
+  if (name.empty() || dir.empty() || name.find('/') != std::string::npos ||
       name.find("..") != std::string::npos)
     return {};
   for (const char* ext : {".oga", ".ogg", ".wav"}) {
-    const std::filesystem::path p = std::filesystem::path(themeDir) / (name + ext);
+    const std::filesystem::path p = std::filesystem::path(dir) / (name + ext);
     std::error_code ec;
     if (std::filesystem::is_regular_file(p, ec)) return p.string();
   }

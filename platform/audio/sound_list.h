@@ -8,9 +8,11 @@
 namespace rt::audio_detail {
 
 struct ClipSource {
-  enum Kind { Synth, Theme, File } kind = Synth;
+  enum Kind { Synth, Theme, File, Voice } kind = Synth;
   std::string name;   // the clip name used by templates
-  std::string value;  // recipe name, theme sound name, or file relative to the folder
+  // recipe name, theme sound name, file relative to the folder, or the name
+  // of a spoken line (a clip the build speaks into the voice folder)
+  std::string value;
   float gain = 1;     // applied when the clip is loaded
 };
 
@@ -18,8 +20,10 @@ struct ClipSource {
 // file is missing or malformed; entries that are well-formed are kept.
 bool readSoundList(const std::string& soundsDir, std::vector<ClipSource>& out, std::string& error);
 
-// Full path of a freedesktop theme sound ("camera-shutter") in `themeDir`
-// (the game ships the ones it uses); empty when it is not there.
-std::string findThemeSound(const std::string& name, const std::string& themeDir);
+// Full path of a sound named by its plain file stem in `dir` (.oga, .ogg
+// or .wav): a freedesktop theme sound ("camera-shutter", the game ships the
+// ones it uses) or a spoken line ("card-cat"). Empty when it is not there or
+// the name is not a plain stem.
+std::string findThemeSound(const std::string& name, const std::string& dir);
 
 }  // namespace rt::audio_detail

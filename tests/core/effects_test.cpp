@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "core/game_types.h"
@@ -13,6 +14,8 @@
 #include "platform/particles/particles.h"
 #include "platform/register_platform.h"
 #include "platform/scene/journal.h"
+#include "platform/store/store.h"
+#include "platform/system/system.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -356,6 +359,67 @@ TEST_F(Effects, MoveActionGoesToTheMarkersWorldPointOnce) {
   EXPECT_FLOAT_EQ(tool.worldPosition().y, 60);
   EXPECT_FLOAT_EQ(tool.worldPosition().z, 7) << "only x and y move";
   pm.MoveAction(nullptr, &marker, 0.5f, rt::Ease::linear);  // harmless
+}
+
+
+// A device that plays every clip until it is stopped, so that a line still
+// being spoken can be seen.
+class HeldBackend : public rt::AudioBackend {
+ public:
+  int play(const std::string&, float, float, bool) override {
+    playing.insert(next);
+    return next++;
+  }
+  void stop(int handle) override { playing.erase(handle); }
+  bool isPlaying(int handle) const override { return playing.count(handle) != 0; }
+  void setVolume(int, float) override {}
+  bool hasClip(const std::string&) const override { return true; }
+  std::set<int> playing;
+  int next = 0;
+};
+
+TEST_F(Effects, ANewLineCutsTheOneStillSpokenAndTheSwitchesSilenceThem) {
+  auto owned = std::make_unique<HeldBackend>();
+  HeldBackend& device = *owned;
+  w.system<rt::Audio>().setBackend(std::move(owned));
+  SoundManager& sm = sound();
+  const std::size_t before = device.playing.size();  // the music
+
+  sm.SpeakCard(2);
+  sm.SpeakTreatmentDone();
+  EXPECT_EQ(device.playing.size(), before + 1) << "two lines at once";
+  ASSERT_GE(records().size(), 3u);
+  const auto& stop = records()[records().size() - 2];
+  EXPECT_EQ(stop.kind, rt::AudioRecord::Stop);
+  EXPECT_EQ(stop.clip, "voice-card-bunny") << "the stop names the line it cut";
+  EXPECT_EQ(records().back().clip, "voice-treatment-done");
+  EXPECT_EQ(count("cue", "voice-card-bunny"), 1u);
+  EXPECT_EQ(count("cue", "voice-treatment-done"), 1u);
+
+  // The player's switch stops the line being said and is saved.
+  sm.SetVoiceOn(false);
+  EXPECT_EQ(device.playing.size(), before);
+  EXPECT_EQ(w.system<rt::Preferences>().getInt(game::kVoiceOnKey, 1), 0);
+  const std::size_t silentFrom = records().size();
+  sm.SpeakPhoto();
+  sm.SpeakQuitQuestion();
+  EXPECT_EQ(records().size(), silentFrom);
+  EXPECT_EQ(count("cue", "voice-photo"), 0u);
+
+  // The studio's setting wins over the player's switch.
+  sm.SetVoiceOn(true);
+  w.system<rt::SystemServices>().setConfig(game::kVoiceEnabledSetting, "false");
+  sm.SpeakAskGrownUp();
+  EXPECT_EQ(count("cue", "voice-ask-grown-up"), 0u);
+  w.system<rt::SystemServices>().setConfig(game::kVoiceEnabledSetting, "true");
+  sm.SpeakAskGrownUp();
+  EXPECT_EQ(count("cue", "voice-ask-grown-up"), 1u);
+
+  // A card for a patient there is none of says so and stays silent.
+  sm.SpeakCard(5);
+  sm.SpeakCard(-1);
+  EXPECT_TRUE(w.log().contains("no card voice for patient 5"));
+  EXPECT_TRUE(w.log().contains("no card voice for patient -1"));
 }
 
 }  // namespace

@@ -27,6 +27,16 @@ add_test(NAME install.debian_package
     -P ${CMAKE_CURRENT_SOURCE_DIR}/install/debian_package.cmake)
 set_tests_properties(install.debian_package PROPERTIES TIMEOUT 300)
 
+# A machine without espeak-ng stops the build with a message naming the
+# package.
+add_test(NAME build.voices_need_espeak
+  COMMAND ${CMAKE_COMMAND} -DLINES_JSON=${CMAKE_SOURCE_DIR}/assets/voice/lines.json
+    -DSOUNDS_JSON=${CMAKE_SOURCE_DIR}/assets/sounds/sounds.json -DESPEAK=ESPEAK_NG-NOTFOUND
+    -DOUT=${CMAKE_CURRENT_BINARY_DIR}/voice-test/out -DSTAMPS=${CMAKE_CURRENT_BINARY_DIR}/voice-test/stamps
+    -P ${CMAKE_SOURCE_DIR}/cmake/voice.cmake)
+set_tests_properties(build.voices_need_espeak PROPERTIES
+  PASS_REGULAR_EXPRESSION "espeak-ng is missing, so the spoken lines cannot be made")
+
 # Installing and packaging may bring the build's asset tree up to date while
 # they run; no other test may read it meanwhile.
 set_tests_properties(install.moved_tree_plays install.debian_package PROPERTIES RUN_SERIAL TRUE)

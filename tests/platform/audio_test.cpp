@@ -16,6 +16,8 @@ namespace {
 const std::string kSounds = std::string(TEST_SOURCE_DIR) + "/assets/sounds";
 // The theme sounds the build copies beside the pictures.
 const std::string kThemeSounds = std::string(TEST_BUILD_DIR) + "/assets/sounds/freedesktop";
+// The lines the build speaks with espeak-ng.
+const std::string kVoices = std::string(TEST_BUILD_DIR) + "/assets/sounds/voice";
 
 // Sets SDL's audio driver for one test and puts the old value back.
 class AudioDriver {
@@ -99,7 +101,7 @@ TEST(AudioDevice, NoDeviceMeansExactlyOneWarningAndASilentGame) {
 TEST(AudioDevice, DummyDeviceLoadsEveryClipAndKeepsHandlesApart) {
   AudioDriver driver("dummy");
   rt::World w;
-  auto backend = rt::openAudioDevice(kSounds, w.log(), kThemeSounds);
+  auto backend = rt::openAudioDevice(kSounds, w.log(), kThemeSounds, kVoices);
   if (!backend) GTEST_SKIP() << "SDL's dummy audio driver did not open here";
   EXPECT_TRUE(w.log().lines().empty()) << w.log().lines()[0].text;
   const std::set<std::string> names = rt::clipNames(kSounds);
@@ -149,10 +151,13 @@ TEST(AudioDevice, BadClipListEntriesStaySilentWithOneWarningEach) {
       "outside": {"file": "../../etc/passwd"},
       "missing": {"file": "missing.wav"},
       "system":  {"theme": "bell"},
+      "unspoken": {"voice": "no-such-line"},
+      "walkout": {"voice": "../sounds"},
       "twice":   {"synth": "pop", "theme": "bell"}
   })";
   EXPECT_EQ(rt::clipNames(dir.string()),
-            (std::set<std::string>{"good", "unknown", "outside", "missing", "system"}))
+            (std::set<std::string>{"good", "unknown", "outside", "missing", "system", "unspoken",
+                                   "walkout"}))
       << "a malformed entry is no clip";
 
   AudioDriver driver("dummy");
@@ -163,7 +168,9 @@ TEST(AudioDevice, BadClipListEntriesStaySilentWithOneWarningEach) {
   EXPECT_TRUE(backend->hasClip("good"));
   // "system": a theme sound comes only from the game's own theme folder
   // (here <dir>/freedesktop, which has none), never from the system's.
-  for (const char* bad : {"unknown", "outside", "missing", "system"}) {
+  // "unspoken", "walkout": a spoken line comes only from the voice folder
+  // (here <dir>/voice), by its plain name.
+  for (const char* bad : {"unknown", "outside", "missing", "system", "unspoken", "walkout"}) {
     EXPECT_FALSE(backend->hasClip(bad));
     EXPECT_TRUE(log.contains(std::string("'") + bad + "'")) << bad;
   }
