@@ -221,6 +221,15 @@ void CatView::awake() {
 
 rt::Object* CatView::wrapUpFace() const { return objectOf(catFace); }
 
+// The tray comes up only while a thorn is held: the hint carries the thorn to
+// where the tray will be.
+void CatView::adjustHint(HintStep& step) const {
+  if (step.from == TweekerTool.get() && step.via == nullptr && TrayEndPosition) {
+    step.via = step.to;
+    step.to = TrayEndPosition;
+  }
+}
+
 void CatView::setToolSprite(rt::Object* tool, const std::vector<rt::SpriteRef>& sprites, int index) {
   if (!tool || index < 0 || index >= static_cast<int>(sprites.size())) return;
   if (auto* img = tool->getComponent<rt::Image>()) img->setSprite(sprites[index]);

@@ -10,6 +10,8 @@
 #include "platform/physics/physics.h"
 #include "platform/store/store.h"
 #include "treatment/applicator_listener.h"
+#include "treatment/applicator_tables.h"
+#include "treatment/drag_events.h"
 
 namespace game {
 
@@ -144,6 +146,98 @@ void TreatmentView::OnClickLastNext() {
 }
 
 rt::Object* TreatmentView::popupBody() const { return firstChild(lastpopup); }
+
+// ------------------------------------------------------------------ hints
+
+void TreatmentView::start() {
+  if (!HintGuide::enabled(world())) return;
+  auto& guide = object().addComponent<HintGuide>();
+  guide.findStep = [this] { return nextHintStep(); };
+}
+
+namespace {
+
+bool liveObject(const rt::Object* o) { return o && o->activeInTree() && !o->isDestroyPending(); }
+
+void collect(rt::Object& o, std::vector<rt::Object*>& out) {
+  if (!liveObject(&o)) return;
+  out.push_back(&o);
+  for (rt::Object* c : o.children()) collect(*c, out);
+}
+
+// Tools whose work is rubbing over a spot rather than carrying.
+bool rubs(const std::string& toolTag) {
+  for (const char* t : {"rashbrush", "Brush", "ToothBrush", "Sponge", "Towel", "X"})
+    if (toolTag == t) return true;
+  return false;
+}
+
+// "Thorn3" -> "Thorn": the targets of one kind.
+std::string stem(const std::string& tag) {
+  std::size_t n = tag.size();
+  while (n > 0 && tag[n - 1] >= '0' && tag[n - 1] <= '9') --n;
+  return tag.substr(0, n);
+}
+
+// Within the 1920 x 1080 play area, with a margin: a target waiting off
+// screen (a tray that slides in) is no place to point at.
+bool onScreen(const rt::Object& o) {
+  const rt::Vec3 p = o.worldPosition();
+  return p.x > -1000 && p.x < 1000 && p.y > -580 && p.y < 580;
+}
+
+rt::Object* liveTarget(const std::vector<rt::Object*>& all, const std::string& tag, const rt::Object* tool) {
+  for (rt::Object* o : all) {
+    if (o == tool || o->tag() != tag || !onScreen(*o)) continue;
+    auto* c = o->getComponent<rt::BoxCollider>();
+    if (c && c->enabled()) return o;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+HintStep TreatmentView::nextHintStep() const {
+  std::vector<rt::Object*> all;
+  collect(object(), all);
+  for (rt::Object* o : all)
+    if (auto* b = o->getComponent<rt::Button>(); b && b->enabled() && b->interactable)
+      return {nullptr, nullptr, o, HintMove::Tap, "tap:" + o->name()};
+  for (rt::Object* o : all)
+    if (auto* d = o->getComponent<DragEvents>(); d && d->enabled())
+      return {nullptr, nullptr, o, HintMove::Rub, "push:" + o->name()};
+
+  GameManager* gm = GameManager::instance();
+  const std::string scene = gm ? gm->currentScene : std::string();
+  if (sceneBit(scene) == kNoScene) return {};
+  for (rt::Object* tool : all) {
+    auto* l = tool->getComponent<ApplicatorListener>();
+    if (!l || !l->enabled()) continue;
+    const std::string& tag = tool->tag();
+    std::vector<std::string> targetTags;
+    for (const ContactRow& r : contactTable())
+      if ((r.scenes & sceneBit(scene)) && r.toolTag == tag) targetTags.push_back(r.targetTag);
+    for (const StayRow& r : stayTable())
+      if ((r.scenes & sceneBit(scene)) && r.toolTag == tag) targetTags.push_back(r.targetTag);
+    rt::Object* first = nullptr;
+    rt::Object* last = nullptr;
+    for (const std::string& t : targetTags)
+      if (rt::Object* target = liveTarget(all, t, tool)) {
+        if (!first) first = target;
+        else if (stem(t) != stem(first->tag())) last = target;
+      }
+    if (!first) continue;
+    HintStep step{tool, nullptr, first, rubs(tag) ? HintMove::Rub : HintMove::Drag,
+                  tag + ">" + stem(first->tag())};
+    if (last && step.move == HintMove::Drag) {
+      step.via = first;
+      step.to = last;
+    }
+    adjustHint(step);
+    return step;
+  }
+  return {};
+}
 
 // --------------------------------------------------------- stage helpers
 

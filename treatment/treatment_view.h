@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hint_guide.h"
 #include "core/motion.h"
 #include "platform/scene/type_builder.h"
 #include "platform/ui/ui.h"
@@ -87,11 +88,22 @@ class TreatmentView : public MotionView {
 
   const WrapUpSettings& wrapUpSettings() const { return wrapUp_; }
 
+  void start() override;
+  // What the pointing hand shows next (HintGuide): a button that is up, a
+  // syringe waiting for its push, else the first tool whose listener is on,
+  // carried to the first target of its contact rows whose collider is on (and
+  // on to the last one, the tray, bin or mouth, when that is on too); a
+  // rubbing tool goes back and forth over its spot. None when nothing waits.
+  HintStep nextHintStep() const;
+
  protected:
   // Hooks of the concrete view.
   virtual rt::Object* wrapUpFace() const = 0;           // where the pointing particle shows
   virtual rt::Object* healedAnimal() const = 0;         // newCat ...
   virtual rt::Object* healedAnimalEndPoint() const = 0; // newCatEndPoint ...
+  // Changes the hint worked out for a tool (a second stop that is only
+  // there while the tool is held, such as the cat's thorn tray).
+  virtual void adjustHint(HintStep&) const {}
   // The popup body that scales in: the first child of lastpopup by default.
   virtual rt::Object* popupBody() const;
 
