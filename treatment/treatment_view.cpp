@@ -2,6 +2,11 @@
 
 #include "services/screenshot_share.h"
 
+#include <cmath>
+
+#include "platform/system/system.h"
+#include "platform/tween/tween.h"
+
 #include "core/game_manager.h"
 #include "core/game_scene.h"
 #include "core/navigation_manager.h"
@@ -34,6 +39,7 @@ RT_TYPE_BEGIN(TreatmentView)
   RT_METHOD(photoFrameComes)
   RT_METHOD(lastNextButtonActive)
   RT_METHOD(OnClickLastNext)
+  RT_METHOD(lookIllAgain)
   RT_FIELD(lastpopup)
   RT_FIELD(treamentText)
   RT_FIELD(treatmentTextEndPoint)
@@ -51,6 +57,15 @@ RT_TYPE_END
 // ------------------------------------------------------------- sequence
 
 void TreatmentView::toolsCompleted() {
+  if (alive_) {
+    cured_ = true;
+    if (rt::Object* healed = healedAnimal())
+      if (rt::Object* f = healed->findDescendant("healedFace"))
+        if (auto* img = f->getComponent<rt::Image>(); img && faceImage_ && *faceImage_) {
+          (*faceImage_)->setSprite(img->sprite);
+          if (calmEyes_) show(*calmEyes_, false);
+        }
+  }
   pointAt(wrapUpFace());
   if (wrapUp_.storeInToolsCompleted >= 0) storeAnimal(wrapUp_.storeInToolsCompleted);
   callLater("popupActive", 2);
@@ -150,6 +165,8 @@ rt::Object* TreatmentView::popupBody() const { return firstChild(lastpopup); }
 // ------------------------------------------------------------------ hints
 
 void TreatmentView::start() {
+  alive_ = alive(world());
+  if (alive_) looksHurt();  // ill from the start
   if (!HintGuide::enabled(world())) return;
   auto& guide = object().addComponent<HintGuide>();
   guide.findStep = [this] { return nextHintStep(); };
@@ -263,6 +280,90 @@ void TreatmentView::looksHurt() {
 void TreatmentView::looksCalm() {
   face(kFaceCalm);
   if (calmEyes_) show(*calmEyes_, true);
+  if (alive_ && !cured_) {
+    calmSince_ = world().clock().time();
+    callLater("lookIllAgain", kReliefTime);
+  }
+}
+
+// Only the latest moment of relief ends: an earlier one's call comes too soon.
+void TreatmentView::lookIllAgain() {
+  if (!cured_ && world().clock().time() - calmSince_ >= kReliefTime - rt::Clock::kEpsilon) looksHurt();
+}
+
+bool TreatmentView::alive(rt::World& world) {
+  return world.system<rt::SystemServices>().config("patients.alive", "true") == "true";
+}
+
+rt::Object* TreatmentView::patient() const {
+  for (const char* name : {"cat", "dog", "bunny", "tiger", "panda"})
+    if (rt::Object* o = object().findDescendant(name)) return o;
+  return nullptr;
+}
+
+void TreatmentView::update() {
+  if (!alive_) return;
+  followTool();
+  reactToTaps();
+}
+
+// The face leans a few pixels toward the finger while a tool is dragged,
+// and goes back to its place when the tool is let go.
+void TreatmentView::followTool() {
+  rt::Object* faceObj = faceImage_ && *faceImage_ ? &(*faceImage_)->object() : nullptr;
+  if (!faceObj) return;
+  auto& input = world().system<rt::Input>();
+  rt::Object* tool = input.dragged();
+  if (!tool || !tool->getComponent<ApplicatorListener>()) {
+    if (lookingFace_) lookingFace_->setLocalPosition(faceRest_);
+    lookingFace_ = nullptr;
+    return;
+  }
+  if (!lookingFace_) {
+    lookingFace_ = faceObj;
+    faceRest_ = faceObj->localPosition();
+  }
+  const rt::Vec2 p = input.pointerWorld();
+  const rt::Vec3 c = faceObj->parent() ? faceObj->parent()->worldPosition() : rt::Vec3{};
+  float dx = p.x - c.x, dy = p.y - c.y;
+  const float len = std::sqrt(dx * dx + dy * dy);
+  if (len > 1) {
+    dx = dx / len * kLookReach;
+    dy = dy / len * kLookReach;
+  } else {
+    dx = dy = 0;
+  }
+  faceObj->setLocalPosition({faceRest_.x + dx, faceRest_.y + dy, faceRest_.z});
+}
+
+// A tap on the patient (a press and release without a drag) makes it
+// wiggle and answer.
+void TreatmentView::reactToTaps() {
+  auto& input = world().system<rt::Input>();
+  const bool held = input.pointerHeld();
+  if (held && !pressSeen_) {
+    pressSeen_ = true;
+    pressDragged_ = false;
+    pressAt_ = input.pointerWorld();
+  }
+  if (held) {
+    if (input.dragged()) pressDragged_ = true;
+    return;
+  }
+  if (!pressSeen_) return;
+  pressSeen_ = false;
+  if (pressDragged_) return;
+  rt::Object* body = patient();
+  rt::Object* hit = input.hitTest(pressAt_);
+  if (!body || !hit || !(hit == body || hit->isDescendantOf(body))) return;
+  if (hit->getComponent<ApplicatorListener>() || hit->getComponent<rt::Button>()) return;
+  rt::TweenArgs args;
+  args.time = 0.5f;
+  rt::tween::punch(*body, {kWiggle, 0, 0}, args);
+  const std::string& scene = gameManager() ? gameManager()->currentScene : std::string();
+  if (scene == "DogView") cue(&SoundManager::PlayDogSound);
+  else if (scene == "CatView") cue(&SoundManager::PlayCatSound);
+  else cue(&SoundManager::PlayPopupOpenGoesSound);
 }
 
 void TreatmentView::toolComesIn(rt::Object* tool, rt::Object* restPoint, const std::string& listenerOn,
