@@ -1,4 +1,5 @@
 #include "core/game_types.h"
+#include "core/hint_guide.h"
 #include "core/particle_manager.h"
 #include "core/sound_manager.h"
 
@@ -7,6 +8,7 @@ namespace game {
 void registerEffectsTypes(rt::TypeRegistry& reg) {
   reg.add<SoundManager>();
   reg.add<ParticleManger>();
+  reg.add<HintGuide>();
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include "core/game_manager.h"
 #include "core/game_scene.h"
 #include "core/sound_manager.h"
+#include "platform/system/system.h"
 #include "platform/tween/tween.h"
 
 namespace game {
@@ -221,6 +222,15 @@ void CatView::awake() {
 
 rt::Object* CatView::wrapUpFace() const { return objectOf(catFace); }
 
+// The tray comes up only while a thorn is held: the hint carries the thorn to
+// where the tray will be.
+void CatView::adjustHint(HintStep& step) const {
+  if (step.from == TweekerTool.get() && step.via == nullptr && TrayEndPosition) {
+    step.via = step.to;
+    step.to = TrayEndPosition;
+  }
+}
+
 void CatView::setToolSprite(rt::Object* tool, const std::vector<rt::SpriteRef>& sprites, int index) {
   if (!tool || index < 0 || index >= static_cast<int>(sprites.size())) return;
   if (auto* img = tool->getComponent<rt::Image>()) img->setSprite(sprites[index]);
@@ -273,7 +283,12 @@ void CatView::OnCollisionWithRatTrap() {
 }
 
 void CatView::trapShaking() {
-  cue(&SoundManager::PlayScannerSound);
+  // The trap snapping shut; "patients.catchCue" false keeps the scanner beep.
+  if (alive(world()) &&
+      world().system<rt::SystemServices>().config("patients.catchCue", "true") == "true")
+    cue(&SoundManager::PlayCollisionSound);
+  else
+    cue(&SoundManager::PlayScannerSound);
   cue(&SoundManager::PlayCatCryingSound);
   show(rat, false);
   if (ratTrap)
@@ -497,6 +512,12 @@ void CatView::creamMovement(int spot, float time, double next) {
   rt::Image* const creams[] = {rashgermcream1, rashgermcream2, rashgermcream3};
   slide(rashCream, ends[spot - 1], time, Ease::linear);
   fillIn(creams[spot - 1]);
+  // Every spot answers as it is creamed (the last one also sparkles when
+  // the tube leaves).
+  if (alive(world()) && spot < 3) {
+    cue(&SoundManager::PlayShampooSound);
+    starsAt(objectOf(creams[spot - 1]));
+  }
   callLater("rashCreamGoesToTable", next);
 }
 

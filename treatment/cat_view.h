@@ -179,6 +179,7 @@ class CatView : public TreatmentView {
   rt::Object* wrapUpFace() const override;
   rt::Object* healedAnimal() const override { return newCat; }
   rt::Object* healedAnimalEndPoint() const override { return newCatEndPoint; }
+  void adjustHint(HintStep& step) const override;
 
  private:
   void setToolSprite(rt::Object* tool, const std::vector<rt::SpriteRef>& sprites, int index);

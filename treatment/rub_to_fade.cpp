@@ -1,5 +1,9 @@
 #include "treatment/rub_to_fade.h"
 
+#include <algorithm>
+
+#include "platform/system/system.h"
+
 namespace game {
 
 int RubToFade::addSpot(std::string name, std::vector<rt::Image*> pictures) {
@@ -15,6 +19,10 @@ int RubToFade::spotIndex(std::string_view name) const {
   for (std::size_t i = 0; i < spots_.size(); ++i)
     if (spots_[i].name == name) return static_cast<int>(i);
   return -1;
+}
+
+bool RubToFade::showsUnfinished(rt::World& world) {
+  return world.system<rt::SystemServices>().config("rubbing.showUnfinished", "true") == "true";
 }
 
 rt::Image* RubToFade::picture(std::string_view name) const {
@@ -43,11 +51,25 @@ RubOutcome RubToFade::rub(MotionView& view, int index) {
   if (finished_ || (spot.faded && rubsToFinish_ == 0)) return RubOutcome::AlreadyFaded;
 
   bool gone = true;
-  for (const auto& ref : spot.pictures) {
-    rt::Image* p = ref;
+  const bool keepVisible = showsUnfinished(view.world());
+  if (spot.left.size() != spot.pictures.size()) {
+    spot.left.clear();
+    for (const auto& ref : spot.pictures) spot.left.push_back(ref ? ref->alpha() : 0.f);
+  }
+  for (std::size_t k = 0; k < spot.pictures.size(); ++k) {
+    rt::Image* p = spot.pictures[k];
     if (!p) continue;
-    view.colorDecreases(p, step_);
-    if (p->alpha() > 0.f) gone = false;
+    if (keepVisible) {
+      // The same steps on what is left; the picture shows at least the
+      // unfinished alpha until the last one.
+      float& left = spot.left[k];
+      if (left > 0.f) left -= step_;
+      p->setAlpha(left > 0.f ? std::max(left, kUnfinishedAlpha) : left);
+      if (left > 0.f) gone = false;
+    } else {
+      view.colorDecreases(p, step_);
+      if (p->alpha() > 0.f) gone = false;
+    }
   }
   ++rubs_;
 

@@ -25,6 +25,11 @@
 // finished when every spot has faded, or, when rubsToFinish is given, at
 // that many rubs (the sponge: 250 scrubs, whatever is left); rubs on a spot
 // that has already faded then still count, and only the finish stops them.
+//
+// With the setting "rubbing.showUnfinished" on (the default), the steps are
+// counted on what is left of each picture and the picture itself never
+// shows less than kUnfinishedAlpha until its last rub, so a spot that still
+// needs work looks unfinished; "false" fades the pictures' own alpha.
 #pragma once
 
 #include <string>
@@ -62,6 +67,8 @@ class RubToFade {
   bool finished() const { return finished_; }
   bool spotFaded(int spot) const;
   int spotIndex(std::string_view name) const;  // -1 when unknown
+  static constexpr float kUnfinishedAlpha = 0.3f;
+  static bool showsUnfinished(rt::World& world);
   // The first picture of the spot of that name: what the view marks when it
   // fades (stars, its collider). Null when unknown or gone.
   rt::Image* picture(std::string_view name) const;
@@ -70,6 +77,7 @@ class RubToFade {
   struct Spot {
     std::string name;
     std::vector<rt::Ref<rt::Image>> pictures;
+    std::vector<float> left;  // alpha left to rub off, per picture (shown unfinished)
     bool faded = false;
   };
 

@@ -2,6 +2,11 @@
 
 #include "services/screenshot_share.h"
 
+#include <cmath>
+
+#include "platform/system/system.h"
+#include "platform/tween/tween.h"
+
 #include "core/game_manager.h"
 #include "core/game_scene.h"
 #include "core/navigation_manager.h"
@@ -10,6 +15,8 @@
 #include "platform/physics/physics.h"
 #include "platform/store/store.h"
 #include "treatment/applicator_listener.h"
+#include "treatment/applicator_tables.h"
+#include "treatment/drag_events.h"
 
 namespace game {
 
@@ -32,6 +39,7 @@ RT_TYPE_BEGIN(TreatmentView)
   RT_METHOD(photoFrameComes)
   RT_METHOD(lastNextButtonActive)
   RT_METHOD(OnClickLastNext)
+  RT_METHOD(lookIllAgain)
   RT_FIELD(lastpopup)
   RT_FIELD(treamentText)
   RT_FIELD(treatmentTextEndPoint)
@@ -49,6 +57,15 @@ RT_TYPE_END
 // ------------------------------------------------------------- sequence
 
 void TreatmentView::toolsCompleted() {
+  if (alive_) {
+    cured_ = true;
+    if (rt::Object* healed = healedAnimal())
+      if (rt::Object* f = healed->findDescendant("healedFace"))
+        if (auto* img = f->getComponent<rt::Image>(); img && faceImage_ && *faceImage_) {
+          (*faceImage_)->setSprite(img->sprite);
+          if (calmEyes_) show(*calmEyes_, false);
+        }
+  }
   pointAt(wrapUpFace());
   if (wrapUp_.storeInToolsCompleted >= 0) storeAnimal(wrapUp_.storeInToolsCompleted);
   callLater("popupActive", 2);
@@ -147,6 +164,100 @@ void TreatmentView::OnClickLastNext() {
 
 rt::Object* TreatmentView::popupBody() const { return firstChild(lastpopup); }
 
+// ------------------------------------------------------------------ hints
+
+void TreatmentView::start() {
+  alive_ = alive(world());
+  if (alive_) looksHurt();  // ill from the start
+  if (!HintGuide::enabled(world())) return;
+  auto& guide = object().addComponent<HintGuide>();
+  guide.findStep = [this] { return nextHintStep(); };
+}
+
+namespace {
+
+bool liveObject(const rt::Object* o) { return o && o->activeInTree() && !o->isDestroyPending(); }
+
+void collect(rt::Object& o, std::vector<rt::Object*>& out) {
+  if (!liveObject(&o)) return;
+  out.push_back(&o);
+  for (rt::Object* c : o.children()) collect(*c, out);
+}
+
+// Tools whose work is rubbing over a spot rather than carrying.
+bool rubs(const std::string& toolTag) {
+  for (const char* t : {"rashbrush", "Brush", "ToothBrush", "Sponge", "Towel", "X"})
+    if (toolTag == t) return true;
+  return false;
+}
+
+// "Thorn3" -> "Thorn": the targets of one kind.
+std::string stem(const std::string& tag) {
+  std::size_t n = tag.size();
+  while (n > 0 && tag[n - 1] >= '0' && tag[n - 1] <= '9') --n;
+  return tag.substr(0, n);
+}
+
+// Within the 1920 x 1080 play area, with a margin: a target waiting off
+// screen (a tray that slides in) is no place to point at.
+bool onScreen(const rt::Object& o) {
+  const rt::Vec3 p = o.worldPosition();
+  return p.x > -1000 && p.x < 1000 && p.y > -580 && p.y < 580;
+}
+
+rt::Object* liveTarget(const std::vector<rt::Object*>& all, const std::string& tag, const rt::Object* tool) {
+  for (rt::Object* o : all) {
+    if (o == tool || o->tag() != tag || !onScreen(*o)) continue;
+    auto* c = o->getComponent<rt::BoxCollider>();
+    if (c && c->enabled()) return o;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+HintStep TreatmentView::nextHintStep() const {
+  std::vector<rt::Object*> all;
+  collect(object(), all);
+  for (rt::Object* o : all)
+    if (auto* b = o->getComponent<rt::Button>(); b && b->enabled() && b->interactable)
+      return {nullptr, nullptr, o, HintMove::Tap, "tap:" + o->name()};
+  for (rt::Object* o : all)
+    if (auto* d = o->getComponent<DragEvents>(); d && d->enabled())
+      return {nullptr, nullptr, o, HintMove::Rub, "push:" + o->name()};
+
+  GameManager* gm = GameManager::instance();
+  const std::string scene = gm ? gm->currentScene : std::string();
+  if (sceneBit(scene) == kNoScene) return {};
+  for (rt::Object* tool : all) {
+    auto* l = tool->getComponent<ApplicatorListener>();
+    if (!l || !l->enabled()) continue;
+    const std::string& tag = tool->tag();
+    std::vector<std::string> targetTags;
+    for (const ContactRow& r : contactTable())
+      if ((r.scenes & sceneBit(scene)) && r.toolTag == tag) targetTags.push_back(r.targetTag);
+    for (const StayRow& r : stayTable())
+      if ((r.scenes & sceneBit(scene)) && r.toolTag == tag) targetTags.push_back(r.targetTag);
+    rt::Object* first = nullptr;
+    rt::Object* last = nullptr;
+    for (const std::string& t : targetTags)
+      if (rt::Object* target = liveTarget(all, t, tool)) {
+        if (!first) first = target;
+        else if (stem(t) != stem(first->tag())) last = target;
+      }
+    if (!first) continue;
+    HintStep step{tool, nullptr, first, rubs(tag) ? HintMove::Rub : HintMove::Drag,
+                  tag + ">" + stem(first->tag())};
+    if (last && step.move == HintMove::Drag) {
+      step.via = first;
+      step.to = last;
+    }
+    adjustHint(step);
+    return step;
+  }
+  return {};
+}
+
 // --------------------------------------------------------- stage helpers
 
 void TreatmentView::useFace(rt::Ref<rt::Image>* image, std::vector<rt::SpriteRef>* pictures,
@@ -171,6 +282,90 @@ void TreatmentView::looksHurt() {
 void TreatmentView::looksCalm() {
   face(kFaceCalm);
   if (calmEyes_) show(*calmEyes_, true);
+  if (alive_ && !cured_) {
+    calmSince_ = world().clock().time();
+    callLater("lookIllAgain", kReliefTime);
+  }
+}
+
+// Only the latest moment of relief ends: an earlier one's call comes too soon.
+void TreatmentView::lookIllAgain() {
+  if (!cured_ && world().clock().time() - calmSince_ >= kReliefTime - rt::Clock::kEpsilon) looksHurt();
+}
+
+bool TreatmentView::alive(rt::World& world) {
+  return world.system<rt::SystemServices>().config("patients.alive", "true") == "true";
+}
+
+rt::Object* TreatmentView::patient() const {
+  for (const char* name : {"cat", "dog", "bunny", "tiger", "panda"})
+    if (rt::Object* o = object().findDescendant(name)) return o;
+  return nullptr;
+}
+
+void TreatmentView::update() {
+  if (!alive_) return;
+  followTool();
+  reactToTaps();
+}
+
+// The face leans a few pixels toward the finger while a tool is dragged,
+// and goes back to its place when the tool is let go.
+void TreatmentView::followTool() {
+  rt::Object* faceObj = faceImage_ && *faceImage_ ? &(*faceImage_)->object() : nullptr;
+  if (!faceObj) return;
+  auto& input = world().system<rt::Input>();
+  rt::Object* tool = input.dragged();
+  if (!tool || !tool->getComponent<ApplicatorListener>()) {
+    if (lookingFace_) lookingFace_->setLocalPosition(faceRest_);
+    lookingFace_ = nullptr;
+    return;
+  }
+  if (!lookingFace_) {
+    lookingFace_ = faceObj;
+    faceRest_ = faceObj->localPosition();
+  }
+  const rt::Vec2 p = input.pointerWorld();
+  const rt::Vec3 c = faceObj->parent() ? faceObj->parent()->worldPosition() : rt::Vec3{};
+  float dx = p.x - c.x, dy = p.y - c.y;
+  const float len = std::sqrt(dx * dx + dy * dy);
+  if (len > 1) {
+    dx = dx / len * kLookReach;
+    dy = dy / len * kLookReach;
+  } else {
+    dx = dy = 0;
+  }
+  faceObj->setLocalPosition({faceRest_.x + dx, faceRest_.y + dy, faceRest_.z});
+}
+
+// A tap on the patient (a press and release without a drag) makes it
+// wiggle and answer.
+void TreatmentView::reactToTaps() {
+  auto& input = world().system<rt::Input>();
+  const bool held = input.pointerHeld();
+  if (held && !pressSeen_) {
+    pressSeen_ = true;
+    pressDragged_ = false;
+    pressAt_ = input.pointerWorld();
+  }
+  if (held) {
+    if (input.dragged()) pressDragged_ = true;
+    return;
+  }
+  if (!pressSeen_) return;
+  pressSeen_ = false;
+  if (pressDragged_) return;
+  rt::Object* body = patient();
+  rt::Object* hit = input.hitTest(pressAt_);
+  if (!body || !hit || !(hit == body || hit->isDescendantOf(body))) return;
+  if (hit->getComponent<ApplicatorListener>() || hit->getComponent<rt::Button>()) return;
+  rt::TweenArgs args;
+  args.time = 0.5f;
+  rt::tween::punch(*body, {kWiggle, 0, 0}, args);
+  const std::string& scene = gameManager() ? gameManager()->currentScene : std::string();
+  if (scene == "DogView") cue(&SoundManager::PlayDogSound);
+  else if (scene == "CatView") cue(&SoundManager::PlayCatSound);
+  else cue(&SoundManager::PlayPopupOpenGoesSound);
 }
 
 void TreatmentView::toolComesIn(rt::Object* tool, rt::Object* restPoint, const std::string& listenerOn,

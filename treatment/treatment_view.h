@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hint_guide.h"
 #include "core/motion.h"
 #include "platform/scene/type_builder.h"
 #include "platform/ui/ui.h"
@@ -88,11 +89,26 @@ class TreatmentView : public MotionView {
 
   const WrapUpSettings& wrapUpSettings() const { return wrapUp_; }
 
+  void start() override;
+  // With "patients.alive" on: the face turns a little toward a tool being
+  // dragged, and a tap on the patient makes it squash and answer.
+  void update() override;
+  void lookIllAgain();  // after a moment of relief, while something still hurts
+  // What the pointing hand shows next (HintGuide): a button that is up, a
+  // syringe waiting for its push, else the first tool whose listener is on,
+  // carried to the first target of its contact rows whose collider is on (and
+  // on to the last one, the tray, bin or mouth, when that is on too); a
+  // rubbing tool goes back and forth over its spot. None when nothing waits.
+  HintStep nextHintStep() const;
+
  protected:
   // Hooks of the concrete view.
   virtual rt::Object* wrapUpFace() const = 0;           // where the pointing particle shows
   virtual rt::Object* healedAnimal() const = 0;         // newCat ...
   virtual rt::Object* healedAnimalEndPoint() const = 0; // newCatEndPoint ...
+  // Changes the hint worked out for a tool (a second stop that is only
+  // there while the tool is held, such as the cat's thorn tray).
+  virtual void adjustHint(HintStep&) const {}
   // The popup body that scales in: the first child of lastpopup by default.
   virtual rt::Object* popupBody() const;
 
@@ -114,6 +130,14 @@ class TreatmentView : public MotionView {
   void face(int expression);  // an index outside the pictures changes nothing
   void looksHurt();           // the hurt face; the calm eyes go
   void looksCalm();           // the calm face and eyes
+  // With "patients.alive" on, the patient looks hurt while it is ill, calm
+  // only for a moment of relief (looksCalm), and happy once cured (the
+  // healed animal's face, from toolsCompleted on).
+  static bool alive(rt::World& world);
+  bool cured_ = false;
+  static constexpr double kReliefTime = 2.0;
+  static constexpr float kLookReach = 8;
+  static constexpr float kWiggle = 20;     // pixels of the wiggle a tap on the patient starts   // pixels the face turns toward a dragged tool
 
   // A tool comes in: the tool sound, the tool shown and sliding to its
   // resting point, and `listenerOn` (a method of the view, "" none) called
@@ -166,6 +190,16 @@ class TreatmentView : public MotionView {
   rt::Ref<rt::Image>* faceImage_ = nullptr;
   std::vector<rt::SpriteRef>* facePictures_ = nullptr;
   rt::Ref<rt::Object>* calmEyes_ = nullptr;
+  void reactToTaps();
+  void followTool();
+  rt::Object* patient() const;
+  bool alive_ = false;
+  double calmSince_ = 0;
+  bool pressSeen_ = false;
+  bool pressDragged_ = false;
+  rt::Vec2 pressAt_{};
+  rt::Ref<rt::Object> lookingFace_;
+  rt::Vec3 faceRest_{};
 };
 
 }  // namespace game

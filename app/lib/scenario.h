@@ -28,7 +28,7 @@ class ScriptError : public std::runtime_error {
 struct Command {
   enum class Kind {
     Wait, Until, Tap, Drag, Press, MoveTo, MoveBy, Release, KeyBack, Focus,
-    SetPref, Remote, Mark, Screenshot, Expect, Quit,
+    SetPref, Remote, Setting, Mark, Screenshot, Expect, Quit,
     Capture, SetClock,  // photo album: a capture now; the local date and time
     Ads,  // ad ..., network on|off, ping MS|none (app/lib/ad_script.h)
   };

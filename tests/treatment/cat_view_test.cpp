@@ -11,9 +11,11 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/journal.h"
 #include "platform/store/store.h"
+#include "platform/system/system.h"
 #include "platform/ui/ui.h"
 #include "tests/treatment/patient_world.h"
 #include "treatment/cat_view.h"
+#include "treatment/rub_to_fade.h"
 
 namespace {
 
@@ -143,7 +145,29 @@ TEST_F(Cat, ThornsComeOutOneAtATimeAndOnlyAHeldThornDropsIntoTheTray) {
   EXPECT_FALSE(loggedErrors());
 }
 
+// Shown unfinished (the default), the same six contacts clear a rash, and
+// until the sixth it stays plainly there.
+TEST_F(Cat, ARashStillInNeedOfStrokesStaysVisible) {
+  view->rashRemoverComesInn();
+  seconds(0.6);
+  rt::Image& img = *obj("Rash1").getComponent<rt::Image>();
+  float before = img.alpha();
+  for (int i = 1; i <= 5; ++i) {
+    touch("rashBrush", "Rash1");
+    SCOPED_TRACE(i);
+    EXPECT_GE(img.alpha(), game::RubToFade::kUnfinishedAlpha);
+    EXPECT_LE(img.alpha(), before);
+    before = img.alpha();
+    EXPECT_EQ(view->rashCounter, 0);
+  }
+  touch("rashBrush", "Rash1");
+  EXPECT_LE(img.alpha(), 0.f);
+  EXPECT_FALSE(colliderOn("Rash1"));
+  EXPECT_EQ(view->rashCounter, 1);
+}
+
 TEST_F(Cat, ARashNeedsSixSeparateContactsOfTheBrush) {
+  world->system<rt::SystemServices>().setConfig("rubbing.showUnfinished", "false");
   view->rashRemoverComesInn();
   seconds(0.6);
   ApplicatorListener& brush = listener("rashBrush");
