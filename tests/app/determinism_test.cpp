@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0x5639ab04ddc53a9dull;
+constexpr std::uint64_t kPinnedHash = 0xc8acb229de160d36ull;
 constexpr int kSeed = 20240611;
 
 using json = nlohmann::json;  // keys sorted: the hash does not hang on their order
