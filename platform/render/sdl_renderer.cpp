@@ -1,10 +1,12 @@
 // The SDL2 window (or headless software target) and the drawing of a world.
 //
 // Every frame draws the whole reference canvas: the window is cleared to the
-// bar colour, the letterboxed canvas is filled black and clipped, and every
-// object active in the hierarchy is drawn in draw order through its full
-// world matrix as textured triangles (SDL_RenderGeometry), so rotations,
-// scales and the squash of x/y rotations all come out right.
+// margin colour, the letterboxed canvas is filled black, and every object
+// active in the hierarchy is drawn in draw order through its full world
+// matrix as textured triangles (SDL_RenderGeometry), so rotations, scales and
+// the squash of x/y rotations all come out right. Objects are cut at the
+// canvas edge, except those that bleed (scenery, dims), which also fill the
+// margins of a window of another shape.
 //
 // Pointer input: mouse events drive the pointer, and touch drives it through
 // finger events (the first finger down until it lifts). The mouse events
@@ -554,6 +556,7 @@ void SdlRenderer::render(World& world) {
   SDL_RenderFillRect(r, &canvas);
   SDL_RenderSetClipRect(r, &canvas);
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+  const SDL_Rect whole{0, 0, outW_, outH_};
 
   // World (reference pixels, origin at the centre, y up) to drawable pixels.
   const Affine toScreen{s, 0, off.x + kReferenceWidth * 0.5f * s,
@@ -571,11 +574,19 @@ void SdlRenderer::render(World& world) {
     SDL_Rect box;
   };
   std::vector<Clip> clips;
+  std::vector<Object*> bleedingTrees;  // Bleed with children: their descendants bleed too
   SDL_Rect clipNow = canvas;
   batchTexture_ = nullptr;
   forEachDrawn(world, [&](Object& o) {
     if (o.isDestroyPending()) return;
-    SDL_Rect clip = canvas;
+    bool bleeds = false;
+    if (const Bleed* b = o.getComponent<Bleed>(); b && b->enabled()) {
+      bleeds = true;
+      if (b->children) bleedingTrees.push_back(&o);
+    }
+    for (std::size_t i = 0; !bleeds && i < bleedingTrees.size(); ++i)
+      bleeds = o.isDescendantOf(bleedingTrees[i]);
+    SDL_Rect clip = bleeds ? whole : canvas;
     for (const Clip& c : clips)
       if (o.isDescendantOf(c.object) && !SDL_IntersectRect(&clip, &c.box, &clip)) return;  // nothing shows
     if (!SDL_RectEquals(&clip, &clipNow)) {
