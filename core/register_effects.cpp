@@ -1,12 +1,14 @@
 #include "core/game_types.h"
 #include "core/particle_manager.h"
 #include "core/sound_manager.h"
+#include "core/turn_device_notice.h"
 
 namespace game {
 
 void registerEffectsTypes(rt::TypeRegistry& reg) {
   reg.add<SoundManager>();
   reg.add<ParticleManger>();
+  reg.add<TurnDeviceNotice>();
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Screenshots of the main menu, the reception and a treatment room at four
-# window shapes (4:3, 16:10, 16:9, 21:9), taken headless into
+# window shapes (4:3, 16:10, 16:9, 21:9), and the notice of an upright
+# window, taken headless into
 # docs/screenshots/shapes/. Run after a build: scripts/window-shapes.sh [BUILD]
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,4 +30,12 @@ SCRIPT
   rm -rf "$tmp/data"
   "$game" --headless --window "$size" --data-dir "$tmp/data" --script "$tmp/shapes.txt"
 done
+# Upright: the notice that asks for the device to be turned.
+cat > "$tmp/upright.txt" <<SCRIPT
+set-pref PolicyLink 1
+until turnPanel.visible within 1
+screenshot $out/upright-720x1280.png
+SCRIPT
+rm -rf "$tmp/data"
+"$game" --headless --window 720x1280 --data-dir "$tmp/data" --script "$tmp/upright.txt"
 echo "written to $out"
