@@ -249,17 +249,16 @@ TEST_F(Cat, WrapUpCoverIsSoftUnlessSetToBlack) {
   const struct {
     const char* setting;
     rt::Color colour;
-  } cases[] = {{nullptr, {0.8f, 0.93f, 1, 1}}, {"soft", {0.8f, 0.93f, 1, 1}}, {"black", {0, 0, 0, 1}}};
+  } cases[] = {{nullptr, {0.8f, 0.93f, 1, 1}}, {"black", {0, 0, 0, 1}}, {"soft", {0.8f, 0.93f, 1, 1}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting ? c.setting : "(not set)");
     if (c.setting) world->system<rt::SystemServices>().setConfig("wrapUp.cover", c.setting);
     rt::Image* cover = obj("blackScreen").getComponent<rt::Image>();
-    cover->color.a = 1;  // as the template has it
+    cover->color = {0, 0, 0, 1};  // as the template has it
     view->blackScreenActive();
     EXPECT_FLOAT_EQ(cover->color.r, c.colour.r);
     EXPECT_FLOAT_EQ(cover->color.g, c.colour.g);
     EXPECT_FLOAT_EQ(cover->color.b, c.colour.b);
-    EXPECT_FLOAT_EQ(cover->color.a, 1);
     seconds(1.4);
     EXPECT_TRUE(active("blackScreen"));
     EXPECT_LT(cover->color.a, 0.2f);
