@@ -2,6 +2,7 @@
 #include "core/hint_guide.h"
 #include "core/particle_manager.h"
 #include "core/sound_manager.h"
+#include "core/turn_device_notice.h"
 
 namespace game {
 
@@ -9,6 +10,7 @@ void registerEffectsTypes(rt::TypeRegistry& reg) {
   reg.add<SoundManager>();
   reg.add<ParticleManger>();
   reg.add<HintGuide>();
+  reg.add<TurnDeviceNotice>();
 }
 
 }  // namespace game

@@ -14,6 +14,7 @@
 #include "core/sound_manager.h"
 #include "platform/physics/physics.h"
 #include "platform/store/store.h"
+#include "platform/system/system.h"
 #include "treatment/applicator_listener.h"
 #include "treatment/applicator_tables.h"
 #include "treatment/drag_events.h"
@@ -22,6 +23,11 @@ namespace game {
 
 using rt::Ease;
 using rt::LoopType;
+
+namespace {
+// The sky of the healed animal's background, a little lighter.
+constexpr rt::Color kSoftCover{0.8f, 0.93f, 1.f, 1.f};
+}  // namespace
 
 RT_TYPE_BEGIN(TreatmentView)
   RT_METHOD(toolsCompleted)
@@ -111,6 +117,12 @@ void TreatmentView::popUpClose() {
 void TreatmentView::bandageStepDone() { callLater("blackScreenActive", 1.5); }
 
 void TreatmentView::blackScreenActive() {
+  // The cover fades on the same timers either way; by default it is a soft
+  // sky colour, so that no child sits before a dark screen while it fades.
+  // The setting "wrapUp.cover" = "black" keeps it black.
+  if (rt::Image* cover = blackScreen)
+    if (world().system<rt::SystemServices>().config("wrapUp.cover", "soft") != "black")
+      cover->color = {kSoftCover.r, kSoftCover.g, kSoftCover.b, cover->color.a};
   showObjectOf(blackScreen, true);
   show(newBg, true);
   fadeOut(blackScreen);

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/game_types.h"
+#include "core/turn_device_notice.h"
 #include "platform/analytics/analytics.h"
 #include "platform/notify/notify.h"
 #include "platform/share/share.h"
@@ -210,6 +211,9 @@ Engine::~Engine() {
 
 void Engine::start() {
   rt::World& w = *world_;
+  // The notice that asks for an upright window to be turned covers every
+  // scene and the sandbox.
+  if (templates_->has("TurnDeviceNotice")) game::TurnDeviceNotice::install(w);
   if (options_.sandbox) {
     if (!templates_->has("SandboxView"))
       throw StartupError(options_.assetsDir +

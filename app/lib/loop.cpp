@@ -25,7 +25,7 @@ LoopEnd runLoop(Engine& engine, const LoopOptions& options, FrameDriver* driver)
     return std::chrono::duration_cast<std::chrono::microseconds>(d).count();
   };
   for (;;) {
-    if (options.maxSeconds && world.clock().time() + rt::Clock::kEpsilon >= *options.maxSeconds) {
+    if (options.maxSeconds && world.clock().watchTime() + rt::Clock::kEpsilon >= *options.maxSeconds) {
       end = LoopEnd::TimeUp;
       break;
     }
@@ -53,11 +53,12 @@ LoopEnd runLoop(Engine& engine, const LoopOptions& options, FrameDriver* driver)
     if (!options.headless || stats) renderer.render(world);
     if (stats) {
       const auto drawEnd = clock::now();
-      // Before the game's first view, the scene on screen (the splash).
+      // Before the game's first view, the scene on screen (the splash), not
+      // what is kept across scenes (the turn-the-device notice).
       std::string view = runningViewName();
       if (view.empty())
         for (rt::Object* root : world.roots())
-          if (!root->isDestroyPending()) {
+          if (!root->isDestroyPending() && !root->persistent()) {
             view = root->name();
             break;
           }

@@ -326,7 +326,7 @@ rt::Vec2 lerp(rt::Vec2 a, rt::Vec2 b, float t) { return a + (b - a) * t; }
 
 bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
   using K = Command::Kind;
-  const double now = world.clock().time();
+  const double now = world.clock().watchTime();
   rt::Input* input = nullptr;
   switch (c.kind) {
     case K::Tap: case K::Drag: case K::Press: case K::MoveTo: case K::MoveBy: case K::Release: case K::KeyBack:

@@ -1,8 +1,10 @@
 // The SDL2 window (or headless software target) and the drawing of a world.
 //
 // Every frame draws the whole reference canvas: the window is cleared to the
-// bar colour, the letterboxed canvas is filled black and clipped, and every
-// object active in the hierarchy is drawn in draw order.
+// margin colour, the letterboxed canvas is filled black, and every object active
+// in the hierarchy is drawn in draw order. Objects are cut at the canvas
+// edge, except those that bleed (scenery, dims), which also fill the margins
+// of a window of another shape.
 //
 // A picture that stands straight on screen (not turned, not mirrored) and
 // has kept its size since the last frame is drawn as a plain copy of a
@@ -691,6 +693,7 @@ void SdlRenderer::render(World& world) {
   SDL_RenderFillRect(r, &canvas);
   SDL_RenderSetClipRect(r, &canvas);
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+  const SDL_Rect whole{0, 0, outW_, outH_};
 
   // World (reference pixels, origin at the centre, y up) to drawable pixels.
   const Affine toScreen{s, 0, off.x + kReferenceWidth * 0.5f * s,
@@ -708,11 +711,19 @@ void SdlRenderer::render(World& world) {
     SDL_Rect box;
   };
   std::vector<Clip> clips;
+  std::vector<Object*> bleedingTrees;  // Bleed with children: their descendants bleed too
   SDL_Rect clipNow = canvas;
   batchTexture_ = nullptr;
   forEachDrawn(world, [&](Object& o) {
     if (o.isDestroyPending()) return;
-    SDL_Rect clip = canvas;
+    bool bleeds = false;
+    if (const Bleed* b = o.getComponent<Bleed>(); b && b->enabled()) {
+      bleeds = true;
+      if (b->children) bleedingTrees.push_back(&o);
+    }
+    for (std::size_t i = 0; !bleeds && i < bleedingTrees.size(); ++i)
+      bleeds = o.isDescendantOf(bleedingTrees[i]);
+    SDL_Rect clip = bleeds ? whole : canvas;
     for (const Clip& c : clips)
       if (o.isDescendantOf(c.object) && !SDL_IntersectRect(&clip, &c.box, &clip)) return;  // nothing shows
     if (!SDL_RectEquals(&clip, &clipNow)) {

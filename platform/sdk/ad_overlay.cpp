@@ -58,7 +58,10 @@ void AdOverlay::awake() {
 
   Object& full = make(root, "AdFullScreen", {0, 0}, {1920, 1080});
   full_ = &full;
-  Image& dim = picture(make(&full, "AdBlocker", {0, 0}, {1920, 1080}), "screen-white", true);
+  // The dim reaches into the margins of a window of another shape.
+  Object& blocker = make(&full, "AdBlocker", {0, 0}, {3840, 2160});
+  blocker.addComponent<Bleed>();
+  Image& dim = picture(blocker, "screen-white", true);
   dim.color = {0.12f, 0.1f, 0.18f, 0.85f};
   Object& creative = make(&full, "AdCreative", {0, 20}, {1100, 720});
   picture(creative, "ad-crayons");

@@ -2,7 +2,10 @@
 // Nothing in the game reads the wall clock except through this.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace rt {
 
@@ -12,11 +15,30 @@ class Clock {
   double realtime() const { return realtime_; }  // real seconds since start
   double deltaTime() const { return delta_; }
   std::uint64_t frame() const { return frame_; }
+  // Game seconds as if the clock had never been held: what a watcher of the
+  // game (a script, a time limit) counts, so that its time still runs out
+  // while the game stands still.
+  double watchTime() const { return watchTime_; }
+
+  // Game time stands still (a delta of 0) while any reason holds it: a
+  // window turned on its side, a lost focus. Each reason is named, so that
+  // whoever holds the clock releases only its own hold. Real time runs on.
+  void hold(const std::string& reason) {
+    if (!heldBy(reason)) holds_.push_back(reason);
+  }
+  void release(const std::string& reason) {
+    holds_.erase(std::remove(holds_.begin(), holds_.end(), reason), holds_.end());
+  }
+  bool held() const { return !holds_.empty(); }
+  bool heldBy(const std::string& reason) const {
+    return std::find(holds_.begin(), holds_.end(), reason) != holds_.end();
+  }
 
   // Advances to the next frame by the given game and real deltas.
   void advance(double dt, double realDt) {
-    delta_ = dt;
-    time_ += dt;
+    delta_ = held() ? 0 : dt;
+    time_ += delta_;
+    watchTime_ += dt;
     realtime_ += realDt;
     ++frame_;
   }
@@ -29,7 +51,9 @@ class Clock {
   double time_ = 0;
   double realtime_ = 0;
   double delta_ = 0;
+  double watchTime_ = 0;
   std::uint64_t frame_ = 0;
+  std::vector<std::string> holds_;
 };
 
 }  // namespace rt

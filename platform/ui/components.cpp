@@ -23,6 +23,10 @@ RT_TYPE_END
 RT_TYPE_BEGIN(ClipChildren)
 RT_TYPE_END
 
+RT_TYPE_BEGIN(Bleed)
+  RT_FIELD(children)
+RT_TYPE_END
+
 RT_TYPE_BEGIN(Button)
   RT_FIELD(onClick)
   RT_FIELD(interactable)

@@ -7,6 +7,7 @@ void registerUiTypes(TypeRegistry& reg) {
   reg.add<Text>();
   reg.add<Button>();
   reg.add<ClipChildren>();
+  reg.add<Bleed>();
 }
 
 }  // namespace rt

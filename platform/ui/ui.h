@@ -78,6 +78,16 @@ class ClipChildren : public Component {
   RT_COMPONENT(ClipChildren)
 };
 
+// Draws its object beyond the 16:9 canvas, into the margins of a window of
+// another shape (scenery, and the dim behind a popup); with `children`, its
+// whole subtree. Everything else stops at the canvas edge, so that what
+// waits off the canvas to slide in stays unseen.
+class Bleed : public Component {
+  RT_COMPONENT(Bleed)
+ public:
+  bool children = false;
+};
+
 // Components that want the drag of their object's image implement this. A
 // drag goes to the handlers that are live when it begins; moves reach those
 // of them still live, and the end reaches every one of them that still
@@ -102,6 +112,11 @@ class Camera {
   Vec2 offset() const { return {ox_, oy_}; }     // top-left of the canvas in window pixels
   Vec2 screenToWorld(Vec2 screen) const;        // screen: pixels from top-left, y down
   Vec2 worldToScreen(Vec2 world) const;
+  // The part of the world the whole window shows (the canvas and the
+  // margins around it): its centre is the canvas's, its size in reference
+  // pixels.
+  Vec2 visibleSize() const { return {w_ / scale_, h_ / scale_}; }
+  bool portrait() const { return h_ > w_; }
 
  private:
   int w_ = 1920, h_ = 1080;

@@ -180,6 +180,26 @@ TEST_F(RenderTest, LetterboxesTheCanvasBetweenDarkBars) {
   for (int y : {31, 120, 208}) EXPECT_TRUE(near(f.at(160, y), kWhite)) << "y " << y;
 }
 
+TEST_F(RenderTest, BleedingObjectsFillTheMarginsOthersStopAtTheCanvasEdge) {
+  open(420, 180);  // 21:9: the canvas is 320 x 180 with margins of 50 left and right
+  auto& scenery = image("Scenery", {0, 0}, {2880, 1620}, "white");
+  scenery.addComponent<rt::Bleed>();
+  scenery.getComponent<rt::Image>()->keepAspect = false;
+  image("Offstage", {1200, 0}, {300, 300}, "red");  // waits beyond the canvas: unseen
+  auto& tree = world_.createObject("Tree");
+  tree.setLocalPosition({-1200, 0, 0});
+  tree.addComponent<rt::Bleed>().children = true;
+  image("Leaf", {0, 0}, {200, 200}, "", {0, 1, 0, 1}, &tree);
+  auto& plain = world_.createObject("Plain");
+  image("Inside", {-1200, 400}, {200, 200}, "red", {1, 1, 1, 1}, &plain);  // not under a bleeding tree
+  const Frame f = draw();
+  EXPECT_TRUE(near(at(f, {1200, 0}), kWhite)) << at(f, {1200, 0});    // the scenery, not the red
+  EXPECT_TRUE(near(at(f, {1200, 400}), kWhite));
+  EXPECT_TRUE(near(at(f, {-1200, 0}), kGreen)) << at(f, {-1200, 0});  // a bleeding tree's child
+  EXPECT_TRUE(near(at(f, {-1200, 400}), kWhite)) << at(f, {-1200, 400});
+  EXPECT_TRUE(near(at(f, {0, 0}), kWhite));
+}
+
 TEST_F(RenderTest, ColourTintsAndClampsAlpha) {
   open();
   const struct {

@@ -4,6 +4,8 @@
 // the stored next patient.
 #include <gtest/gtest.h>
 
+#include "platform/system/system.h"
+
 #include <string>
 
 #include "core/game_manager.h"
@@ -263,6 +265,31 @@ TEST_F(Cat, BandageAndMeatLeadToTheWrapUp) {
   EXPECT_LE(obj("meat").getComponent<rt::Image>()->fillAmount, 0.f);
   EXPECT_EQ(storedAnimal(), 1);
   EXPECT_FALSE(loggedErrors());
+}
+
+// The cover before the healed cat is a soft colour unless the setting asks
+// for black; its fade and the reveal keep their timers either way.
+TEST_F(Cat, WrapUpCoverIsSoftUnlessSetToBlack) {
+  const struct {
+    const char* setting;
+    rt::Color colour;
+  } cases[] = {{nullptr, {0.8f, 0.93f, 1, 1}}, {"black", {0, 0, 0, 1}}, {"soft", {0.8f, 0.93f, 1, 1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "(not set)");
+    if (c.setting) world->system<rt::SystemServices>().setConfig("wrapUp.cover", c.setting);
+    rt::Image* cover = obj("blackScreen").getComponent<rt::Image>();
+    cover->color = {0, 0, 0, 1};  // as the template has it
+    view->blackScreenActive();
+    EXPECT_FLOAT_EQ(cover->color.r, c.colour.r);
+    EXPECT_FLOAT_EQ(cover->color.g, c.colour.g);
+    EXPECT_FLOAT_EQ(cover->color.b, c.colour.b);
+    seconds(1.4);
+    EXPECT_TRUE(active("blackScreen"));
+    EXPECT_LT(cover->color.a, 0.2f);
+    seconds(0.2);
+    EXPECT_FALSE(active("blackScreen"));
+    EXPECT_TRUE(active("newCat"));
+  }
 }
 
 TEST_F(Cat, WrapUpRunsOnItsTimersAndReturnsToTheReception) {
