@@ -10,6 +10,7 @@ namespace game {
 
 RT_TYPE_BEGIN(HintGuide)
   RT_FIELD(tapTargets)
+  RT_FIELD(coveredBy)
 RT_TYPE_END
 
 namespace {
@@ -67,6 +68,8 @@ void HintGuide::awake() {
 }
 
 HintStep HintGuide::nextStep() const {
+  for (rt::Object* p : coveredBy)
+    if (live(p) && p->worldScale().x > 0) return {};
   if (findStep) {
     HintStep s = findStep();
     if (s.valid()) return s;

@@ -39,6 +39,9 @@ class HintGuide : public rt::Component {
   RT_COMPONENT(HintGuide)
  public:
   std::vector<rt::Ref<rt::Object>> tapTargets;
+  // Popups over the screen: while one is up (live and not scaled to
+  // nothing) the hand points at nothing behind it.
+  std::vector<rt::Ref<rt::Object>> coveredBy;
   std::function<HintStep()> findStep;
 
   static constexpr const char* kHandName = "hintHand";

@@ -2,6 +2,7 @@
 
 #include "core/navigation_manager.h"
 #include "core/sound_manager.h"
+#include "platform/system/system.h"
 #include "screens/screen_support.h"
 
 namespace game {
@@ -35,6 +36,7 @@ RT_TYPE_BEGIN(ReceptionView)
   RT_FIELD(dignosisText)
   RT_FIELD(treatmentText)
   RT_FIELD(animalsSprite)
+  RT_FIELD(roomFaces)
   RT_FIELD(ailments)
   RT_FIELD(Content)
   RT_FIELD(contentEndPoint)
@@ -62,8 +64,26 @@ void setActive(rt::Object* o, bool on) {
 }  // namespace
 
 void ReceptionView::awake() {
+  sameAnimals_ = world().system<rt::SystemServices>().config("patients.alive", "true") == "true";
+  if (sameAnimals_) usePortraits();
   checkAnimalActive();
   callLater("SetViewContents", 0.1);
+}
+
+namespace {
+constexpr float kCardPicture = 256;
+}  // namespace
+
+void ReceptionView::usePortraits() {
+  std::vector<rt::Object*> all{cat, dog, bunny, tiger, panda};
+  for (rt::Object* a : animals) all.push_back(a);
+  for (rt::Object* a : all) {
+    if (!a) continue;
+    rt::Object* portrait = a->findDescendant("portrait");
+    if (!portrait) continue;
+    if (auto* img = a->getComponent<rt::Image>()) img->setEnabled(false);
+    portrait->setActive(true);
+  }
 }
 
 // Which lobby animals wait while each patient arrives; the others keep
@@ -124,10 +144,14 @@ void ReceptionView::doorClosed() {
 void ReceptionView::popupOpen() {
   const int index = screens::storedPatientIndex(world());
   if (animalImage) {
-    if (static_cast<std::size_t>(index) < animalsSprite.size()) animalImage->setSprite(animalsSprite[index]);
+    const auto& pictures = sameAnimals_ && !roomFaces.empty() ? roomFaces : animalsSprite;
+    if (static_cast<std::size_t>(index) < pictures.size()) animalImage->setSprite(pictures[index]);
     else world().log().error("ReceptionView: no card picture for patient " + std::to_string(index));
     animalImage->object().setActive(true);
-    animalImage->sizeToPicture();
+    // The room's faces are drawn larger than the emoji; they take the
+    // emoji's place on the card.
+    if (sameAnimals_ && !roomFaces.empty()) animalImage->object().setSize({kCardPicture, kCardPicture});
+    else animalImage->sizeToPicture();
   }
   if (nameText) nameText->text = kDiagnoses[index].name;
   if (dignosisText) dignosisText->text = kDiagnoses[index].diagnosis;

@@ -31,6 +31,10 @@ class ReceptionView : public MotionView {
   rt::Ref<rt::Text> dignosisText;
   rt::Ref<rt::Text> treatmentText;
   std::vector<rt::SpriteRef> animalsSprite;  // card picture by patient index
+  // With "patients.alive" on: the card shows the face the room draws, and
+  // every animal in the reception is drawn with the room's body and face
+  // (its "portrait" child) instead of its own picture.
+  std::vector<rt::SpriteRef> roomFaces;
   std::vector<rt::Ref<rt::Object>> ailments;  // card row of ailment pictures by patient index
   rt::Ref<rt::Object> Content;
   rt::Ref<rt::Object> contentEndPoint;
@@ -65,6 +69,8 @@ class ReceptionView : public MotionView {
  private:
   // The arriving patient's object, or null (logged) when the template lacks it.
   rt::Object* arrivingAnimal(int index);
+  bool sameAnimals_ = false;
+  void usePortraits();
 };
 
 }  // namespace game

@@ -297,6 +297,7 @@ void BunnyView::OnCollisionWithEyes() {
   } else {
     return;
   }
+  answerTool(eyeDropper);
   callLater("eyeDropperRotation", 0.5);
 }
 
@@ -350,6 +351,7 @@ void BunnyView::makingInjectionListenerOn() {
 void BunnyView::onCollisionWithInjection() {
   looksHurt();
   hideHint(injectionHand);
+  answerTool(injection);
   syringe_.toHitPoint();
 }
 
@@ -378,6 +380,7 @@ void BunnyView::OnCollisionOfMirror() {
   looksHurt();
   hideHint(injectionHand);
   cue(&SoundManager::PlayCollisionSound);
+  answerTool(mirror);
   slide(mirror, mirrorHitPoint, 0.5f, Ease::linear);
   callLater("openGermsPopUp", 1);
 }
@@ -500,6 +503,7 @@ void BunnyView::spoonListenerOn() { feeding_.spoonListenerOn(); }
 
 void BunnyView::onCollisionSpoonWithMouth() {
   looksCalm();
+  answerTool(spoon);
   feeding_.spoonTouched(currentItem());
 }
 

@@ -277,6 +277,7 @@ void DogView::onCollisionWithScanner() {
   slide(scanner, scannerEndPoint, 0.5f, Ease::linear);
   scanningLoop(false);
   cue(&SoundManager::PlayBeepSound);
+  answerTool(scanner);
   callLater("scannerWorking", 0.6);
 }
 
@@ -359,6 +360,7 @@ void DogView::onColisionWithPicker() {
   if (heldStomachObject()) return;
   makingColliderOff();
   setPickerSprite(closedPicker);
+  answerTool(obj);
   slide(obj, pickPoint, 0.2f, Ease::linear);
   obj->setParent(picker);
   obj->sendToBack();  // carried: the picker's first child
@@ -465,6 +467,7 @@ void DogView::makingMedicineListenerOn() { enableListener(medicine, true); }
 
 void DogView::onCollisionOfMedicine() {
   looksHurt();
+  answerTool(medicine);
   slide(medicine, medicineMouthPoint, 0.5f, Ease::linear);
   callLater("scaleOutMedicine", 0.5);
 }
@@ -498,6 +501,7 @@ void DogView::onCollisionWithPaster1() {
   const bool second = currentItem() == "Cut2";
   if (second) cue(&SoundManager::PlayCollisionSound);
   cuts_.lay(*this, bandage1, cut, dogBody, 0.5f);
+  answerTool(bandage1);
   callLater("bandageGoesOut", second ? 1.5 : 0.5);
 }
 
@@ -506,6 +510,7 @@ void DogView::onCollisionWithPaster2() {
   if (cut < 0) return;
   cue(&SoundManager::PlayCollisionSound);
   cuts_.lay(*this, bandage2, cut, dogBody, 0.5f);
+  answerTool(bandage2);
   callLater("bandageGoesOut", 0.5);
 }
 
@@ -536,6 +541,7 @@ void DogView::meatPlateListenerOn() { enableListener(meat, true); }
 
 void DogView::OnCollisionWithMeat() {
   enableListener(meat, false);
+  answerTool(meat);
   slide(meat, meatEatingPoint, 0.5f, Ease::linear);
   callLater("meatEating1", 0.7);
 }

@@ -222,6 +222,7 @@ void PandaView::xrayMachineDrag() {
   if (dragCounter >= kXrayStepsToScan) {
     if (SoundManager* sm = SoundManager::instance()) sm->PlayscanningLoop(false);
     enableListener(XrayMachine, false);
+    answerTool(XrayMachine);
     callLater("xrayMachineShake", 0.3);
   }
 }
@@ -302,6 +303,7 @@ void PandaView::makingMedicineListenerOn() { enableListener(medicine, true); }
 void PandaView::onCollisionOfMedicine() {
   looksHurt();
   cue(&SoundManager::playmedicineSound);
+  answerTool(medicine);
   slide(medicine, medicineMouthPoint, 0.5f, Ease::linear);
   callLater("scaleOutMedicine", 0.5);
 }
@@ -323,6 +325,7 @@ void PandaView::spoonListenerOn() { feeding_.spoonListenerOn(); }
 
 void PandaView::onCollisionSpoonWithMouth() {
   looksCalm();
+  answerTool(spoon);
   feeding_.spoonTouched(currentItem());
 }
 

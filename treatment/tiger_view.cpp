@@ -69,6 +69,8 @@ RT_TYPE_BEGIN(TigerView)
   RT_FIELD(sideTable)
   RT_FIELD(sideTableEndPoint)
   RT_FIELD(tigerFace)
+  RT_FIELD(expressions)
+  RT_FIELD(faceImages)
   RT_FIELD(mirror)
   RT_FIELD(mirrorEndPoint)
   RT_FIELD(mirrorMouthPoint)
@@ -185,7 +187,9 @@ bool isListenerOn(rt::Object* tool) {
 
 TigerView::TigerView()
     : TreatmentView(tigerWrapUp()), teeth_(kTeethStep), scrub_(kScrubStep, kSoapBubbles),
-      steam_(kSteamStep), teethPopup_(teethPopupSettings()) {}
+      steam_(kSteamStep), teethPopup_(teethPopupSettings()) {
+  useFace(&expressions, &faceImages);
+}
 
 void TigerView::awake() { callLater("SetViewContents", 0.1); }
 
@@ -270,6 +274,7 @@ void TigerView::mirrorListenerOn() {
 void TigerView::OnCollisionOfMirror() {
   hideHint(mirrorHand);
   cue(&SoundManager::PlayCollisionSound);
+  answerTool(mirrorMouthPoint);
   slide(mirror, mirrorMouthPoint, 0.5f, Ease::linear);
   callLater("teethPopupOpen", 1);
 }
@@ -291,6 +296,7 @@ void TigerView::OnCollisuonDirtPicker() {
   hideHint(dirtPickerHand);
   ++teethCounter;
   cue(&SoundManager::PlayCollisionSound);
+  answerTool(dirtPicker);
   // The picker stays switched on for pieces only while its stage lasts: a
   // piece it brushes on its way back to the table after the fourth must not
   // send the brush in a second time.
@@ -332,6 +338,7 @@ void TigerView::onCollisionWithToothBrush() {
 
   rt::Image* layer = layerName == "TeethUpperDirt" ? teethUpperDirt.get() : teethLowerDirt.get();
   enableCollider(objectOf(layer), false);
+  answerTool(objectOf(layer));
   ++dirtCounter;
   logLine("value of dirt counter is" + std::to_string(dirtCounter));
   checkDirtCounter();
@@ -357,7 +364,9 @@ void TigerView::bubblesOff() {
 }
 
 void TigerView::popupClose() {
-  if (teethPopup_.close(*this, teethPopup)) slide(mirror, mirrorEndPoint, 0.4f, Ease::linear);
+  if (!teethPopup_.close(*this, teethPopup)) return;
+  slide(mirror, mirrorEndPoint, 0.4f, Ease::linear);
+  looksCalm();
 }
 
 void TigerView::mirrorGoesOut() {
@@ -378,6 +387,7 @@ void TigerView::lotionBottleListenerOn() {
 
 void TigerView::OnCollisionWithLotionBottle() {
   hideHint(lotionHand);
+  answerTool(lotionBottle);
   slide(lotionBottle, lotionBottleAbovePoint, 0.5f, Ease::linear);
   callLater("bottleRotate", 0.5);
 }
@@ -429,6 +439,8 @@ void TigerView::onCollisionWithSponge() {
   ++soapBubbleCounter;
   if (soapBubbleCounter < kSoapBubbles) return;
   if (SoundManager* sm = SoundManager::instance()) sm->PlaySoapLoop(false);
+  answerTool(sponge);
+  looksCalm();
   enableListener(sponge, false);
   slide(sponge, spongeEndPoint, 0.5f, Ease::linear);
   callLater("spongeGoesOut", 0.6);
@@ -465,6 +477,7 @@ void TigerView::OnCollisionWithShower() {
 
 void TigerView::showerGoesOut() {
   pointAt(tigerFace);
+  looksCalm();
   toolGoesOut(shower, showerStartPoint, "tubGoesOutside", 0.5);
 }
 
@@ -497,6 +510,8 @@ void TigerView::OnCollisionWithTowel() {
   loopRubbing(true);
   if (rubbed == RubOutcome::Rubbed) return;
   loopRubbing(false);
+  answerTool(towel);
+  looksCalm();
   showObjectOf(waterVapors, false);
   enableListener(towel, false);
   // The finger is still down and the listener now off: no drag end will

@@ -33,6 +33,8 @@ class TigerView : public TreatmentView {
   rt::Ref<rt::Object> sideTable;
   rt::Ref<rt::Object> sideTableEndPoint;
   rt::Ref<rt::Object> tigerFace;
+  rt::Ref<rt::Image> expressions;          // the picture on tigerFace
+  std::vector<rt::SpriteRef> faceImages;   // 0 calm, 1 hurt
 
   // Mirror.
   rt::Ref<rt::Object> mirror;

@@ -180,7 +180,13 @@ rt::Object* TreatmentView::popupBody() const { return firstChild(lastpopup); }
 
 void TreatmentView::start() {
   alive_ = alive(world());
-  if (alive_) looksHurt();  // ill from the start
+  if (alive_) {
+    looksHurt();  // ill from the start
+    if (faceImage_) addEyelids(*faceImage_);
+    if (rt::Object* healed = healedAnimal())
+      if (rt::Object* f = healed->findDescendant("healedFace")) addEyelids(f->getComponent<rt::Image>());
+    nextBlink_ = world().clock().time() + kBlinkMin;
+  }
   if (!HintGuide::enabled(world())) return;
   auto& guide = object().addComponent<HintGuide>();
   guide.findStep = [this] { return nextHintStep(); };
@@ -319,6 +325,67 @@ void TreatmentView::update() {
   if (!alive_) return;
   followTool();
   reactToTaps();
+  blink();
+}
+
+std::string TreatmentView::eyelidsFor(const std::string& facePicture) {
+  static const std::pair<const char*, const char*> kLids[] = {
+      {"cat-face", "cat-eyes-closed"},
+      {"smiling-cat-with-heart-eyes", "cat-eyes-closed-happy"},
+      {"dog-face-calm", "dog-eyes-closed"},
+      {"dog-face-happy", "dog-eyes-closed"},
+      {"dog-face-hurt", "dog-eyes-closed-hurt"},
+      {"bunny-face", "bunny-eyes-closed"},
+      {"bunny-face-hurt", "bunny-eyes-closed"},
+      {"tiger-face-calm", "tiger-eyes-closed"},
+      {"tiger-face-hurt", "tiger-eyes-closed"},
+      {"tiger-face-happy", "tiger-eyes-closed"},
+      {"panda-face-calm", "panda-eyes-closed"},
+      {"panda-face-hurt", "panda-eyes-closed"},
+  };
+  for (const auto& [face, lids] : kLids)
+    if (facePicture == face) return lids;
+  return {};
+}
+
+// The closed eyes lie over the face picture in a child of the same size,
+// so they lean, squash and wiggle with it.
+void TreatmentView::addEyelids(rt::Image* faceImage) {
+  if (!faceImage) return;
+  rt::Object& faceObj = faceImage->object();
+  rt::Object& lidsObj = world().createObject("blinkEyes", &faceObj);
+  lidsObj.setHasRect(true);
+  lidsObj.setSize(faceObj.size());
+  auto& lids = lidsObj.addComponent<rt::Image>();
+  lids.touchable = false;
+  lidsObj.setActive(false);
+  eyelids_.push_back({faceImage, &lids});
+}
+
+void TreatmentView::blink() {
+  const double now = world().clock().time();
+  if (blinkEnds_ >= 0 && now >= blinkEnds_ - rt::Clock::kEpsilon) {
+    for (Eyelids& e : eyelids_)
+      if (e.lids) e.lids->object().setActive(false);
+    blinkEnds_ = -1;
+  }
+  if (now < nextBlink_ - rt::Clock::kEpsilon) return;
+  blinkSeed_ = blinkSeed_ * 1664525u + 1013904223u;
+  nextBlink_ = now + kBlinkMin + kBlinkSpread * ((blinkSeed_ >> 8) / double(1u << 24));
+  // Eyes the calm picture already shows closed have nothing to blink.
+  const bool eyesShut = calmEyes_ && *calmEyes_ && (*calmEyes_)->activeSelf();
+  for (Eyelids& e : eyelids_) {
+    if (!e.face || !e.lids) continue;
+    const std::string lids = eyelidsFor(e.face->sprite.name);
+    if (lids.empty() || (eyesShut && e.face == *faceImage_)) continue;
+    e.lids->setSprite(rt::SpriteRef{lids});
+    e.lids->object().setActive(true);
+    blinkEnds_ = now + kBlinkTime;
+  }
+}
+
+void TreatmentView::answerTool(rt::Object* at) {
+  if (alive_) starsAt(at);
 }
 
 // The face leans a few pixels toward the finger while a tool is dragged,

@@ -14,6 +14,7 @@
 // bandage step (`taleBandgeGoesOut` ...) ends with bandageStepDone().
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,18 @@ class TreatmentView : public MotionView {
   bool cured_ = false;
   static constexpr double kReliefTime = 2.0;
   static constexpr float kLookReach = 8;
-  static constexpr float kWiggle = 20;     // pixels of the wiggle a tap on the patient starts   // pixels the face turns toward a dragged tool
+  static constexpr float kWiggle = 20;     // pixels of the wiggle a tap on the patient starts
+  // The eyes close for kBlinkTime every kBlinkMin to kBlinkMin + kBlinkSpread
+  // seconds, over the room's face and the healed animal's face alike.
+  static constexpr double kBlinkTime = 0.15;
+  static constexpr double kBlinkMin = 2.0;
+  static constexpr double kBlinkSpread = 2.0;
+  // The closed eyes drawn to fit a face picture; "" for a face whose eyes
+  // are already shut (crying, squeezed with joy).
+  static std::string eyelidsFor(const std::string& facePicture);
+  // With "patients.alive" on, a tool action that the room answers with no
+  // sparkle of its own gets one, with its chime, at `at`.
+  void answerTool(rt::Object* at);
 
   // A tool comes in: the tool sound, the tool shown and sliding to its
   // resting point, and `listenerOn` (a method of the view, "" none) called
@@ -192,6 +204,8 @@ class TreatmentView : public MotionView {
   rt::Ref<rt::Object>* calmEyes_ = nullptr;
   void reactToTaps();
   void followTool();
+  void addEyelids(rt::Image* faceImage);
+  void blink();
   rt::Object* patient() const;
   bool alive_ = false;
   double calmSince_ = 0;
@@ -199,6 +213,14 @@ class TreatmentView : public MotionView {
   bool pressDragged_ = false;
   rt::Vec2 pressAt_{};
   rt::Ref<rt::Object> lookingFace_;
+  struct Eyelids {
+    rt::Ref<rt::Image> face;
+    rt::Ref<rt::Image> lids;
+  };
+  std::vector<Eyelids> eyelids_;
+  double nextBlink_ = 0;
+  double blinkEnds_ = -1;
+  std::uint32_t blinkSeed_ = 12345;  // its own sequence: the world's random numbers stay as they were
   rt::Vec3 faceRest_{};
 };
 

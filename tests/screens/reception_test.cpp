@@ -14,8 +14,9 @@ class Reception : public ScreenWorld {
   // Opens the game with the patient stored (or absent when index < 0) and
   // the reception on top of the main menu; the mark is the reception's
   // creation.
-  void arrive(int index) {
+  void arrive(int index, bool sameAnimals = true) {
     fresh();
+    world->system<rt::SystemServices>().setConfig("patients.alive", sameAnimals ? "true" : "false");
     if (index >= 0) prefs().setInt(game::kAnimalSelectedKey, index);
     openGame();
     nav()->SetGameScene(GameScene::RECEPTIONView);
@@ -74,7 +75,7 @@ TEST_F(Reception, ArrivalOfEachStoredPatient) {
     EXPECT_EQ(text("treatmentText"), "");
     EXPECT_EQ(cues("PlayPopupCloseSound"), 1);
     const auto* card = get("animalImage").getComponent<rt::Image>();
-    const char* faces[] = {"cat-face", "dog-face", "rabbit-face", "tiger-face", "panda"};
+    const char* faces[] = {"crying-cat", "dog-face-hurt", "bunny-face-hurt", "tiger-face-hurt", "panda-face-hurt"};
     EXPECT_EQ(card->sprite.name, faces[c.stored < 0 ? 0 : c.stored]);
 
     until(9.68);
@@ -82,6 +83,36 @@ TEST_F(Reception, ArrivalOfEachStoredPatient) {
     until(9.72);
     EXPECT_EQ(view(), c.treatmentView);
     EXPECT_EQ(nav()->navigationStack.back(), static_cast<GameScene>((c.stored < 0 ? 0 : c.stored) + 2));
+  }
+}
+
+// The card and the arriving animal are drawn with the room's own pictures;
+// switched off, the reception keeps its emoji.
+TEST_F(Reception, CardAndArrivalShowTheRoomsAnimal) {
+  struct Case {
+    int stored;
+    bool sameAnimals;
+    const char* patient;
+    const char* card;
+  };
+  const Case cases[] = {
+      {1, true, "patientDog", "dog-face-hurt"},
+      {4, true, "patientPanda", "panda-face-hurt"},
+      {1, false, "patientDog", "dog-face"},
+      {4, false, "patientPanda", "panda"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    arrive(c.stored, c.sameAnimals);
+    until(6.22);
+    EXPECT_EQ(get("animalImage").getComponent<rt::Image>()->sprite.name, c.card);
+    rt::Object& animal = get(c.patient);
+    EXPECT_EQ(animal.getComponent<rt::Image>()->enabled(), !c.sameAnimals);
+    rt::Object* portrait = animal.findDescendant("portrait");
+    ASSERT_NE(portrait, nullptr);
+    EXPECT_EQ(portrait->activeInTree(), c.sameAnimals);
+    // The room's face is given the emoji's place on the card.
+    if (c.sameAnimals) EXPECT_EQ(get("animalImage").size(), (rt::Vec2{256, 256}));
   }
 }
 
