@@ -12,6 +12,13 @@
 
 namespace game {
 
+// The player's switches on the main menu, stored as 1 (on, also when
+// absent) or 0 (off).
+inline constexpr const char* kSoundOnKey = "SoundOn";
+inline constexpr const char* kMusicOnKey = "MusicOn";
+// Tells the audio what the stored switches say.
+void applyAudioSwitches(rt::World& world);
+
 class SoundManager : public rt::Component, public Singleton<SoundManager> {
   RT_COMPONENT(SoundManager)
  public:

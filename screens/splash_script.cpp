@@ -1,6 +1,8 @@
 #include "screens/splash_script.h"
 
+#include "core/parental_gate.h"
 #include "platform/store/store.h"
+#include "platform/system/system.h"
 #include "screens/screen_support.h"
 
 namespace game {
@@ -23,6 +25,13 @@ void SplashScript::start() {
     LoadingBgActive();
   } else if (Policy) {
     Policy->setActive(true);
+    // The consent is the grown-up's to give: the panel shows once someone
+    // has held the gate's button (there is nothing to go back to).
+    GateRequest request;
+    request.sum = false;
+    request.closable = false;
+    request.reason = "the privacy consent";
+    ParentalGate::ask(object(), nullptr, std::move(request));
   }
 }
 
@@ -33,8 +42,22 @@ void SplashScript::Accept() {
 }
 
 void SplashScript::Visit() {
+  // The page leaves the game: a grown-up answers the gate first, and only
+  // then does the visit count.
+  rt::Ref<SplashScript> self(this);
+  GateRequest request;
+  request.reason = "opening the privacy policy";
+  ParentalGate::ask(object(), [self] {
+    if (self) self->visitNow();
+  }, std::move(request));
+}
+
+void SplashScript::visitNow() {
   // Reading the policy counts as accepting it.
-  screens::openConfiguredPage(world(), screens::kPrivacyPolicyPage);
+  const std::string url = world().system<rt::SystemServices>().config(screens::kPrivacyPolicyPage);
+  if (url.empty()) world().log().warning(std::string("no page is configured under '") +
+                                         screens::kPrivacyPolicyPage + "'");
+  else world().system<rt::SystemServices>().openURL(url);
   world().system<rt::Preferences>().setInt(kPolicyLinkKey, 1);
   if (Policy) Policy->setActive(false);
   LoadingBgActive();

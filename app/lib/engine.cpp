@@ -177,6 +177,15 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   };
   rt::AdOverlay::install(w);
   services.setOpenExternally(!options_.headless);
+  // Away from the window, the game holds its clock and its sounds, and
+  // goes on where it was when the focus comes back ("pause.onFocusLoss" =
+  // "false": it plays on unseen).
+  if (services.config("pause.onFocusLoss", "true") != "false")
+    services.onFocus([&w](bool focused) {
+      w.clock().setPaused(!focused);
+      w.system<rt::Audio>().setSuspended(!focused);
+      w.log().info(focused ? "focus back: the game goes on" : "focus lost: the game is paused");
+    });
   configureServices(w, options_, paths);
 
   // Sound (never headless: there the plays are only recorded) and the

@@ -18,7 +18,7 @@ LoopEnd runLoop(Engine& engine, const LoopOptions& options, FrameDriver* driver)
   bool first = true;
   LoopEnd end;
   for (;;) {
-    if (options.maxSeconds && world.clock().time() + rt::Clock::kEpsilon >= *options.maxSeconds) {
+    if (options.maxSeconds && world.clock().timeIncludingPauses() + rt::Clock::kEpsilon >= *options.maxSeconds) {
       end = LoopEnd::TimeUp;
       break;
     }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/lib/ad_script.h"
+#include "app/lib/pause_script.h"
 #include "platform/capture/capture.h"
 #include "platform/render/render.h"
 #include "platform/scene/journal.h"
@@ -226,6 +227,11 @@ Command parseLine(const std::string& line, int lineNo) {
     c.value = restValue(line, t, 1, quoted);
     if (!rt::parseDateTime(c.value)) throw std::invalid_argument("expected: clock YYYY-MM-DD HH:MM:SS");
     c.kind = K::SetClock;
+  } else if (cmd == "gate") {
+    // The grown-ups' gate, answered as a parent would (or would not).
+    parseGateCommand(t.size() > 1 ? t[1].text : "", t.size() - 1);
+    c.kind = K::Gate;
+    c.value = t[1].text;
   } else if (isAdCommand(cmd)) {
     c.kind = K::Ads;
     c.key = cmd;
@@ -320,7 +326,8 @@ rt::Vec2 lerp(rt::Vec2 a, rt::Vec2 b, float t) { return a + (b - a) * t; }
 
 bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
   using K = Command::Kind;
-  const double now = world.clock().time();
+  // Paused game time still counts for the script's waits and limits.
+  const double now = world.clock().timeIncludingPauses();
   rt::Input* input = nullptr;
   switch (c.kind) {
     case K::Tap: case K::Drag: case K::Press: case K::MoveTo: case K::MoveBy: case K::Release: case K::KeyBack:
@@ -520,6 +527,15 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
       world.system<rt::WallClock>().fix(*rt::parseDateTime(c.value));
       next();
       return false;
+    case K::Gate: {
+      const std::string error = runGateCommand(world, c.value);
+      if (!error.empty()) {
+        fail(2, c, error);
+        return false;
+      }
+      next();
+      return false;
+    }
     case K::Ads: {
       const std::string error = runAdCommand(world, parseAdCommand(c.key, c.words));
       if (!error.empty()) {

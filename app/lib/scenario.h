@@ -31,6 +31,7 @@ struct Command {
     SetPref, Remote, Mark, Screenshot, Expect, Quit,
     Capture, SetClock,  // photo album: a capture now; the local date and time
     Ads,  // ad ..., network on|off, ping MS|none (app/lib/ad_script.h)
+    Gate,  // gate pass|fail|close (app/lib/pause_script.h)
   };
   Kind kind = Kind::Wait;
   int line = 0;
