@@ -201,6 +201,11 @@ Command parseLine(const std::string& line, int lineNo) {
     c.value = restValue(line, t, 2, quoted);
     // An integer is stored as one; anything else (or anything quoted) as a text.
     c.flag = !quoted && integer(c.value).has_value();
+  } else if (cmd == "setting") {
+    if (t.size() != 3) throw std::invalid_argument("expected: setting KEY VALUE");
+    c.kind = K::Setting;
+    c.key = t[1].text;
+    c.value = t[2].text;
   } else if (cmd == "remote") {
     if (t.size() != 3 || (t[2].text != "true" && t[2].text != "false"))
       throw std::invalid_argument("expected: remote KEY true|false");
@@ -305,6 +310,7 @@ void ScenarioRunner::runPrelude(rt::World& world) {
   using K = Command::Kind;
   while (!done_ && pc_ < script_.commands.size() &&
          (script_.commands[pc_].kind == K::SetPref || script_.commands[pc_].kind == K::Remote ||
+          script_.commands[pc_].kind == K::Setting ||
           (script_.commands[pc_].kind == K::Ads && script_.commands[pc_].words.size() > 1)))
     stepCommand(world, script_.commands[pc_]);
 }
@@ -475,6 +481,11 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
       next();
       return false;
     }
+
+    case K::Setting:
+      world.system<rt::SystemServices>().setConfig(c.key, c.value);
+      next();
+      return false;
 
     case K::Remote:
       world.system<rt::RemoteSettings>().set(c.key, c.flag);
