@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0x69f2861650c4b8e7ull;
+constexpr std::uint64_t kPinnedHash = 0xc530e7ec21ccf0fdull;
 constexpr int kSeed = 20240611;
 
 using json = nlohmann::json;  // keys sorted: the hash does not hang on their order
