@@ -3,6 +3,8 @@
 #include <string>
 
 #include "core/game_manager.h"
+#include "core/parental_gate.h"
+#include "platform/system/system.h"
 #include "platform/ui/ui.h"
 
 namespace game {
@@ -105,6 +107,10 @@ void NavigationManager::SetGameScene(GameScene scene) {
   runningScene = view;
   runningSceneId_ = view->id();
   navigationStack.push_back(scene);
+  // The screen stays awake while a patient is treated; at the menu and the
+  // reception it may dim and sleep as the system likes.
+  if (auto* sys = world().findSystem<rt::SystemServices>())
+    sys->setKeepScreenAwake(scene >= GameScene::CATVIEW && scene <= GameScene::PANDAVIEW);
   view->setActive(true);
 }
 
@@ -137,6 +143,7 @@ rt::Object* NavigationManager::GetGameSceneInstance(const rt::TemplateRef& tmpl)
 void NavigationManager::OnBackKeyPressed() {
   if (!world().system<rt::Input>().backKeyDown()) return;
   if (GameManager* gm = GameManager::instance(); gm && gm->isGamePaused) return;
+  if (ParentalGate::showing(world())) return;  // the gate takes the key
   if (navigationStack.empty()) return;
   switch (navigationStack.back()) {
     case GameScene::RECEPTIONView:

@@ -139,7 +139,17 @@ void switchLoop(SoundManager& sm, const char* field, rt::AudioSource* source, bo
 
 }  // namespace
 
-void SoundManager::awake() { claimInstance(*this); }
+void applyAudioSwitches(rt::World& world) {
+  auto& prefs = world.system<rt::Preferences>();
+  auto& audio = world.system<rt::Audio>();
+  audio.setEffectsMuted(prefs.getInt(kSoundOnKey, 1) == 0);
+  audio.setMusicMuted(prefs.getInt(kMusicOnKey, 1) == 0);
+}
+
+void SoundManager::awake() {
+  claimInstance(*this);
+  applyAudioSwitches(world());
+}
 
 void SoundManager::onDestroy() { releaseInstance(*this); }
 

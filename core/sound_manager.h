@@ -26,6 +26,13 @@ bool voicesOn(rt::World& world);
 // voices are off, the clip is empty or there is no source.
 void speak(rt::World& world, rt::AudioSource* source, const rt::ClipRef& clip);
 
+// The player's switches on the main menu, stored as 1 (on, also when
+// absent) or 0 (off).
+inline constexpr const char* kSoundOnKey = "SoundOn";
+inline constexpr const char* kMusicOnKey = "MusicOn";
+// Tells the audio what the stored switches say.
+void applyAudioSwitches(rt::World& world);
+
 class SoundManager : public rt::Component, public Singleton<SoundManager> {
   RT_COMPONENT(SoundManager)
  public:

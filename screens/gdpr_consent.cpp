@@ -57,7 +57,7 @@ void GDPRConsent::OnPrivacyPolicyButtonClicked() {
   screens::logDebug("PrivacyPolicy Clicked");
   const char* name = toString(publisher);
   if (!*name) return;
-  screens::openConfiguredPage(world(), std::string(screens::kPublisherPagePrefix) + name);
+  screens::openConfiguredPage(object(), std::string(screens::kPublisherPagePrefix) + name);
 }
 
 void GDPRConsent::Destroy() { rt::tween::stopAll(world()); }

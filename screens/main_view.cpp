@@ -4,6 +4,7 @@
 
 #include "core/action_manager.h"
 #include "core/navigation_manager.h"
+#include "core/parental_gate.h"
 #include "core/sound_manager.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
@@ -138,6 +139,7 @@ void MainView::buttonScaleUp() {
 
 void MainView::update() {
   if (!world().system<rt::Input>().backKeyDown()) return;
+  if (ParentalGate::showing(world())) return;  // the gate takes the key
   if (!quitPopup) {
     OnQuitYesButtonClicked();
     return;
@@ -167,33 +169,36 @@ void MainView::OnRateUsButtonClicked() {
   const std::string id = world().system<rt::SystemServices>().config(screens::kPackageId);
   if (id.empty()) world().log().warning(std::string("no package id is configured under '") +
                                         screens::kPackageId + "'");
-  else world().system<rt::SystemServices>().openURL(screens::marketLink(id));
+  else screens::openPage(object(), screens::marketLink(id));
   click();
 }
 
 void MainView::OnMoreFunButtonClicked() {
   screens::logDebug("MoreFun Clicked");
-  screens::openConfiguredPage(world(), screens::kDeveloperPage);
+  screens::openConfiguredPage(object(), screens::kDeveloperPage);
 }
 
 void MainView::OnPrivacyPolicyButtonClicked() {
   screens::logDebug("Privacy policy");
-  screens::openConfiguredPage(world(), screens::kPrivacyPolicyPage);
+  screens::openConfiguredPage(object(), screens::kPrivacyPolicyPage);
 }
 
 void MainView::OnBurgerGameClicked() {
   click();
-  screens::openConfiguredPage(world(), screens::kGameAPage);
+  screens::openConfiguredPage(object(), screens::kGameAPage);
 }
 
 void MainView::OnPizzaMakingClicked() {
   click();
-  screens::openConfiguredPage(world(), screens::kGameBPage);
+  screens::openConfiguredPage(object(), screens::kGameBPage);
 }
 
 void MainView::OnQuitYesButtonClicked() {
   screens::logDebug("QuitYes Clicked");
-  world().system<rt::SystemServices>().quit();
+  rt::World* w = &world();
+  GateRequest request;
+  request.reason = "quitting";
+  ParentalGate::ask(object(), [w] { w->system<rt::SystemServices>().quit(); }, std::move(request));
 }
 
 void MainView::OnQuitNoButtonClicked() {
@@ -211,7 +216,7 @@ void MainView::Destroy() { rt::tween::stopAll(world()); }
 
 void RateUs::OnClick() {
   if (AndroidBundleID.empty()) return;
-  world().system<rt::SystemServices>().openURL(screens::marketLink(AndroidBundleID));
+  screens::openPage(object(), screens::marketLink(AndroidBundleID));
 }
 
 }  // namespace game

@@ -1,4 +1,5 @@
 #include "core/game_types.h"
+#include "screens/audio_switch.h"
 #include "screens/gdpr_consent.h"
 #include "screens/main_view.h"
 #include "screens/reception_view.h"
@@ -14,6 +15,7 @@ void registerScreensTypes(rt::TypeRegistry& reg) {
   reg.add<RateUs>();
   reg.add<ReceptionView>();
   reg.add<RewardSticker>();
+  reg.add<AudioSwitch>();
 }
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include "core/game_manager.h"
 #include "core/navigation_manager.h"
+#include "core/parental_gate.h"
 #include "core/sound_manager.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
@@ -20,14 +21,22 @@ NavigationManager* navigator(rt::World& world, std::string_view who) {
   return nav;
 }
 
-void openConfiguredPage(rt::World& world, const std::string& key) {
-  auto& sys = world.system<rt::SystemServices>();
-  const std::string url = sys.config(key);
+void openPage(rt::Object& from, const std::string& url) {
+  rt::World* world = &from.world();
+  GateRequest request;
+  request.reason = "opening " + url;
+  ParentalGate::ask(from, [world, url] { world->system<rt::SystemServices>().openURL(url); },
+                    std::move(request));
+}
+
+void openConfiguredPage(rt::Object& from, const std::string& key) {
+  rt::World& world = from.world();
+  const std::string url = world.system<rt::SystemServices>().config(key);
   if (url.empty()) {
     world.log().warning("no page is configured under '" + key + "'");
     return;
   }
-  sys.openURL(url);
+  openPage(from, url);
 }
 
 std::string urlEncode(std::string_view text) {

@@ -30,8 +30,13 @@ SoundManager* sound();
 // The navigator; logs an error naming `who` when there is none.
 NavigationManager* navigator(rt::World& world, std::string_view who);
 
-// Opens the page configured under `key`; an unconfigured key is a warning.
-void openConfiguredPage(rt::World& world, const std::string& key);
+// Opens a page outside the game once a grown-up has passed the parental
+// gate (at once when the gate is switched off). `from` is the object that
+// asks: the gate shows over its view, and nothing opens if it is gone.
+void openPage(rt::Object& from, const std::string& url);
+// Opens the page configured under `key` the same way; an unconfigured key
+// is a warning (and no gate shows).
+void openConfiguredPage(rt::Object& from, const std::string& key);
 // Percent-encodes everything but the unreserved characters A-Z a-z 0-9 - . _ ~
 std::string urlEncode(std::string_view text);
 // The store app's details link for a bundle id.

@@ -1,7 +1,9 @@
 #include "screens/splash_script.h"
 
 #include "core/sound_manager.h"
+#include "core/parental_gate.h"
 #include "platform/store/store.h"
+#include "platform/system/system.h"
 #include "screens/screen_support.h"
 
 namespace game {
@@ -27,6 +29,13 @@ void SplashScript::start() {
   } else if (Policy) {
     Policy->setActive(true);
     speak(world(), voice, askGrownUpVoice);
+    // The consent is the grown-up's to give: the panel shows once someone
+    // has held the gate's button (there is nothing to go back to).
+    GateRequest request;
+    request.sum = false;
+    request.closable = false;
+    request.reason = "the privacy consent";
+    ParentalGate::ask(object(), nullptr, std::move(request));
   }
 }
 
@@ -37,8 +46,22 @@ void SplashScript::Accept() {
 }
 
 void SplashScript::Visit() {
+  // The page leaves the game: a grown-up answers the gate first, and only
+  // then does the visit count.
+  rt::Ref<SplashScript> self(this);
+  GateRequest request;
+  request.reason = "opening the privacy policy";
+  ParentalGate::ask(object(), [self] {
+    if (self) self->visitNow();
+  }, std::move(request));
+}
+
+void SplashScript::visitNow() {
   // Reading the policy counts as accepting it.
-  screens::openConfiguredPage(world(), screens::kPrivacyPolicyPage);
+  const std::string url = world().system<rt::SystemServices>().config(screens::kPrivacyPolicyPage);
+  if (url.empty()) world().log().warning(std::string("no page is configured under '") +
+                                         screens::kPrivacyPolicyPage + "'");
+  else world().system<rt::SystemServices>().openURL(url);
   world().system<rt::Preferences>().setInt(kPolicyLinkKey, 1);
   if (Policy) Policy->setActive(false);
   LoadingBgActive();

@@ -30,6 +30,9 @@ class SplashScript : public rt::Component {
   rt::Routine FillAction(rt::Image* img);
 
   void start() override;
+
+ private:
+  void visitNow();  // Visit, once the gate is passed
 };
 
 }  // namespace game

@@ -5,6 +5,7 @@
 
 #include "app/lib/condition.h"
 #include "core/game_manager.h"
+#include "core/parental_gate.h"
 #include "core/navigation_manager.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/world.h"
@@ -156,6 +157,14 @@ bool AutoPlayer::beforeFrame(rt::World& world) {
 
 void AutoPlayer::playFront(rt::World& world, rt::Input& input, const std::string& view, double now) {
   if (now < nextActionAt_) return;
+  // The hand at the screen stands for the grown-up too: the gate before
+  // the consent is answered as a parent would.
+  if (game::ParentalGate* gate = game::ParentalGate::showing(world)) {
+    world.log().info("autoplay: answering the parental gate");
+    gate->pass();
+    nextActionAt_ = now + 0.5;
+    return;
+  }
   // The privacy consent on the first start, then the play button of the
   // main menu; the reception calls its patient by itself.
   const char* button = nullptr;

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "app/lib/ad_script.h"
+#include "app/lib/pause_script.h"
 #include "core/game_manager.h"
 #include "core/navigation_manager.h"
 #include "platform/scene/journal.h"
@@ -430,6 +431,8 @@ Condition parseCondition(std::string_view input) {
     c.kind = Kind::LogContains;
     c.subject = restValue(probe);
     if (c.subject.empty()) throw ConditionError("log contains needs a text");
+  } else if (isPauseCondition(kw)) {
+    parsePauseCondition(c, kw, std::string(trim(probe)));
   } else if (isAdCondition(kw)) {
     parseAdCondition(c, std::string(trim(s)));
   } else if (kw == "opened") {
@@ -820,6 +823,7 @@ Evaluation evaluate(const Condition& c, rt::World& world, const Marks& marks) {
     case Kind::Service: e = evaluateService(c, journal, marks.journal); break;
     case Kind::Ads:
       return evaluateAdCondition(c, world, marks);
+    case Kind::Pause: e = evaluatePauseCondition(c, world); break;
     case Kind::Opened: {
       std::vector<std::string> urls;
       if (auto* sys = world.findSystem<rt::SystemServices>())

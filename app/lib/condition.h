@@ -44,6 +44,7 @@ struct Condition {
     Service,   // analytics sent|queued "NAME", photo saved "PATTERN",
                // file opened "PATTERN", reminder "TITLE" [after S]
     Ads,       // ad showing|shown ..., banner ..., toast "TEXT", message OBJECT METHOD
+    Pause,     // gate showing, clock paused, audio paused, music on|off, sound on|off
   };
   // What an object property (or a field) holds, for checking the operator.
   enum class ValueType { Any, Bool, Number, Vector, Text };

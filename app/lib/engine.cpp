@@ -164,6 +164,12 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   std::string configProblem;
   services.loadConfig(options_.assetsDir + "/config/settings.json", &configProblem);
   if (!configProblem.empty()) throw StartupError(configProblem);
+  // The data folder's settings, when there are any, go over the shipped
+  // ones (a tester or a parent switching the additions off).
+  if (const std::string own = paths.dataDir + "/settings.json"; fs::exists(own, ec)) {
+    services.loadConfig(own, &configProblem);
+    if (!configProblem.empty()) throw StartupError(configProblem);
+  }
   // The ad layer: identifiers, the simulated networks (the shipped
   // settings, then the data folder's), the overlay that draws the ads.
   if (fs::exists(options_.assetsDir + "/config/ads.json", ec))
@@ -179,6 +185,17 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   };
   rt::AdOverlay::install(w);
   services.setOpenExternally(!options_.headless);
+  // Away from the window, the game holds its clock and its sounds, and
+  // goes on where it was when the focus comes back ("pause.onFocusLoss" =
+  // "false": it plays on unseen). Read at each change, so a script's
+  // setting counts.
+  services.onFocus([&w, &services](bool focused) {
+    const bool pause = !focused && services.config("pause.onFocusLoss", "true") != "false";
+    if (pause == w.clock().paused()) return;
+    w.clock().setPaused(pause);
+    w.system<rt::Audio>().setSuspended(pause);
+    w.log().info(pause ? "focus lost: the game is paused" : "focus back: the game goes on");
+  });
   configureServices(w, options_, paths);
 
   // Sound (never headless: there the plays are only recorded) and the

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/lib/ad_script.h"
+#include "app/lib/pause_script.h"
 #include "platform/capture/capture.h"
 #include "platform/render/render.h"
 #include "platform/scene/journal.h"
@@ -231,6 +232,11 @@ Command parseLine(const std::string& line, int lineNo) {
     c.value = restValue(line, t, 1, quoted);
     if (!rt::parseDateTime(c.value)) throw std::invalid_argument("expected: clock YYYY-MM-DD HH:MM:SS");
     c.kind = K::SetClock;
+  } else if (cmd == "gate") {
+    // The grown-ups' gate, answered as a parent would (or would not).
+    parseGateCommand(t.size() > 1 ? t[1].text : "", t.size() - 1);
+    c.kind = K::Gate;
+    c.value = t[1].text;
   } else if (isAdCommand(cmd)) {
     c.kind = K::Ads;
     c.key = cmd;
@@ -475,13 +481,13 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
       return false;
     }
 
-    case K::Remote:
-      world.system<rt::RemoteSettings>().set(c.key, c.flag);
+    case K::Setting:
+      world.system<rt::SystemServices>().setConfig(c.key, c.value);
       next();
       return false;
 
-    case K::Setting:
-      world.system<rt::SystemServices>().setConfig(c.key, c.value);
+    case K::Remote:
+      world.system<rt::RemoteSettings>().set(c.key, c.flag);
       next();
       return false;
 
@@ -531,6 +537,15 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
       world.system<rt::WallClock>().fix(*rt::parseDateTime(c.value));
       next();
       return false;
+    case K::Gate: {
+      const std::string error = runGateCommand(world, c.value);
+      if (!error.empty()) {
+        fail(2, c, error);
+        return false;
+      }
+      next();
+      return false;
+    }
     case K::Ads: {
       const std::string error = runAdCommand(world, parseAdCommand(c.key, c.words));
       if (!error.empty()) {

@@ -31,6 +31,7 @@ struct Command {
     SetPref, Remote, Setting, Mark, Screenshot, Expect, Quit,
     Capture, SetClock,  // photo album: a capture now; the local date and time
     Ads,  // ad ..., network on|off, ping MS|none (app/lib/ad_script.h)
+    Gate,  // gate pass|fail|close (app/lib/pause_script.h)
   };
   Kind kind = Kind::Wait;
   int line = 0;
@@ -42,7 +43,7 @@ struct Command {
   int steps = 10;           // drag, move-to, move-by
   rt::Vec2 delta;           // move-by
   bool flag = false;        // focus gained, remote value
-  std::string key, value;   // set-pref, remote; screenshot: value is the file
+  std::string key, value;   // set-pref, remote, setting; screenshot: value is the file; gate: the answer
   std::vector<std::string> words;  // ad commands: the words after the command
 };
 

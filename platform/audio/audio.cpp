@@ -15,6 +15,8 @@ Audio::~Audio() = default;
 
 void Audio::setBackend(std::unique_ptr<AudioBackend> backend) {
   backend_ = std::move(backend);
+  live_.clear();
+  if (backend_ && suspended_) backend_->pauseAll(true);
   // Handles of the old backend (or of silent loops) mean nothing now.
   silentLoops_.clear();
   warnedClips_.clear();
@@ -27,12 +29,21 @@ void Audio::checkClip(const std::string& clip) {
 }
 
 int Audio::play(const std::string& clip, const std::string& source, float volume, float pitch,
-                bool loop) {
+                bool loop, bool music) {
   volume = clamp01(volume);
   records_.push({world_.clock().time(), clip, source, volume, loop, AudioRecord::Play});
+  const Live live{volume, music};
   if (backend_) {
     checkClip(clip);
-    return backend_->play(clip, volume, pitch, loop);
+    const int handle = backend_->play(clip, heard(live), pitch, loop);
+    if (handle >= 0) {
+      // Sounds that ended on their own are forgotten now and then.
+      if (live_.size() >= 64)
+        std::erase_if(live_, [this](const auto& e) { return !backend_->isPlaying(e.first); });
+      live_[handle] = live;
+      if (suspended_) backend_->pauseAll(true);
+    }
+    return handle;
   }
   if (!loop) return -1;  // silent and over at once
   const int handle = nextSilent_--;
@@ -44,7 +55,7 @@ void Audio::playOneShot(const std::string& clip, const std::string& source, floa
                         float pitch) {
   volume = clamp01(volume);
   records_.push({world_.clock().time(), clip, source, volume, false, AudioRecord::OneShot});
-  if (!backend_) return;
+  if (!backend_ || effectsMuted_ || suspended_) return;
   checkClip(clip);
   backend_->play(clip, volume, pitch, false);
 }
@@ -52,6 +63,7 @@ void Audio::playOneShot(const std::string& clip, const std::string& source, floa
 void Audio::stop(int handle, const std::string& clip, const std::string& source) {
   records_.push({world_.clock().time(), clip, source, 0.f, false, AudioRecord::Stop});
   if (handle >= 0) {
+    forget(handle);
     if (backend_) backend_->stop(handle);
   } else if (handle <= -2) {
     silentLoops_.erase(std::remove(silentLoops_.begin(), silentLoops_.end(), handle),
@@ -67,7 +79,36 @@ bool Audio::isPlaying(int handle) const {
 }
 
 void Audio::setVolume(int handle, float volume) {
-  if (handle >= 0 && backend_) backend_->setVolume(handle, clamp01(volume));
+  if (handle < 0 || !backend_) return;
+  auto it = live_.find(handle);
+  if (it == live_.end()) {
+    backend_->setVolume(handle, clamp01(volume));
+    return;
+  }
+  it->second.volume = clamp01(volume);
+  backend_->setVolume(handle, heard(it->second));
+}
+
+void Audio::setMusicMuted(bool muted) {
+  musicMuted_ = muted;
+  if (!backend_) return;
+  std::erase_if(live_, [this](const auto& e) { return !backend_->isPlaying(e.first); });
+  for (const auto& [handle, live] : live_)
+    if (live.music) backend_->setVolume(handle, heard(live));
+}
+
+void Audio::setEffectsMuted(bool muted) {
+  effectsMuted_ = muted;
+  if (!backend_) return;
+  std::erase_if(live_, [this](const auto& e) { return !backend_->isPlaying(e.first); });
+  for (const auto& [handle, live] : live_)
+    if (!live.music) backend_->setVolume(handle, heard(live));
+}
+
+void Audio::setSuspended(bool suspended) {
+  if (suspended_ == suspended) return;
+  suspended_ = suspended;
+  if (backend_) backend_->pauseAll(suspended);
 }
 
 // ------------------------------------------------------------ AudioSource
@@ -80,6 +121,7 @@ RT_TYPE_BEGIN(AudioSource)
   RT_FIELD(autoplay)
   RT_FIELD(volume)
   RT_FIELD(pitch)
+  RT_FIELD(music)
 RT_TYPE_END
 
 void AudioSource::play() {
@@ -88,7 +130,7 @@ void AudioSource::play() {
   Audio& audio = world().system<Audio>();
   // Playing again restarts the clip from its beginning.
   if (handle_ != -1 && audio.isPlaying(handle_)) audio.stop(handle_, clip.name, object().name());
-  handle_ = audio.play(clip.name, object().name(), volume, pitch, loop);
+  handle_ = audio.play(clip.name, object().name(), volume, pitch, loop, music);
 }
 
 void AudioSource::stop() {

@@ -3,6 +3,7 @@
 // game runs silent and scenario scripts can check what would be heard.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -34,6 +35,8 @@ class AudioBackend {
   virtual bool isPlaying(int handle) const = 0;
   virtual void setVolume(int handle, float volume) = 0;
   virtual bool hasClip(const std::string& clip) const = 0;
+  // Holds every sound where it is (true) or lets them all go on (false).
+  virtual void pauseAll(bool paused) { (void)paused; }
 };
 
 // Opens the default audio device (SDL_mixer) and loads or synthesises the
@@ -58,7 +61,9 @@ class Audio : public WorldSystem {
   AudioBackend* backend() const { return backend_.get(); }
   // Starts a clip for a source; returns a handle for stop and isPlaying
   // (-1: nothing is playing). Recorded as Play.
-  int play(const std::string& clip, const std::string& source, float volume, float pitch, bool loop);
+  // `music` marks the background music, which has its own switch.
+  int play(const std::string& clip, const std::string& source, float volume, float pitch, bool loop,
+           bool music = false);
   // Plays a clip once on a free channel, mixed over everything else; nobody
   // can stop it. Recorded as OneShot.
   void playOneShot(const std::string& clip, const std::string& source, float volume, float pitch);
@@ -73,9 +78,31 @@ class Audio : public WorldSystem {
   void setPaused(bool p) { paused_ = p; }
   bool paused() const { return paused_; }
 
+  // The player's switches: muted music plays on silently (so it comes
+  // back where it is when switched on); muted sounds are not played.
+  void setMusicMuted(bool muted);
+  void setEffectsMuted(bool muted);
+  bool musicMuted() const { return musicMuted_; }
+  bool effectsMuted() const { return effectsMuted_; }
+  // Holds every sound while the game is away (the window lost the focus)
+  // and lets them go on where they were when it comes back. Nothing new is
+  // heard while suspended.
+  void setSuspended(bool suspended);
+  bool suspended() const { return suspended_; }
+
  private:
+  struct Live {
+    float volume;
+    bool music;
+  };
+  float heard(const Live& l) const { return (l.music ? musicMuted_ : effectsMuted_) ? 0.f : l.volume; }
+  void forget(int handle) { live_.erase(handle); }
+
   World& world_;
   bool paused_ = false;
+  bool musicMuted_ = false, effectsMuted_ = false, suspended_ = false;
+  // Sources started by play() (not one-shots), with the volume asked for.
+  std::map<int, Live> live_;
   std::unique_ptr<AudioBackend> backend_;
   History<AudioRecord> records_{kRecordsKept};
   // Clips the backend lacks, warned about once each.
@@ -94,6 +121,7 @@ class AudioSource : public Component {
   bool autoplay = false;
   float volume = 1;
   float pitch = 1;  // kept for dumps; the SDL_mixer backend does not apply it
+  bool music = false;  // the background music: the music switch, not the sound switch, mutes it
 
   void play();
   void stop();

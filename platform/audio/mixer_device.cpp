@@ -68,6 +68,11 @@ class MixerBackend : public AudioBackend {
     }
   }
 
+  void pauseAll(bool paused) override {
+    if (paused) Mix_Pause(-1);
+    else Mix_Resume(-1);
+  }
+
   bool isPlaying(int handle) const override {
     const int ch = owned(handle);
     return ch >= 0 && Mix_Playing(ch) != 0;

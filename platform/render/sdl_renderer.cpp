@@ -161,6 +161,7 @@ class SdlRenderer final : public Renderer {
   bool drawn_ = false;
   bool closed_ = false;
   std::optional<bool> focused_;
+  std::optional<bool> screenAwake_;  // what SDL was last told
   std::optional<SDL_FingerID> finger_;
   std::vector<ObjectId> knownRoots_;  // top-level objects whose pictures were warmed
   // The size in pixels each straight picture was drawn at last, and when:
@@ -277,6 +278,15 @@ void SdlRenderer::toggleFullscreen() {
 bool SdlRenderer::pollEvents(World& world) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle(world, e);
+  // The screen may dim and sleep unless the game asks to keep it awake.
+  if (!headless_) {
+    const bool awake = world.system<SystemServices>().keepScreenAwake();
+    if (screenAwake_ != awake) {
+      screenAwake_ = awake;
+      if (awake) SDL_DisableScreenSaver();
+      else SDL_EnableScreenSaver();
+    }
+  }
   return !closed_;
 }
 

@@ -149,6 +149,7 @@ void SystemServices::step(World&, Stage stage) {
 void SystemServices::quit() { world_.requestQuit(); }
 
 void SystemServices::focusChanged(bool focused) {
+  focused_ = focused;
   // A listener may add or remove listeners: call those present at the
   // start that are still present when their turn comes.
   std::vector<int> ids;
@@ -164,6 +165,11 @@ void SystemServices::focusChanged(bool focused) {
   // listeners' changes included, goes to the disk now.
   if (!focused)
     if (auto* prefs = world_.findSystem<Preferences>()) prefs->save();
+}
+
+bool SystemServices::keepScreenAwake() const {
+  if (config("screen.keepAwake") == "always") return true;
+  return keepAwake_ && focused_ && !world_.clock().paused();
 }
 
 int SystemServices::onFocus(std::function<void(bool)> fn) {

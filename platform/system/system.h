@@ -58,6 +58,14 @@ class SystemServices : public WorldSystem {
   void focusChanged(bool focused);
   int onFocus(std::function<void(bool)> fn);
   void removeFocusListener(int id);
+  bool focused() const { return focused_; }
+
+  // Whether the screen is kept from dimming and sleeping. The game asks for
+  // it while a patient is being treated; it holds only while the window has
+  // the focus and the clock runs. The setting "screen.keepAwake" = "always"
+  // keeps the screen awake whatever the game does.
+  void setKeepScreenAwake(bool on) { keepAwake_ = on; }
+  bool keepScreenAwake() const;
 
   // Configuration values (config/settings.json): a JSON object of strings,
   // nested objects flattened to "a.b" keys, merged over what is there.
@@ -79,6 +87,8 @@ class SystemServices : public WorldSystem {
 
   World& world_;
   bool external_ = false;
+  bool focused_ = true;
+  bool keepAwake_ = false;
   std::string opener_ = "xdg-open";
   std::vector<std::string> opened_;
   std::vector<pid_t> children_;

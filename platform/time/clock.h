@@ -34,6 +34,12 @@ class Clock {
     return std::find(holds_.begin(), holds_.end(), reason) != holds_.end();
   }
 
+  // A paused clock lets frames run with no game time passing: tweens,
+  // delayed calls, routines and physics stand still. Real time goes on.
+  // Pausing is the hold named "paused" (the game's own pause, a lost focus).
+  void setPaused(bool paused) { paused ? hold("paused") : release("paused"); }
+  bool paused() const { return held(); }
+
   // Advances to the next frame by the given game and real deltas.
   void advance(double dt, double realDt) {
     delta_ = held() ? 0 : dt;

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0xc8acb229de160d36ull;
+constexpr std::uint64_t kPinnedHash = 0xd799fd75244374dbull;
 constexpr int kSeed = 20240611;
 
 using json = nlohmann::json;  // keys sorted: the hash does not hang on their order
@@ -42,7 +42,7 @@ void dropPaths(json& j, const std::string& dataDir) {
     replaceAll(s, TEST_BUILD_DIR, "<build>");
     replaceAll(s, TEST_SOURCE_DIR, "<source>");
     // Photos are named after the wall clock.
-    static const std::regex photoTime("TempImages[0-9]{8}_[0-9]{6}");
+    static const std::regex photoTime("TempImages[0-9]+_[0-9]+");
     s = std::regex_replace(s, photoTime, "TempImages<time>");
     j = s;
   } else if (j.is_structured()) {

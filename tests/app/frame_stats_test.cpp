@@ -19,7 +19,7 @@ class FrameStats : public test_support::TempFolderTest {
 
 TEST_F(FrameStats, OneLinePerFrameWithTheViewAndBothTimes) {
   // Past the consent into the main menu: two screens in one log.
-  put(path("s.txt"), "until acceptButton.visible within 8\ntap acceptButton\n"
+  put(path("s.txt"), "until acceptButton.visible within 8\ngate pass\ntap acceptButton\n"
                        "until view == MainView within 10\nwait 0.5\n");
   const std::string stats = path("frames.txt");
   ASSERT_EQ(app::run({"--headless", "--data-dir", path("data"), "--script", path("s.txt"),

@@ -11,6 +11,7 @@
 #include "platform/register_platform.h"
 #include "platform/scene/template.h"
 #include "platform/scene/world.h"
+#include "platform/system/system.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -204,6 +205,18 @@ TEST(GameSceneNames, RoundTrip) {
   }
   EXPECT_STREQ(game::toString(GameScene::RECEPTIONView), "RECEPTIONView");
   EXPECT_FALSE(game::gameSceneFromString("ReceptionView").has_value());
+}
+
+TEST_F(Navigation, OnlyAPatientViewAsksToKeepTheScreenAwake) {
+  auto& sys = world->system<rt::SystemServices>();
+  const std::pair<GameScene, bool> cases[] = {
+      {GameScene::CATVIEW, true},  {GameScene::RECEPTIONView, false}, {GameScene::PANDAVIEW, true},
+      {GameScene::MAINMENU, false}, {GameScene::DOGVIEW, true}};
+  for (auto [scene, awake] : cases) {
+    nav().SetGameScene(scene);
+    step();
+    EXPECT_EQ(sys.keepScreenAwake(), awake) << game::toString(scene);
+  }
 }
 
 }  // namespace

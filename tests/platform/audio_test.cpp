@@ -230,4 +230,84 @@ TEST(Synth, WavEncodingKeepsLengthRateAndSamples) {
   EXPECT_EQ(i16(52), 32767) << "out-of-range samples are clamped";
 }
 
+
+// A backend that remembers what it was told, channel by channel.
+class FakeBackend : public rt::AudioBackend {
+ public:
+  struct Channel {
+    std::string clip;
+    float volume;
+    bool loop;
+    bool playing = true;
+  };
+  std::vector<Channel> channels;
+  bool allPaused = false;
+  int pauseCalls = 0;
+
+  int play(const std::string& clip, float volume, float, bool loop) override {
+    channels.push_back({clip, volume, loop});
+    return static_cast<int>(channels.size()) - 1;
+  }
+  void stop(int h) override { channels[static_cast<std::size_t>(h)].playing = false; }
+  bool isPlaying(int h) const override { return channels[static_cast<std::size_t>(h)].playing; }
+  void setVolume(int h, float v) override { channels[static_cast<std::size_t>(h)].volume = v; }
+  bool hasClip(const std::string&) const override { return true; }
+  void pauseAll(bool p) override {
+    allPaused = p;
+    ++pauseCalls;
+  }
+};
+
+TEST(AudioSwitches, MusicAndSoundsMuteApartAndComeBackAtTheirOwnVolume) {
+  rt::World w;
+  auto owned = std::make_unique<FakeBackend>();
+  FakeBackend& fake = *owned;
+  rt::Audio& audio = w.system<rt::Audio>();
+  audio.setBackend(std::move(owned));
+  const int music = audio.play("music", "backgroundLoop", 0.45f, 1, true, true);
+  const int rub = audio.play("rub", "rubbingLoop", 0.8f, 1, true);
+
+  audio.setMusicMuted(true);
+  EXPECT_EQ(fake.channels[music].volume, 0.f);
+  EXPECT_EQ(fake.channels[rub].volume, 0.8f);
+  // A volume change while muted is kept for later, not heard.
+  audio.setVolume(music, 0.3f);
+  EXPECT_EQ(fake.channels[music].volume, 0.f);
+  audio.setMusicMuted(false);
+  EXPECT_EQ(fake.channels[music].volume, 0.3f);
+
+  audio.setEffectsMuted(true);
+  EXPECT_EQ(fake.channels[rub].volume, 0.f);
+  EXPECT_EQ(fake.channels[music].volume, 0.3f);
+  audio.playOneShot("click", "SoundManager", 1, 1);
+  EXPECT_EQ(fake.channels.size(), 2u) << "a muted one-shot reaches no channel";
+  EXPECT_EQ(countKind(audio, rt::AudioRecord::OneShot), 1) << "but it is still recorded";
+  const int later = audio.play("scan", "scanningLoop", 0.6f, 1, true);
+  EXPECT_EQ(fake.channels[later].volume, 0.f) << "a loop started while muted starts silent";
+  audio.setEffectsMuted(false);
+  EXPECT_EQ(fake.channels[later].volume, 0.6f);
+  EXPECT_EQ(fake.channels[rub].volume, 0.8f);
+}
+
+TEST(AudioSwitches, SuspendingHoldsEverythingOnceAndNothingNewIsHeard) {
+  rt::World w;
+  auto owned = std::make_unique<FakeBackend>();
+  FakeBackend& fake = *owned;
+  rt::Audio& audio = w.system<rt::Audio>();
+  audio.setBackend(std::move(owned));
+  audio.play("music", "backgroundLoop", 0.45f, 1, true, true);
+  audio.setSuspended(true);
+  audio.setSuspended(true);
+  EXPECT_TRUE(fake.allPaused);
+  EXPECT_EQ(fake.pauseCalls, 1);
+  audio.playOneShot("click", "SoundManager", 1, 1);
+  EXPECT_EQ(fake.channels.size(), 1u);
+  // A loop that starts while the game is away is held with the rest.
+  fake.pauseCalls = 0;
+  audio.play("rub", "rubbingLoop", 1, 1, true);
+  EXPECT_EQ(fake.pauseCalls, 1);
+  audio.setSuspended(false);
+  EXPECT_FALSE(fake.allPaused);
+}
+
 }  // namespace

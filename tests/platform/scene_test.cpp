@@ -115,6 +115,30 @@ TEST(Scene, RoutineWaitsEndOnTheFirstFrameAfterTheirTime) {
   EXPECT_EQ(w.routineCount(), 0u);
 }
 
+TEST(Scene, APausedClockHoldsDelayedCallsAndRoutinesWhileFramesRunOn) {
+  rt::World w;
+  auto& a = w.createObject("A");
+  auto& p = a.addComponent<Probe>();
+  int steps = 0;
+  p.startRoutine(countSteps(steps, 0.5));
+  p.callLater("Hit", 0.4);
+  run(w, 0.2);
+  w.clock().setPaused(true);
+  run(w, 5);
+  EXPECT_EQ(p.hits, 0);
+  EXPECT_EQ(steps, 1);
+  EXPECT_NEAR(w.clock().time(), 0.2, 1e-9);
+  EXPECT_EQ(w.clock().deltaTime(), 0);
+  EXPECT_NEAR(w.clock().watchTime(), 5.2, 1e-9);
+  EXPECT_NEAR(w.clock().realtime(), 5.2, 1e-9) << "real time goes on";
+  w.clock().setPaused(false);
+  run(w, 0.25);
+  EXPECT_EQ(p.hits, 1) << "the call comes 0.4 s of game time after it was asked for";
+  EXPECT_EQ(steps, 1);
+  run(w, 0.1);
+  EXPECT_EQ(steps, 2);
+}
+
 TEST(Scene, MessagesReachEveryComponentWithTheMethod) {
   rt::World w;
   auto& a = w.createObject("A");

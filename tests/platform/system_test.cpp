@@ -118,6 +118,21 @@ TEST_F(SystemTest, FocusListenersRunInOrderAndQuitEndsTheWorld) {
   EXPECT_TRUE(w.quitRequested());
 }
 
+TEST_F(SystemTest, TheScreenStaysAwakeOnlyWhenAskedFocusedAndRunning) {
+  rt::World w;
+  auto& s = w.system<rt::SystemServices>();
+  EXPECT_FALSE(s.keepScreenAwake());
+  s.setKeepScreenAwake(true);
+  EXPECT_TRUE(s.keepScreenAwake());
+  s.focusChanged(false);
+  EXPECT_FALSE(s.keepScreenAwake()) << "away from the window";
+  s.focusChanged(true);
+  w.clock().setPaused(true);
+  EXPECT_FALSE(s.keepScreenAwake()) << "paused";
+  s.setConfig("screen.keepAwake", "always");
+  EXPECT_TRUE(s.keepScreenAwake()) << "the setting keeps it awake whatever happens";
+}
+
 TEST_F(SystemTest, ConfigIsFlattenedAndMerged) {
   put(path("settings.json"), R"({
     "privacy": "https://privacy.example",

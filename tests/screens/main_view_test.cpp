@@ -151,6 +151,7 @@ TEST_F(MainMenu, ButtonsOpenTheirPagesAndClick) {
 
 TEST(RateUs, OpensTheEncodedMarketLinkOnlyWithABundleId) {
   rt::World w;
+  w.system<rt::SystemServices>().setConfig("parentalGate.enabled", "false");
   auto& rate = w.createObject("RateButton").addComponent<game::RateUs>();
   rate.OnClick();
   EXPECT_TRUE(w.system<rt::SystemServices>().openedURLs().empty());

@@ -21,6 +21,7 @@ using game_test::kDt;
 class ScreenWorld : public game_test::GameWorld {
  protected:
   double t0 = 0;  // time mark set by mark()
+  bool withGate = false;  // set before fresh() to keep the parental gate on
 
   void SetUp() override {
     loadTemplates();
@@ -37,6 +38,9 @@ class ScreenWorld : public game_test::GameWorld {
     world->setSceneList({"SplashScene", "GameScene"});
     world->system<rt::SystemServices>().loadConfig(std::string(TEST_SOURCE_DIR) +
                                                    "/assets/config/settings.json");
+    // These tests check the screens' own behaviour; the grown-ups' gate in
+    // front of it has tests of its own.
+    if (!withGate) world->system<rt::SystemServices>().setConfig("parentalGate.enabled", "false");
   }
   void openGame() {
     world->loadSceneNow(1);
