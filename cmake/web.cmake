@@ -53,8 +53,11 @@ set(web_dir "${CMAKE_SOURCE_DIR}/cmake/web")
 target_link_options(pawclinic PRIVATE
   -fexceptions
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=5242880
-  -sFORCE_FILESYSTEM=1 -lidbfs.js
+  -sFORCE_FILESYSTEM=1 -lidbfs.js -sMINIFY_HTML=0
   "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']"
+  # Called from SDL's own JavaScript for the browser's audio (a file, as
+  # the names start with '$').
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web_dir}/library_funcs.json"
   --pre-js "${web_dir}/pre.js"
   --shell-file "${web_dir}/shell.html")
 set_property(TARGET pawclinic APPEND PROPERTY LINK_DEPENDS "${web_dir}/pre.js" "${web_dir}/shell.html")

@@ -29,7 +29,8 @@ SOURCES=(
 )
 
 # --- the tools ----------------------------------------------------------------
-PACKAGES=(emscripten cmake ninja-build dpkg-dev python3 xz-utils)
+# Chromium runs the page's test (tests/web/browser_test.mjs).
+PACKAGES=(emscripten cmake ninja-build dpkg-dev python3 xz-utils chromium)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -41,6 +42,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
+
+# emscripten's JavaScript tools need Debian's node modules (acorn), which
+# a Node.js not installed from Debian does not look for.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 # The desktop build makes the asset tree (pictures, font, sounds) that the
 # page preloads.
@@ -129,7 +134,7 @@ build_lib box2d "$(src box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBE
 # nlohmann-json is headers only: Debian's, as the desktop build uses.
 mkdir -p "$prefix/include"
 rm -rf "$prefix/include/nlohmann"
-cp -r /usr/include/nlohmann "$prefix/include/nlohmann"
+cp -a /usr/include/nlohmann "$prefix/include/nlohmann"  # keeps the times: no rebuild
 
 # --- the game -------------------------------------------------------------------
 emcmake cmake -S . -B "$out/game" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -53,6 +53,11 @@ var Module = typeof Module !== "undefined" ? Module : {};
     });
   };
 
+  // A run that stopped on a fault (a trap, an unsupported call) says so.
+  Module.onAbort = function (what) {
+    Module.pawclinicAborted = String(what);
+  };
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
     FS.mkdir(dataDir);

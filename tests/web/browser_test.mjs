@@ -53,10 +53,11 @@ try {
     errors.length = 0;
     await page.goto(`${server.url}/pawclinic.html?script=${script}&speed=8&seed=1`);
     await page.waitForFunction(
-      () => typeof Module !== "undefined" && Module.pawclinicExitCode !== undefined &&
-            Module.pawclinicPendingSyncs === 0,
+      () => typeof Module !== "undefined" && (Module.pawclinicAborted !== undefined ||
+            (Module.pawclinicExitCode !== undefined && Module.pawclinicPendingSyncs === 0)),
       null, { timeout: minutes * 60000, polling: 250 });
-    return page.evaluate(() => Module.pawclinicExitCode);
+    return page.evaluate(() => Module.pawclinicAborted ? `aborted: ${Module.pawclinicAborted}`
+                                                       : Module.pawclinicExitCode);
   };
 
   const first = await play("cat", 8);
