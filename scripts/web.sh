@@ -52,6 +52,18 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 scripts/setup.sh
 
 # --- the libraries' sources, through apt ---------------------------------------
+# The pins are the desktop's versions; say so when the desktop's differ (a
+# point release of Debian moved them), so the pins can follow.
+declare -A DESKTOP_PACKAGE=([libsdl2]=libsdl2-dev [libsdl2-image]=libsdl2-image-dev
+  [libsdl2-ttf]=libsdl2-ttf-dev [libsdl2-mixer]=libsdl2-mixer-dev [freetype]=libfreetype-dev
+  [box2d]=libbox2d-dev)
+for s in "${SOURCES[@]}"; do
+  name="${s%%=*}" version="${s#*=}"
+  desktop="$(dpkg-query -W -f='${Version}' "${DESKTOP_PACKAGE[$name]}" 2>/dev/null || true)"
+  [ "$desktop" = "$version" ] ||
+    echo "note: the desktop has ${DESKTOP_PACKAGE[$name]} ${desktop:-(none)}; the web build uses $name $version" >&2
+done
+
 # A sources list of our own with deb-src lines for the suites the machine
 # uses, and lists of our own, so nothing of the system's apt setup changes
 # and no root is needed.
@@ -86,6 +98,7 @@ unpack() {
   if [ ! -f "$dir/.unpacked" ]; then
     rm -rf "$dir"
     mkdir -p "$deps/build"
+    # apt checked the files against the signed index already.
     dpkg-source --no-check -x "$deps/src/${name}_${version#*:}.dsc" "$dir" >/dev/null
     touch "$dir/.unpacked"
   fi
