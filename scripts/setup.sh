@@ -28,8 +28,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
 
-# The emoji pictures come from the npm registry (package.json pins them).
-if [ ! -d node_modules/@iconify-json/fluent-emoji-flat ]; then
+# The emoji pictures come from the npm registry (package.json pins them),
+# and so does the browser driver of the web page's test.
+if [ ! -d node_modules/@iconify-json/fluent-emoji-flat ] || [ ! -d node_modules/playwright-core ]; then
   npm ci --no-audit --no-fund --loglevel=error
 fi
 

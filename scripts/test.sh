@@ -4,6 +4,7 @@
 #   build-asan/   g++ with AddressSanitizer and UndefinedBehaviorSanitizer
 #                 (-O1, no benchmarks); any report fails the test it hit
 #   build-clang/  clang++ 14, so the code stays portable C++
+# and, when scripts/web.sh has made build-web/, the page in headless Chromium.
 # PAWCLINIC_TEST_BUILDS picks fewer, e.g. PAWCLINIC_TEST_BUILDS=main for a
 # quick local run; CI runs all three. Every build's tests run even when an
 # earlier build's fail; the script fails at the end, naming them.
@@ -48,6 +49,13 @@ for b in $builds; do
       ;;
   esac
 done
+
+# The web page in headless Chromium, when scripts/web.sh has built it (that
+# build takes long, so this script never makes it itself).
+if [ -f build-web/pawclinic.html ]; then
+  echo "== tests: build-web (headless Chromium)"
+  node tests/web/browser_test.mjs build-web || failed+=(build-web)
+fi
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "tests failed in: ${failed[*]}" >&2

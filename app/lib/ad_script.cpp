@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/math/parse_number.h"
 #include "platform/net/net.h"
 #include "platform/scene/journal.h"
 #include "platform/sdk/ads_sdk.h"
@@ -20,7 +21,7 @@ constexpr const char* kAdUsage =
     "rewarded or all)";
 
 bool number(const std::string& s, double& out) {
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  auto [p, ec] = rt::fromChars(s.data(), s.data() + s.size(), out);
   return !s.empty() && ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
 }
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "app/lib/autoplay.h"
 #include "app/lib/engine.h"
@@ -61,35 +62,82 @@ int listAssets(const Options& o) {
 
 }  // namespace
 
-int run(const std::vector<std::string>& args) {
+// What a run holds from its first frame to its end, in the order it is
+// built (and torn down in reverse).
+struct Session::Parts {
+  Options options;
+  std::ofstream frameStats;  // --frame-stats
+  std::optional<Engine> engine;
+  std::optional<ScenarioRunner> runner;
+  std::optional<AutoPlayer> autoplayer;
+  std::optional<BothDrivers> both;
+  std::optional<FrameLoop> loop;
+};
+
+namespace {
+
+// The exit code of an error that ended the run, after its line.
+int reportError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ScriptError& e) {
+    std::fprintf(stderr, "%s\n", oneLine(e.what()).c_str());
+    return 2;
+  } catch (const StartupError& e) {
+    errorLine(e.what());
+    return 2;
+  } catch (const rt::TemplateError& e) {
+    errorLine(e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    errorLine(std::string("internal error: ") + e.what());
+    return 1;
+  }
+}
+
+}  // namespace
+
+Session::Session() : parts_(std::make_unique<Parts>()) {}
+Session::~Session() = default;
+
+std::unique_ptr<Session> Session::start(const std::vector<std::string>& args, int& exitCode,
+                                        const SessionTweaks& tweaks) {
+  exitCode = 0;
   const ParsedOptions parsed = parseOptions(args);
   if (!parsed.ok()) {
     errorLine(parsed.error);
-    return 2;
+    exitCode = 2;
+    return nullptr;
   }
   const Options& o = parsed.options;
   if (o.help) {
     std::fputs(helpText().c_str(), stdout);
-    return 0;
+    return nullptr;
   }
   if (o.version) {
     std::fputs(versionText().c_str(), stdout);
-    return 0;
+    return nullptr;
   }
+  std::unique_ptr<Session> s(new Session());
+  Parts& p = *s->parts_;
+  p.options = o;
   try {
-    if (o.listPictures || o.listSounds) return listAssets(o);
+    if (o.listPictures || o.listSounds) {
+      exitCode = listAssets(o);
+      return nullptr;
+    }
 
     // The whole script is read first, so that a bad line stops the run
     // before anything starts.
     std::optional<Script> script;
     if (!o.script.empty()) script = loadScript(o.script);
 
-    std::ofstream frameStats;
     if (!o.frameStats.empty()) {
-      frameStats.open(o.frameStats, std::ios::trunc);
-      if (!frameStats) {
+      p.frameStats.open(o.frameStats, std::ios::trunc);
+      if (!p.frameStats) {
         errorLine("--frame-stats: cannot write " + o.frameStats);
-        return 2;
+        exitCode = 2;
+        return nullptr;
       }
     }
 
@@ -116,56 +164,81 @@ int run(const std::vector<std::string>& args) {
     eo.adInspector = o.adInspector;
     eo.realPing = o.realPing;
     eo.scenario = script.has_value();
-    Engine engine(eo);
+    Engine& engine = p.engine.emplace(eo);
 
-    std::optional<ScenarioRunner> runner;
     if (script) {
-      runner.emplace(std::move(*script), &engine.renderer());
-      runner->runPrelude(engine.world());
+      p.runner.emplace(std::move(*script), &engine.renderer());
+      p.runner->runPrelude(engine.world());
     }
     engine.start();
     LoopOptions lo;
     lo.headless = o.headless;
+    lo.fixedStep = tweaks.fixedStepWithScript && script.has_value();
     lo.fps = o.fps;
     lo.maxSeconds = o.maxSeconds;
-    if (frameStats.is_open()) lo.frameStats = &frameStats;
-    std::optional<AutoPlayer> autoplayer;
-    if (o.autoplay) autoplayer.emplace();
-    std::optional<BothDrivers> both;
-    FrameDriver* driver = runner ? static_cast<FrameDriver*>(&*runner) : nullptr;
-    if (autoplayer) {
-      if (runner) driver = &both.emplace(*autoplayer, *runner);
-      else driver = &*autoplayer;
+    if (p.frameStats.is_open()) lo.frameStats = &p.frameStats;
+    if (o.autoplay) p.autoplayer.emplace();
+    FrameDriver* driver = p.runner ? static_cast<FrameDriver*>(&*p.runner) : nullptr;
+    if (p.autoplayer) {
+      if (p.runner) driver = &p.both.emplace(*p.autoplayer, *p.runner);
+      else driver = &*p.autoplayer;
     }
-    runLoop(engine, lo, driver);
+    p.loop.emplace(engine, lo, driver);
+    return s;
+  } catch (...) {
+    exitCode = reportError(std::current_exception());
+    return nullptr;
+  }
+}
 
-    int code = runner ? runner->exitCode() : 0;
-    if (code != 0) std::fprintf(stderr, "%s\n", oneLine(runner->message()).c_str());
-    if (autoplayer && autoplayer->exitCode() != 0) {
-      std::fprintf(stderr, "%s\n", oneLine(autoplayer->message()).c_str());
-      if (code == 0) code = autoplayer->exitCode();
+bool Session::frame(bool draw) {
+  if (failed_) return false;
+  try {
+    return parts_->loop->frame(draw);
+  } catch (...) {
+    failed_ = reportError(std::current_exception());
+    try {
+      if (parts_->engine) parts_->engine->close();
+    } catch (...) {
     }
-    if (!o.stateOut.empty()) {
+    return false;
+  }
+}
+
+std::chrono::steady_clock::time_point Session::nextFrameAt() const { return parts_->loop->nextFrameAt(); }
+
+bool Session::windowed() const { return !parts_->options.headless; }
+
+int Session::finish() {
+  if (failed_) return failed_;
+  Parts& p = *parts_;
+  try {
+    int code = p.runner ? p.runner->exitCode() : 0;
+    if (code != 0) std::fprintf(stderr, "%s\n", oneLine(p.runner->message()).c_str());
+    if (p.autoplayer && p.autoplayer->exitCode() != 0) {
+      std::fprintf(stderr, "%s\n", oneLine(p.autoplayer->message()).c_str());
+      if (code == 0) code = p.autoplayer->exitCode();
+    }
+    if (!p.options.stateOut.empty()) {
       std::string error;
-      if (!writeStateDump(engine.world(), o.stateOut, &error)) {
-        errorLine(o.stateOut + ": cannot write the state: " + error);
+      if (!writeStateDump(p.engine->world(), p.options.stateOut, &error)) {
+        errorLine(p.options.stateOut + ": cannot write the state: " + error);
         if (code == 0) code = 2;
       }
     }
     return code;
-  } catch (const ScriptError& e) {
-    std::fprintf(stderr, "%s\n", oneLine(e.what()).c_str());
-    return 2;
-  } catch (const StartupError& e) {
-    errorLine(e.what());
-    return 2;
-  } catch (const rt::TemplateError& e) {
-    errorLine(e.what());
-    return 2;
-  } catch (const std::exception& e) {
-    errorLine(std::string("internal error: ") + e.what());
-    return 1;
+  } catch (...) {
+    return reportError(std::current_exception());
   }
+}
+
+int run(const std::vector<std::string>& args) {
+  int code = 0;
+  std::unique_ptr<Session> session = Session::start(args, code);
+  if (!session) return code;
+  while (session->frame())
+    if (session->windowed()) std::this_thread::sleep_until(session->nextFrameAt());
+  return session->finish();
 }
 
 int run(int argc, char** argv) {

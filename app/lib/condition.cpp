@@ -16,6 +16,7 @@
 #include "app/lib/pause_script.h"
 #include "core/game_manager.h"
 #include "core/navigation_manager.h"
+#include "platform/math/parse_number.h"
 #include "platform/scene/journal.h"
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
@@ -43,7 +44,7 @@ std::optional<double> toNumber(std::string_view s) {
   if (s.empty()) return std::nullopt;
   if (s.front() == '+') s.remove_prefix(1);
   double v = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  auto [p, ec] = rt::fromChars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "platform/math/parse_number.h"
+
 #ifndef PAWCLINIC_VERSION
 #define PAWCLINIC_VERSION "0.0.0"
 #endif
@@ -21,7 +23,7 @@ bool parseWhole(const std::string& s, T& out) {
 
 bool parseSeconds(const std::string& s, double& out) {
   if (s.empty() || s[0] == '+' || s[0] == '-') return false;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  auto [p, ec] = rt::fromChars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
 }
 

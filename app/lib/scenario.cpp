@@ -12,6 +12,7 @@
 #include "app/lib/ad_script.h"
 #include "app/lib/pause_script.h"
 #include "platform/capture/capture.h"
+#include "platform/math/parse_number.h"
 #include "platform/render/render.h"
 #include "platform/scene/journal.h"
 #include "platform/store/store.h"
@@ -82,7 +83,7 @@ std::optional<double> number(const std::string& s) {
   std::string_view v = s;
   if (!v.empty() && v.front() == '+') v.remove_prefix(1);
   double d = 0;
-  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+  auto [p, ec] = rt::fromChars(v.data(), v.data() + v.size(), d);
   if (v.empty() || ec != std::errc() || p != v.data() + v.size() || !std::isfinite(d)) return std::nullopt;
   return d;
 }

@@ -165,6 +165,10 @@ void Analytics::configure(const AnalyticsSettings& settings, const std::string& 
     world_.log().info("analytics: events are sent to " + settings_.collector);
   else
     world_.log().info("analytics: no collector configured; events are only queued and logged");
+#ifdef __EMSCRIPTEN__
+  // The browser build has no threads to post from: events stay queued.
+  return;
+#endif
   if (settings_.canSend()) sender_ = std::thread([this] { senderLoop(); });
 }
 

@@ -1,5 +1,7 @@
 // HTTP posts through libcurl, HMAC-SHA256 and base64 through OpenSSL's
-// libcrypto, gzip through zlib.
+// libcrypto, gzip through zlib. The browser build has none of them
+// (http_crypto_web.cpp).
+#ifndef __EMSCRIPTEN__
 #include <curl/curl.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -92,3 +94,5 @@ std::string gzipCompress(const std::string& data) {
 }
 
 }  // namespace rt
+
+#endif  // __EMSCRIPTEN__

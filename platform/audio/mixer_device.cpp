@@ -176,6 +176,9 @@ Mix_Chunk* loadClip(const audio_detail::ClipSource& c, const std::string& sounds
 extern "C" void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 void silenceAlsaErrors() {
+#ifdef __EMSCRIPTEN__
+  return;  // the browser's audio: no ALSA, and no shared libraries to load
+#endif
   void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
   if (!alsa) return;
   using Handler = void (*)(const char*, int, const char*, int, const char*, ...);

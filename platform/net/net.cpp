@@ -15,6 +15,7 @@ namespace rt {
 
 namespace {
 
+#ifndef __EMSCRIPTEN__  // a web page has no ICMP sockets
 std::uint16_t checksum(const void* data, std::size_t len) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   std::uint32_t sum = 0;
@@ -66,6 +67,7 @@ bool echo(int fd, bool raw, const sockaddr_in& to, int timeoutMs, int& ms) {
     return true;
   }
 }
+#endif
 
 }  // namespace
 
@@ -86,6 +88,14 @@ void IcmpPingBackend::start(const Ping& ping) {
     log_.warning("ping: '" + ping->ip + "' is not an IPv4 address; no answer");
     return;
   }
+#ifdef __EMSCRIPTEN__
+  if (!warned_) {
+    log_.warning("ping: a web page cannot send ICMP echoes; pings get no answer");
+    warned_ = true;
+  }
+  (void)timeoutMs_;
+  return;
+#else
   bool raw = false;
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
   if (fd < 0) {
@@ -112,6 +122,7 @@ void IcmpPingBackend::start(const Ping& ping) {
     }
     close(fd);
   });
+#endif
 }
 
 Network::Network(World& world) : world_(world) {}

@@ -19,6 +19,10 @@ pid_t spawnProgram(const std::vector<std::string>& args, std::string* error) {
     if (error) *error = "no program";
     return -1;
   }
+#ifdef __EMSCRIPTEN__
+  if (error) *error = "cannot start " + args[0] + " (the browser runs no programs)";
+  return -1;
+#endif
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);

@@ -221,6 +221,9 @@ void PictureCache::warm(const std::string& name, float drawnWidth, std::uint64_t
     it->second.lastFrame = frame;  // wanted again: not released as idle
     return;
   }
+#ifdef __EMSCRIPTEN__
+  return;  // no threads in the browser: the first draw rasterises it
+#endif
   {
     std::lock_guard lock(mutex_);
     auto j = jobs_.lower_bound({name, width});

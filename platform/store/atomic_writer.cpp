@@ -1,5 +1,6 @@
 // The preferences' writer thread: one write at a time, in submission order,
-// the latest content replacing one that has not started yet.
+// the latest content replacing one that has not started yet. In the browser
+// build, which has no threads, each submission is written at once.
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -8,6 +9,8 @@
 #include "platform/store/store.h"
 
 namespace rt {
+
+#ifndef __EMSCRIPTEN__
 
 struct AtomicFileWriter::State {
   std::mutex mutex;
@@ -70,5 +73,26 @@ std::vector<AtomicFileWriter::Result> AtomicFileWriter::takeResults() {
   std::lock_guard lock(state_->mutex);
   return std::exchange(state_->results, {});
 }
+
+#else  // the browser: no threads
+
+struct AtomicFileWriter::State {
+  std::vector<Result> results;
+};
+
+AtomicFileWriter::AtomicFileWriter() : state_(std::make_unique<State>()) {}
+AtomicFileWriter::~AtomicFileWriter() = default;
+
+void AtomicFileWriter::submit(std::string path, std::string content) {
+  Result r;
+  r.ok = writeFileAtomic(path, content, &r.error);
+  state_->results.push_back(std::move(r));
+}
+
+void AtomicFileWriter::wait() {}
+bool AtomicFileWriter::onWriterThread() const { return false; }
+std::vector<AtomicFileWriter::Result> AtomicFileWriter::takeResults() { return std::exchange(state_->results, {}); }
+
+#endif
 
 }  // namespace rt

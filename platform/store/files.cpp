@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/store/persist.h"
 #include "platform/store/store.h"
 
 namespace rt {
@@ -89,6 +90,7 @@ bool writeFileAtomic(const std::string& path, const std::string& content, std::s
   // The new content is in place once renamed; a folder that cannot be
   // synced only leaves its durability across a power cut in doubt.
   syncFolder(dir, err);
+  filesChanged();
   return true;
 }
 

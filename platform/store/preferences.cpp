@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,13 @@ bool validUtf8(const std::string& s) {
 // Renames `from` to `to` only if `to` does not exist, atomically where the
 // file system allows it.
 int renameNoReplace(const std::string& from, const std::string& to) {
+#ifdef __EMSCRIPTEN__
+  // The browser's file system has neither renameat2 nor hard links, and one
+  // thread of one page owns the data folder: looking first is enough.
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+#else
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // No RENAME_NOREPLACE here: a hard link fails just the same on an
@@ -41,6 +49,7 @@ int renameNoReplace(const std::string& from, const std::string& to) {
     return 0;
   }
   return errno;
+#endif
 }
 
 // Moves a damaged file out of the way under the first free name

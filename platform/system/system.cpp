@@ -14,6 +14,10 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/store/json_read.h"
 #include "platform/store/store.h"
 
@@ -84,6 +88,14 @@ Paths Paths::defaults(const std::string& assetsDir) {
   return p;
 }
 
+#ifdef __EMSCRIPTEN__
+// In the browser, a page opens in a new tab that cannot reach back into the
+// game's page.
+EM_JS(void, openInBrowser, (const char* url), {
+  window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
+});
+#endif
+
 SystemServices::SystemServices(World& world) : world_(world) {}
 
 SystemServices::~SystemServices() { reapOpeners(); }
@@ -96,6 +108,10 @@ void SystemServices::openURL(const std::string& url) {
   }
   opened_.push_back(url);
   if (!external_) return;
+#ifdef __EMSCRIPTEN__
+  openInBrowser(url.c_str());
+  return;
+#endif
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;

@@ -11,7 +11,7 @@
 // frame between steps.
 #pragma once
 
-#include <coroutine>
+#include "platform/time/coroutine.h"
 #include <utility>
 
 namespace rt {

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Builds the game for web browsers into build-web/: pawclinic.html, its
+# script and WebAssembly, and pawclinic.data (the templates, pictures,
+# sounds and font, preloaded by the page). Serve it with
+#   cd build-web && python3 -m http.server --bind 127.0.0.1 8000
+# and open http://127.0.0.1:8000/pawclinic.html.
+#
+# The compiler is Debian's emscripten. SDL2, SDL_image, SDL_ttf (with
+# freetype), SDL_mixer and Box2D are built with it from the Debian source
+# packages of the versions the desktop build uses, fetched through apt's
+# source mechanism into build-web/deps/ (pinned below, and kept there, so a
+# second run downloads nothing). Safe to run again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+out="$root/build-web"
+deps="$out/deps"
+prefix="$deps/prefix"
+jobs="${PAWCLINIC_JOBS:-$(nproc)}"
+
+# The Debian source packages and the versions built (bookworm's).
+SOURCES=(
+  "libsdl2=2.26.5+dfsg-1"
+  "libsdl2-image=2.6.3+dfsg-1"
+  "libsdl2-ttf=2.20.1+dfsg-2"
+  "libsdl2-mixer=2.6.2+dfsg-2"
+  "freetype=2.12.1+dfsg-5+deb12u4"
+  "box2d=2.4.1-3"
+)
+
+# --- the tools ----------------------------------------------------------------
+# Chromium runs the page's test (tests/web/browser_test.mjs).
+PACKAGES=(emscripten cmake ninja-build dpkg-dev python3 xz-utils chromium)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+
+# emscripten's JavaScript tools need Debian's node modules (acorn), which
+# a Node.js not installed from Debian does not look for.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+
+# The desktop build makes the asset tree (pictures, font, sounds) that the
+# page preloads.
+scripts/setup.sh
+
+# --- the libraries' sources, through apt ---------------------------------------
+# The pins are the desktop's versions; say so when the desktop's differ (a
+# point release of Debian moved them), so the pins can follow.
+declare -A DESKTOP_PACKAGE=([libsdl2]=libsdl2-dev [libsdl2-image]=libsdl2-image-dev
+  [libsdl2-ttf]=libsdl2-ttf-dev [libsdl2-mixer]=libsdl2-mixer-dev [freetype]=libfreetype-dev
+  [box2d]=libbox2d-dev)
+for s in "${SOURCES[@]}"; do
+  name="${s%%=*}" version="${s#*=}"
+  desktop="$(dpkg-query -W -f='${Version}' "${DESKTOP_PACKAGE[$name]}" 2>/dev/null || true)"
+  [ "$desktop" = "$version" ] ||
+    echo "note: the desktop has ${DESKTOP_PACKAGE[$name]} ${desktop:-(none)}; the web build uses $name $version" >&2
+done
+
+# A sources list of our own with deb-src lines for the suites the machine
+# uses, and lists of our own, so nothing of the system's apt setup changes
+# and no root is needed.
+mkdir -p "$deps/apt/lists/partial" "$deps/apt/cache/archives/partial" "$deps/src"
+apt_list="$deps/apt/sources.list"
+cat > "$apt_list" <<'LIST'
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm-updates main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main
+LIST
+APT=(apt-get -q
+  -o Dir::Etc::SourceList="$apt_list" -o Dir::Etc::SourceParts=/dev/null
+  -o Dir::State::Lists="$deps/apt/lists" -o Dir::Cache="$deps/apt/cache"
+  -o Debug::NoLocking=1 -o APT::Sandbox::User="$(id -un)")
+
+need_fetch=()
+for s in "${SOURCES[@]}"; do
+  name="${s%%=*}" version="${s#*=}"
+  upstream="${version#*:}"; upstream="${upstream%-*}"
+  ls "$deps/src/${name}_${upstream}".orig.tar.* >/dev/null 2>&1 \
+    && [ -f "$deps/src/${name}_${version#*:}.dsc" ] || need_fetch+=("$s")
+done
+if [ ${#need_fetch[@]} -gt 0 ]; then
+  echo "Fetching the Debian sources: ${need_fetch[*]}"
+  "${APT[@]}" update
+  (cd "$deps/src" && "${APT[@]}" source --download-only "${need_fetch[@]}")
+fi
+
+# Unpacks a source package (with Debian's patches) once.
+unpack() {
+  local name="$1" version="$2" dir="$deps/build/$1"
+  if [ ! -f "$dir/.unpacked" ]; then
+    rm -rf "$dir"
+    mkdir -p "$deps/build"
+    # apt checked the files against the signed index already.
+    dpkg-source --no-check -x "$deps/src/${name}_${version#*:}.dsc" "$dir" >/dev/null
+    touch "$dir/.unpacked"
+  fi
+  echo "$dir"
+}
+
+# Configures, builds and installs one CMake project into the prefix with
+# emscripten, once (a stamp file remembers it).
+build_lib() {
+  local name="$1" dir="$2"; shift 2
+  local stamp="$prefix/.built-$name"
+  [ -f "$stamp" ] && return 0
+  echo "== building $name for the web"
+  emcmake cmake -S "$dir" -B "$deps/build/$name-web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
+  cmake --build "$deps/build/$name-web" -j "$jobs"
+  cmake --install "$deps/build/$name-web" >/dev/null
+  touch "$stamp"
+}
+
+# --- the libraries, with emscripten -------------------------------------------
+src() { local s; for s in "${SOURCES[@]}"; do [ "${s%%=*}" = "$1" ] && unpack "$1" "${s#*=}"; done; }
+
+# SDL2: video and audio through the browser; no threads (the page runs
+# without them), no shared objects.
+build_lib sdl2 "$(src libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+  -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF
+# freetype for SDL_ttf, with none of its optional compressed-font helpers.
+build_lib freetype "$(src freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+  -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+# SDL_image: SVG (its own nanosvg) and PNG/JPEG through stb_image, PNG
+# saving through miniz; all built in, nothing loaded at run time.
+build_lib sdl2-image "$(src libsdl2-image)" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
+  -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_SVG=ON -DSDL2IMAGE_PNG=ON \
+  -DSDL2IMAGE_JPG=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF
+build_lib sdl2-ttf "$(src libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_SAMPLES=OFF \
+  -DSDL2TTF_HARFBUZZ=OFF
+# SDL_mixer: WAV and Ogg Vorbis (stb_vorbis, built in); no other codec.
+build_lib sdl2-mixer "$(src libsdl2-mixer)" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
+  -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
+  -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB \
+  -DSDL2MIXER_WAVE=ON
+build_lib box2d "$(src box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF \
+  -DBOX2D_BUILD_DOCS=OFF
+# nlohmann-json is headers only: Debian's, as the desktop build uses.
+mkdir -p "$prefix/include"
+rm -rf "$prefix/include/nlohmann"
+cp -a /usr/include/nlohmann "$prefix/include/nlohmann"  # keeps the times: no rebuild
+
+# --- the game -------------------------------------------------------------------
+emcmake cmake -S . -B "$out/game" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DPAWCLINIC_WEB_PREFIX="$prefix" >/dev/null
+cmake --build "$out/game" -j "$jobs"
+cp "$out/game/pawclinic.html" "$out/game/pawclinic.js" "$out/game/pawclinic.wasm" "$out/"
+
+# The assets as the installed game has them (the desktop build's install
+# step gathers them), and the scenario scripts for testers, packed into
+# pawclinic.data at /share/pawclinic.
+stage="$out/stage"
+rm -rf "$stage"
+cmake --install build --prefix "$stage/install" >/dev/null
+mkdir -p "$stage/install/share/pawclinic/scenarios"
+cp assets/scenarios/*.txt tests/web/scenarios/*.txt "$stage/install/share/pawclinic/scenarios/"
+cp "$stage/install/share/pawclinic/icon.png" "$out/icon.png" 2>/dev/null || true
+python3 /usr/share/emscripten/tools/file_packager.py "$out/pawclinic.data" \
+  --preload "$stage/install/share/pawclinic@/share/pawclinic" \
+  --js-output="$out/pawclinic.data.js" --no-node >/dev/null
+rm -rf "$stage"
+
+echo "Built $out/pawclinic.html; serve it with:"
+echo "  cd build-web && python3 -m http.server --bind 127.0.0.1 8000"
+echo "and open http://127.0.0.1:8000/pawclinic.html"
