@@ -36,7 +36,10 @@ struct CachedTexture {
   bool solid = false;          // every pixel the same colour: drawn as a filled rectangle
   SDL_Color colour{255, 255, 255, 255};  // that colour, when solid
   std::uint64_t lastFrame = 0;
-  std::size_t bytes() const { return static_cast<std::size_t>(width) * height * 4; }
+  // Pixels the texture holds: width x height, except for a picture of one
+  // colour, which keeps only a few pixels of it whatever its size.
+  int heldWidth = 0, heldHeight = 0;
+  std::size_t bytes() const { return static_cast<std::size_t>(heldWidth) * heldHeight * 4; }
 };
 
 // Releases the least recently used entries (not used in `frame`) until the
@@ -107,6 +110,10 @@ class PictureCache {
   SDL_Texture* placeholder();
 
   void endFrame(std::uint64_t frame);
+  // Releases every texture neither drawn nor warmed since `frame`: at a view
+  // change, what the views still on screen want has just been warmed again,
+  // and the rest belongs to views that are gone.
+  void releaseUntouchedSince(std::uint64_t frame);
   void clear();  // the renderer lost its textures
   std::size_t bytesHeld() const { return held_; }
 
@@ -115,6 +122,10 @@ class PictureCache {
     bool ok = false;
     std::string svg;
     float aspect = 1;
+    // Seen to be of one colour when first rasterised: at any other size it
+    // is that colour too, and is not rasterised again.
+    bool solid = false;
+    SDL_Color colour{};
   };
   using Key = std::pair<std::string, int>;
   struct Job {
@@ -137,6 +148,9 @@ class PictureCache {
   // on it, rasterising it here when still queued); false when there is none.
   bool takeJob(const Key& key, const Source& s, std::uint64_t frame, const CachedTexture** out);
   void queueJob(const Key& key, const Source& s);
+  // A picture known to be of one colour, at the size of `key`: a few
+  // pixels of that colour, held under the key.
+  const CachedTexture* storeSolid(const Key& key, const Source& s, std::uint64_t frame);
   void workerLoop();
 
   SDL_Renderer* renderer_;

@@ -1,5 +1,9 @@
 #include <SDL_image.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -18,6 +22,8 @@ namespace {
 constexpr std::size_t kPictureBudget = std::size_t(40) << 20;
 // A size not drawn for this many frames (a minute at 60 fps) is released.
 constexpr std::uint64_t kPictureIdleFrames = 3600;
+// A picture of one colour is held as a square this many pixels wide.
+constexpr int kSolidPixels = 4;
 
 bool isValidName(const std::string& name) {
   if (name.empty() || name.size() > 128) return false;
@@ -33,7 +39,17 @@ void setLinear(SDL_Texture* t) {
 }  // namespace
 
 PictureCache::PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize)
-    : renderer_(renderer), folder_(std::move(folder)), log_(log), maxSize_(maxTextureSize) {}
+    : renderer_(renderer), folder_(std::move(folder)), log_(log), maxSize_(maxTextureSize) {
+#if defined(__GLIBC__)
+  // Pictures' pixels come and go in blocks of megabytes at every view
+  // change, from several threads. glibc would raise its threshold for
+  // mapping blocks of their own after the first one is freed and serve the
+  // next ones from its heaps, where freed pictures stay part of the
+  // process; with a fixed threshold every such block goes back to the
+  // system when freed.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
 
 void PictureCache::fail(const std::string& name, const std::string& why) {
   log_.warnOnce("picture:" + name,
@@ -148,6 +164,7 @@ const CachedTexture* PictureCache::texture(const std::string& name, float drawnW
     it->second.lastFrame = frame;
     return &it->second;
   }
+  if (s.solid) return storeSolid({name, width}, s, frame);
 
   // Warmed and not collected yet: take the worker's result, waiting for it
   // when a worker is on it, or rasterise it here when it is still queued.
@@ -196,9 +213,16 @@ const CachedTexture* PictureCache::store(const Key& key, SDL_Surface* surface,
   } else {
     analyse(surface, entry.opaque, entry.solid, entry.colour);
   }
+  if (entry.solid) {
+    Source& s = sources_[name];
+    s.solid = true;
+    s.colour = entry.colour;
+    SDL_FreeSurface(surface);
+    return storeSolid(key, s, frame);
+  }
   entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface));
-  entry.width = surface->w;
-  entry.height = surface->h;
+  entry.width = entry.heldWidth = surface->w;
+  entry.height = entry.heldHeight = surface->h;
   SDL_FreeSurface(surface);
   if (!entry.texture) {
     log_.warnOnce("picture-texture:" + name, "picture '" + name + "' at " + std::to_string(key.second) +
@@ -213,12 +237,40 @@ const CachedTexture* PictureCache::store(const Key& key, SDL_Surface* surface,
   return &pos->second;
 }
 
+const CachedTexture* PictureCache::storeSolid(const Key& key, const Source& s, std::uint64_t frame) {
+  if (auto it = textures_.find(key); it != textures_.end()) {
+    it->second.lastFrame = frame;
+    return &it->second;
+  }
+  SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, kSolidPixels, kSolidPixels, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!small) return nullptr;
+  SDL_FillRect(small, nullptr, SDL_MapRGBA(small->format, s.colour.r, s.colour.g, s.colour.b, s.colour.a));
+  CachedTexture entry;
+  entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, small));
+  SDL_FreeSurface(small);
+  if (!entry.texture) return nullptr;
+  setLinear(entry.texture.get());
+  entry.solid = true;
+  entry.opaque = s.colour.a == 255;
+  entry.colour = s.colour;
+  entry.width = key.second;
+  entry.height = std::max(1, static_cast<int>(std::lround(key.second / s.aspect)));
+  entry.heldWidth = entry.heldHeight = kSolidPixels;
+  entry.lastFrame = frame;
+  held_ += entry.bytes();
+  return &textures_.insert_or_assign(key, std::move(entry)).first->second;
+}
+
 void PictureCache::warm(const std::string& name, float drawnWidth, std::uint64_t frame) {
   Source& s = source(name);
   if (!s.ok) return;
   const int width = widthFor(s, drawnWidth);
   if (auto it = served(name, width); it != textures_.end()) {
     it->second.lastFrame = frame;  // wanted again: not released as idle
+    return;
+  }
+  if (s.solid) {
+    storeSolid({name, width}, s, frame);
     return;
   }
   {
@@ -283,6 +335,7 @@ const CachedTexture* PictureCache::exact(const std::string& name, int width, std
     it->second.lastFrame = frame;
     return &it->second;
   }
+  if (s.solid) return storeSolid(key, s, frame);
   const CachedTexture* taken = nullptr;
   if (takeJob(key, s, frame, &taken)) return taken;
   if (warmIfMissing) queueJob(key, s);
@@ -294,6 +347,10 @@ void PictureCache::warmExact(const std::string& name, int width, std::uint64_t f
   if (!s.ok || width < 1 || width > maxSize_ || width / s.aspect > maxSize_) return;
   if (auto it = textures_.find({name, width}); it != textures_.end()) {
     it->second.lastFrame = frame;
+    return;
+  }
+  if (s.solid) {
+    storeSolid({name, width}, s, frame);
     return;
   }
   queueJob({name, width}, s);
@@ -378,6 +435,17 @@ SDL_Texture* PictureCache::placeholder() {
 
 void PictureCache::endFrame(std::uint64_t frame) {
   held_ = trimCache(textures_, held_, kPictureBudget, frame, kPictureIdleFrames);
+}
+
+void PictureCache::releaseUntouchedSince(std::uint64_t frame) {
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.lastFrame < frame) {
+      held_ -= it->second.bytes();
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void PictureCache::clear() {

@@ -473,17 +473,25 @@ SDL_Rect snappedBox(const Affine& m, float w, float h) {
 // background while the view runs, so their first draw finds them ready.
 // Each is warmed at the size it is drawn at now, or at its rectangle's size
 // on the canvas when that is larger (a popup that grows from nothing).
+//
+// When a view goes, every view still there is warmed again (most of it is
+// held already, so this only marks it wanted) and the textures no view
+// wants any more are released: the cache holds what the views on screen
+// and the one coming in need, not everything seen since the start.
 void SdlRenderer::warmNewViews(World& world, const Affine& toScreen, float scale) {
   std::vector<ObjectId> roots;
-  for (Object* r : world.roots()) roots.push_back(r->id());
-  std::vector<Object*> fresh;
-  for (Object* r : world.roots())
-    if (std::find(knownRoots_.begin(), knownRoots_.end(), r->id()) == knownRoots_.end() &&
-        !r->isDestroyPending())
-      fresh.push_back(r);
+  std::vector<Object*> live, fresh;
+  for (Object* r : world.roots()) {
+    roots.push_back(r->id());
+    if (r->isDestroyPending()) continue;
+    live.push_back(r);
+    if (std::find(knownRoots_.begin(), knownRoots_.end(), r->id()) == knownRoots_.end()) fresh.push_back(r);
+  }
+  bool gone = false;
+  for (ObjectId id : knownRoots_) gone = gone || std::find(roots.begin(), roots.end(), id) == roots.end();
   knownRoots_ = std::move(roots);
   std::vector<Object*> stack;
-  for (Object* root : fresh) {
+  for (Object* root : gone ? live : fresh) {
     stack.assign(1, root);
     while (!stack.empty()) {
       Object* o = stack.back();
@@ -505,6 +513,7 @@ void SdlRenderer::warmNewViews(World& world, const Affine& toScreen, float scale
       if (!straight || full > now * 1.01f) pictures_->warm(name, std::max(now, full), frame_);
     }
   }
+  if (gone) pictures_->releaseUntouchedSince(frame_);
 }
 
 void SdlRenderer::drawImage(Object& o, const Image& img, const Look& look, const Affine& toScreen) {
