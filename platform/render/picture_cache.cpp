@@ -20,8 +20,12 @@ namespace {
 // Rasterised pictures kept between frames. Past it, the least recently
 // drawn sizes are released.
 constexpr std::size_t kPictureBudget = std::size_t(40) << 20;
-// A size not drawn for this many frames (a minute at 60 fps) is released.
-constexpr std::uint64_t kPictureIdleFrames = 3600;
+// A size not drawn for this many frames (three seconds at 60 fps), unless
+// a view on screen warmed it, is released: sizes a tween or a slow
+// animation passes through do not pile up.
+constexpr std::uint64_t kPictureIdleFrames = 180;
+// Pictures released at a view change are destroyed this many bytes a frame.
+constexpr std::size_t kReleaseBytesPerFrame = std::size_t(6) << 20;
 // A picture of one colour is held as a square this many pixels wide.
 constexpr int kSolidPixels = 4;
 
@@ -83,7 +87,7 @@ PictureCache::Source& PictureCache::source(const std::string& name) {
     fail(name, "the SVG has no width, height or viewBox");
     return s;
   }
-  s.svg = text.str();
+  s.svg = std::make_shared<const std::string>(text.str());
   s.aspect = size->x / size->y;
   s.ok = true;
   return s;
@@ -192,8 +196,50 @@ const CachedTexture* PictureCache::texture(const std::string& name, float drawnW
     }
   }
   std::string error;
-  SDL_Surface* surface = rasterise(s.svg, width, &error);
+  SDL_Surface* surface = rasterise(*s.svg, width, &error);
   return store({name, width}, surface, error, frame);
+}
+
+const CachedTexture* PictureCache::textureNow(const std::string& name, float drawnWidth,
+                                              std::uint64_t frame, bool* standIn) {
+  *standIn = false;
+  Source& s = source(name);
+  if (!s.ok) return nullptr;
+  const int width = widthFor(s, drawnWidth);
+  if (s.solid || served(name, width) != textures_.end()) return texture(name, drawnWidth, frame);
+  // A worker's result that serves it: taken when finished.
+  std::shared_ptr<Job> done;
+  Key doneKey;
+  bool coming = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto j = jobs_.lower_bound({name, width});
+    if (j != jobs_.end() && j->first.first == name && j->first.second <= width * 2) {
+      coming = true;
+      if (j->second->state == Job::Done) {
+        done = j->second;
+        doneKey = j->first;
+        jobs_.erase(j);
+      }
+    }
+  }
+  if (done) return store(doneKey, std::exchange(done->surface, nullptr), done->error, frame, done.get());
+  // The held size nearest above the draw, else the largest below it.
+  auto best = textures_.end();
+  for (auto it = textures_.lower_bound({name, 0}); it != textures_.end() && it->first.first == name; ++it) {
+    const int w = it->first.second, b = best == textures_.end() ? 0 : best->first.second;
+    if (best == textures_.end() || (b < width && w > b) || (w >= width && w < b)) best = it;
+  }
+  if (best == textures_.end()) {
+    // Held at no size: left out of this frame while a worker makes it.
+    if (!coming) queueJob({name, width}, s, true);
+    *standIn = true;
+    return nullptr;
+  }
+  if (!coming) queueJob({name, width}, s, false);
+  best->second.lastFrame = frame;
+  *standIn = true;
+  return &best->second;
 }
 
 const CachedTexture* PictureCache::store(const Key& key, SDL_Surface* surface,
@@ -210,6 +256,7 @@ const CachedTexture* PictureCache::store(const Key& key, SDL_Surface* surface,
     entry.opaque = seen->opaque;
     entry.solid = seen->solid;
     entry.colour = seen->colour;
+    if (seen->warmed) entry.warmedFrame = frame;
   } else {
     analyse(surface, entry.opaque, entry.solid, entry.colour);
   }
@@ -218,7 +265,9 @@ const CachedTexture* PictureCache::store(const Key& key, SDL_Surface* surface,
     s.solid = true;
     s.colour = entry.colour;
     SDL_FreeSurface(surface);
-    return storeSolid(key, s, frame);
+    CachedTexture* t = storeSolid(key, s, frame);
+    if (t && seen && seen->warmed) t->warmedFrame = frame;
+    return t;
   }
   entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface));
   entry.width = entry.heldWidth = surface->w;
@@ -237,7 +286,7 @@ const CachedTexture* PictureCache::store(const Key& key, SDL_Surface* surface,
   return &pos->second;
 }
 
-const CachedTexture* PictureCache::storeSolid(const Key& key, const Source& s, std::uint64_t frame) {
+CachedTexture* PictureCache::storeSolid(const Key& key, const Source& s, std::uint64_t frame) {
   if (auto it = textures_.find(key); it != textures_.end()) {
     it->second.lastFrame = frame;
     return &it->second;
@@ -266,28 +315,35 @@ void PictureCache::warm(const std::string& name, float drawnWidth, std::uint64_t
   if (!s.ok) return;
   const int width = widthFor(s, drawnWidth);
   if (auto it = served(name, width); it != textures_.end()) {
-    it->second.lastFrame = frame;  // wanted again: not released as idle
+    it->second.lastFrame = it->second.warmedFrame = frame;  // wanted again: not released
     return;
   }
   if (s.solid) {
-    storeSolid({name, width}, s, frame);
+    if (CachedTexture* t = storeSolid({name, width}, s, frame)) t->warmedFrame = frame;
     return;
   }
   {
     std::lock_guard lock(mutex_);
     auto j = jobs_.lower_bound({name, width});
-    if (j != jobs_.end() && j->first.first == name && j->first.second <= width * 2) return;
+    if (j != jobs_.end() && j->first.first == name && j->first.second <= width * 2) {
+      j->second->warmed = true;
+      return;
+    }
   }
-  queueJob({name, width}, s);
+  queueJob({name, width}, s, true);
 }
 
-void PictureCache::queueJob(const Key& key, const Source& s) {
+void PictureCache::queueJob(const Key& key, const Source& s, bool warmed) {
   {
     std::lock_guard lock(mutex_);
-    if (jobs_.count(key)) return;
+    if (auto j = jobs_.find(key); j != jobs_.end()) {
+      j->second->warmed = j->second->warmed || warmed;
+      return;
+    }
     auto job = std::make_shared<Job>();
     job->svg = s.svg;
     job->width = key.second;
+    job->warmed = warmed;
     jobs_[key] = job;
     queue_.push_back(std::move(job));
     if (workers_.empty()) {
@@ -301,12 +357,16 @@ void PictureCache::queueJob(const Key& key, const Source& s) {
 }
 
 bool PictureCache::takeJob(const Key& key, const Source& s, std::uint64_t frame,
-                           const CachedTexture** out) {
+                           const CachedTexture** out, bool wait) {
   std::shared_ptr<Job> job;
   {
     std::unique_lock lock(mutex_);
     auto j = jobs_.find(key);
     if (j == jobs_.end()) return false;
+    if (!wait && j->second->state != Job::Done) {
+      *out = nullptr;
+      return true;
+    }
     job = j->second;
     jobs_.erase(j);
     if (job->state == Job::Queued) {
@@ -321,13 +381,13 @@ bool PictureCache::takeJob(const Key& key, const Source& s, std::uint64_t frame,
     }
   }
   std::string error;
-  SDL_Surface* surface = rasterise(s.svg, key.second, &error);
+  SDL_Surface* surface = rasterise(*s.svg, key.second, &error);
   *out = store(key, surface, error, frame);
   return true;
 }
 
 const CachedTexture* PictureCache::exact(const std::string& name, int width, std::uint64_t frame,
-                                         bool warmIfMissing) {
+                                         bool warmIfMissing, bool wait) {
   Source& s = source(name);
   if (!s.ok || width < 1 || width > maxSize_ || width / s.aspect > maxSize_) return nullptr;
   const Key key{name, width};
@@ -337,8 +397,8 @@ const CachedTexture* PictureCache::exact(const std::string& name, int width, std
   }
   if (s.solid) return storeSolid(key, s, frame);
   const CachedTexture* taken = nullptr;
-  if (takeJob(key, s, frame, &taken)) return taken;
-  if (warmIfMissing) queueJob(key, s);
+  if (takeJob(key, s, frame, &taken, wait)) return taken;
+  if (warmIfMissing) queueJob(key, s, false);
   return nullptr;
 }
 
@@ -346,14 +406,14 @@ void PictureCache::warmExact(const std::string& name, int width, std::uint64_t f
   Source& s = source(name);
   if (!s.ok || width < 1 || width > maxSize_ || width / s.aspect > maxSize_) return;
   if (auto it = textures_.find({name, width}); it != textures_.end()) {
-    it->second.lastFrame = frame;
+    it->second.lastFrame = it->second.warmedFrame = frame;
     return;
   }
   if (s.solid) {
-    storeSolid({name, width}, s, frame);
+    if (CachedTexture* t = storeSolid({name, width}, s, frame)) t->warmedFrame = frame;
     return;
   }
-  queueJob({name, width}, s);
+  queueJob({name, width}, s, true);
 }
 
 void PictureCache::workerLoop() {
@@ -366,7 +426,7 @@ void PictureCache::workerLoop() {
     job->state = Job::Running;
     lock.unlock();
     std::string error;
-    SDL_Surface* surface = rasterise(job->svg, job->width, &error);
+    SDL_Surface* surface = rasterise(*job->svg, job->width, &error);
     bool opaque = false, solid = false;
     SDL_Color colour{};
     analyse(surface, opaque, solid, colour);
@@ -398,6 +458,24 @@ void PictureCache::collect(std::uint64_t frame, std::size_t byteBudget) {
     }
   }
   for (auto& [key, job] : ready) store(key, std::exchange(job->surface, nullptr), job->error, frame, job.get());
+}
+
+bool PictureCache::ready(const std::string& name, int width, bool exactSize) {
+  const Source& s = source(name);
+  if (!s.ok || s.solid) return true;
+  if (exactSize) return textures_.count({name, width}) > 0;
+  return served(name, widthFor(s, static_cast<float>(width))) != textures_.end();
+}
+
+bool PictureCache::waitForWorker(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  auto anyDone = [&] {
+    for (const auto& [key, job] : jobs_)
+      if (job->state == Job::Done) return true;
+    return false;
+  };
+  if (jobs_.empty()) return false;
+  return done_.wait_until(lock, deadline, anyDone);
 }
 
 std::size_t PictureCache::warming() const {
@@ -434,13 +512,26 @@ SDL_Texture* PictureCache::placeholder() {
 }
 
 void PictureCache::endFrame(std::uint64_t frame) {
-  held_ = trimCache(textures_, held_, kPictureBudget, frame, kPictureIdleFrames);
+  for (std::size_t freed = 0; !released_.empty() && freed < kReleaseBytesPerFrame; released_.pop_back())
+    freed += released_.back().bytes();
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    const CachedTexture& t = it->second;
+    if (t.warmedFrame < viewFrame_ && frame - t.lastFrame > kPictureIdleFrames) {
+      held_ -= t.bytes();
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  held_ = trimCache(textures_, held_, kPictureBudget, frame, kPictureIdleFrames * 1000);
 }
 
 void PictureCache::releaseUntouchedSince(std::uint64_t frame) {
+  viewFrame_ = frame;
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second.lastFrame < frame) {
       held_ -= it->second.bytes();
+      released_.push_back(std::move(it->second));
       it = textures_.erase(it);
     } else {
       ++it;
@@ -450,6 +541,7 @@ void PictureCache::releaseUntouchedSince(std::uint64_t frame) {
 
 void PictureCache::clear() {
   textures_.clear();
+  released_.clear();
   placeholder_.reset();
   held_ = 0;
 }

@@ -25,6 +25,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -57,7 +58,14 @@ constexpr float kPressedScale = 0.94f;
 constexpr int kMaxTextPixels = 400;
 // Warmed pictures turned into textures per frame (about two full-screen
 // pictures); a picture a draw needs now is never held back by it.
-constexpr std::size_t kUploadBytesPerFrame = std::size_t(16) << 20;
+constexpr std::size_t kUploadBytesPerFrame = std::size_t(8) << 20;
+// A new view is shown once the pictures it draws at once are rasterised;
+// until then, for at most this many frames, the frame before stays up.
+constexpr std::uint64_t kMaxHeldFrames = 30;
+// Headless frames follow each other with no idle time between them, where
+// a window's frames leave the workers the rest of each 1/60 s: a held
+// headless frame waits this long at most for them.
+constexpr std::chrono::microseconds kHeldHeadlessWait{5000};
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
@@ -136,8 +144,33 @@ class SdlRenderer final : public Renderer {
   Vec2 windowToPixels(float x, float y) const;
 
   void warmNewViews(World& world, const Affine& toScreen, float scale);
+  bool holdForNewView();
+  void presentHeld();
+  // A frame read back shows the world as it is: a held frame is drawn now,
+  // waiting for its pictures.
+  void drawHeldFrame() {
+    if (!held_ && !provisional_) return;
+    needed_.clear();
+    completeFrame_ = true;
+    render(*world_);
+    completeFrame_ = false;
+  }
+  // The picture for a scaled draw. Drawing the screen never waits for a
+  // worker on a picture it holds at another size: that one stands in for a
+  // few frames (the frame is provisional) unless the frame must be complete.
+  // `coming`: null because a worker is on it.
+  const CachedTexture* pictureFor(const std::string& name, float drawnWidth, bool* coming) {
+    if (completeFrame_) return pictures_->texture(name, drawnWidth, frame_);
+    bool standIn = false;
+    const CachedTexture* t = pictures_->textureNow(name, drawnWidth, frame_, &standIn);
+    provisional_ = provisional_ || standIn;
+    *coming = standIn && !t;
+    return t;
+  }
   void drawImage(Object& o, const Image& img, const Look& look, const Affine& toScreen);
   void drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen);
+  const CachedTexture* textFor(Object& o, const Text& text, const Affine& screen, float* k = nullptr,
+                               Affine* matrix = nullptr);
   void addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan, const Affine& m,
                 SDL_Color colour);
   void flush();
@@ -161,6 +194,22 @@ class SdlRenderer final : public Renderer {
   std::optional<bool> focused_;
   std::optional<SDL_FingerID> finger_;
   std::vector<ObjectId> knownRoots_;  // top-level objects whose pictures were warmed
+  World* world_;
+  // The pictures a new view draws on its first frame (name, width, exact
+  // size), while they are on their way, and since when.
+  struct Needed {
+    std::string name;
+    int width;
+    bool exact;
+  };
+  std::vector<Needed> needed_;
+  std::vector<ObjectId> textsToWarm_;  // shown at once by the new view
+  std::uint64_t holdSince_ = 0;
+  bool held_ = false;  // the last render() kept the frame before
+  std::chrono::steady_clock::time_point frameStart_;
+  Affine toScreen_;  // world to drawable pixels, this frame
+  bool provisional_ = false;   // the last frame drew a picture at a stand-in size
+  bool completeFrame_ = false; // this frame waits for every picture at its size
   // The size in pixels each straight picture was drawn at last, and when:
   // one drawn at the same size two frames running gets its exact texture.
   struct DrawnSize {
@@ -177,7 +226,7 @@ class SdlRenderer final : public Renderer {
 };
 
 SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
-    : log_(world.log()), headless_(options.headless) {
+    : log_(world.log()), headless_(options.headless), world_(&world) {
   session_ = std::make_unique<SdlSession>(options.headless);
   // Touches come as finger events only; the mouse is not turned into touches.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -491,29 +540,105 @@ void SdlRenderer::warmNewViews(World& world, const Affine& toScreen, float scale
   for (ObjectId id : knownRoots_) gone = gone || std::find(roots.begin(), roots.end(), id) == roots.end();
   knownRoots_ = std::move(roots);
   std::vector<Object*> stack;
+  // Pictures drawn at once are queued first, so the workers start on them.
+  std::vector<Object*> later;
+  auto warmOne = [&](Object* o, bool shown) {
+    const Image* img = o->getComponent<Image>();
+    if (!img || img->sprite.empty()) return;
+    const std::string& name = img->sprite.name;
+    const float aspect = pictures_->aspect(name);
+    if (aspect <= 0) return;
+    const Vec2 rect = pictureRect(*o, *img, aspect);
+    if (rect.x <= 0 || rect.y <= 0) return;
+    const Affine m = toScreen * o->worldMatrix();
+    const float now = drawnWidth(m, rect, aspect);
+    const float full = std::max(rect.x, rect.y * aspect) * scale;
+    // Standing straight, it is drawn as a copy at exactly its size.
+    const bool straight = isStraight(m);
+    const int exactWidth = straight ? snappedBox(m, rect.x, rect.y).w : 0;
+    if (straight) pictures_->warmExact(name, exactWidth, frame_);
+    if (!straight || full > now * 1.01f) pictures_->warm(name, std::max(now, full), frame_);
+    // The size it stands at once a tween has brought it in at full scale:
+    // its own scale (and that of parents that come in from nothing) at 1.
+    Affine settled = Affine::translate(o->localPosition().xy()) * Affine::rotateDeg(o->localEuler().z);
+    for (const Object* p = o->parent(); p; p = p->parent()) {
+      Vec3 ps = p->localScale();
+      if (std::fabs(ps.x) < 0.05f || std::fabs(ps.y) < 0.05f) ps = {1, 1, 1};
+      settled = Affine::translate(p->localPosition().xy()) * Affine::rotateDeg(p->localEuler().z) *
+                Affine::scale({ps.x, ps.y}) * settled;
+    }
+    settled = toScreen * settled;
+    if (isStraight(settled)) {
+      const int w = snappedBox(settled, rect.x, rect.y).w;
+      if (w != exactWidth) pictures_->warmExact(name, w, frame_);
+    }
+    if (shown && img->enabled() && img->color.a > 0 && img->fillAmount > 0 && now >= 1)
+      needed_.push_back({name, straight ? exactWidth : static_cast<int>(std::ceil(now)), straight});
+  };
+  const bool wasHolding = !needed_.empty();
   for (Object* root : gone ? live : fresh) {
+    const bool isFresh = std::find(fresh.begin(), fresh.end(), root) != fresh.end();
     stack.assign(1, root);
     while (!stack.empty()) {
       Object* o = stack.back();
       stack.pop_back();
       for (std::size_t i = 0; i < o->childCount(); ++i) stack.push_back(o->child(i));
-      const Image* img = o->getComponent<Image>();
-      if (!img || img->sprite.empty()) continue;
-      const std::string& name = img->sprite.name;
-      const float aspect = pictures_->aspect(name);
-      if (aspect <= 0) continue;
-      const Vec2 rect = pictureRect(*o, *img, aspect);
-      if (rect.x <= 0 || rect.y <= 0) continue;
-      const Affine m = toScreen * o->worldMatrix();
-      const float now = drawnWidth(m, rect, aspect);
-      const float full = std::max(rect.x, rect.y * aspect) * scale;
-      // Standing straight, it is drawn as a copy at exactly its size.
-      const bool straight = isStraight(m);
-      if (straight) pictures_->warmExact(name, snappedBox(m, rect.x, rect.y).w, frame_);
-      if (!straight || full > now * 1.01f) pictures_->warm(name, std::max(now, full), frame_);
+      if (isFresh && o->activeInTree()) {
+        warmOne(o, true);
+        if (o->getComponent<Text>()) textsToWarm_.push_back(o->id());
+      } else {
+        later.push_back(o);
+      }
     }
   }
+  for (Object* o : later) warmOne(o, false);
+  if (!wasHolding && !needed_.empty()) holdSince_ = frame_;
   if (gone) pictures_->releaseUntouchedSince(frame_);
+}
+
+// While a new view's first pictures are still being rasterised, the frame
+// before stays on screen (for kMaxHeldFrames at most): the view appears a
+// few frames later, whole, instead of stalling one frame on all of them.
+bool SdlRenderer::holdForNewView() {
+  if (needed_.empty()) return false;
+  auto pending = [&] {
+    std::erase_if(needed_, [&](const Needed& n) { return pictures_->ready(n.name, n.width, n.exact); });
+    return !needed_.empty();
+  };
+  // Texts the view shows at once are rendered meanwhile, as far as the
+  // frame's time allows.
+  const auto deadline = frameStart_ + kHeldHeadlessWait;
+  while (!textsToWarm_.empty() && std::chrono::steady_clock::now() < deadline) {
+    if (Object* o = world_->findObjectById(textsToWarm_.back()); o && !o->isDestroyPending())
+      if (const Text* text = o->getComponent<Text>()) textFor(*o, *text, Affine{});
+    textsToWarm_.pop_back();
+  }
+  if (headless_) {
+    while (pending() && pictures_->waitForWorker(deadline) && std::chrono::steady_clock::now() < deadline)
+      pictures_->collect(frame_, kUploadBytesPerFrame);
+  }
+  if (pending() && frame_ - holdSince_ < kMaxHeldFrames) return true;
+  needed_.clear();
+  textsToWarm_.clear();
+  return false;
+}
+
+void SdlRenderer::presentHeld() {
+  SDL_Renderer* r = renderer_.get();
+  if (target()) {
+    SDL_SetRenderTarget(r, nullptr);
+    if (drawn_) {
+      SDL_RenderCopy(r, target(), nullptr, nullptr);
+    } else {
+      SDL_SetRenderDrawColor(r, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
+      SDL_RenderClear(r);
+    }
+  }
+  // Headless, the target keeps the frame before as it is.
+  if (target() || !headless_) SDL_RenderPresent(r);
+  held_ = true;
+  pictures_->endFrame(frame_);
+  texts_->endFrame(frame_);
 }
 
 void SdlRenderer::drawImage(Object& o, const Image& img, const Look& look, const Affine& toScreen) {
@@ -540,9 +665,13 @@ void SdlRenderer::drawImage(Object& o, const Image& img, const Look& look, const
   if (drawStraight(o, img, m, w, h, colour)) return;
   SDL_Texture* tex = nullptr;
   if (!img.sprite.empty()) {
-    if (known)
-      if (const CachedTexture* t = pictures_->texture(img.sprite.name, drawnWidth(m, {w, h}, aspect), frame_))
+    if (known) {
+      bool coming = false;
+      if (const CachedTexture* t = pictureFor(img.sprite.name, drawnWidth(m, {w, h}, aspect), &coming))
         tex = t->texture.get();
+      else if (coming)
+        return;  // on its way: drawn from the frame it is ready
+    }
     if (!tex) tex = pictures_->placeholder();
   }
   fillShape(shape_, w / 2, h / 2, img.fillAmount, img.fillMethod);
@@ -604,7 +733,7 @@ bool SdlRenderer::drawStraight(Object& o, const Image& img, const Affine& m, flo
   DrawnSize& seen = drawnSizes_[o.id()];
   const bool steady = seen.width == box.w && seen.height == box.h && seen.frame + 1 >= frame_;
   seen = {box.w, box.h, frame_};
-  const CachedTexture* t = pictures_->exact(img.sprite.name, box.w, frame_, steady);
+  const CachedTexture* t = pictures_->exact(img.sprite.name, box.w, frame_, steady, completeFrame_);
   if (!t) return false;
   if (t->solid) {
     const SDL_Color c{static_cast<Uint8>(t->colour.r * colour.r / 255),
@@ -633,20 +762,34 @@ bool SdlRenderer::drawStraight(Object& o, const Image& img, const Affine& m, flo
   return true;
 }
 
-void SdlRenderer::drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen) {
+// The text rendered at the pixel size it is drawn at through `screen` (the
+// pressed look) and the world-to-screen mapping; `k` is set to the object
+// units per texture pixel. Null when it draws nothing.
+const CachedTexture* SdlRenderer::textFor(Object& o, const Text& text, const Affine& screen, float* k,
+                                          Affine* matrix) {
   const float alpha = clamp01(text.color.a);
-  if (alpha <= 0 || text.text.empty() || text.fontSize <= 0 || !texts_->hasFont()) return;
-  const Affine m = look.screen * toScreen * o.worldMatrix();
+  if (alpha <= 0 || text.text.empty() || text.fontSize <= 0 || !texts_->hasFont()) return nullptr;
+  const Affine m = screen * toScreen_ * o.worldMatrix();
+  if (matrix) *matrix = m;
   const float pixelsPerUnit = std::sqrt(std::fabs(m.det()));
-  if (pixelsPerUnit < 1e-4f) return;
+  if (pixelsPerUnit < 1e-4f) return nullptr;
   const int px = std::min(kMaxTextPixels, static_cast<int>(std::lround(text.fontSize * pixelsPerUnit)));
-  if (px < 1) return;
+  if (px < 1) return nullptr;
   // Object units per texture pixel.
-  const float k = text.fontSize / px;
+  const float units = text.fontSize / px;
+  if (k) *k = units;
   const float w = std::fabs(o.size().x);
-  const int wrap = o.hasRect() && w > 0 ? std::max(1, static_cast<int>(w / k)) : 0;
-  const CachedTexture* t = texts_->texture(text, px, wrap, frame_);
+  const int wrap = o.hasRect() && w > 0 ? std::max(1, static_cast<int>(w / units)) : 0;
+  return texts_->texture(text, px, wrap, frame_);
+}
+
+void SdlRenderer::drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen) {
+  float k = 1;
+  Affine m;
+  const CachedTexture* t = textFor(o, text, look.screen, &k, &m);
   if (!t) return;
+  const float alpha = clamp01(text.color.a);
+  const float w = std::fabs(o.size().x);
 
   const float tw = t->width * k, th = t->height * k, margin = t->margin * k;
   float left = -tw / 2;
@@ -680,19 +823,32 @@ void SdlRenderer::drawText(Object& o, const Text& text, const Look& look, const 
 
 void SdlRenderer::render(World& world) {
   ++frame_;
+  frameStart_ = std::chrono::steady_clock::now();
   SDL_Renderer* r = renderer_.get();
   // The drawable size is asked for every frame too: a window manager may
   // resize without an event that reaches us (leaving fullscreen, docking).
   if (!headless_) updateViewport(world);
   Camera& camera = world.system<Input>().camera();
   if (camera.windowWidth() != outW_ || camera.windowHeight() != outH_) camera.setViewport(outW_, outH_);
+  const float s = camera.scale();
+  const Vec2 off = camera.offset();
+  // World (reference pixels, origin at the centre, y up) to drawable pixels.
+  const Affine toScreen{s, 0, off.x + kReferenceWidth * 0.5f * s,
+                        0, -s, off.y + kReferenceHeight * 0.5f * s};
+  toScreen_ = toScreen;
+  warmNewViews(world, toScreen, s);
+  pictures_->collect(frame_, kUploadBytesPerFrame);
+  if (holdForNewView()) {
+    presentHeld();
+    return;
+  }
+  held_ = false;
+  provisional_ = false;
   if (target()) SDL_SetRenderTarget(r, target());
 
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(r, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
   SDL_RenderClear(r);
-  const float s = camera.scale();
-  const Vec2 off = camera.offset();
   SDL_Rect canvas{static_cast<int>(std::lround(off.x)), static_cast<int>(std::lround(off.y)),
                   static_cast<int>(std::lround(kReferenceWidth * s)),
                   static_cast<int>(std::lround(kReferenceHeight * s))};
@@ -701,16 +857,11 @@ void SdlRenderer::render(World& world) {
   SDL_RenderSetClipRect(r, &canvas);
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
 
-  // World (reference pixels, origin at the centre, y up) to drawable pixels.
-  const Affine toScreen{s, 0, off.x + kReferenceWidth * 0.5f * s,
-                        0, -s, off.y + kReferenceHeight * 0.5f * s};
   struct Pressed {
     Object* object;
     Affine screen;
   };
   std::vector<Pressed> pressed;
-  warmNewViews(world, toScreen, s);
-  pictures_->collect(frame_, kUploadBytesPerFrame);
   // Windows that clip their descendants, with their boxes in drawable pixels.
   struct Clip {
     Object* object;
@@ -779,6 +930,7 @@ bool SdlRenderer::screenshot(const std::string& pngPath, std::string* error) {
     if (error) *error = std::move(message);
     return false;
   };
+  drawHeldFrame();
   if (!drawn_) return failWith("no frame has been drawn yet");
   std::unique_ptr<SDL_Surface, SurfaceDeleter> shot(
       SDL_CreateRGBSurfaceWithFormat(0, outW_, outH_, 32, SDL_PIXELFORMAT_ARGB8888));
@@ -814,6 +966,7 @@ bool SdlRenderer::readFrame(Picture& out, std::string* error) {
     if (error) *error = std::move(message);
     return false;
   };
+  drawHeldFrame();
   if (!drawn_) return failWith("no frame has been drawn yet");
   out.width = outW_;
   out.height = outH_;

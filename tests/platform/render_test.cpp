@@ -566,6 +566,33 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
   EXPECT_EQ(warnings, 1);
 }
 
+// A new view may be held back for a few frames while its pictures are
+// rasterised, and a picture held at no size is left out until it is ready:
+// a frame read back shows the world as it is all the same.
+TEST_F(RenderTest, FramesReadBackShowNewViewsAndPicturesWhole) {
+  // Slow to rasterise: thousands of shapes, so the workers are still on it.
+  auto slow = [](const char* fill) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)";
+    svg += std::string(R"(<rect width="200" height="100" fill=")") + fill + R"("/>)";
+    for (int i = 0; i < 6000; ++i)
+      svg += R"(<circle cx=")" + std::to_string(i % 200) + R"(" cy=")" + std::to_string((i * 7) % 100) +
+             R"(" r="0.4" fill=")" + fill + R"("/>)";
+    return svg + "</svg>";
+  };
+  picture("slow-blue", slow("#0000ff"));
+  picture("slow-green", slow("#00ff00"));
+  open();
+  rt::Object& first = image("First", {0, 0}, {1920, 1080}, "red");
+  EXPECT_TRUE(near(at(draw(), {0, 0}), kRed));
+  // A view goes and another comes.
+  world_.destroy(first);
+  rt::Object& second = image("Second", {0, 0}, {1920, 1080}, "slow-blue");
+  EXPECT_TRUE(near(at(draw(), {0, 0}), kBlue));
+  // A picture on screen changes to one not rasterised yet.
+  second.getComponent<rt::Image>()->sprite.name = "slow-green";
+  EXPECT_TRUE(near(at(draw(), {0, 0}), kGreen));
+}
+
 TEST(PictureSizes, TexturesCoverTheDrawnWidthWithoutWaste) {
   for (float drawn = 0.5f; drawn < 5000; drawn *= 1.07f) {
     const int w = rt::render_detail::textureWidthFor(drawn, 4096);
