@@ -41,8 +41,9 @@ void dropPaths(json& j, const std::string& dataDir) {
     replaceAll(s, dataDir, "<data>");
     replaceAll(s, TEST_BUILD_DIR, "<build>");
     replaceAll(s, TEST_SOURCE_DIR, "<source>");
-    // Photos are named after the wall clock.
-    static const std::regex photoTime("TempImages[0-9]{8}_[0-9]{6}");
+    // Photos are named after the wall clock, its hour, minute and second
+    // without leading zeros (3 to 6 digits).
+    static const std::regex photoTime("TempImages[0-9]{8}_[0-9]{3,6}");
     s = std::regex_replace(s, photoTime, "TempImages<time>");
     j = s;
   } else if (j.is_structured()) {
