@@ -25,6 +25,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -62,6 +63,53 @@ constexpr std::size_t kUploadBytesPerFrame = std::size_t(8) << 20;
 // A new view is shown once the pictures it draws at once are rasterised;
 // until then, for at most this many frames, the frame before stays up.
 constexpr std::uint64_t kMaxHeldFrames = 30;
+// The still scenery is composed into a layer once it spans this many
+// objects: fewer are as cheap to draw as the layer is to copy.
+constexpr std::size_t kMinLayerObjects = 3;
+// ... and has stayed the same for this many frames.
+constexpr std::size_t kLayerAfterStillFrames = 10;
+constexpr std::uint64_t kHashSeed = 0xcbf29ce484222325ull;
+
+std::uint64_t hashBytes(std::uint64_t h, const void* data, std::size_t n) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  return h;
+}
+
+template <class T>
+std::uint64_t hashValue(std::uint64_t h, const T& v) {
+  return hashBytes(h, &v, sizeof v);
+}
+
+// Everything about an object that its drawing depends on: where it stands,
+// its rectangle, and its enabled pictures and texts.
+std::uint64_t hashObject(std::uint64_t h, const Object& o) {
+  h = hashValue(h, o.id());
+  const Affine m = o.worldMatrix();
+  h = hashValue(h, m);
+  h = hashValue(h, o.size());
+  h = hashValue(h, o.hasRect());
+  for (const auto& c : o.components()) {
+    if (!c->enabled()) continue;
+    if (const auto* img = dynamic_cast<const Image*>(c.get())) {
+      h = hashBytes(h, img->sprite.name.data(), img->sprite.name.size());
+      h = hashValue(h, img->color);
+      h = hashValue(h, img->fillAmount);
+      h = hashValue(h, img->fillMethod);
+      h = hashValue(h, img->keepAspect);
+    } else if (const auto* txt = dynamic_cast<const Text*>(c.get())) {
+      h = hashBytes(h, txt->text.data(), txt->text.size());
+      h = hashValue(h, txt->fontSize);
+      h = hashValue(h, txt->color);
+      h = hashValue(h, txt->align);
+      h = hashValue(h, txt->bold);
+      h = hashValue(h, txt->outline);
+    }
+    h = hashValue(h, 0x5eu);  // between components: their order counts
+  }
+  return h;
+}
+
 // Headless frames follow each other with no idle time between them, where
 // a window's frames leave the workers the rest of each 1/60 s: a held
 // headless frame waits this long at most for them.
@@ -146,6 +194,16 @@ class SdlRenderer final : public Renderer {
   void warmNewViews(World& world, const Affine& toScreen, float scale);
   bool holdForNewView();
   void presentHeld();
+  // The layer of still scenery at the drawable size; null when the
+  // renderer cannot draw into a texture.
+  SDL_Texture* layerTexture() {
+    if (layer_ && layerW_ == outW_ && layerH_ == outH_) return layer_.get();
+    layer_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, outW_, outH_));
+    layerW_ = outW_;
+    layerH_ = outH_;
+    layerCount_ = 0;
+    return layer_.get();
+  }
   // A frame read back shows the world as it is: a held frame is drawn now,
   // waiting for its pictures.
   void drawHeldFrame() {
@@ -204,6 +262,16 @@ class SdlRenderer final : public Renderer {
   };
   std::vector<Needed> needed_;
   std::vector<ObjectId> textsToWarm_;  // shown at once by the new view
+  // The still scenery: the first layerCount_ drawn objects, composed into
+  // layer_ when the running hash of what they draw was layerHash_.
+  render_detail::TexturePtr layer_;
+  int layerW_ = 0, layerH_ = 0;
+  std::size_t layerCount_ = 0;
+  std::uint64_t layerHash_ = 0;
+  // How many leading drawn objects were still, in each of the last frames.
+  std::array<std::size_t, kLayerAfterStillFrames> recentStill_{};
+  std::vector<Object*> order_;
+  std::vector<std::uint64_t> hashes_, previousHashes_;
   std::uint64_t holdSince_ = 0;
   bool held_ = false;  // the last render() kept the frame before
   std::chrono::steady_clock::time_point frameStart_;
@@ -281,6 +349,7 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
 
 SdlRenderer::~SdlRenderer() {
   // Textures go before their renderer, the renderer before its window.
+  layer_.reset();
   texts_.reset();
   pictures_.reset();
   frameTexture_.reset();
@@ -366,6 +435,8 @@ void SdlRenderer::handle(World& world, const SDL_Event& e) {
       pictures_->clear();
       texts_->clear();
       frameTexture_.reset();
+      layer_.reset();
+      layerCount_ = 0;
       updateViewport(world);
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -734,7 +805,10 @@ bool SdlRenderer::drawStraight(Object& o, const Image& img, const Affine& m, flo
   const bool steady = seen.width == box.w && seen.height == box.h && seen.frame + 1 >= frame_;
   seen = {box.w, box.h, frame_};
   const CachedTexture* t = pictures_->exact(img.sprite.name, box.w, frame_, steady, completeFrame_);
-  if (!t) return false;
+  if (!t) {
+    provisional_ = true;  // drawn scaled until its own size is ready
+    return false;
+  }
   if (t->solid) {
     const SDL_Color c{static_cast<Uint8>(t->colour.r * colour.r / 255),
                       static_cast<Uint8>(t->colour.g * colour.g / 255),
@@ -844,19 +918,19 @@ void SdlRenderer::render(World& world) {
   }
   held_ = false;
   provisional_ = false;
-  if (target()) SDL_SetRenderTarget(r, target());
-
-  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(r, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
-  SDL_RenderClear(r);
   SDL_Rect canvas{static_cast<int>(std::lround(off.x)), static_cast<int>(std::lround(off.y)),
                   static_cast<int>(std::lround(kReferenceWidth * s)),
                   static_cast<int>(std::lround(kReferenceHeight * s))};
-  SDL_SetRenderDrawColor(r, kCanvasColour.r, kCanvasColour.g, kCanvasColour.b, kCanvasColour.a);
-  SDL_RenderFillRect(r, &canvas);
-  SDL_RenderSetClipRect(r, &canvas);
-  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-
+  // The bars and the empty canvas, clipped to it.
+  auto clearCanvas = [&] {
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
+    SDL_RenderClear(r);
+    SDL_SetRenderDrawColor(r, kCanvasColour.r, kCanvasColour.g, kCanvasColour.b, kCanvasColour.a);
+    SDL_RenderFillRect(r, &canvas);
+    SDL_RenderSetClipRect(r, &canvas);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+  };
   struct Pressed {
     Object* object;
     Affine screen;
@@ -870,8 +944,7 @@ void SdlRenderer::render(World& world) {
   std::vector<Clip> clips;
   SDL_Rect clipNow = canvas;
   batchTexture_ = nullptr;
-  forEachDrawn(world, [&](Object& o) {
-    if (o.isDestroyPending()) return;
+  auto drawOne = [&](Object& o) {
     SDL_Rect clip = canvas;
     for (const Clip& c : clips)
       if (o.isDescendantOf(c.object) && !SDL_IntersectRect(&clip, &c.box, &clip)) return;  // nothing shows
@@ -910,7 +983,78 @@ void SdlRenderer::render(World& world) {
       if (const auto* img = dynamic_cast<const Image*>(c.get())) drawImage(o, *img, look, toScreen);
       else if (const auto* txt = dynamic_cast<const Text*>(c.get())) drawText(o, *txt, look, toScreen);
     }
+  };
+
+  // The drawn objects in draw order, and a running hash of what each one
+  // and those before it draw; the leading objects that draw as in the
+  // frame before (and are not clipped or pressed) are the still scenery.
+  order_.clear();
+  hashes_.clear();
+  std::uint64_t h = hashBytes(kHashSeed, &toScreen, sizeof toScreen);
+  std::size_t layerable = 0;
+  bool open = true;
+  forEachDrawn(world, [&](Object& o) {
+    if (o.isDestroyPending()) return;
+    order_.push_back(&o);
+    h = hashObject(h, o);
+    hashes_.push_back(h);
+    if (!open) return;
+    const ClipChildren* cc = o.getComponent<ClipChildren>();
+    const Button* b = o.getComponent<Button>();
+    if ((cc && cc->enabled()) || (b && b->pressed())) open = false;
+    else layerable = order_.size();
   });
+  std::size_t still = 0;
+  while (still < layerable && still < previousHashes_.size() && hashes_[still] == previousHashes_[still]) ++still;
+  // Composed only from what held still through the last frames (the
+  // fewest still objects among them), not at every pause of something
+  // that moves now and then.
+  recentStill_[frame_ % kLayerAfterStillFrames] = still;
+  std::size_t settled = still;
+  for (std::size_t n : recentStill_) settled = std::min(settled, n);
+  bool useLayer = layerCount_ > 0 && layerCount_ <= layerable && hashes_[layerCount_ - 1] == layerHash_;
+  // A layer that covers much less than holds still now is composed again.
+  if (useLayer && settled >= layerCount_ + 4 * kMinLayerObjects) useLayer = false;
+  if (!useLayer) layerCount_ = 0;
+  if (!useLayer && settled >= kMinLayerObjects && layerTexture()) {
+    still = settled;
+    // Composed once: the still scenery into the layer, kept when every
+    // picture in it was drawn at its own size.
+    SDL_SetRenderTarget(r, layer_.get());
+    clearCanvas();
+    SDL_Rect clipAll = canvas;
+    clips.clear();
+    pressed.clear();
+    clipNow = clipAll;
+    batchTexture_ = nullptr;
+    provisional_ = false;
+    for (std::size_t i = 0; i < still; ++i) drawOne(*order_[i]);
+    flush();
+    if (!provisional_) {
+      layerCount_ = still;
+      layerHash_ = hashes_[still - 1];
+      useLayer = true;
+    }
+    provisional_ = false;
+  }
+  SDL_SetRenderTarget(r, target());
+  std::size_t first = 0;
+  if (useLayer) {
+    SDL_RenderSetClipRect(r, nullptr);
+    SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(r, layer_.get(), nullptr, nullptr);
+    SDL_RenderSetClipRect(r, &canvas);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    first = layerCount_;
+  } else {
+    clearCanvas();
+  }
+  clips.clear();
+  pressed.clear();
+  clipNow = canvas;
+  batchTexture_ = nullptr;
+  for (std::size_t i = first; i < order_.size(); ++i) drawOne(*order_[i]);
+  previousHashes_.swap(hashes_);
   flush();
   SDL_RenderSetClipRect(r, nullptr);
 

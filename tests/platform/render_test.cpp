@@ -593,6 +593,38 @@ TEST_F(RenderTest, FramesReadBackShowNewViewsAndPicturesWhole) {
   EXPECT_TRUE(near(at(draw(), {0, 0}), kGreen));
 }
 
+// Still scenery is composed once into a layer and copied each frame: any
+// change to what it shows must reach the screen on the next frame.
+TEST_F(RenderTest, StillSceneryFollowsEveryChange) {
+  open();
+  image("Back", {0, 0}, {1920, 1080}, "red");
+  rt::Object& a = image("A", {-480, 0}, {400, 400}, "", {0, 1, 0, 1});
+  rt::Object& b = image("B", {480, 0}, {400, 400}, "white");
+  rt::Object& t = world_.createObject("Label");
+  t.setLocalPosition({0, 400, 0});
+  t.setSize({600, 200});
+  t.setHasRect(true);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Vec2 at;
+    Rgb expected;
+  };
+  const Case cases[] = {
+      {"moved", [&] { a.setLocalPosition({-480, -300, 0}); }, {-480, -400}, kGreen},
+      {"recoloured", [&] { a.getComponent<rt::Image>()->color = {0, 0, 1, 1}; }, {-480, -400}, kBlue},
+      {"picture changed", [&] { b.getComponent<rt::Image>()->sprite.name = "wide"; }, {480, 0}, kBlue},
+      {"hidden", [&] { b.setActive(false); }, {480, 0}, kRed},
+      {"image added", [&] { t.addComponent<rt::Image>().color = {1, 1, 1, 1}; }, {0, 400}, kWhite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < 15; ++i) draw();  // long enough to be composed into the layer
+    c.change();
+    EXPECT_TRUE(near(at(draw(), c.at), c.expected)) << at(draw(), c.at);
+  }
+}
+
 TEST(PictureSizes, TexturesCoverTheDrawnWidthWithoutWaste) {
   for (float drawn = 0.5f; drawn < 5000; drawn *= 1.07f) {
     const int w = rt::render_detail::textureWidthFor(drawn, 4096);
