@@ -133,6 +133,8 @@ class PictureCache {
   // change, what the views still on screen want has just been warmed again,
   // and the rest belongs to views that are gone.
   void releaseUntouchedSince(std::uint64_t frame);
+  // Destroys every released texture at once (a frame with time to spare).
+  void freeReleased() { released_.clear(); }
   void clear();  // the renderer lost its textures
   std::size_t bytesHeld() const { return held_; }
 

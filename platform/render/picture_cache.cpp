@@ -24,6 +24,9 @@ constexpr std::size_t kPictureBudget = std::size_t(40) << 20;
 // a view on screen warmed it, is released: sizes a tween or a slow
 // animation passes through do not pile up.
 constexpr std::uint64_t kPictureIdleFrames = 180;
+// Finished and not yet taken by the renderer's thread, at most about this
+// many bytes of pictures: the workers pause past it.
+constexpr std::size_t kFinishedBytes = std::size_t(8) << 20;
 // Pictures released at a view change are destroyed this many bytes a frame.
 constexpr std::size_t kReleaseBytesPerFrame = std::size_t(6) << 20;
 // A picture of one colour is held as a square this many pixels wide.
@@ -245,6 +248,7 @@ const CachedTexture* PictureCache::textureNow(const std::string& name, float dra
 const CachedTexture* PictureCache::store(const Key& key, SDL_Surface* surface,
                                          const std::string& error, std::uint64_t frame,
                                          const Job* seen) {
+  if (seen) wake_.notify_all();  // a worker paused on finished pictures may go on
   const std::string& name = key.first;
   if (!surface) {
     fail(name, "the SVG cannot be rendered: " + error);
@@ -419,7 +423,17 @@ void PictureCache::warmExact(const std::string& name, int width, std::uint64_t f
 void PictureCache::workerLoop() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+    // Finished pictures wait for the renderer's thread to take them; past a
+    // few megabytes of them the workers pause, so rasterising a whole view
+    // ahead does not hold it twice over.
+    auto waiting = [&] {
+      std::size_t bytes = 0;
+      for (const auto& [key, job] : jobs_)
+        if (job->state == Job::Done && job->surface)
+          bytes += static_cast<std::size_t>(job->surface->pitch) * job->surface->h;
+      return bytes;
+    };
+    wake_.wait(lock, [&] { return stop_ || (!queue_.empty() && waiting() < kFinishedBytes); });
     if (stop_) return;
     std::shared_ptr<Job> job = std::move(queue_.front());
     queue_.pop_front();
@@ -457,6 +471,7 @@ void PictureCache::collect(std::uint64_t frame, std::size_t byteBudget) {
       it = jobs_.erase(it);
     }
   }
+  if (!ready.empty()) wake_.notify_all();
   for (auto& [key, job] : ready) store(key, std::exchange(job->surface, nullptr), job->error, frame, job.get());
 }
 

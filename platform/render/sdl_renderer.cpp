@@ -672,6 +672,9 @@ void SdlRenderer::warmNewViews(World& world, const Affine& toScreen, float scale
 // few frames later, whole, instead of stalling one frame on all of them.
 bool SdlRenderer::holdForNewView() {
   if (needed_.empty()) return false;
+  // The views that went leave their pictures: freed now, while the frame
+  // waits anyway, before the new view's arrive.
+  pictures_->freeReleased();
   auto pending = [&] {
     std::erase_if(needed_, [&](const Needed& n) { return pictures_->ready(n.name, n.width, n.exact); });
     return !needed_.empty();
