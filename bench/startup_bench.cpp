@@ -49,7 +49,10 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     world.instantiate("Room");
     world.step(1.0 / 60, 1.0 / 60);
     renderer->render(world);
-    benchmark::DoNotOptimize(renderer.get());
+    // Read back: a first frame held for its pictures is drawn whole here.
+    rt::Picture frame;
+    renderer->readFrame(frame, nullptr);
+    benchmark::DoNotOptimize(frame.rgb.data());
   }
 }
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -70,7 +73,9 @@ void BM_GameStartupToFirstFrame(benchmark::State& state) {
     app::Engine engine(o);
     engine.world().step(1.0 / 60, 1.0 / 60);
     engine.renderer().render(engine.world());
-    benchmark::DoNotOptimize(&engine);
+    rt::Picture frame;
+    engine.renderer().readFrame(frame, nullptr);
+    benchmark::DoNotOptimize(frame.rgb.data());
   }
 }
 BENCHMARK(BM_GameStartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -36,7 +37,13 @@ struct CachedTexture {
   bool solid = false;          // every pixel the same colour: drawn as a filled rectangle
   SDL_Color colour{255, 255, 255, 255};  // that colour, when solid
   std::uint64_t lastFrame = 0;
-  std::size_t bytes() const { return static_cast<std::size_t>(width) * height * 4; }
+  // When a view last asked for it ahead of drawing (0: never): such a
+  // picture stays while its view is on screen, drawn or not.
+  std::uint64_t warmedFrame = 0;
+  // Pixels the texture holds: width x height, except for a picture of one
+  // colour, which keeps only a few pixels of it whatever its size.
+  int heldWidth = 0, heldHeight = 0;
+  std::size_t bytes() const { return static_cast<std::size_t>(heldWidth) * heldHeight * 4; }
 };
 
 // Releases the least recently used entries (not used in `frame`) until the
@@ -87,11 +94,19 @@ class PictureCache {
   // The picture rasterised at least `drawnWidth` pixels wide (one of the
   // widths of textureWidthFor), or nullptr when it cannot be rendered.
   const CachedTexture* texture(const std::string& name, float drawnWidth, std::uint64_t frame);
+  // As texture(), without waiting: when no texture serves the draw but the
+  // picture is held at another size, that one stands in (flagged in
+  // `standIn`) while a worker makes the right one. A picture held at no
+  // size at all is queued, and null comes back with `standIn` set: the
+  // draw leaves it out until it is ready.
+  const CachedTexture* textureNow(const std::string& name, float drawnWidth, std::uint64_t frame,
+                                  bool* standIn);
   // The picture rasterised exactly `width` pixels wide, for a plain copy:
   // held, or finished, running or queued on a worker (taken, waited for or
   // rasterised here). Otherwise nullptr; with `warmIfMissing` a worker
   // starts on it, so a later frame finds it.
-  const CachedTexture* exact(const std::string& name, int width, std::uint64_t frame, bool warmIfMissing);
+  const CachedTexture* exact(const std::string& name, int width, std::uint64_t frame, bool warmIfMissing,
+                             bool wait = true);
   // Starts rasterising the picture exactly `width` pixels wide on a worker.
   void warmExact(const std::string& name, int width, std::uint64_t frame);
   // Starts rasterising the picture for a draw `drawnWidth` pixels wide on a
@@ -103,28 +118,46 @@ class PictureCache {
   void collect(std::uint64_t frame, std::size_t byteBudget);
   // Pictures warmed and not yet turned into textures.
   std::size_t warming() const;
+  // Whether a draw `width` pixels wide finds its texture without waiting:
+  // exactly that wide for a plain copy, or one that serves it for a scaled
+  // draw. Pictures that cannot be loaded count as ready (the placeholder).
+  bool ready(const std::string& name, int width, bool exactSize);
+  // Waits until a worker finishes a picture not collected yet, or until
+  // `deadline`; false when none is on its way.
+  bool waitForWorker(std::chrono::steady_clock::time_point deadline);
   // A magenta and white checked square with a question mark.
   SDL_Texture* placeholder();
 
   void endFrame(std::uint64_t frame);
+  // Releases every texture neither drawn nor warmed since `frame`: at a view
+  // change, what the views still on screen want has just been warmed again,
+  // and the rest belongs to views that are gone.
+  void releaseUntouchedSince(std::uint64_t frame);
+  // Destroys every released texture at once (a frame with time to spare).
+  void freeReleased() { released_.clear(); }
   void clear();  // the renderer lost its textures
   std::size_t bytesHeld() const { return held_; }
 
  private:
   struct Source {
     bool ok = false;
-    std::string svg;
+    std::shared_ptr<const std::string> svg;  // shared with the jobs rasterising it
     float aspect = 1;
+    // Seen to be of one colour when first rasterised: at any other size it
+    // is that colour too, and is not rasterised again.
+    bool solid = false;
+    SDL_Color colour{};
   };
   using Key = std::pair<std::string, int>;
   struct Job {
     enum State { Queued, Running, Done } state = Queued;
-    std::string svg;
+    std::shared_ptr<const std::string> svg;
     int width = 0;
     SDL_Surface* surface = nullptr;  // Done: the result, or null on failure
     std::string error;
     bool opaque = false, solid = false;  // what the worker saw of the result
     SDL_Color colour{};
+    bool warmed = false;  // asked for by a view ahead of drawing, not by a draw
   };
   Source& source(const std::string& name);
   void fail(const std::string& name, const std::string& why);
@@ -135,8 +168,12 @@ class PictureCache {
                              std::uint64_t frame, const Job* seen = nullptr);
   // Takes the job for exactly `key` when there is one (waiting for a worker
   // on it, rasterising it here when still queued); false when there is none.
-  bool takeJob(const Key& key, const Source& s, std::uint64_t frame, const CachedTexture** out);
-  void queueJob(const Key& key, const Source& s);
+  bool takeJob(const Key& key, const Source& s, std::uint64_t frame, const CachedTexture** out,
+               bool wait = true);
+  void queueJob(const Key& key, const Source& s, bool warmed);
+  // A picture known to be of one colour, at the size of `key`: a few
+  // pixels of that colour, held under the key.
+  CachedTexture* storeSolid(const Key& key, const Source& s, std::uint64_t frame);
   void workerLoop();
 
   SDL_Renderer* renderer_;
@@ -145,8 +182,12 @@ class PictureCache {
   int maxSize_;
   std::map<std::string, Source> sources_;
   std::map<Key, CachedTexture> textures_;
+  // Released at a view change and destroyed a few megabytes a frame:
+  // freeing a whole view's pictures at once takes milliseconds.
+  std::vector<CachedTexture> released_;
   TexturePtr placeholder_;
   std::size_t held_ = 0;
+  std::uint64_t viewFrame_ = 1;  // the last view change: pictures warmed since are wanted
 
   // Shared with the workers, under mutex_.
   mutable std::mutex mutex_;

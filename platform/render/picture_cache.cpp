@@ -1,5 +1,9 @@
 #include <SDL_image.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -16,8 +20,17 @@ namespace {
 // Rasterised pictures kept between frames. Past it, the least recently
 // drawn sizes are released.
 constexpr std::size_t kPictureBudget = std::size_t(40) << 20;
-// A size not drawn for this many frames (a minute at 60 fps) is released.
-constexpr std::uint64_t kPictureIdleFrames = 3600;
+// A size not drawn for this many frames (three seconds at 60 fps), unless
+// a view on screen warmed it, is released: sizes a tween or a slow
+// animation passes through do not pile up.
+constexpr std::uint64_t kPictureIdleFrames = 180;
+// Finished and not yet taken by the renderer's thread, at most about this
+// many bytes of pictures: the workers pause past it.
+constexpr std::size_t kFinishedBytes = std::size_t(8) << 20;
+// Pictures released at a view change are destroyed this many bytes a frame.
+constexpr std::size_t kReleaseBytesPerFrame = std::size_t(6) << 20;
+// A picture of one colour is held as a square this many pixels wide.
+constexpr int kSolidPixels = 4;
 
 bool isValidName(const std::string& name) {
   if (name.empty() || name.size() > 128) return false;
@@ -33,7 +46,17 @@ void setLinear(SDL_Texture* t) {
 }  // namespace
 
 PictureCache::PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize)
-    : renderer_(renderer), folder_(std::move(folder)), log_(log), maxSize_(maxTextureSize) {}
+    : renderer_(renderer), folder_(std::move(folder)), log_(log), maxSize_(maxTextureSize) {
+#if defined(__GLIBC__)
+  // Pictures' pixels come and go in blocks of megabytes at every view
+  // change, from several threads. glibc would raise its threshold for
+  // mapping blocks of their own after the first one is freed and serve the
+  // next ones from its heaps, where freed pictures stay part of the
+  // process; with a fixed threshold every such block goes back to the
+  // system when freed.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
 
 void PictureCache::fail(const std::string& name, const std::string& why) {
   log_.warnOnce("picture:" + name,
@@ -67,7 +90,7 @@ PictureCache::Source& PictureCache::source(const std::string& name) {
     fail(name, "the SVG has no width, height or viewBox");
     return s;
   }
-  s.svg = text.str();
+  s.svg = std::make_shared<const std::string>(text.str());
   s.aspect = size->x / size->y;
   s.ok = true;
   return s;
@@ -148,6 +171,7 @@ const CachedTexture* PictureCache::texture(const std::string& name, float drawnW
     it->second.lastFrame = frame;
     return &it->second;
   }
+  if (s.solid) return storeSolid({name, width}, s, frame);
 
   // Warmed and not collected yet: take the worker's result, waiting for it
   // when a worker is on it, or rasterise it here when it is still queued.
@@ -175,13 +199,56 @@ const CachedTexture* PictureCache::texture(const std::string& name, float drawnW
     }
   }
   std::string error;
-  SDL_Surface* surface = rasterise(s.svg, width, &error);
+  SDL_Surface* surface = rasterise(*s.svg, width, &error);
   return store({name, width}, surface, error, frame);
+}
+
+const CachedTexture* PictureCache::textureNow(const std::string& name, float drawnWidth,
+                                              std::uint64_t frame, bool* standIn) {
+  *standIn = false;
+  Source& s = source(name);
+  if (!s.ok) return nullptr;
+  const int width = widthFor(s, drawnWidth);
+  if (s.solid || served(name, width) != textures_.end()) return texture(name, drawnWidth, frame);
+  // A worker's result that serves it: taken when finished.
+  std::shared_ptr<Job> done;
+  Key doneKey;
+  bool coming = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto j = jobs_.lower_bound({name, width});
+    if (j != jobs_.end() && j->first.first == name && j->first.second <= width * 2) {
+      coming = true;
+      if (j->second->state == Job::Done) {
+        done = j->second;
+        doneKey = j->first;
+        jobs_.erase(j);
+      }
+    }
+  }
+  if (done) return store(doneKey, std::exchange(done->surface, nullptr), done->error, frame, done.get());
+  // The held size nearest above the draw, else the largest below it.
+  auto best = textures_.end();
+  for (auto it = textures_.lower_bound({name, 0}); it != textures_.end() && it->first.first == name; ++it) {
+    const int w = it->first.second, b = best == textures_.end() ? 0 : best->first.second;
+    if (best == textures_.end() || (b < width && w > b) || (w >= width && w < b)) best = it;
+  }
+  if (best == textures_.end()) {
+    // Held at no size: left out of this frame while a worker makes it.
+    if (!coming) queueJob({name, width}, s, true);
+    *standIn = true;
+    return nullptr;
+  }
+  if (!coming) queueJob({name, width}, s, false);
+  best->second.lastFrame = frame;
+  *standIn = true;
+  return &best->second;
 }
 
 const CachedTexture* PictureCache::store(const Key& key, SDL_Surface* surface,
                                          const std::string& error, std::uint64_t frame,
                                          const Job* seen) {
+  if (seen) wake_.notify_all();  // a worker paused on finished pictures may go on
   const std::string& name = key.first;
   if (!surface) {
     fail(name, "the SVG cannot be rendered: " + error);
@@ -193,12 +260,22 @@ const CachedTexture* PictureCache::store(const Key& key, SDL_Surface* surface,
     entry.opaque = seen->opaque;
     entry.solid = seen->solid;
     entry.colour = seen->colour;
+    if (seen->warmed) entry.warmedFrame = frame;
   } else {
     analyse(surface, entry.opaque, entry.solid, entry.colour);
   }
+  if (entry.solid) {
+    Source& s = sources_[name];
+    s.solid = true;
+    s.colour = entry.colour;
+    SDL_FreeSurface(surface);
+    CachedTexture* t = storeSolid(key, s, frame);
+    if (t && seen && seen->warmed) t->warmedFrame = frame;
+    return t;
+  }
   entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface));
-  entry.width = surface->w;
-  entry.height = surface->h;
+  entry.width = entry.heldWidth = surface->w;
+  entry.height = entry.heldHeight = surface->h;
   SDL_FreeSurface(surface);
   if (!entry.texture) {
     log_.warnOnce("picture-texture:" + name, "picture '" + name + "' at " + std::to_string(key.second) +
@@ -213,12 +290,40 @@ const CachedTexture* PictureCache::store(const Key& key, SDL_Surface* surface,
   return &pos->second;
 }
 
+CachedTexture* PictureCache::storeSolid(const Key& key, const Source& s, std::uint64_t frame) {
+  if (auto it = textures_.find(key); it != textures_.end()) {
+    it->second.lastFrame = frame;
+    return &it->second;
+  }
+  SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, kSolidPixels, kSolidPixels, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!small) return nullptr;
+  SDL_FillRect(small, nullptr, SDL_MapRGBA(small->format, s.colour.r, s.colour.g, s.colour.b, s.colour.a));
+  CachedTexture entry;
+  entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, small));
+  SDL_FreeSurface(small);
+  if (!entry.texture) return nullptr;
+  setLinear(entry.texture.get());
+  entry.solid = true;
+  entry.opaque = s.colour.a == 255;
+  entry.colour = s.colour;
+  entry.width = key.second;
+  entry.height = std::max(1, static_cast<int>(std::lround(key.second / s.aspect)));
+  entry.heldWidth = entry.heldHeight = kSolidPixels;
+  entry.lastFrame = frame;
+  held_ += entry.bytes();
+  return &textures_.insert_or_assign(key, std::move(entry)).first->second;
+}
+
 void PictureCache::warm(const std::string& name, float drawnWidth, std::uint64_t frame) {
   Source& s = source(name);
   if (!s.ok) return;
   const int width = widthFor(s, drawnWidth);
   if (auto it = served(name, width); it != textures_.end()) {
-    it->second.lastFrame = frame;  // wanted again: not released as idle
+    it->second.lastFrame = it->second.warmedFrame = frame;  // wanted again: not released
+    return;
+  }
+  if (s.solid) {
+    if (CachedTexture* t = storeSolid({name, width}, s, frame)) t->warmedFrame = frame;
     return;
   }
 #ifdef __EMSCRIPTEN__
@@ -227,18 +332,25 @@ void PictureCache::warm(const std::string& name, float drawnWidth, std::uint64_t
   {
     std::lock_guard lock(mutex_);
     auto j = jobs_.lower_bound({name, width});
-    if (j != jobs_.end() && j->first.first == name && j->first.second <= width * 2) return;
+    if (j != jobs_.end() && j->first.first == name && j->first.second <= width * 2) {
+      j->second->warmed = true;
+      return;
+    }
   }
-  queueJob({name, width}, s);
+  queueJob({name, width}, s, true);
 }
 
-void PictureCache::queueJob(const Key& key, const Source& s) {
+void PictureCache::queueJob(const Key& key, const Source& s, bool warmed) {
   {
     std::lock_guard lock(mutex_);
-    if (jobs_.count(key)) return;
+    if (auto j = jobs_.find(key); j != jobs_.end()) {
+      j->second->warmed = j->second->warmed || warmed;
+      return;
+    }
     auto job = std::make_shared<Job>();
     job->svg = s.svg;
     job->width = key.second;
+    job->warmed = warmed;
     jobs_[key] = job;
     queue_.push_back(std::move(job));
     if (workers_.empty()) {
@@ -252,12 +364,16 @@ void PictureCache::queueJob(const Key& key, const Source& s) {
 }
 
 bool PictureCache::takeJob(const Key& key, const Source& s, std::uint64_t frame,
-                           const CachedTexture** out) {
+                           const CachedTexture** out, bool wait) {
   std::shared_ptr<Job> job;
   {
     std::unique_lock lock(mutex_);
     auto j = jobs_.find(key);
     if (j == jobs_.end()) return false;
+    if (!wait && j->second->state != Job::Done) {
+      *out = nullptr;
+      return true;
+    }
     job = j->second;
     jobs_.erase(j);
     if (job->state == Job::Queued) {
@@ -272,13 +388,13 @@ bool PictureCache::takeJob(const Key& key, const Source& s, std::uint64_t frame,
     }
   }
   std::string error;
-  SDL_Surface* surface = rasterise(s.svg, key.second, &error);
+  SDL_Surface* surface = rasterise(*s.svg, key.second, &error);
   *out = store(key, surface, error, frame);
   return true;
 }
 
 const CachedTexture* PictureCache::exact(const std::string& name, int width, std::uint64_t frame,
-                                         bool warmIfMissing) {
+                                         bool warmIfMissing, bool wait) {
   Source& s = source(name);
   if (!s.ok || width < 1 || width > maxSize_ || width / s.aspect > maxSize_) return nullptr;
   const Key key{name, width};
@@ -286,9 +402,10 @@ const CachedTexture* PictureCache::exact(const std::string& name, int width, std
     it->second.lastFrame = frame;
     return &it->second;
   }
+  if (s.solid) return storeSolid(key, s, frame);
   const CachedTexture* taken = nullptr;
-  if (takeJob(key, s, frame, &taken)) return taken;
-  if (warmIfMissing) queueJob(key, s);
+  if (takeJob(key, s, frame, &taken, wait)) return taken;
+  if (warmIfMissing) queueJob(key, s, false);
   return nullptr;
 }
 
@@ -296,23 +413,37 @@ void PictureCache::warmExact(const std::string& name, int width, std::uint64_t f
   Source& s = source(name);
   if (!s.ok || width < 1 || width > maxSize_ || width / s.aspect > maxSize_) return;
   if (auto it = textures_.find({name, width}); it != textures_.end()) {
-    it->second.lastFrame = frame;
+    it->second.lastFrame = it->second.warmedFrame = frame;
     return;
   }
-  queueJob({name, width}, s);
+  if (s.solid) {
+    if (CachedTexture* t = storeSolid({name, width}, s, frame)) t->warmedFrame = frame;
+    return;
+  }
+  queueJob({name, width}, s, true);
 }
 
 void PictureCache::workerLoop() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+    // Finished pictures wait for the renderer's thread to take them; past a
+    // few megabytes of them the workers pause, so rasterising a whole view
+    // ahead does not hold it twice over.
+    auto waiting = [&] {
+      std::size_t bytes = 0;
+      for (const auto& [key, job] : jobs_)
+        if (job->state == Job::Done && job->surface)
+          bytes += static_cast<std::size_t>(job->surface->pitch) * job->surface->h;
+      return bytes;
+    };
+    wake_.wait(lock, [&] { return stop_ || (!queue_.empty() && waiting() < kFinishedBytes); });
     if (stop_) return;
     std::shared_ptr<Job> job = std::move(queue_.front());
     queue_.pop_front();
     job->state = Job::Running;
     lock.unlock();
     std::string error;
-    SDL_Surface* surface = rasterise(job->svg, job->width, &error);
+    SDL_Surface* surface = rasterise(*job->svg, job->width, &error);
     bool opaque = false, solid = false;
     SDL_Color colour{};
     analyse(surface, opaque, solid, colour);
@@ -343,7 +474,26 @@ void PictureCache::collect(std::uint64_t frame, std::size_t byteBudget) {
       it = jobs_.erase(it);
     }
   }
+  if (!ready.empty()) wake_.notify_all();
   for (auto& [key, job] : ready) store(key, std::exchange(job->surface, nullptr), job->error, frame, job.get());
+}
+
+bool PictureCache::ready(const std::string& name, int width, bool exactSize) {
+  const Source& s = source(name);
+  if (!s.ok || s.solid) return true;
+  if (exactSize) return textures_.count({name, width}) > 0;
+  return served(name, widthFor(s, static_cast<float>(width))) != textures_.end();
+}
+
+bool PictureCache::waitForWorker(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  auto anyDone = [&] {
+    for (const auto& [key, job] : jobs_)
+      if (job->state == Job::Done) return true;
+    return false;
+  };
+  if (jobs_.empty()) return false;
+  return done_.wait_until(lock, deadline, anyDone);
 }
 
 std::size_t PictureCache::warming() const {
@@ -380,11 +530,36 @@ SDL_Texture* PictureCache::placeholder() {
 }
 
 void PictureCache::endFrame(std::uint64_t frame) {
-  held_ = trimCache(textures_, held_, kPictureBudget, frame, kPictureIdleFrames);
+  for (std::size_t freed = 0; !released_.empty() && freed < kReleaseBytesPerFrame; released_.pop_back())
+    freed += released_.back().bytes();
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    const CachedTexture& t = it->second;
+    if (t.warmedFrame < viewFrame_ && frame - t.lastFrame > kPictureIdleFrames) {
+      held_ -= t.bytes();
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  held_ = trimCache(textures_, held_, kPictureBudget, frame, kPictureIdleFrames * 1000);
+}
+
+void PictureCache::releaseUntouchedSince(std::uint64_t frame) {
+  viewFrame_ = frame;
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.lastFrame < frame) {
+      held_ -= it->second.bytes();
+      released_.push_back(std::move(it->second));
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void PictureCache::clear() {
   textures_.clear();
+  released_.clear();
   placeholder_.reset();
   held_ = 0;
 }

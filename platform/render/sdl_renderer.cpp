@@ -27,6 +27,8 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -59,7 +61,61 @@ constexpr float kPressedScale = 0.94f;
 constexpr int kMaxTextPixels = 400;
 // Warmed pictures turned into textures per frame (about two full-screen
 // pictures); a picture a draw needs now is never held back by it.
-constexpr std::size_t kUploadBytesPerFrame = std::size_t(16) << 20;
+constexpr std::size_t kUploadBytesPerFrame = std::size_t(8) << 20;
+// A new view is shown once the pictures it draws at once are rasterised;
+// until then, for at most this many frames, the frame before stays up.
+constexpr std::uint64_t kMaxHeldFrames = 30;
+// The still scenery is composed into a layer once it spans this many
+// objects: fewer are as cheap to draw as the layer is to copy.
+constexpr std::size_t kMinLayerObjects = 3;
+// ... and has stayed the same for this many frames.
+constexpr std::size_t kLayerAfterStillFrames = 10;
+constexpr std::uint64_t kHashSeed = 0xcbf29ce484222325ull;
+
+std::uint64_t hashBytes(std::uint64_t h, const void* data, std::size_t n) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  return h;
+}
+
+template <class T>
+std::uint64_t hashValue(std::uint64_t h, const T& v) {
+  return hashBytes(h, &v, sizeof v);
+}
+
+// Everything about an object that its drawing depends on: where it stands,
+// its rectangle, and its enabled pictures and texts.
+std::uint64_t hashObject(std::uint64_t h, const Object& o) {
+  h = hashValue(h, o.id());
+  const Affine m = o.worldMatrix();
+  h = hashValue(h, m);
+  h = hashValue(h, o.size());
+  h = hashValue(h, o.hasRect());
+  for (const auto& c : o.components()) {
+    if (!c->enabled()) continue;
+    if (const auto* img = dynamic_cast<const Image*>(c.get())) {
+      h = hashBytes(h, img->sprite.name.data(), img->sprite.name.size());
+      h = hashValue(h, img->color);
+      h = hashValue(h, img->fillAmount);
+      h = hashValue(h, img->fillMethod);
+      h = hashValue(h, img->keepAspect);
+    } else if (const auto* txt = dynamic_cast<const Text*>(c.get())) {
+      h = hashBytes(h, txt->text.data(), txt->text.size());
+      h = hashValue(h, txt->fontSize);
+      h = hashValue(h, txt->color);
+      h = hashValue(h, txt->align);
+      h = hashValue(h, txt->bold);
+      h = hashValue(h, txt->outline);
+    }
+    h = hashValue(h, 0x5eu);  // between components: their order counts
+  }
+  return h;
+}
+
+// Headless frames follow each other with no idle time between them, where
+// a window's frames leave the workers the rest of each 1/60 s: a held
+// headless frame waits this long at most for them.
+constexpr std::chrono::microseconds kHeldHeadlessWait{5000};
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
@@ -138,8 +194,43 @@ class SdlRenderer final : public Renderer {
   Vec2 windowToPixels(float x, float y) const;
 
   void warmNewViews(World& world, const Affine& toScreen, float scale);
+  bool holdForNewView();
+  void presentHeld();
+  // The layer of still scenery at the drawable size; null when the
+  // renderer cannot draw into a texture.
+  SDL_Texture* layerTexture() {
+    if (layer_ && layerW_ == outW_ && layerH_ == outH_) return layer_.get();
+    layer_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, outW_, outH_));
+    layerW_ = outW_;
+    layerH_ = outH_;
+    layerCount_ = 0;
+    return layer_.get();
+  }
+  // A frame read back shows the world as it is: a held frame is drawn now,
+  // waiting for its pictures.
+  void drawHeldFrame() {
+    if (!held_ && !provisional_) return;
+    needed_.clear();
+    completeFrame_ = true;
+    render(*world_);
+    completeFrame_ = false;
+  }
+  // The picture for a scaled draw. Drawing the screen never waits for a
+  // worker on a picture it holds at another size: that one stands in for a
+  // few frames (the frame is provisional) unless the frame must be complete.
+  // `coming`: null because a worker is on it.
+  const CachedTexture* pictureFor(const std::string& name, float drawnWidth, bool* coming) {
+    if (completeFrame_) return pictures_->texture(name, drawnWidth, frame_);
+    bool standIn = false;
+    const CachedTexture* t = pictures_->textureNow(name, drawnWidth, frame_, &standIn);
+    provisional_ = provisional_ || standIn;
+    *coming = standIn && !t;
+    return t;
+  }
   void drawImage(Object& o, const Image& img, const Look& look, const Affine& toScreen);
   void drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen);
+  const CachedTexture* textFor(Object& o, const Text& text, const Affine& screen, float* k = nullptr,
+                               Affine* matrix = nullptr);
   void addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan, const Affine& m,
                 SDL_Color colour);
   void flush();
@@ -164,6 +255,32 @@ class SdlRenderer final : public Renderer {
   std::optional<bool> screenAwake_;  // what SDL was last told
   std::optional<SDL_FingerID> finger_;
   std::vector<ObjectId> knownRoots_;  // top-level objects whose pictures were warmed
+  World* world_;
+  // The pictures a new view draws on its first frame (name, width, exact
+  // size), while they are on their way, and since when.
+  struct Needed {
+    std::string name;
+    int width;
+    bool exact;
+  };
+  std::vector<Needed> needed_;
+  std::vector<ObjectId> textsToWarm_;  // shown at once by the new view
+  // The still scenery: the first layerCount_ drawn objects, composed into
+  // layer_ when the running hash of what they draw was layerHash_.
+  render_detail::TexturePtr layer_;
+  int layerW_ = 0, layerH_ = 0;
+  std::size_t layerCount_ = 0;
+  std::uint64_t layerHash_ = 0;
+  // How many leading drawn objects were still, in each of the last frames.
+  std::array<std::size_t, kLayerAfterStillFrames> recentStill_{};
+  std::vector<Object*> order_;
+  std::vector<std::uint64_t> hashes_, previousHashes_;
+  std::uint64_t holdSince_ = 0;
+  bool held_ = false;  // the last render() kept the frame before
+  std::chrono::steady_clock::time_point frameStart_;
+  Affine toScreen_;  // world to drawable pixels, this frame
+  bool provisional_ = false;   // the last frame drew a picture at a stand-in size
+  bool completeFrame_ = false; // this frame waits for every picture at its size
   // The size in pixels each straight picture was drawn at last, and when:
   // one drawn at the same size two frames running gets its exact texture.
   struct DrawnSize {
@@ -180,7 +297,7 @@ class SdlRenderer final : public Renderer {
 };
 
 SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
-    : log_(world.log()), headless_(options.headless) {
+    : log_(world.log()), headless_(options.headless), world_(&world) {
   session_ = std::make_unique<SdlSession>(options.headless);
   // Touches come as finger events only; the mouse is not turned into touches.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -235,6 +352,7 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
 
 SdlRenderer::~SdlRenderer() {
   // Textures go before their renderer, the renderer before its window.
+  layer_.reset();
   texts_.reset();
   pictures_.reset();
   frameTexture_.reset();
@@ -329,6 +447,8 @@ void SdlRenderer::handle(World& world, const SDL_Event& e) {
       pictures_->clear();
       texts_->clear();
       frameTexture_.reset();
+      layer_.reset();
+      layerCount_ = 0;
       updateViewport(world);
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -485,38 +605,126 @@ SDL_Rect snappedBox(const Affine& m, float w, float h) {
 // background while the view runs, so their first draw finds them ready.
 // Each is warmed at the size it is drawn at now, or at its rectangle's size
 // on the canvas when that is larger (a popup that grows from nothing).
+//
+// When a view goes, every view still there is warmed again (most of it is
+// held already, so this only marks it wanted) and the textures no view
+// wants any more are released: the cache holds what the views on screen
+// and the one coming in need, not everything seen since the start.
 void SdlRenderer::warmNewViews(World& world, const Affine& toScreen, float scale) {
   std::vector<ObjectId> roots;
-  for (Object* r : world.roots()) roots.push_back(r->id());
-  std::vector<Object*> fresh;
-  for (Object* r : world.roots())
-    if (std::find(knownRoots_.begin(), knownRoots_.end(), r->id()) == knownRoots_.end() &&
-        !r->isDestroyPending())
-      fresh.push_back(r);
+  std::vector<Object*> live, fresh;
+  for (Object* r : world.roots()) {
+    roots.push_back(r->id());
+    if (r->isDestroyPending()) continue;
+    live.push_back(r);
+    if (std::find(knownRoots_.begin(), knownRoots_.end(), r->id()) == knownRoots_.end()) fresh.push_back(r);
+  }
+  bool gone = false;
+  for (ObjectId id : knownRoots_) gone = gone || std::find(roots.begin(), roots.end(), id) == roots.end();
   knownRoots_ = std::move(roots);
   std::vector<Object*> stack;
-  for (Object* root : fresh) {
+  // Pictures drawn at once are queued first, so the workers start on them.
+  std::vector<Object*> later;
+  auto warmOne = [&](Object* o, bool shown) {
+    const Image* img = o->getComponent<Image>();
+    if (!img || img->sprite.empty()) return;
+    const std::string& name = img->sprite.name;
+    const float aspect = pictures_->aspect(name);
+    if (aspect <= 0) return;
+    const Vec2 rect = pictureRect(*o, *img, aspect);
+    if (rect.x <= 0 || rect.y <= 0) return;
+    const Affine m = toScreen * o->worldMatrix();
+    const float now = drawnWidth(m, rect, aspect);
+    const float full = std::max(rect.x, rect.y * aspect) * scale;
+    // Standing straight, it is drawn as a copy at exactly its size.
+    const bool straight = isStraight(m);
+    const int exactWidth = straight ? snappedBox(m, rect.x, rect.y).w : 0;
+    if (straight) pictures_->warmExact(name, exactWidth, frame_);
+    if (!straight || full > now * 1.01f) pictures_->warm(name, std::max(now, full), frame_);
+    // The size it stands at once a tween has brought it in at full scale:
+    // its own scale (and that of parents that come in from nothing) at 1.
+    Affine settled = Affine::translate(o->localPosition().xy()) * Affine::rotateDeg(o->localEuler().z);
+    for (const Object* p = o->parent(); p; p = p->parent()) {
+      Vec3 ps = p->localScale();
+      if (std::fabs(ps.x) < 0.05f || std::fabs(ps.y) < 0.05f) ps = {1, 1, 1};
+      settled = Affine::translate(p->localPosition().xy()) * Affine::rotateDeg(p->localEuler().z) *
+                Affine::scale({ps.x, ps.y}) * settled;
+    }
+    settled = toScreen * settled;
+    if (isStraight(settled)) {
+      const int w = snappedBox(settled, rect.x, rect.y).w;
+      if (w != exactWidth) pictures_->warmExact(name, w, frame_);
+    }
+    if (shown && img->enabled() && img->color.a > 0 && img->fillAmount > 0 && now >= 1)
+      needed_.push_back({name, straight ? exactWidth : static_cast<int>(std::ceil(now)), straight});
+  };
+  const bool wasHolding = !needed_.empty();
+  for (Object* root : gone ? live : fresh) {
+    const bool isFresh = std::find(fresh.begin(), fresh.end(), root) != fresh.end();
     stack.assign(1, root);
     while (!stack.empty()) {
       Object* o = stack.back();
       stack.pop_back();
       for (std::size_t i = 0; i < o->childCount(); ++i) stack.push_back(o->child(i));
-      const Image* img = o->getComponent<Image>();
-      if (!img || img->sprite.empty()) continue;
-      const std::string& name = img->sprite.name;
-      const float aspect = pictures_->aspect(name);
-      if (aspect <= 0) continue;
-      const Vec2 rect = pictureRect(*o, *img, aspect);
-      if (rect.x <= 0 || rect.y <= 0) continue;
-      const Affine m = toScreen * o->worldMatrix();
-      const float now = drawnWidth(m, rect, aspect);
-      const float full = std::max(rect.x, rect.y * aspect) * scale;
-      // Standing straight, it is drawn as a copy at exactly its size.
-      const bool straight = isStraight(m);
-      if (straight) pictures_->warmExact(name, snappedBox(m, rect.x, rect.y).w, frame_);
-      if (!straight || full > now * 1.01f) pictures_->warm(name, std::max(now, full), frame_);
+      if (isFresh && o->activeInTree()) {
+        warmOne(o, true);
+        if (o->getComponent<Text>()) textsToWarm_.push_back(o->id());
+      } else {
+        later.push_back(o);
+      }
     }
   }
+  for (Object* o : later) warmOne(o, false);
+  if (!wasHolding && !needed_.empty()) holdSince_ = frame_;
+  if (gone) pictures_->releaseUntouchedSince(frame_);
+}
+
+// While a new view's first pictures are still being rasterised, the frame
+// before stays on screen (for kMaxHeldFrames at most): the view appears a
+// few frames later, whole, instead of stalling one frame on all of them.
+bool SdlRenderer::holdForNewView() {
+  if (needed_.empty()) return false;
+  // The views that went leave their pictures: freed now, while the frame
+  // waits anyway, before the new view's arrive.
+  pictures_->freeReleased();
+  auto pending = [&] {
+    std::erase_if(needed_, [&](const Needed& n) { return pictures_->ready(n.name, n.width, n.exact); });
+    return !needed_.empty();
+  };
+  // Texts the view shows at once are rendered meanwhile, as far as the
+  // frame's time allows.
+  const auto deadline = frameStart_ + kHeldHeadlessWait;
+  while (!textsToWarm_.empty() && std::chrono::steady_clock::now() < deadline) {
+    if (Object* o = world_->findObjectById(textsToWarm_.back()); o && !o->isDestroyPending())
+      if (const Text* text = o->getComponent<Text>()) textFor(*o, *text, Affine{});
+    textsToWarm_.pop_back();
+  }
+  if (headless_) {
+    while (pending() && pictures_->waitForWorker(deadline) && std::chrono::steady_clock::now() < deadline)
+      pictures_->collect(frame_, kUploadBytesPerFrame);
+  }
+  if (pending() && frame_ - holdSince_ < kMaxHeldFrames) return true;
+  needed_.clear();
+  textsToWarm_.clear();
+  return false;
+}
+
+void SdlRenderer::presentHeld() {
+  SDL_Renderer* r = renderer_.get();
+  if (target()) {
+    SDL_SetRenderTarget(r, nullptr);
+    if (drawn_) {
+      SDL_RenderCopy(r, target(), nullptr, nullptr);
+    } else {
+      SDL_SetRenderDrawColor(r, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
+      SDL_RenderClear(r);
+    }
+  }
+  // Headless, the target keeps the frame before as it is.
+  if (target() || !headless_) SDL_RenderPresent(r);
+  held_ = true;
+  pictures_->endFrame(frame_);
+  texts_->endFrame(frame_);
 }
 
 void SdlRenderer::drawImage(Object& o, const Image& img, const Look& look, const Affine& toScreen) {
@@ -543,9 +751,13 @@ void SdlRenderer::drawImage(Object& o, const Image& img, const Look& look, const
   if (drawStraight(o, img, m, w, h, colour)) return;
   SDL_Texture* tex = nullptr;
   if (!img.sprite.empty()) {
-    if (known)
-      if (const CachedTexture* t = pictures_->texture(img.sprite.name, drawnWidth(m, {w, h}, aspect), frame_))
+    if (known) {
+      bool coming = false;
+      if (const CachedTexture* t = pictureFor(img.sprite.name, drawnWidth(m, {w, h}, aspect), &coming))
         tex = t->texture.get();
+      else if (coming)
+        return;  // on its way: drawn from the frame it is ready
+    }
     if (!tex) tex = pictures_->placeholder();
   }
   fillShape(shape_, w / 2, h / 2, img.fillAmount, img.fillMethod);
@@ -607,8 +819,11 @@ bool SdlRenderer::drawStraight(Object& o, const Image& img, const Affine& m, flo
   DrawnSize& seen = drawnSizes_[o.id()];
   const bool steady = seen.width == box.w && seen.height == box.h && seen.frame + 1 >= frame_;
   seen = {box.w, box.h, frame_};
-  const CachedTexture* t = pictures_->exact(img.sprite.name, box.w, frame_, steady);
-  if (!t) return false;
+  const CachedTexture* t = pictures_->exact(img.sprite.name, box.w, frame_, steady, completeFrame_);
+  if (!t) {
+    provisional_ = true;  // drawn scaled until its own size is ready
+    return false;
+  }
   if (t->solid) {
     const SDL_Color c{static_cast<Uint8>(t->colour.r * colour.r / 255),
                       static_cast<Uint8>(t->colour.g * colour.g / 255),
@@ -636,20 +851,34 @@ bool SdlRenderer::drawStraight(Object& o, const Image& img, const Affine& m, flo
   return true;
 }
 
-void SdlRenderer::drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen) {
+// The text rendered at the pixel size it is drawn at through `screen` (the
+// pressed look) and the world-to-screen mapping; `k` is set to the object
+// units per texture pixel. Null when it draws nothing.
+const CachedTexture* SdlRenderer::textFor(Object& o, const Text& text, const Affine& screen, float* k,
+                                          Affine* matrix) {
   const float alpha = clamp01(text.color.a);
-  if (alpha <= 0 || text.text.empty() || text.fontSize <= 0 || !texts_->hasFont()) return;
-  const Affine m = look.screen * toScreen * o.worldMatrix();
+  if (alpha <= 0 || text.text.empty() || text.fontSize <= 0 || !texts_->hasFont()) return nullptr;
+  const Affine m = screen * toScreen_ * o.worldMatrix();
+  if (matrix) *matrix = m;
   const float pixelsPerUnit = std::sqrt(std::fabs(m.det()));
-  if (pixelsPerUnit < 1e-4f) return;
+  if (pixelsPerUnit < 1e-4f) return nullptr;
   const int px = std::min(kMaxTextPixels, static_cast<int>(std::lround(text.fontSize * pixelsPerUnit)));
-  if (px < 1) return;
+  if (px < 1) return nullptr;
   // Object units per texture pixel.
-  const float k = text.fontSize / px;
+  const float units = text.fontSize / px;
+  if (k) *k = units;
   const float w = std::fabs(o.size().x);
-  const int wrap = o.hasRect() && w > 0 ? std::max(1, static_cast<int>(w / k)) : 0;
-  const CachedTexture* t = texts_->texture(text, px, wrap, frame_);
+  const int wrap = o.hasRect() && w > 0 ? std::max(1, static_cast<int>(w / units)) : 0;
+  return texts_->texture(text, px, wrap, frame_);
+}
+
+void SdlRenderer::drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen) {
+  float k = 1;
+  Affine m;
+  const CachedTexture* t = textFor(o, text, look.screen, &k, &m);
   if (!t) return;
+  const float alpha = clamp01(text.color.a);
+  const float w = std::fabs(o.size().x);
 
   const float tw = t->width * k, th = t->height * k, margin = t->margin * k;
   float left = -tw / 2;
@@ -683,57 +912,65 @@ void SdlRenderer::drawText(Object& o, const Text& text, const Look& look, const 
 
 void SdlRenderer::render(World& world) {
   ++frame_;
+  frameStart_ = std::chrono::steady_clock::now();
   SDL_Renderer* r = renderer_.get();
   // The drawable size is asked for every frame too: a window manager may
   // resize without an event that reaches us (leaving fullscreen, docking).
   if (!headless_) updateViewport(world);
   Camera& camera = world.system<Input>().camera();
   if (camera.windowWidth() != outW_ || camera.windowHeight() != outH_) camera.setViewport(outW_, outH_);
-  if (target()) SDL_SetRenderTarget(r, target());
-
-  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(r, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
-  SDL_RenderClear(r);
   const float s = camera.scale();
   const Vec2 off = camera.offset();
-  SDL_Rect canvas{static_cast<int>(std::lround(off.x)), static_cast<int>(std::lround(off.y)),
-                  static_cast<int>(std::lround(kReferenceWidth * s)),
-                  static_cast<int>(std::lround(kReferenceHeight * s))};
-  SDL_SetRenderDrawColor(r, kCanvasColour.r, kCanvasColour.g, kCanvasColour.b, kCanvasColour.a);
-  SDL_RenderFillRect(r, &canvas);
-  SDL_RenderSetClipRect(r, &canvas);
-  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-  const SDL_Rect whole{0, 0, outW_, outH_};
-
   // World (reference pixels, origin at the centre, y up) to drawable pixels.
   const Affine toScreen{s, 0, off.x + kReferenceWidth * 0.5f * s,
                         0, -s, off.y + kReferenceHeight * 0.5f * s};
+  toScreen_ = toScreen;
+  warmNewViews(world, toScreen, s);
+  pictures_->collect(frame_, kUploadBytesPerFrame);
+  if (holdForNewView()) {
+    presentHeld();
+    return;
+  }
+  held_ = false;
+  provisional_ = false;
+  SDL_Rect canvas{static_cast<int>(std::lround(off.x)), static_cast<int>(std::lround(off.y)),
+                  static_cast<int>(std::lround(kReferenceWidth * s)),
+                  static_cast<int>(std::lround(kReferenceHeight * s))};
+  const SDL_Rect whole{0, 0, outW_, outH_};
+  // The bars and the empty canvas, clipped to it.
+  auto clearCanvas = [&] {
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
+    SDL_RenderClear(r);
+    SDL_SetRenderDrawColor(r, kCanvasColour.r, kCanvasColour.g, kCanvasColour.b, kCanvasColour.a);
+    SDL_RenderFillRect(r, &canvas);
+    SDL_RenderSetClipRect(r, &canvas);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+  };
   struct Pressed {
     Object* object;
     Affine screen;
   };
   std::vector<Pressed> pressed;
-  warmNewViews(world, toScreen, s);
-  pictures_->collect(frame_, kUploadBytesPerFrame);
   // Windows that clip their descendants, with their boxes in drawable pixels.
   struct Clip {
     Object* object;
     SDL_Rect box;
   };
   std::vector<Clip> clips;
-  std::vector<Object*> bleedingTrees;  // Bleed with children: their descendants bleed too
   SDL_Rect clipNow = canvas;
   batchTexture_ = nullptr;
-  forEachDrawn(world, [&](Object& o) {
-    if (o.isDestroyPending()) return;
-    bool bleeds = false;
-    if (const Bleed* b = o.getComponent<Bleed>(); b && b->enabled()) {
-      bleeds = true;
-      if (b->children) bleedingTrees.push_back(&o);
-    }
-    for (std::size_t i = 0; !bleeds && i < bleedingTrees.size(); ++i)
-      bleeds = o.isDescendantOf(bleedingTrees[i]);
-    SDL_Rect clip = bleeds ? whole : canvas;
+  // Bleeding objects (scenery, dims) are drawn over the whole window, the
+  // rest only on the canvas: an object bleeds when it has an enabled Bleed,
+  // or lies under one that lets its children bleed too.
+  auto bleeds = [](const Object& o) {
+    if (const Bleed* b = o.getComponent<Bleed>(); b && b->enabled()) return true;
+    for (const Object* a = o.parent(); a; a = a->parent())
+      if (const Bleed* b = a->getComponent<Bleed>(); b && b->enabled() && b->children) return true;
+    return false;
+  };
+  auto drawOne = [&](Object& o) {
+    SDL_Rect clip = bleeds(o) ? whole : canvas;
     for (const Clip& c : clips)
       if (o.isDescendantOf(c.object) && !SDL_IntersectRect(&clip, &c.box, &clip)) return;  // nothing shows
     if (!SDL_RectEquals(&clip, &clipNow)) {
@@ -771,7 +1008,78 @@ void SdlRenderer::render(World& world) {
       if (const auto* img = dynamic_cast<const Image*>(c.get())) drawImage(o, *img, look, toScreen);
       else if (const auto* txt = dynamic_cast<const Text*>(c.get())) drawText(o, *txt, look, toScreen);
     }
+  };
+
+  // The drawn objects in draw order, and a running hash of what each one
+  // and those before it draw; the leading objects that draw as in the
+  // frame before (and are not clipped or pressed) are the still scenery.
+  order_.clear();
+  hashes_.clear();
+  std::uint64_t h = hashBytes(kHashSeed, &toScreen, sizeof toScreen);
+  std::size_t layerable = 0;
+  bool open = true;
+  forEachDrawn(world, [&](Object& o) {
+    if (o.isDestroyPending()) return;
+    order_.push_back(&o);
+    h = hashObject(h, o);
+    hashes_.push_back(h);
+    if (!open) return;
+    const ClipChildren* cc = o.getComponent<ClipChildren>();
+    const Button* b = o.getComponent<Button>();
+    if ((cc && cc->enabled()) || (b && b->pressed())) open = false;
+    else layerable = order_.size();
   });
+  std::size_t still = 0;
+  while (still < layerable && still < previousHashes_.size() && hashes_[still] == previousHashes_[still]) ++still;
+  // Composed only from what held still through the last frames (the
+  // fewest still objects among them), not at every pause of something
+  // that moves now and then.
+  recentStill_[frame_ % kLayerAfterStillFrames] = still;
+  std::size_t settled = still;
+  for (std::size_t n : recentStill_) settled = std::min(settled, n);
+  bool useLayer = layerCount_ > 0 && layerCount_ <= layerable && hashes_[layerCount_ - 1] == layerHash_;
+  // A layer that covers much less than holds still now is composed again.
+  if (useLayer && settled >= layerCount_ + 4 * kMinLayerObjects) useLayer = false;
+  if (!useLayer) layerCount_ = 0;
+  if (!useLayer && settled >= kMinLayerObjects && layerTexture()) {
+    still = settled;
+    // Composed once: the still scenery into the layer, kept when every
+    // picture in it was drawn at its own size.
+    SDL_SetRenderTarget(r, layer_.get());
+    clearCanvas();
+    SDL_Rect clipAll = canvas;
+    clips.clear();
+    pressed.clear();
+    clipNow = clipAll;
+    batchTexture_ = nullptr;
+    provisional_ = false;
+    for (std::size_t i = 0; i < still; ++i) drawOne(*order_[i]);
+    flush();
+    if (!provisional_) {
+      layerCount_ = still;
+      layerHash_ = hashes_[still - 1];
+      useLayer = true;
+    }
+    provisional_ = false;
+  }
+  SDL_SetRenderTarget(r, target());
+  std::size_t first = 0;
+  if (useLayer) {
+    SDL_RenderSetClipRect(r, nullptr);
+    SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(r, layer_.get(), nullptr, nullptr);
+    SDL_RenderSetClipRect(r, &canvas);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    first = layerCount_;
+  } else {
+    clearCanvas();
+  }
+  clips.clear();
+  pressed.clear();
+  clipNow = canvas;
+  batchTexture_ = nullptr;
+  for (std::size_t i = first; i < order_.size(); ++i) drawOne(*order_[i]);
+  previousHashes_.swap(hashes_);
   flush();
   SDL_RenderSetClipRect(r, nullptr);
 
@@ -791,6 +1099,7 @@ bool SdlRenderer::screenshot(const std::string& pngPath, std::string* error) {
     if (error) *error = std::move(message);
     return false;
   };
+  drawHeldFrame();
   if (!drawn_) return failWith("no frame has been drawn yet");
   std::unique_ptr<SDL_Surface, SurfaceDeleter> shot(
       SDL_CreateRGBSurfaceWithFormat(0, outW_, outH_, 32, SDL_PIXELFORMAT_ARGB8888));
@@ -826,6 +1135,7 @@ bool SdlRenderer::readFrame(Picture& out, std::string* error) {
     if (error) *error = std::move(message);
     return false;
   };
+  drawHeldFrame();
   if (!drawn_) return failWith("no frame has been drawn yet");
   out.width = outW_;
   out.height = outH_;

@@ -8,7 +8,7 @@
 namespace rt::render_detail {
 
 namespace {
-constexpr std::size_t kTextBudget = std::size_t(16) << 20;
+constexpr std::size_t kTextBudget = std::size_t(8) << 20;
 // Texts are cheap to render again: one not drawn for 10 s is released.
 constexpr std::uint64_t kTextIdleFrames = 600;
 // Open font sizes kept; a scale tween on a text opens one per frame.
@@ -160,8 +160,8 @@ const CachedTexture* TextCache::texture(const Text& text, int pixelSize, int wra
   }
   CachedTexture entry;
   entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface));
-  entry.width = surface->w;
-  entry.height = surface->h;
+  entry.width = entry.heldWidth = surface->w;
+  entry.height = entry.heldHeight = surface->h;
   entry.margin = margin;
   entry.lastFrame = frame;
   SDL_FreeSurface(surface);

@@ -81,6 +81,8 @@ class RenderTest : public ::testing::Test {
     // Twice as wide as tall.
     picture("wide", R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><rect width="200" height="100" fill="#0000ff"/></svg>)");
     picture("sizeless", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="10" height="10"/></svg>)");
+    // Not of one colour: red above, blue below.
+    picture("halves", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><rect width="100" height="50" fill="#ff0000"/><rect y="50" width="100" height="50" fill="#0000ff"/></svg>)");
   }
   void TearDown() override {
     renderer_.reset();
@@ -530,9 +532,9 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
   std::size_t held = 0;
   {
     rt::render_detail::PictureCache cache(sdl.get(), (dir_ / "pictures").string(), log, 4096);
-    cache.warm("red", 300, 1);
-    cache.warm("red", 290, 1);   // served by the same size: not queued again
-    cache.warm("wide", 1000, 1);
+    cache.warm("halves", 300, 1);
+    cache.warm("halves", 290, 1);   // served by the same size: not queued again
+    cache.warm("red", 1000, 1);
     cache.warm("no-such-picture", 100, 1);
     EXPECT_LE(cache.warming(), 2u);
     for (int i = 0; i < 5000 && cache.warming() > 0; ++i) {
@@ -540,28 +542,107 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(cache.warming(), 0u);
+    // A picture of one colour keeps only a few pixels, whatever its size.
     held = cache.bytesHeld();
-    EXPECT_EQ(held, std::size_t(384 * 384 * 4 + 1024 * 512 * 4));
-    const auto* red = cache.texture("red", 300, 2);
-    ASSERT_NE(red, nullptr);
-    EXPECT_EQ(red->width, 384);
+    EXPECT_GE(held, std::size_t(384 * 384 * 4));
+    EXPECT_LT(held, std::size_t(384 * 384 * 4 + 1024));
+    const auto* halves = cache.texture("halves", 300, 2);
+    ASSERT_NE(halves, nullptr);
+    EXPECT_EQ(halves->width, 384);
+    EXPECT_FALSE(halves->solid);
     EXPECT_EQ(cache.bytesHeld(), held) << "the warmed texture serves the draw";
+
+    // Known to be of one colour, it is not rasterised again at a new size.
+    const auto* red = cache.exact("red", 1500, 2, false);
+    ASSERT_NE(red, nullptr);
+    EXPECT_TRUE(red->solid);
+    EXPECT_EQ(red->width, 1500);
+    EXPECT_EQ(red->colour.r, 255);
+    EXPECT_EQ(red->colour.b, 0);
+    EXPECT_EQ(cache.warming(), 0u);
+    EXPECT_LT(cache.bytesHeld(), held + 1024);
 
     // Drawn at once after warming: the draw takes the worker's result (or
     // rasterises it itself) and nothing is left over for later.
-    cache.warm("white", 1500, 3);
-    const auto* white = cache.texture("white", 1500, 3);
-    ASSERT_NE(white, nullptr);
-    EXPECT_EQ(white->width, 1536);
+    cache.warm("halves", 1500, 3);
+    const auto* big = cache.texture("halves", 1500, 3);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->width, 1536);
     EXPECT_EQ(cache.warming(), 0u);
-    EXPECT_EQ(cache.bytesHeld(), held + std::size_t(1536 * 1536 * 4));
+    held = cache.bytesHeld();
+    EXPECT_GE(held, std::size_t(384 * 384 * 4 + 1536 * 1536 * 4));
+
+    // A view change keeps what was wanted since it and releases the rest.
+    cache.warm("halves", 1500, 4);
+    cache.releaseUntouchedSince(4);
+    EXPECT_EQ(cache.bytesHeld(), std::size_t(1536 * 1536 * 4));
+    EXPECT_NE(cache.texture("halves", 1500, 4), nullptr);
 
     // Still warming when the cache goes: the workers stop and free their work.
-    for (int w = 100; w < 4000; w += 500) cache.warm("wide", static_cast<float>(w), 4);
+    for (int w = 100; w < 4000; w += 500) cache.warm("halves", static_cast<float>(w), 5);
   }
   int warnings = 0;
   for (const auto& l : log.lines()) warnings += l.text.find("'no-such-picture'") != std::string::npos;
   EXPECT_EQ(warnings, 1);
+}
+
+// A new view may be held back for a few frames while its pictures are
+// rasterised, and a picture held at no size is left out until it is ready:
+// a frame read back shows the world as it is all the same.
+TEST_F(RenderTest, FramesReadBackShowNewViewsAndPicturesWhole) {
+  // Slow to rasterise: thousands of shapes, so the workers are still on it.
+  auto slow = [](const char* fill) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)";
+    svg += std::string(R"(<rect width="200" height="100" fill=")") + fill + R"("/>)";
+    for (int i = 0; i < 6000; ++i)
+      svg += R"(<circle cx=")" + std::to_string(i % 200) + R"(" cy=")" + std::to_string((i * 7) % 100) +
+             R"(" r="0.4" fill=")" + fill + R"("/>)";
+    return svg + "</svg>";
+  };
+  picture("slow-blue", slow("#0000ff"));
+  picture("slow-green", slow("#00ff00"));
+  open();
+  rt::Object& first = image("First", {0, 0}, {1920, 1080}, "red");
+  EXPECT_TRUE(near(at(draw(), {0, 0}), kRed));
+  // A view goes and another comes.
+  world_.destroy(first);
+  rt::Object& second = image("Second", {0, 0}, {1920, 1080}, "slow-blue");
+  EXPECT_TRUE(near(at(draw(), {0, 0}), kBlue));
+  // A picture on screen changes to one not rasterised yet.
+  second.getComponent<rt::Image>()->sprite.name = "slow-green";
+  EXPECT_TRUE(near(at(draw(), {0, 0}), kGreen));
+}
+
+// Still scenery is composed once into a layer and copied each frame: any
+// change to what it shows must reach the screen on the next frame.
+TEST_F(RenderTest, StillSceneryFollowsEveryChange) {
+  open();
+  image("Back", {0, 0}, {1920, 1080}, "red");
+  rt::Object& a = image("A", {-480, 0}, {400, 400}, "", {0, 1, 0, 1});
+  rt::Object& b = image("B", {480, 0}, {400, 400}, "white");
+  rt::Object& t = world_.createObject("Label");
+  t.setLocalPosition({0, 400, 0});
+  t.setSize({600, 200});
+  t.setHasRect(true);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Vec2 at;
+    Rgb expected;
+  };
+  const Case cases[] = {
+      {"moved", [&] { a.setLocalPosition({-480, -300, 0}); }, {-480, -400}, kGreen},
+      {"recoloured", [&] { a.getComponent<rt::Image>()->color = {0, 0, 1, 1}; }, {-480, -400}, kBlue},
+      {"picture changed", [&] { b.getComponent<rt::Image>()->sprite.name = "wide"; }, {480, 0}, kBlue},
+      {"hidden", [&] { b.setActive(false); }, {480, 0}, kRed},
+      {"image added", [&] { t.addComponent<rt::Image>().color = {1, 1, 1, 1}; }, {0, 400}, kWhite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < 15; ++i) draw();  // long enough to be composed into the layer
+    c.change();
+    EXPECT_TRUE(near(at(draw(), c.at), c.expected)) << at(draw(), c.at);
+  }
 }
 
 TEST(PictureSizes, TexturesCoverTheDrawnWidthWithoutWaste) {
