@@ -18,6 +18,7 @@
 #include <emscripten.h>
 #endif
 
+#include "platform/process/process.h"
 #include "platform/store/json_read.h"
 #include "platform/store/store.h"
 
@@ -113,34 +114,12 @@ void SystemServices::openURL(const std::string& url) {
   return;
 #endif
 
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attr);
-  // The opener reads nothing from us and inherits no open file but the
-  // standard output and error.
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-#endif
-  // Default signal handling and an empty mask, whatever the game set up.
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGCHLD);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  std::string program = opener_, address = url;
-  char* argv[] = {program.data(), address.data(), nullptr};
-  pid_t pid = 0;
-  int err = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv, environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  if (err != 0) {
-    world_.log().warning("openURL: cannot start " + opener_ + " (" + std::strerror(err) + ")");
+  // The opener gets the address as its one argument, never through a
+  // shell, reads nothing from us and inherits no file of ours.
+  std::string error;
+  const pid_t pid = spawnProgram({opener_, url}, &error);
+  if (pid < 0) {
+    world_.log().warning("openURL: " + error);
     return;
   }
   children_.push_back(pid);
@@ -149,13 +128,7 @@ void SystemServices::openURL(const std::string& url) {
 // Waits only for our own openers, by id and without blocking, so nothing
 // else that the process runs is reaped by mistake and no zombie remains.
 void SystemServices::reapOpeners() {
-  std::erase_if(children_, [](pid_t pid) {
-    int status = 0;
-    pid_t r;
-    do r = ::waitpid(pid, &status, WNOHANG);
-    while (r < 0 && errno == EINTR);
-    return r == pid || (r < 0 && errno == ECHILD);
-  });
+  std::erase_if(children_, [](pid_t pid) { return reapProgram(pid) != kStillRunning; });
 }
 
 void SystemServices::step(World&, Stage stage) {
