@@ -257,6 +257,20 @@ bool AutoPlayer::startDrag(rt::World& world, rt::Input& input, double now) {
   return false;
 }
 
+// Presses on an object with no target in mind and starts a drag phase.
+void AutoPlayer::pressOn(rt::Input& input, rt::Object& what, Phase phase, std::string step, double now) {
+  toolsSeen_.insert(what.name());
+  lastStep_ = std::move(step);
+  tool_ = &what;
+  target_ = nullptr;
+  from_ = what.worldPosition().xy();
+  input.pointerDownWorld(from_);
+  pointer_ = from_;
+  phase_ = phase;
+  step_ = 0;
+  dragStart_ = now;
+}
+
 // Objects that answer a drag without being carried (a syringe whose
 // plunger is pushed by dragging it): a short swipe across them.
 bool AutoPlayer::startSwipe(rt::World& world, rt::Input& input, double now) {
@@ -269,16 +283,7 @@ bool AutoPlayer::startSwipe(rt::World& world, rt::Input& input, double now) {
     if (hit && (hit == &o || hit->isDescendantOf(&o))) chosen = &o;
   });
   if (!chosen) return false;
-  toolsSeen_.insert(chosen->name());
-  lastStep_ = "swiping " + chosen->name();
-  tool_ = chosen;
-  target_ = nullptr;
-  from_ = chosen->worldPosition().xy();
-  input.pointerDownWorld(from_);
-  pointer_ = from_;
-  phase_ = Phase::Swipe;
-  step_ = 0;
-  dragStart_ = now;
+  pressOn(input, *chosen, Phase::Swipe, "swiping " + chosen->name(), now);
   return true;
 }
 
@@ -293,16 +298,7 @@ bool AutoPlayer::startScrub(rt::World& world, rt::Input& input, double now) {
       if (grabbable(world, input, *l)) chosen = &o;
   });
   if (!chosen) return false;
-  toolsSeen_.insert(chosen->name());
-  lastStep_ = "moving " + chosen->name() + " over the patient";
-  tool_ = chosen;
-  target_ = nullptr;
-  from_ = chosen->worldPosition().xy();
-  input.pointerDownWorld(from_);
-  pointer_ = from_;
-  phase_ = Phase::Scrub;
-  step_ = 0;
-  dragStart_ = now;
+  pressOn(input, *chosen, Phase::Scrub, "moving " + chosen->name() + " over the patient", now);
   return true;
 }
 

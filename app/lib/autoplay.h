@@ -49,6 +49,7 @@ class AutoPlayer : public FrameDriver {
   bool startDrag(rt::World& world, rt::Input& input, double now);
   bool startSwipe(rt::World& world, rt::Input& input, double now);
   bool startScrub(rt::World& world, rt::Input& input, double now);
+  void pressOn(rt::Input& input, rt::Object& what, Phase phase, std::string step, double now);
   void continueDrag(rt::World& world, rt::Input& input, double now);
   bool tapButton(rt::World& world, rt::Input& input, double now);
   void tapAt(rt::Input& input, rt::Vec2 at);
