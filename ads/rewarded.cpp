@@ -36,14 +36,14 @@ RT_TYPE_END
 
 // ---------------------------------------------------------------- caller
 
-void RewardAdCaller::CallRewardedVideo() {
+void RewardAdCaller::requestVideo(void (RewardedAd_Processor::*route)()) {
   guarded([&] {
     if (deviceHasNetwork()) {
       RewardedAd_Processor::callBackObject = &object();
       if (showPopup) {
         if (rt::Object* p = confirmationPopup) p->setActive(true);
       } else if (RewardedAd_Processor::instance) {
-        RewardedAd_Processor::instance->CallRewardedAd();
+        (RewardedAd_Processor::instance->*route)();
       }
     } else {
       RewardedAd_Processor::toast("No, Network Available");
@@ -52,20 +52,10 @@ void RewardAdCaller::CallRewardedVideo() {
   });
 }
 
+void RewardAdCaller::CallRewardedVideo() { requestVideo(&RewardedAd_Processor::CallRewardedAd); }
+
 void RewardAdCaller::CallRewardedVideoLovin() {
-  guarded([&] {
-    if (deviceHasNetwork()) {
-      RewardedAd_Processor::callBackObject = &object();
-      if (showPopup) {
-        if (rt::Object* p = confirmationPopup) p->setActive(true);
-      } else if (RewardedAd_Processor::instance) {
-        RewardedAd_Processor::instance->CallRewardedAdPerLovin();
-      }
-    } else {
-      RewardedAd_Processor::toast("No, Network Available");
-      OnWatchVideoFailed.fire(world());
-    }
-  });
+  requestVideo(&RewardedAd_Processor::CallRewardedAdPerLovin);
 }
 
 void RewardAdCaller::VideoWatches() {

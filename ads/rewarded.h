@@ -12,6 +12,8 @@
 
 namespace game {
 
+class RewardedAd_Processor;
+
 class RewardAdCaller : public rt::Component {
   RT_COMPONENT(RewardAdCaller)
  public:
@@ -24,6 +26,11 @@ class RewardAdCaller : public rt::Component {
   void CallRewardedVideoLovin();
   void VideoWatches();
   void RewardedVideoFailed();
+
+ private:
+  // With a network: the confirmation popup when asked for, else `route`
+  // on the processor; without one: the toast and the failure event.
+  void requestVideo(void (RewardedAd_Processor::*route)());
 };
 
 class RewardedAd_Processor : public rt::Component {
