@@ -172,17 +172,59 @@ void note(const char* order, const char* network) {
 }
 }  // namespace
 
+// One network's turn in a fall-back order: a ready video is shown (and the
+// order noted as served by it); otherwise a new one is loaded, so it may be
+// ready next time, and the order goes on.
+bool RewardedAd_Processor::tryAdmob(const char* order) {
+  auto* admob = AdmobStarter::_instance;
+  if (admob && admob->HasRewardedAvaiable()) {
+    admob->ShowRewardedAds();
+    note(order, "admob");
+    return true;
+  }
+  if (admob) admob->LoadRewardBasedVideo();
+  return false;
+}
+
+bool RewardedAd_Processor::tryFacebook(const char* order) {
+  auto* fb = InitializeFacebookAds_CB::instance;
+  if (fb && fb->isRewardedLoaded) {
+    fb->ShowRewardedVideo();
+    note(order, "facebook");
+    return true;
+  }
+  if (fb) fb->LoadRewardedVideo();
+  return false;
+}
+
+bool RewardedAd_Processor::tryNimbus(const char* order) {
+  auto& nimbus = adSdks().nimbus();
+  if (!nimbus.isReady("rewardedVideo")) return false;
+  rt::Ref<RewardedAd_Processor> self = this;
+  nimbus.show("rewardedVideo", [self](rt::NimbusResult r) {
+    if (RewardedAd_Processor* me = self) me->AdCallbackhanler(r);
+  });
+  note(order, "nimbus");
+  return true;
+}
+
+bool RewardedAd_Processor::tryLovin(const char* order) {
+  auto& lovin = adSdks().applovin();
+  if (lovin.isRewardedInterstitialReady()) {
+    lovin.showRewardedInterstitial();
+    note(order, "applovin");
+    return true;
+  }
+  lovin.loadRewardedInterstitial();
+  return false;
+}
+
 void RewardedAd_Processor::CallAdmobeRewarded() {
   guarded([&] {
     if (noNetwork()) return;
-    note("rewarded: admob", "");
-    auto* admob = AdmobStarter::_instance;
-    if (admob && admob->HasRewardedAvaiable()) {
-      admob->ShowRewardedAds();
-      return note("rewarded: admob", "admob");
-    }
-    if (admob) admob->LoadRewardBasedVideo();
-    sendToCallback("RewardedVideoFailed");
+    static constexpr const char* kOrder = "rewarded: admob";
+    note(kOrder, "");
+    if (!tryAdmob(kOrder)) sendToCallback("RewardedVideoFailed");
   });
 }
 
@@ -191,33 +233,7 @@ void RewardedAd_Processor::CallRewardedAdPerAdmobe() {
     if (noNetwork()) return;
     static constexpr const char* kOrder = "rewarded: admob, facebook, nimbus, applovin";
     note(kOrder, "");
-    auto* admob = AdmobStarter::_instance;
-    if (admob && admob->HasRewardedAvaiable()) {
-      admob->ShowRewardedAds();
-      return note(kOrder, "admob");
-    }
-    if (admob) admob->LoadRewardBasedVideo();
-    auto* fb = InitializeFacebookAds_CB::instance;
-    if (fb && fb->isRewardedLoaded) {
-      fb->ShowRewardedVideo();
-      return note(kOrder, "facebook");
-    }
-    if (fb) fb->LoadRewardedVideo();
-    auto& nimbus = adSdks().nimbus();
-    if (nimbus.isReady("rewardedVideo")) {
-      rt::Ref<RewardedAd_Processor> self = this;
-      nimbus.show("rewardedVideo", [self](rt::NimbusResult r) {
-        if (RewardedAd_Processor* me = self) me->AdCallbackhanler(r);
-      });
-      return note(kOrder, "nimbus");
-    }
-    auto& lovin = adSdks().applovin();
-    if (lovin.isRewardedInterstitialReady()) {
-      lovin.showRewardedInterstitial();
-      return note(kOrder, "applovin");
-    }
-    lovin.loadRewardedInterstitial();
-    nothingReady();
+    if (!(tryAdmob(kOrder) || tryFacebook(kOrder) || tryNimbus(kOrder) || tryLovin(kOrder))) nothingReady();
   });
 }
 
@@ -228,27 +244,7 @@ void RewardedAd_Processor::CallRewardedAdNimbus() {
     if (noNetwork()) return;
     static constexpr const char* kOrder = "rewarded: nimbus, admob, applovin";
     note(kOrder, "");
-    auto& nimbus = adSdks().nimbus();
-    if (nimbus.isReady("rewardedVideo")) {
-      rt::Ref<RewardedAd_Processor> self = this;
-      nimbus.show("rewardedVideo", [self](rt::NimbusResult r) {
-        if (RewardedAd_Processor* me = self) me->AdCallbackhanler(r);
-      });
-      return note(kOrder, "nimbus");
-    }
-    auto* admob = AdmobStarter::_instance;
-    if (admob && admob->HasRewardedAvaiable()) {
-      admob->ShowRewardedAds();
-      return note(kOrder, "admob");
-    }
-    if (admob) admob->LoadRewardBasedVideo();
-    auto& lovin = adSdks().applovin();
-    if (lovin.isRewardedInterstitialReady()) {
-      lovin.showRewardedInterstitial();
-      return note(kOrder, "applovin");
-    }
-    lovin.loadRewardedInterstitial();
-    nothingReady();
+    if (!(tryNimbus(kOrder) || tryAdmob(kOrder) || tryLovin(kOrder))) nothingReady();
   });
 }
 
@@ -259,27 +255,7 @@ void RewardedAd_Processor::CallRewardedAdPerLovin() {
     if (noNetwork()) return;
     static constexpr const char* kOrder = "rewarded: applovin, nimbus, admob";
     note(kOrder, "");
-    auto& lovin = adSdks().applovin();
-    if (lovin.isRewardedInterstitialReady()) {
-      lovin.showRewardedInterstitial();
-      return note(kOrder, "applovin");
-    }
-    lovin.loadRewardedInterstitial();
-    auto& nimbus = adSdks().nimbus();
-    if (nimbus.isReady("rewardedVideo")) {
-      rt::Ref<RewardedAd_Processor> self = this;
-      nimbus.show("rewardedVideo", [self](rt::NimbusResult r) {
-        if (RewardedAd_Processor* me = self) me->AdCallbackhanler(r);
-      });
-      return note(kOrder, "nimbus");
-    }
-    auto* admob = AdmobStarter::_instance;
-    if (admob && admob->HasRewardedAvaiable()) {
-      admob->ShowRewardedAds();
-      return note(kOrder, "admob");
-    }
-    if (admob) admob->LoadRewardBasedVideo();
-    nothingReady();
+    if (!(tryLovin(kOrder) || tryNimbus(kOrder) || tryAdmob(kOrder))) nothingReady();
   });
 }
 

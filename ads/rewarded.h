@@ -62,6 +62,10 @@ class RewardedAd_Processor : public rt::Component {
   // Ends an order that found nothing ready.
   void nothingReady();
   bool noNetwork();
+  bool tryAdmob(const char* order);
+  bool tryFacebook(const char* order);
+  bool tryNimbus(const char* order);
+  bool tryLovin(const char* order);
   int rewardedAdsSequence = 0;
   int rewardedVideoCount = 0;
 };
