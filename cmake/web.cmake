@@ -20,25 +20,16 @@ target_link_libraries(web_libs INTERFACE
   "${web_lib}/libSDL2_image.a" "${web_lib}/libSDL2_ttf.a" "${web_lib}/libfreetype.a"
   "${web_lib}/libSDL2_mixer.a" "${web_lib}/libSDL2.a" "${web_lib}/libbox2d.a")
 
-function(web_sources out)
-  set(files)
-  foreach(dir ${ARGN})
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-    list(APPEND files ${found})
-  endforeach()
-  set(${out} ${files} PARENT_SCOPE)
-endfunction()
-
-web_sources(PLATFORM_SOURCES platform)
+collect_sources(PLATFORM_SOURCES platform)
 add_library(rt_platform STATIC ${PLATFORM_SOURCES})
 target_include_directories(rt_platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(rt_platform PUBLIC web_libs)
 
-web_sources(GAME_SOURCES core treatment screens ads services)
+collect_sources(GAME_SOURCES core treatment screens ads services)
 add_library(game STATIC ${GAME_SOURCES})
 target_link_libraries(game PUBLIC rt_platform)
 
-web_sources(APP_LIB_SOURCES app/lib)
+collect_sources(APP_LIB_SOURCES app/lib)
 add_library(app_lib STATIC ${APP_LIB_SOURCES})
 target_link_libraries(app_lib PUBLIC game)
 # The page's file system holds the assets at /share/pawclinic, which the
