@@ -171,6 +171,8 @@ class PictureCache {
   bool takeJob(const Key& key, const Source& s, std::uint64_t frame, const CachedTexture** out,
                bool wait = true);
   void queueJob(const Key& key, const Source& s, bool warmed);
+  // Rasterises a job's picture and looks at the result (no lock held).
+  static void finishJob(Job& job);
   // A picture known to be of one colour, at the size of `key`: a few
   // pixels of that colour, held under the key.
   CachedTexture* storeSolid(const Key& key, const Source& s, std::uint64_t frame);

@@ -352,6 +352,12 @@ void PictureCache::queueJob(const Key& key, const Source& s, bool warmed) {
     job->width = key.second;
     job->warmed = warmed;
     jobs_[key] = job;
+#ifdef __EMSCRIPTEN__
+    // No threads in the browser: the job is done here, at once, and taken
+    // like a worker's result.
+    finishJob(*job);
+    return;
+#endif
     queue_.push_back(std::move(job));
     if (workers_.empty()) {
       // One core stays with the game; at most three rasterise.
@@ -423,6 +429,12 @@ void PictureCache::warmExact(const std::string& name, int width, std::uint64_t f
   queueJob({name, width}, s, true);
 }
 
+void PictureCache::finishJob(Job& job) {
+  job.surface = rasterise(*job.svg, job.width, &job.error);
+  analyse(job.surface, job.opaque, job.solid, job.colour);
+  job.state = Job::Done;
+}
+
 void PictureCache::workerLoop() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -442,17 +454,16 @@ void PictureCache::workerLoop() {
     queue_.pop_front();
     job->state = Job::Running;
     lock.unlock();
-    std::string error;
-    SDL_Surface* surface = rasterise(*job->svg, job->width, &error);
-    bool opaque = false, solid = false;
-    SDL_Color colour{};
-    analyse(surface, opaque, solid, colour);
+    Job result;
+    result.svg = job->svg;
+    result.width = job->width;
+    finishJob(result);
     lock.lock();
-    job->opaque = opaque;
-    job->solid = solid;
-    job->colour = colour;
-    job->surface = surface;
-    job->error = std::move(error);
+    job->opaque = result.opaque;
+    job->solid = result.solid;
+    job->colour = result.colour;
+    job->surface = result.surface;
+    job->error = std::move(result.error);
     job->state = Job::Done;
     done_.notify_all();
   }
