@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite headless, in three builds:
+# Sets up, builds and runs the whole test suite headless, in four builds:
 #   build/        g++, the normal build (the one scripts/play.sh runs)
 #   build-asan/   g++ with AddressSanitizer and UndefinedBehaviorSanitizer
 #                 (-O1, no benchmarks); any report fails the test it hit
 #   build-clang/  clang++ 14, so the code stays portable C++
-# and, when scripts/web.sh has made build-web/, the page in headless Chromium.
+#   build-web/    the page (scripts/web.sh), played in headless Chromium
 # PAWCLINIC_TEST_BUILDS picks fewer, e.g. PAWCLINIC_TEST_BUILDS=main for a
-# quick local run; CI runs all three. Every build's tests run even when an
+# quick local run; CI runs all four. Every build's tests run even when an
 # earlier build's fail; the script fails at the end, naming them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 jobs="${PAWCLINIC_JOBS:-$(nproc)}"  # PAWCLINIC_JOBS: fewer on a shared machine
-builds="${PAWCLINIC_TEST_BUILDS:-main asan clang}"
+builds="${PAWCLINIC_TEST_BUILDS:-main asan clang web}"
 
 failed=()
 run_tests() {
@@ -43,19 +43,22 @@ for b in $builds; do
       cmake --build build-clang -j "$jobs"
       run_tests build-clang
       ;;
+    web)
+      # The first run installs emscripten and Chromium and builds the
+      # libraries for the browser (a few minutes); later runs reuse them.
+      if PAWCLINIC_JOBS="$jobs" scripts/web.sh; then
+        echo "== tests: build-web (headless Chromium)"
+        node tests/web/browser_test.mjs build-web || failed+=(build-web)
+      else
+        failed+=("build-web (the build)")
+      fi
+      ;;
     *)
-      echo "unknown build '$b' in PAWCLINIC_TEST_BUILDS (main, asan, clang)" >&2
+      echo "unknown build '$b' in PAWCLINIC_TEST_BUILDS (main, asan, clang, web)" >&2
       exit 2
       ;;
   esac
 done
-
-# The web page in headless Chromium, when scripts/web.sh has built it (that
-# build takes long, so this script never makes it itself).
-if [ -f build-web/pawclinic.html ]; then
-  echo "== tests: build-web (headless Chromium)"
-  node tests/web/browser_test.mjs build-web || failed+=(build-web)
-fi
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "tests failed in: ${failed[*]}" >&2
