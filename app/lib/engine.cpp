@@ -191,8 +191,8 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   // setting counts.
   services.onFocus([&w, &services](bool focused) {
     const bool pause = !focused && services.config("pause.onFocusLoss", "true") != "false";
-    if (pause == w.clock().paused()) return;
-    w.clock().setPaused(pause);
+    if (pause == w.clock().away()) return;
+    w.clock().setAway(pause);
     w.system<rt::Audio>().setSuspended(pause);
     w.log().info(pause ? "focus lost: the game is paused" : "focus back: the game goes on");
   });

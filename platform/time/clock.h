@@ -22,7 +22,8 @@ class Clock {
 
   // Game time stands still (a delta of 0) while any reason holds it: a
   // window turned on its side, a lost focus. Each reason is named, so that
-  // whoever holds the clock releases only its own hold. Real time runs on.
+  // whoever holds the clock releases only its own hold. Real time runs on,
+  // but for the hold of being away (below).
   void hold(const std::string& reason) {
     if (!heldBy(reason)) holds_.push_back(reason);
   }
@@ -40,12 +41,20 @@ class Clock {
   void setPaused(bool paused) { paused ? hold("paused") : release("paused"); }
   bool paused() const { return held(); }
 
+  // Away (the window lost its focus, the program went to the background):
+  // game time and real time both stand still, so nothing counted in real
+  // seconds (an ad's countdown) runs on while nobody is looking; it goes on
+  // where it was when the program is back.
+  static constexpr const char* kAway = "away";
+  void setAway(bool away) { away ? hold(kAway) : release(kAway); }
+  bool away() const { return heldBy(kAway); }
+
   // Advances to the next frame by the given game and real deltas.
   void advance(double dt, double realDt) {
     delta_ = held() ? 0 : dt;
     time_ += delta_;
     watchTime_ += dt;
-    realtime_ += realDt;
+    if (!away()) realtime_ += realDt;
     ++frame_;
   }
 

@@ -139,6 +139,29 @@ TEST(Scene, APausedClockHoldsDelayedCallsAndRoutinesWhileFramesRunOn) {
   EXPECT_EQ(steps, 2);
 }
 
+TEST(Scene, AwayTheClockHoldsRealTimeWaitsToo) {
+  rt::World w;
+  auto& a = w.createObject("A");
+  auto& p = a.addComponent<Probe>();
+  int steps = 0;
+  p.startRoutine([](int& n) -> rt::Routine {
+    ++n;
+    co_await rt::waitRealtime(1);
+    ++n;
+  }(steps));
+  run(w, 0.5);
+  w.clock().setAway(true);
+  run(w, 5);
+  EXPECT_EQ(steps, 1) << "a countdown in real seconds does not run on unseen";
+  EXPECT_NEAR(w.clock().realtime(), 0.5, 1e-9);
+  EXPECT_TRUE(w.clock().paused());
+  w.clock().setAway(false);
+  run(w, 0.45);
+  EXPECT_EQ(steps, 1);
+  run(w, 0.1);
+  EXPECT_EQ(steps, 2) << "it goes on where it was";
+}
+
 TEST(Scene, MessagesReachEveryComponentWithTheMethod) {
   rt::World w;
   auto& a = w.createObject("A");
