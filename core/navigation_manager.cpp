@@ -4,6 +4,7 @@
 
 #include "core/game_manager.h"
 #include "core/parental_gate.h"
+#include "core/turn_device_notice.h"
 #include "platform/system/system.h"
 #include "platform/ui/ui.h"
 
@@ -144,6 +145,7 @@ void NavigationManager::OnBackKeyPressed() {
   if (!world().system<rt::Input>().backKeyDown()) return;
   if (GameManager* gm = GameManager::instance(); gm && gm->isGamePaused) return;
   if (ParentalGate::showing(world())) return;  // the gate takes the key
+  if (TurnDeviceNotice::waiting(world())) return;
   if (navigationStack.empty()) return;
   switch (navigationStack.back()) {
     case GameScene::RECEPTIONView:

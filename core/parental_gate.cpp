@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/sound_manager.h"
+#include "core/turn_device_notice.h"
 #include "platform/system/system.h"
 
 namespace game {
@@ -118,7 +119,7 @@ void ParentalGate::update() {
 // showing (and left the key alone).
 void ParentalGate::afterUpdate() {
   if (step_ == Step::Done || !request_.closable) return;
-  if (world().system<rt::Input>().backKeyDown()) close();
+  if (world().system<rt::Input>().backKeyDown() && !TurnDeviceNotice::waiting(world())) close();
 }
 
 void ParentalGate::showSum() {

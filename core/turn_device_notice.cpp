@@ -15,6 +15,8 @@ void TurnDeviceNotice::install(rt::World& world) {
   world.keepAcrossScenes(notice);
 }
 
+bool TurnDeviceNotice::waiting(const rt::World& world) { return world.clock().heldBy(kHold); }
+
 void TurnDeviceNotice::start() {
   follow();
   startRoutine(watch());

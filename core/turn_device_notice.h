@@ -25,6 +25,9 @@ class TurnDeviceNotice : public rt::Component {
   void start() override;
   void onDestroy() override;
   bool showing() const { return showing_; }
+  // Whether the game waits behind the notice: then the back key does
+  // nothing either (the child sees only the notice).
+  static bool waiting(const rt::World& world);
   // Shows or hides the notice for the window's present shape.
   void follow();
 

@@ -5,6 +5,7 @@
 #include "core/action_manager.h"
 #include "core/navigation_manager.h"
 #include "core/parental_gate.h"
+#include "core/turn_device_notice.h"
 #include "core/sound_manager.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
@@ -140,6 +141,7 @@ void MainView::buttonScaleUp() {
 void MainView::update() {
   if (!world().system<rt::Input>().backKeyDown()) return;
   if (ParentalGate::showing(world())) return;  // the gate takes the key
+  if (TurnDeviceNotice::waiting(world())) return;
   if (!quitPopup) {
     OnQuitYesButtonClicked();
     return;

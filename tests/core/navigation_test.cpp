@@ -8,6 +8,7 @@
 #include "core/game_manager.h"
 #include "core/game_types.h"
 #include "core/navigation_manager.h"
+#include "core/turn_device_notice.h"
 #include "platform/register_platform.h"
 #include "platform/scene/template.h"
 #include "platform/scene/world.h"
@@ -89,6 +90,7 @@ TEST_F(Navigation, BackKeyTable) {
     bool paused;
     std::vector<S> stackAfter;
     const char* viewAfter;
+    bool upright = false;  // the window stands upright: the notice is up
   };
   const Case cases[] = {
       {"main menu: nothing", {}, false, {S::MAINMENU}, "MainView"},
@@ -100,12 +102,15 @@ TEST_F(Navigation, BackKeyTable) {
        {S::RECEPTIONView, S::MAINMENU, S::RECEPTIONView}, false, {S::MAINMENU}, "MainView"},
       {"paused: ignored", {S::RECEPTIONView, S::CATVIEW}, true,
        {S::MAINMENU, S::RECEPTIONView, S::CATVIEW}, "CatView"},
+      {"behind the turn-the-device notice: ignored", {S::RECEPTIONView, S::CATVIEW}, false,
+       {S::MAINMENU, S::RECEPTIONView, S::CATVIEW}, "CatView", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
     openAll(c.opened);
     GameManager::instance()->isGamePaused = c.paused;
+    if (c.upright) world->clock().hold(game::TurnDeviceNotice::kHold);
     world->system<rt::Input>().backKey();
     step(3);  // the key acts once, in the frame it went down
     EXPECT_EQ(nav().navigationStack, c.stackAfter);
