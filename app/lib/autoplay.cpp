@@ -185,7 +185,7 @@ std::vector<rt::Object*> AutoPlayer::targetsFor(rt::World& world, const rt::Obje
   std::vector<rt::Object*> out;
   const std::string& toolTag = tool.tag();
   if (toolTag.empty()) return out;
-  world.forEachObject([&](rt::Object& o) {
+  world.forEachActiveObject([&](rt::Object& o) {
     if (&o == &tool || o.tag().empty() || !onScreen(o) || !colliderLive(o)) return;
     if (o.isDescendantOf(&tool)) return;
     bool paired = game::findContactRow(scene_, o.tag(), toolTag) != nullptr;
@@ -207,7 +207,7 @@ std::string AutoPlayer::signature(rt::World& world, const rt::Object& tool) cons
   for (rt::Object* t : targetsFor(world, tool)) s += std::to_string(t->id()) + ",";
   if (auto* gm = game::GameManager::instance()) s += "|" + gm->currentItem;
   int active = 0;
-  world.forEachObject([&](rt::Object& o) {
+  world.forEachActiveObject([&](rt::Object& o) {
     if (o.activeInTree()) ++active;
   });
   s += "|" + std::to_string(active);
@@ -230,7 +230,7 @@ void AutoPlayer::playTreatment(rt::World& world, rt::Input& input, double now) {
 
 bool AutoPlayer::startDrag(rt::World& world, rt::Input& input, double now) {
   std::vector<game::ApplicatorListener*> tools;
-  world.forEachObject([&](rt::Object& o) {
+  world.forEachActiveObject([&](rt::Object& o) {
     if (auto* l = o.getComponent<game::ApplicatorListener>())
       if (grabbable(world, input, *l)) tools.push_back(l);
   });
@@ -275,7 +275,7 @@ void AutoPlayer::pressOn(rt::Input& input, rt::Object& what, Phase phase, std::s
 // plunger is pushed by dragging it): a short swipe across them.
 bool AutoPlayer::startSwipe(rt::World& world, rt::Input& input, double now) {
   rt::Object* chosen = nullptr;
-  world.forEachObject([&](rt::Object& o) {
+  world.forEachActiveObject([&](rt::Object& o) {
     if (chosen || !onScreen(o)) return;
     const auto* d = o.getComponent<game::DragEvents>();
     if (!d || !d->isLive()) return;
@@ -292,7 +292,7 @@ bool AutoPlayer::startSwipe(rt::World& world, rt::Input& input, double now) {
 // middle of the room and move it round there for a while.
 bool AutoPlayer::startScrub(rt::World& world, rt::Input& input, double now) {
   rt::Object* chosen = nullptr;
-  world.forEachObject([&](rt::Object& o) {
+  world.forEachActiveObject([&](rt::Object& o) {
     if (chosen) return;
     if (auto* l = o.getComponent<game::ApplicatorListener>())
       if (grabbable(world, input, *l)) chosen = &o;
@@ -454,7 +454,7 @@ void AutoPlayer::continueDrag(rt::World& world, rt::Input& input, double now) {
 
 bool AutoPlayer::tapButton(rt::World& world, rt::Input& input, double now) {
   rt::Object* chosen = nullptr;
-  world.forEachObject([&](rt::Object& o) {
+  world.forEachActiveObject([&](rt::Object& o) {
     if (chosen || !onScreen(o)) return;
     const auto* b = o.getComponent<rt::Button>();
     if (!b || !b->isLive() || !b->interactable || leavesThePatient(o.name())) return;

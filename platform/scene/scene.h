@@ -7,11 +7,13 @@
 // frame; everything it owns (delayed calls, routines, tweens) dies with it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
@@ -34,6 +36,67 @@ using ObjectId = std::uint64_t;
 using MethodArg = std::variant<std::monostate, bool, float, std::string>;
 
 // ---------------------------------------------------------------------------
+// Component lookups by class
+// ---------------------------------------------------------------------------
+namespace detail {
+
+// For one wanted class: whether a component of a given most-derived class
+// is one, and where in it that part sits, worked out once per class with
+// dynamic_cast and then read back. Asking objects for their components is
+// what the game, the renderer and the scenario tools do most, nearly always
+// of objects that have none of the kind asked for, where dynamic_cast is at
+// its slowest. The most-derived class fixes the answer and the offset, so
+// the table is exact. One table per thread: nothing is shared.
+class ClassCastTable {
+ public:
+  static constexpr std::ptrdiff_t kNotOne = PTRDIFF_MIN;
+  // The offset recorded for `type`, or false when it has none yet.
+  bool find(const std::type_info* type, std::ptrdiff_t& offset) const {
+    if (slots_.empty()) return false;
+    for (std::size_t i = hash(type) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].type == type) {
+        offset = slots_[i].offset;
+        return true;
+      }
+      if (!slots_[i].type) return false;
+    }
+  }
+  void add(const std::type_info* type, std::ptrdiff_t offset) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    insert(type, offset);
+    ++used_;
+  }
+
+ private:
+  struct Slot {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t offset = 0;
+  };
+  static std::size_t hash(const std::type_info* t) {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(t) >> 3) * 0x9E3779B97F4A7C15ull >> 32);
+  }
+  void insert(const std::type_info* type, std::ptrdiff_t offset) {
+    std::size_t i = hash(type) & (slots_.size() - 1);
+    while (slots_[i].type) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = {type, offset};
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    for (const Slot& s : old)
+      if (s.type) insert(s.type, s.offset);
+  }
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace detail
+
+// `c` as a T (or nullptr), as dynamic_cast<T*> would give it.
+template <class T>
+T* componentAs(Component* c);
+
+// ---------------------------------------------------------------------------
 // Object
 // ---------------------------------------------------------------------------
 class Object {
@@ -47,7 +110,7 @@ class Object {
   ObjectId id() const { return id_; }
 
   const std::string& name() const { return name_; }
-  void setName(std::string n) { name_ = std::move(n); }
+  void setName(std::string n);
   const std::string& tag() const { return tag_; }
   void setTag(std::string t) { tag_ = std::move(t); }
 
@@ -115,14 +178,14 @@ class Object {
   template <class T>
   T* getComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = componentAs<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> getComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = componentAs<T>(c.get())) out.push_back(t);
     return out;
   }
   template <class T>
@@ -160,6 +223,7 @@ class Object {
   bool persistent_ = false;
   bool hasRect_ = false;
   bool awoken_ = false;
+  bool registered_ = false;  // in its world's lists (by id and by name)
   Object* parent_ = nullptr;
   std::vector<std::unique_ptr<Object>> children_;
   std::vector<std::unique_ptr<Component>> components_;
@@ -278,6 +342,21 @@ struct TypeInfo {
   const ::rt::TypeInfo& type() const override { return staticType(); }   \
                                                                          \
  private:
+
+template <class T>
+T* componentAs(Component* c) {
+  if (!c) return nullptr;
+  thread_local detail::ClassCastTable table;
+  const std::type_info* type = &typeid(*c);
+  std::ptrdiff_t offset = 0;
+  if (!table.find(type, offset)) {
+    T* t = dynamic_cast<T*>(c);
+    offset = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : detail::ClassCastTable::kNotOne;
+    table.add(type, offset);
+    return t;
+  }
+  return offset == detail::ClassCastTable::kNotOne ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+}
 
 template <class T>
 T* Object::findInChildren() const {

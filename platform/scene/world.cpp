@@ -133,12 +133,51 @@ void World::forEachObject(const std::function<void(Object&)>& fn) const {
   }
 }
 
+namespace {
+// Whether `a` comes before `b` depth-first (an ancestor before its
+// descendants, then sibling order), `roots` being the top-level list.
+bool drawnBefore(const Object* a, const Object* b, const std::vector<std::unique_ptr<Object>>& roots) {
+  if (a == b) return false;
+  std::vector<const Object*> pa, pb;  // each chain from the top down
+  for (const Object* o = a; o; o = o->parent()) pa.push_back(o);
+  for (const Object* o = b; o; o = o->parent()) pb.push_back(o);
+  std::reverse(pa.begin(), pa.end());
+  std::reverse(pb.begin(), pb.end());
+  std::size_t i = 0;
+  while (i < pa.size() && i < pb.size() && pa[i] == pb[i]) ++i;
+  if (i == pa.size()) return true;   // a is an ancestor of b
+  if (i == pb.size()) return false;  // b is an ancestor of a
+  const Object* parent = i ? pa[i - 1] : nullptr;
+  const std::size_t n = parent ? parent->childCount() : roots.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const Object* c = parent ? parent->child(k) : roots[k].get();
+    if (c == pa[i]) return true;
+    if (c == pb[i]) return false;
+  }
+  return false;
+}
+}  // namespace
+
 Object* World::findObject(std::string_view name) const {
   Object* found = nullptr;
-  forEachObject([&](Object& o) {
-    if (!found && o.name() == name) found = &o;
-  });
+  for (Object* o : objectsNamed(name))
+    if (!found || drawnBefore(o, found, roots_)) found = o;
   return found;
+}
+
+const std::vector<Object*>& World::objectsNamed(std::string_view name) const {
+  static const std::vector<Object*> kNone;
+  auto it = byName_.find(name);
+  return it == byName_.end() ? kNone : it->second;
+}
+
+void World::indexName(Object& o) { byName_[o.name()].push_back(&o); }
+
+void World::unindexName(Object& o) {
+  auto it = byName_.find(std::string_view(o.name()));
+  if (it == byName_.end()) return;
+  std::erase(it->second, &o);
+  if (it->second.empty()) byName_.erase(it);
 }
 
 Object* World::findObjectById(ObjectId id) const {
@@ -164,10 +203,18 @@ std::atomic<std::uint64_t> gObjectsStamp{0};
 
 void World::registerObject(Object& o) {
   objects_[o.id()] = &o;
+  if (!o.registered_) {
+    o.registered_ = true;
+    indexName(o);
+  }
   objectsStamp_ = ++gObjectsStamp;
 }
 void World::unregisterObject(Object& o) {
   objects_.erase(o.id());
+  if (o.registered_) {
+    o.registered_ = false;
+    unindexName(o);
+  }
   objectsStamp_ = ++gObjectsStamp;
 }
 void World::registerComponent(Component& c) { components_[c.id()] = &c; }

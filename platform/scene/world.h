@@ -15,6 +15,7 @@
 #include <memory>
 #include <queue>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -82,8 +83,13 @@ class World {
   // found, drawn or updated, and is freed at the end of the frame.
   Object& createObject(std::string name, Object* parent = nullptr);
   std::vector<Object*> roots() const;
-  // Depth-first over the top-level objects in order, then their subtrees.
+  // The first object of that name depth-first over the top-level objects in
+  // order, then their subtrees.
   Object* findObject(std::string_view name) const;
+  // Every object of this world bearing `name` (in no particular order),
+  // from an index kept as objects are created, renamed and freed: no walk
+  // over the tree. An object moved under another parent keeps its entry.
+  const std::vector<Object*>& objectsNamed(std::string_view name) const;
   Object* findObjectById(ObjectId id) const;
   Component* findComponentById(std::uint64_t id) const;
   // A number that changes whenever an object of this world is created or
@@ -95,14 +101,33 @@ class World {
   template <class T>
   T* findFirst() const {
     T* found = nullptr;
-    forEachObject([&](Object& o) {
-      if (found || o.isDying() || !o.activeInTree()) return;
-      if (auto* t = o.getComponent<T>()) found = t;
+    forEachActiveObject([&](Object& o) {
+      if (!o.isDying()) found = o.getComponent<T>();
+      return found != nullptr;
     });
     return found;
   }
   // fn must not change the tree (it reads; collect ids to act on later).
   void forEachObject(const std::function<void(Object&)>& fn) const;
+  // The same walk, leaving out every object that is not active in the
+  // hierarchy (and so everything below it): what can be on screen or be
+  // touched. A visitor that returns bool ends the walk by returning true.
+  template <class Fn>
+  void forEachActiveObject(Fn&& fn) const {
+    std::vector<Object*> stack;
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+      Object* o = stack.back();
+      stack.pop_back();
+      if (!o->activeSelf()) continue;
+      if constexpr (std::is_same_v<std::invoke_result_t<Fn&, Object&>, bool>) {
+        if (fn(*o)) return;
+      } else {
+        fn(*o);
+      }
+      for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+    }
+  }
 
   // Destroys the object (and its subtree) at the end of this frame, or after
   // `delay` seconds of game time.
@@ -224,6 +249,13 @@ class World {
   Random random_;
   std::vector<std::unique_ptr<Object>> roots_;
   std::unordered_map<ObjectId, Object*> objects_;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::vector<Object*>, NameHash, std::equal_to<>> byName_;
+  void indexName(Object& o);
+  void unindexName(Object& o);
   std::uint64_t objectsStamp_ = 0;
   std::unordered_map<std::uint64_t, Component*> components_;
   std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> timers_;
