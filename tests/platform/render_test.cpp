@@ -6,6 +6,8 @@
 #include <SDL_image.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -497,6 +500,63 @@ TEST(PictureSizes, ReadFromTheRootElement) {
     if (got) {
       EXPECT_FLOAT_EQ(got->x, c.size->x) << c.svg;
       EXPECT_FLOAT_EQ(got->y, c.size->y) << c.svg;
+    }
+  }
+}
+
+// Pictures taken for one colour are never rasterised: each one recognised
+// must come out of SDL_image's rasteriser as that colour in every pixel, at
+// widths that give exact and inexact scales alike; near misses are not
+// taken for one.
+TEST(PictureSizes, PlainPicturesAreKnownWithoutRasterising) {
+  using Rgba = std::array<std::uint8_t, 4>;
+  const struct {
+    const char* svg;
+    std::optional<Rgba> colour;
+  } cases[] = {
+      {"<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\">\n  <rect width=\"16\" height=\"16\" fill=\"#FFFFFF\"/>\n</svg>\n",
+       Rgba{255, 255, 255, 255}},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16"><rect width="16" height="16" fill="#ffffff"/></svg>)",
+       Rgba{255, 255, 255, 255}},
+      {R"(<svg viewBox="0,0,8,8"><rect x="0" y="0" width="8" height="8" fill="#2a9"/></svg>)", Rgba{0x22, 0xaa, 0x99, 255}},
+      {R"(<svg viewBox="0 0 1 1"><rect width="1" height="1" fill='#102030'/></svg>)", Rgba{0x10, 0x20, 0x30, 255}},
+      // Not one plain colour, or not provably so at every width.
+      {R"(<svg viewBox="0 0 16 9"><rect width="16" height="9" fill="#fff"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 10 10"><rect width="10" height="10" fill="#fff"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><rect width="15" height="16" fill="#fff"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><rect x="1" width="16" height="16" fill="#fff"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="2 0 16 16"><rect width="16" height="16" fill="#fff"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16" width="32" height="32"><rect width="16" height="16" fill="#fff"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><rect width="16" height="16" fill="#fff" opacity="0.5"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><rect width="16" height="16" fill="white"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><rect width="16" height="16"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><rect width="16" height="16" fill="#fff"/><circle r="2" fill="#000"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><g><rect width="16" height="16" fill="#fff"/></g></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16" opacity="0.5"><rect width="16" height="16" fill="#fff"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><rect width="16" height="16" fill="#fff" data-x=">"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><rect width="16" height="16" fill="#fff"/>)", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto got = rt::svgSolidColour(c.svg);
+    ASSERT_EQ(got.has_value(), c.colour.has_value()) << c.svg;
+    if (!got) continue;
+    EXPECT_EQ(*got, *c.colour) << c.svg;
+    for (int width : {1, 3, 7, 16, 100, 333, 1000}) {
+      SDL_RWops* rw = SDL_RWFromConstMem(c.svg, static_cast<int>(std::strlen(c.svg)));
+      std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> raster(IMG_LoadSizedSVG_RW(rw, width, 0), SDL_FreeSurface);
+      SDL_RWclose(rw);
+      ASSERT_TRUE(raster) << IMG_GetError();
+      ASSERT_EQ(raster->w, width);
+      ASSERT_EQ(raster->h, width);
+      int off = 0;
+      for (int y = 0; y < raster->h; ++y)
+        for (int x = 0; x < raster->w; ++x) {
+          Uint8 r, g, b, a;
+          SDL_GetRGBA(*reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(raster->pixels) + y * raster->pitch + x * 4),
+                      raster->format, &r, &g, &b, &a);
+          if (Rgba{r, g, b, a} != *got) ++off;
+        }
+      EXPECT_EQ(off, 0) << "pixels of another colour at width " << width << ": " << c.svg;
     }
   }
 }
