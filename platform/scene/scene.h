@@ -271,8 +271,12 @@ class Component {
   virtual void awake() {}      // once, when first active in the hierarchy
   virtual void onEnable() {}   // each time it becomes active and enabled
   virtual void start() {}      // once, before its first update
-  virtual void update() {}     // each frame while active and enabled
-  virtual void afterUpdate() {} // each frame, after tweens
+  // each frame while active and enabled, and each frame after tweens. The
+  // versions here do nothing; once one has run for a component the world
+  // knows its class has none of its own and stops calling it (an override
+  // must not call these).
+  virtual void update() { noUpdate_ = true; }
+  virtual void afterUpdate() { noAfterUpdate_ = true; }
   virtual void onDisable() {}
   virtual void onDestroy() {}
 
@@ -286,6 +290,8 @@ class Component {
   bool awoken_ = false;
   bool started_ = false;
   bool enableNotified_ = false;
+  bool noUpdate_ = false;       // the class has no update of its own
+  bool noAfterUpdate_ = false;  // nor an afterUpdate
 };
 
 // ---------------------------------------------------------------------------

@@ -592,8 +592,16 @@ void World::runRoutines(bool endOfFrame) {
 void World::runUpdates(bool late) {
   // Depth first in drawing order. Below an inactive or dying object every
   // object is inactive or dying too, so its subtree is not walked.
+  // Components whose class has no update (or afterUpdate) of its own are
+  // left out once that is known, and so are those that have not started in
+  // the late pass, which would skip them. The lists are kept between frames
+  // (swapped out while in use, in case an update steps another world).
   std::vector<std::uint64_t> ids;
   std::vector<Object*> stack;
+  ids.swap(updateIds_);
+  stack.swap(updateStack_);
+  ids.clear();
+  stack.clear();
   for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
   while (!stack.empty()) {
     Object* o = stack.back();
@@ -602,8 +610,18 @@ void World::runUpdates(bool late) {
     for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
     if (!o->awoken_) continue;
     for (auto& c : o->components_)
-      if (c->enabled_) ids.push_back(c->id());
+      if (c->enabled_ && (late ? c->started_ && !c->noAfterUpdate_ : !c->started_ || !c->noUpdate_))
+        ids.push_back(c->id());
   }
+  struct GiveBack {
+    World& w;
+    std::vector<std::uint64_t>& ids;
+    std::vector<Object*>& stack;
+    ~GiveBack() {
+      w.updateIds_.swap(ids);
+      w.updateStack_.swap(stack);
+    }
+  } giveBack{*this, ids, stack};
   for (auto id : ids) {
     Component* c = findComponentById(id);
     if (!c || !c->isLive()) continue;

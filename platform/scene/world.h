@@ -269,6 +269,8 @@ class World {
   std::vector<std::unique_ptr<Component>> refusedComponents_;
   std::unordered_map<std::type_index, std::unique_ptr<WorldSystem>> systems_;
   std::vector<WorldSystem*> systemOrder_;
+  std::vector<std::uint64_t> updateIds_;  // runUpdates' lists, kept for their room
+  std::vector<Object*> updateStack_;
   std::shared_ptr<const TemplateLibrary> templates_;
   std::vector<std::string> sceneList_;
   int buildDepth_ = 0;
