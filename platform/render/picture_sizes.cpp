@@ -279,6 +279,22 @@ std::optional<std::array<std::uint8_t, 4>> svgSolidColour(std::string_view text)
   return colour;
 }
 
+void lookUpPictureSizes(const std::string& picturesDir, SpriteCatalog& catalog) {
+  namespace fs = std::filesystem;
+  if (picturesDir.empty()) return;
+  catalog.setSizeSource([picturesDir](const std::string& sprite) -> std::optional<Vec2> {
+    // A file of the folder itself, as loadPictureSizes would have found it.
+    if (sprite.empty() || sprite.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return std::nullopt;
+    const fs::path p = fs::path(picturesDir) / (sprite + ".svg");
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) return std::nullopt;
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return svgNativeSize(text.str());
+  });
+}
+
 int loadPictureSizes(const std::string& picturesDir, SpriteCatalog& catalog) {
   namespace fs = std::filesystem;
   std::error_code ec;

@@ -69,5 +69,8 @@ std::optional<std::array<std::uint8_t, 4>> svgSolidColour(std::string_view svgTe
 // catalogue and returns how many it recorded. Needs no window; a missing
 // folder records nothing. The renderer calls it when it is created.
 int loadPictureSizes(const std::string& picturesDir, SpriteCatalog& catalog);
+// The same sizes, each read from its file when it is first asked for: what
+// the renderer uses, so that a start does not read every picture.
+void lookUpPictureSizes(const std::string& picturesDir, SpriteCatalog& catalog);
 
 }  // namespace rt

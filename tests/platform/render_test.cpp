@@ -575,6 +575,30 @@ TEST(PictureSizes, LoadedIntoTheCatalogueWithoutAWindow) {
   EXPECT_EQ(catalog.nativeSize("cat-face"), (Vec2{256, 256}));
   EXPECT_EQ(catalog.nativeSize("notes"), (Vec2{256, 256})) << "unknown: the default";
   EXPECT_EQ(rt::loadPictureSizes((dir / "absent").string(), catalog), 0);
+
+  // Looked up when first asked for instead: the same sizes, and nothing
+  // read from outside the folder.
+  fs::create_directories(dir / "inner");
+  std::ofstream(dir / "inner" / "deep.svg") << R"(<svg width="10" height="20"></svg>)";
+  const std::string outside = "picture_sizes_outside_" + std::to_string(getpid());
+  std::ofstream(dir.parent_path() / (outside + ".svg")) << R"(<svg width="10" height="20"></svg>)";
+  rt::World lazy;
+  auto& looked = lazy.system<rt::SpriteCatalog>();
+  rt::lookUpPictureSizes(dir.string(), looked);
+  looked.sizeToPicture("cat-face", {1, 1});
+  std::ofstream(dir / "late.svg") << R"(<svg viewBox="0 0 30 40"></svg>)";  // there when first asked for
+  const struct {
+    std::string sprite;
+    Vec2 size;
+  } cases[] = {
+      {"panel-popup", {900, 640}}, {"late", {30, 40}},     {"cat-face", {1, 1}},  // recorded first
+      {"broken", {256, 256}},      {"notes", {256, 256}},  {"inner/deep", {256, 256}},
+      {"../" + outside, {256, 256}},  {"", {256, 256}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(looked.nativeSize(c.sprite), c.size) << c.sprite;
+  fs::remove(dir / "late.svg");
+  EXPECT_EQ(looked.nativeSize("late"), (Vec2{30, 40})) << "read once";
+  fs::remove(dir.parent_path() / (outside + ".svg"));
   fs::remove_all(dir);
 }
 
