@@ -46,14 +46,15 @@ namespace detail {
 // what the game, the renderer and the scenario tools do most, nearly always
 // of objects that have none of the kind asked for, where dynamic_cast is at
 // its slowest. The most-derived class fixes the answer and the offset, so
-// the table is exact. One table per thread: nothing is shared.
+// the table is exact. One table per thread, of a fixed size with nothing to
+// set up or tear down (so reaching it costs nothing); a class met once the
+// table is half full is simply cast each time.
 class ClassCastTable {
  public:
   static constexpr std::ptrdiff_t kNotOne = PTRDIFF_MIN;
-  // The offset recorded for `type`, or false when it has none yet.
+  // The offset recorded for `type`, or false when it has none.
   bool find(const std::type_info* type, std::ptrdiff_t& offset) const {
-    if (slots_.empty()) return false;
-    for (std::size_t i = hash(type) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+    for (std::size_t i = hash(type);; i = (i + 1) & (kSlots - 1)) {
       if (slots_[i].type == type) {
         offset = slots_[i].offset;
         return true;
@@ -62,32 +63,24 @@ class ClassCastTable {
     }
   }
   void add(const std::type_info* type, std::ptrdiff_t offset) {
-    if ((used_ + 1) * 2 > slots_.size()) grow();
-    insert(type, offset);
+    if (used_ >= kSlots / 2) return;
+    std::size_t i = hash(type);
+    while (slots_[i].type) i = (i + 1) & (kSlots - 1);
+    slots_[i] = {type, offset};
     ++used_;
   }
 
  private:
+  static constexpr std::size_t kSlots = 128;
   struct Slot {
-    const std::type_info* type = nullptr;
-    std::ptrdiff_t offset = 0;
+    const std::type_info* type;
+    std::ptrdiff_t offset;
   };
   static std::size_t hash(const std::type_info* t) {
-    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(t) >> 3) * 0x9E3779B97F4A7C15ull >> 32);
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(t) >> 3) * 0x9E3779B97F4A7C15ull >> 57);
   }
-  void insert(const std::type_info* type, std::ptrdiff_t offset) {
-    std::size_t i = hash(type) & (slots_.size() - 1);
-    while (slots_[i].type) i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = {type, offset};
-  }
-  void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
-    for (const Slot& s : old)
-      if (s.type) insert(s.type, s.offset);
-  }
-  std::vector<Slot> slots_;
-  std::size_t used_ = 0;
+  Slot slots_[kSlots];
+  std::size_t used_;
 };
 
 }  // namespace detail
@@ -352,7 +345,7 @@ struct TypeInfo {
 template <class T>
 T* componentAs(Component* c) {
   if (!c) return nullptr;
-  thread_local detail::ClassCastTable table;
+  thread_local constinit detail::ClassCastTable table{};
   const std::type_info* type = &typeid(*c);
   std::ptrdiff_t offset = 0;
   if (!table.find(type, offset)) {
