@@ -2,7 +2,11 @@
 // their object, messages by name and template errors.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -481,6 +485,37 @@ TEST_F(Templates, ChecksInScratchWorldsLeaveTheCurrentWorldAlone) {
     EXPECT_EQ(rt::World::current(), &other);
   }
   EXPECT_EQ(rt::World::current(), &w);
+}
+
+// A folder's files are read together: the first one in name order that
+// does not read is the one named, and none of the folder is kept; a folder
+// that reads lets its templates name each other whatever their order.
+TEST_F(Templates, AFolderIsReadWholeOrNotAtAll) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("template_folder_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto put = [&](const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; };
+  for (int i = 0; i < 12; ++i) put("Part" + std::to_string(10 + i) + ".json", R"({"children": [{"name": "Inner"}]})");
+  put("Apex.json", R"({"children": [{"name": "P", "template": "Part21"}]})");
+  put("Part13.json", R"({"children": [)");
+  put("Part17.json", R"({"name": 7})");
+  auto lib = std::make_shared<rt::TemplateLibrary>(types);
+  try {
+    lib->loadFolder(dir.string());
+    ADD_FAILURE() << "a broken folder loaded";
+  } catch (const rt::TemplateError& e) {
+    EXPECT_NE(std::string(e.what()).find("Part13.json"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(lib->has("Apex"));
+  EXPECT_FALSE(lib->has("Part10"));
+  put("Part13.json", R"({"children": [{"name": "Inner"}]})");
+  put("Part17.json", R"({})");
+  ASSERT_NO_THROW(lib->loadFolder(dir.string()));
+  rt::World w;
+  w.setTemplates(lib);
+  EXPECT_NE(w.instantiate("Apex").findPath("P/Inner"), nullptr);
+  fs::remove_all(dir);
 }
 
 TEST_F(Templates, AFailedTemplateIsNotKeptAndAHalfBuiltTreeIsTakenDown) {
