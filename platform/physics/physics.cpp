@@ -108,7 +108,10 @@ struct Link {
   bool operator==(const Link&) const = default;
 };
 
-bool isRigidBody(const Component& c) { return &c.type() == &RigidBody::staticType(); }
+bool isRigidBody(const Component& c) {
+  static const TypeInfo* const rigidBody = &RigidBody::staticType();
+  return &c.type() == rigidBody;
+}
 
 }  // namespace
 

@@ -63,6 +63,7 @@ World::~World() {
   while (!roots_.empty()) freeObject(*roots_.front());
   freeRefused();
   routines_.clear();
+  systemSlots_.clear();  // none is found while they go
   systems_.clear();
   std::erase(gWorlds, this);
 }
@@ -199,7 +200,10 @@ Component* resolveComponent(const World* world, std::uint64_t id) {
 
 namespace {
 std::atomic<std::uint64_t> gObjectsStamp{0};
+std::atomic<std::size_t> gSystemSlots{0};
 }  // namespace
+
+std::size_t World::nextSystemSlot() { return gSystemSlots++; }
 
 void World::registerObject(Object& o) {
   objects_[o.id()] = &o;

@@ -157,20 +157,25 @@ class World {
   void loadSceneNow(int sceneIndex);
 
   // Systems.
+  // Each system class has a slot of its own, numbered once for the whole
+  // program: systems are looked up many times a frame, by index rather than
+  // by hashing their class.
   template <class T>
   T& system() {
-    auto it = systems_.find(std::type_index(typeid(T)));
-    if (it != systems_.end()) return static_cast<T&>(*it->second);
-    auto sys = std::make_unique<T>(*this);
+    if (T* found = findSystem<T>()) return *found;
+    auto sys = std::make_unique<T>(*this);  // may make the systems it needs first
     T& ref = *sys;
     systemOrder_.push_back(sys.get());
+    const std::size_t slot = systemSlot<T>();
+    if (slot >= systemSlots_.size()) systemSlots_.resize(slot + 1, nullptr);
+    systemSlots_[slot] = sys.get();
     systems_.emplace(std::type_index(typeid(T)), std::move(sys));
     return ref;
   }
   template <class T>
   T* findSystem() const {
-    auto it = systems_.find(std::type_index(typeid(T)));
-    return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
+    const std::size_t slot = systemSlot<T>();
+    return slot < systemSlots_.size() ? static_cast<T*>(systemSlots_[slot]) : nullptr;
   }
   // Runs one frame with the given game and real deltas.
   void step(double dt, double realDt);
@@ -267,7 +272,14 @@ class World {
   // Objects and components refused under a dying subtree; never registered.
   std::vector<std::unique_ptr<Object>> refusedObjects_;
   std::vector<std::unique_ptr<Component>> refusedComponents_;
+  static std::size_t nextSystemSlot();
+  template <class T>
+  static std::size_t systemSlot() {
+    static const std::size_t slot = nextSystemSlot();
+    return slot;
+  }
   std::unordered_map<std::type_index, std::unique_ptr<WorldSystem>> systems_;
+  std::vector<WorldSystem*> systemSlots_;  // by systemSlot<T>(); null: none yet
   std::vector<WorldSystem*> systemOrder_;
   std::vector<std::uint64_t> updateIds_;  // runUpdates' lists, kept for their room
   std::vector<Object*> updateStack_;
