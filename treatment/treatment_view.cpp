@@ -199,7 +199,7 @@ bool liveObject(const rt::Object* o) { return o && o->activeInTree() && !o->isDe
 void collect(rt::Object& o, std::vector<rt::Object*>& out) {
   if (!liveObject(&o)) return;
   out.push_back(&o);
-  for (rt::Object* c : o.children()) collect(*c, out);
+  for (std::size_t i = 0; i < o.childCount(); ++i) collect(*o.child(i), out);
 }
 
 // Tools whose work is rubbing over a spot rather than carrying.

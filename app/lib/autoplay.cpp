@@ -185,7 +185,7 @@ std::vector<rt::Object*> AutoPlayer::targetsFor(rt::World& world, const rt::Obje
   std::vector<rt::Object*> out;
   const std::string& toolTag = tool.tag();
   if (toolTag.empty()) return out;
-  world.forEachObject([&](rt::Object& o) {
+  world.forEachActiveObject([&](rt::Object& o) {
     if (&o == &tool || o.tag().empty() || !onScreen(o) || !colliderLive(o)) return;
     if (o.isDescendantOf(&tool)) return;
     bool paired = game::findContactRow(scene_, o.tag(), toolTag) != nullptr;
@@ -207,7 +207,7 @@ std::string AutoPlayer::signature(rt::World& world, const rt::Object& tool) cons
   for (rt::Object* t : targetsFor(world, tool)) s += std::to_string(t->id()) + ",";
   if (auto* gm = game::GameManager::instance()) s += "|" + gm->currentItem;
   int active = 0;
-  world.forEachObject([&](rt::Object& o) {
+  world.forEachActiveObject([&](rt::Object& o) {
     if (o.activeInTree()) ++active;
   });
   s += "|" + std::to_string(active);
@@ -222,19 +222,42 @@ void AutoPlayer::playTreatment(rt::World& world, rt::Input& input, double now) {
   }
   if (now < nextActionAt_) return;
   phase_ = Phase::Idle;
-  if (startDrag(world, input, now)) return;
-  if (tapButton(world, input, now)) return;
-  if (startSwipe(world, input, now)) return;
-  startScrub(world, input, now);
+  // In order of preference; a choice that comes to nothing changes
+  // nothing, so one look serves them all.
+  const Reach reach = inReach(world, input);
+  if (startDrag(world, input, now, reach)) return;
+  if (tapButton(input, now, reach)) return;
+  if (startSwipe(input, now, reach)) return;
+  startScrub(input, now, reach);
 }
 
-bool AutoPlayer::startDrag(rt::World& world, rt::Input& input, double now) {
-  std::vector<game::ApplicatorListener*> tools;
-  world.forEachObject([&](rt::Object& o) {
+AutoPlayer::Reach AutoPlayer::inReach(rt::World& world, rt::Input& input) const {
+  Reach r;
+  auto reaches = [&](rt::Object& o) {
+    rt::Object* hit = input.hitTest(o.worldPosition().xy());
+    return hit && (hit == &o || hit->isDescendantOf(&o));
+  };
+  world.forEachActiveObject([&](rt::Object& o) {
+    // A tool: its listener runs and a press on it reaches the tool itself.
     if (auto* l = o.getComponent<game::ApplicatorListener>())
-      if (grabbable(world, input, *l)) tools.push_back(l);
+      if (grabbable(world, input, *l)) r.tools.push_back(l);
+    if (!onScreen(o)) return;
+    // A button that keeps the hand with the patient.
+    if (!r.button) {
+      const auto* b = o.getComponent<rt::Button>();
+      if (b && b->isLive() && b->interactable && !leavesThePatient(o.name()) && reaches(o)) r.button = &o;
+    }
+    // Something that answers a drag without being carried.
+    if (!r.swipe) {
+      const auto* d = o.getComponent<game::DragEvents>();
+      if (d && d->isLive() && reaches(o)) r.swipe = &o;
+    }
   });
-  for (game::ApplicatorListener* l : tools) {
+  return r;
+}
+
+bool AutoPlayer::startDrag(rt::World& world, rt::Input& input, double now, const Reach& reach) {
+  for (game::ApplicatorListener* l : reach.tools) {
     rt::Object& tool = l->object();
     std::vector<rt::Object*> targets = targetsFor(world, tool);
     if (targets.empty()) continue;
@@ -273,15 +296,8 @@ void AutoPlayer::pressOn(rt::Input& input, rt::Object& what, Phase phase, std::s
 
 // Objects that answer a drag without being carried (a syringe whose
 // plunger is pushed by dragging it): a short swipe across them.
-bool AutoPlayer::startSwipe(rt::World& world, rt::Input& input, double now) {
-  rt::Object* chosen = nullptr;
-  world.forEachObject([&](rt::Object& o) {
-    if (chosen || !onScreen(o)) return;
-    const auto* d = o.getComponent<game::DragEvents>();
-    if (!d || !d->isLive()) return;
-    rt::Object* hit = input.hitTest(o.worldPosition().xy());
-    if (hit && (hit == &o || hit->isDescendantOf(&o))) chosen = &o;
-  });
+bool AutoPlayer::startSwipe(rt::Input& input, double now, const Reach& reach) {
+  rt::Object* chosen = reach.swipe;
   if (!chosen) return false;
   pressOn(input, *chosen, Phase::Swipe, "swiping " + chosen->name(), now);
   return true;
@@ -290,14 +306,9 @@ bool AutoPlayer::startSwipe(rt::World& world, rt::Input& input, double now) {
 // A live tool with no target in the table works wherever it is moved (an
 // x-ray machine that counts its moves over the patient): carry it to the
 // middle of the room and move it round there for a while.
-bool AutoPlayer::startScrub(rt::World& world, rt::Input& input, double now) {
-  rt::Object* chosen = nullptr;
-  world.forEachObject([&](rt::Object& o) {
-    if (chosen) return;
-    if (auto* l = o.getComponent<game::ApplicatorListener>())
-      if (grabbable(world, input, *l)) chosen = &o;
-  });
-  if (!chosen) return false;
+bool AutoPlayer::startScrub(rt::Input& input, double now, const Reach& reach) {
+  if (reach.tools.empty()) return false;
+  rt::Object* chosen = &reach.tools.front()->object();
   pressOn(input, *chosen, Phase::Scrub, "moving " + chosen->name() + " over the patient", now);
   return true;
 }
@@ -452,16 +463,8 @@ void AutoPlayer::continueDrag(rt::World& world, rt::Input& input, double now) {
   }
 }
 
-bool AutoPlayer::tapButton(rt::World& world, rt::Input& input, double now) {
-  rt::Object* chosen = nullptr;
-  world.forEachObject([&](rt::Object& o) {
-    if (chosen || !onScreen(o)) return;
-    const auto* b = o.getComponent<rt::Button>();
-    if (!b || !b->isLive() || !b->interactable || leavesThePatient(o.name())) return;
-    rt::Object* hit = input.hitTest(o.worldPosition().xy());
-    if (!hit || !(hit == &o || hit->isDescendantOf(&o))) return;
-    chosen = &o;
-  });
+bool AutoPlayer::tapButton(rt::Input& input, double now, const Reach& reach) {
+  rt::Object* chosen = reach.button;
   if (!chosen) return false;
   lastStep_ = "tapping " + chosen->name();
   tapAt(input, chosen->worldPosition().xy());

@@ -26,6 +26,10 @@ class Object;
 class World;
 }  // namespace rt
 
+namespace game {
+class ApplicatorListener;
+}  // namespace game
+
 namespace app {
 
 class AutoPlayer : public FrameDriver {
@@ -44,14 +48,24 @@ class AutoPlayer : public FrameDriver {
  private:
   enum class Phase { Idle, Approach, Hold, StrokeOut, StrokeBack, Swipe, Scrub, Cooldown };
 
+  // What a hand could take up in a patient's room, found in one walk: the
+  // tools a finger can take (in drawing order), the first button it can
+  // press and the first object it can swipe across.
+  struct Reach {
+    std::vector<game::ApplicatorListener*> tools;
+    rt::Object* button = nullptr;
+    rt::Object* swipe = nullptr;
+  };
+  Reach inReach(rt::World& world, rt::Input& input) const;
+
   void playTreatment(rt::World& world, rt::Input& input, double now);
   void playFront(rt::World& world, rt::Input& input, const std::string& scene, double now);
-  bool startDrag(rt::World& world, rt::Input& input, double now);
-  bool startSwipe(rt::World& world, rt::Input& input, double now);
-  bool startScrub(rt::World& world, rt::Input& input, double now);
+  bool startDrag(rt::World& world, rt::Input& input, double now, const Reach& reach);
+  bool startSwipe(rt::Input& input, double now, const Reach& reach);
+  bool startScrub(rt::Input& input, double now, const Reach& reach);
   void pressOn(rt::Input& input, rt::Object& what, Phase phase, std::string step, double now);
   void continueDrag(rt::World& world, rt::Input& input, double now);
-  bool tapButton(rt::World& world, rt::Input& input, double now);
+  bool tapButton(rt::Input& input, double now, const Reach& reach);
   void tapAt(rt::Input& input, rt::Vec2 at);
   void moveTo(rt::Input& input, rt::Vec2 p);
   std::vector<rt::Object*> targetsFor(rt::World& world, const rt::Object& tool) const;

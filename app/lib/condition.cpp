@@ -661,28 +661,6 @@ bool inPlay(const rt::Object* o) {
   return true;
 }
 
-// The objects of each name, found by one walk over the world and kept until
-// an object is created or freed (names are given when objects are made).
-struct NameIndex {
-  std::uint64_t stamp = 0;
-  std::unordered_map<std::string, std::vector<rt::ObjectId>> byName;
-};
-
-const std::vector<rt::ObjectId>& objectsNamed(rt::World& world, std::string_view name) {
-  thread_local NameIndex index;
-  if (index.stamp != world.objectsStamp()) {
-    index.byName.clear();
-    index.stamp = world.objectsStamp();
-  }
-  auto it = index.byName.find(std::string(name));
-  if (it != index.byName.end()) return it->second;
-  std::vector<rt::ObjectId> ids;
-  world.forEachObject([&](rt::Object& o) {
-    if (o.name() == name) ids.push_back(o.id());
-  });
-  return index.byName.emplace(std::string(name), std::move(ids)).first->second;
-}
-
 }  // namespace
 
 rt::Object* findScenarioObject(rt::World& world, std::string_view path) {
@@ -690,8 +668,8 @@ rt::Object* findScenarioObject(rt::World& world, std::string_view path) {
   const std::string_view first = path.substr(0, slash);
   const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
   std::vector<rt::Object*> found;
-  for (rt::ObjectId id : objectsNamed(world, first))
-    if (rt::Object* o = world.findObjectById(id); o && inPlay(o)) found.push_back(o);
+  for (rt::Object* o : world.objectsNamed(first))
+    if (inPlay(o)) found.push_back(o);
   // The running view's objects come first, then the rest in drawing order.
   if (found.size() > 1) {
     rt::Object* view = nullptr;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -19,26 +21,97 @@ namespace rt {
 
 namespace {
 
+// SDL_mixer's calls. On the desktop the library is opened when a sound
+// device is (never in a headless run): with it come the codec libraries it
+// is built with (FluidSynth and what that needs, FLAC, Opus, MP3...), which
+// take milliseconds to load at every start of the program.
+struct Mixer {
+  decltype(&::Mix_Init) Init;
+  decltype(&::Mix_Quit) Quit;
+  decltype(&::Mix_OpenAudio) OpenAudio;
+  decltype(&::Mix_CloseAudio) CloseAudio;
+  decltype(&::Mix_AllocateChannels) AllocateChannels;
+  decltype(&::Mix_LoadWAV_RW) LoadWAV_RW;
+  decltype(&::Mix_LoadWAV) LoadWAV;
+  decltype(&::Mix_FreeChunk) FreeChunk;
+  decltype(&::Mix_VolumeChunk) VolumeChunk;
+  decltype(&::Mix_PlayChannel) PlayChannel;
+  decltype(&::Mix_HaltChannel) HaltChannel;
+  decltype(&::Mix_Pause) Pause;
+  decltype(&::Mix_Resume) Resume;
+  decltype(&::Mix_Playing) Playing;
+  decltype(&::Mix_Volume) Volume;
+};
+
+// The calls, or nullptr with the reason when the library cannot be opened.
+const Mixer* mixer(std::string& why) {
+#ifdef __EMSCRIPTEN__
+  (void)why;
+  static const Mixer linked{&Mix_Init, &Mix_Quit, &Mix_OpenAudio, &Mix_CloseAudio, &Mix_AllocateChannels,
+                            &Mix_LoadWAV_RW, &Mix_LoadWAV, &Mix_FreeChunk, &Mix_VolumeChunk, &Mix_PlayChannel,
+                            &Mix_HaltChannel, &Mix_Pause, &Mix_Resume, &Mix_Playing, &Mix_Volume};
+  return &linked;
+#else
+  static std::string problem;
+  static const Mixer* loaded = []() -> const Mixer* {
+    static const char* const kLibrary = "libSDL2_mixer-2.0.so.0";
+    void* lib = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* e = dlerror();
+      problem = e ? e : std::string("cannot open ") + kLibrary;
+      return nullptr;
+    }
+    static Mixer m;
+    bool ok = true;
+    auto get = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+      if (!fn && ok) problem = std::string(kLibrary) + " has no " + name;
+      ok = ok && fn;
+    };
+    get(m.Init, "Mix_Init");
+    get(m.Quit, "Mix_Quit");
+    get(m.OpenAudio, "Mix_OpenAudio");
+    get(m.CloseAudio, "Mix_CloseAudio");
+    get(m.AllocateChannels, "Mix_AllocateChannels");
+    get(m.LoadWAV_RW, "Mix_LoadWAV_RW");
+    get(m.LoadWAV, "Mix_LoadWAV");
+    get(m.FreeChunk, "Mix_FreeChunk");
+    get(m.VolumeChunk, "Mix_VolumeChunk");
+    get(m.PlayChannel, "Mix_PlayChannel");
+    get(m.HaltChannel, "Mix_HaltChannel");
+    get(m.Pause, "Mix_Pause");
+    get(m.Resume, "Mix_Resume");
+    get(m.Playing, "Mix_Playing");
+    get(m.Volume, "Mix_Volume");
+    // Kept loaded to the end of the program, as a linked library would be.
+    return ok ? &m : nullptr;
+  }();
+  if (!loaded) why = problem;
+  return loaded;
+#endif
+}
+
 constexpr int kStartChannels = 32;
 constexpr int kMaxChannels = 128;
 
 class MixerBackend : public AudioBackend {
  public:
+  explicit MixerBackend(const Mixer& mix) : mix_(mix) {}
   ~MixerBackend() override {
-    Mix_HaltChannel(-1);
-    for (auto& [name, chunk] : chunks_) Mix_FreeChunk(chunk);
-    Mix_CloseAudio();
-    Mix_Quit();
+    mix_.HaltChannel(-1);
+    for (auto& [name, chunk] : chunks_) mix_.FreeChunk(chunk);
+    mix_.CloseAudio();
+    mix_.Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   void allocate(int channels) {
-    channels_ = Mix_AllocateChannels(channels);
+    channels_ = mix_.AllocateChannels(channels);
     owners_.resize(static_cast<std::size_t>(channels_), -1);
   }
 
   void addClip(const std::string& name, Mix_Chunk* chunk) {
-    if (auto it = chunks_.find(name); it != chunks_.end()) Mix_FreeChunk(it->second);
+    if (auto it = chunks_.find(name); it != chunks_.end()) mix_.FreeChunk(it->second);
     chunks_[name] = chunk;
   }
 
@@ -51,8 +124,8 @@ class MixerBackend : public AudioBackend {
       ch = freeChannel();
     }
     if (ch < 0) return -1;  // every channel busy: this sound is dropped
-    Mix_Volume(ch, toMixer(volume));
-    if (Mix_PlayChannel(ch, it->second, loop ? -1 : 0) < 0) return -1;
+    mix_.Volume(ch, toMixer(volume));
+    if (mix_.PlayChannel(ch, it->second, loop ? -1 : 0) < 0) return -1;
     // A handle names the channel and this use of it, so a stale handle
     // never stops or reports the next sound on the same channel.
     serial_ = (serial_ + 1) & 0x3FFFFF;
@@ -63,23 +136,23 @@ class MixerBackend : public AudioBackend {
 
   void stop(int handle) override {
     if (int ch = owned(handle); ch >= 0) {
-      Mix_HaltChannel(ch);
+      mix_.HaltChannel(ch);
       owners_[static_cast<std::size_t>(ch)] = -1;
     }
   }
 
   void pauseAll(bool paused) override {
-    if (paused) Mix_Pause(-1);
-    else Mix_Resume(-1);
+    if (paused) mix_.Pause(-1);
+    else mix_.Resume(-1);
   }
 
   bool isPlaying(int handle) const override {
     const int ch = owned(handle);
-    return ch >= 0 && Mix_Playing(ch) != 0;
+    return ch >= 0 && mix_.Playing(ch) != 0;
   }
 
   void setVolume(int handle, float volume) override {
-    if (int ch = owned(handle); ch >= 0) Mix_Volume(ch, toMixer(volume));
+    if (int ch = owned(handle); ch >= 0) mix_.Volume(ch, toMixer(volume));
   }
 
   bool hasClip(const std::string& clip) const override { return chunks_.count(clip) != 0; }
@@ -96,10 +169,11 @@ class MixerBackend : public AudioBackend {
   }
   int freeChannel() {
     for (int ch = 0; ch < channels_; ++ch)
-      if (!Mix_Playing(ch)) return ch;
+      if (!mix_.Playing(ch)) return ch;
     return -1;
   }
 
+  const Mixer& mix_;
   std::map<std::string, Mix_Chunk*> chunks_;
   std::vector<int> owners_;
   int channels_ = 0;
@@ -115,7 +189,7 @@ bool safeRelative(const std::string& file) {
   return true;
 }
 
-Mix_Chunk* loadClip(const audio_detail::ClipSource& c, const std::string& soundsDir,
+Mix_Chunk* loadClip(const Mixer& mix, const audio_detail::ClipSource& c, const std::string& soundsDir,
                     const std::string& themeDir, const std::string& voiceDir, std::string& why) {
   using audio_detail::ClipSource;
   Mix_Chunk* chunk = nullptr;
@@ -127,7 +201,7 @@ Mix_Chunk* loadClip(const audio_detail::ClipSource& c, const std::string& sounds
         return nullptr;
       }
       const std::vector<std::uint8_t> wav = synth::encodeWav(samples);
-      chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+      chunk = mix.LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
       break;
     }
     case ClipSource::Theme: {
@@ -137,7 +211,7 @@ Mix_Chunk* loadClip(const audio_detail::ClipSource& c, const std::string& sounds
               " (the build copies it from sound-theme-freedesktop)";
         return nullptr;
       }
-      chunk = Mix_LoadWAV(path.c_str());
+      chunk = mix.LoadWAV(path.c_str());
       break;
     }
     case ClipSource::Voice: {
@@ -147,7 +221,7 @@ Mix_Chunk* loadClip(const audio_detail::ClipSource& c, const std::string& sounds
               " (the build speaks it from assets/voice/lines.json)";
         return nullptr;
       }
-      chunk = Mix_LoadWAV(path.c_str());
+      chunk = mix.LoadWAV(path.c_str());
       break;
     }
     case ClipSource::File: {
@@ -156,15 +230,15 @@ Mix_Chunk* loadClip(const audio_detail::ClipSource& c, const std::string& sounds
         return nullptr;
       }
       const std::string path = (std::filesystem::path(soundsDir) / c.value).string();
-      chunk = Mix_LoadWAV(path.c_str());
+      chunk = mix.LoadWAV(path.c_str());
       break;
     }
   }
   if (!chunk) {
-    why = Mix_GetError();
+    why = SDL_GetError();
     return nullptr;
   }
-  if (c.gain != 1) Mix_VolumeChunk(chunk, static_cast<int>(std::clamp(c.gain, 0.f, 1.f) * MIX_MAX_VOLUME));
+  if (c.gain != 1) mix.VolumeChunk(chunk, static_cast<int>(std::clamp(c.gain, 0.f, 1.f) * MIX_MAX_VOLUME));
   return chunk;
 }
 
@@ -192,19 +266,25 @@ void silenceAlsaErrors() {
 std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log& log,
                                               const std::string& themeDir,
                                               const std::string& voiceDir) {
+  std::string why;
+  const Mixer* mix = mixer(why);
+  if (!mix) {
+    log.warning("no sound mixer (" + why + "): the game runs silent");
+    return nullptr;
+  }
   silenceAlsaErrors();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log.warning(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
     return nullptr;
   }
-  Mix_Init(MIX_INIT_OGG);
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    log.warning(std::string("no audio device (") + Mix_GetError() + "): the game runs silent");
-    Mix_Quit();
+  mix->Init(MIX_INIT_OGG);
+  if (mix->OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    log.warning(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
+    mix->Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  auto backend = std::make_unique<MixerBackend>();
+  auto backend = std::make_unique<MixerBackend>(*mix);
   backend->allocate(kStartChannels);
 
   const std::string themes =
@@ -215,8 +295,8 @@ std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log&
   std::string error;
   if (!audio_detail::readSoundList(soundsDir, list, error)) log.error("sound clips: " + error);
   for (auto& c : list) {
-    std::string why;
-    if (Mix_Chunk* chunk = loadClip(c, soundsDir, themes, voices, why))
+    why.clear();
+    if (Mix_Chunk* chunk = loadClip(*mix, c, soundsDir, themes, voices, why))
       backend->addClip(c.name, chunk);
     else log.warning("sound clip '" + c.name + "' stays silent: " + why);
   }

@@ -2,10 +2,14 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#ifndef __EMSCRIPTEN__
+#include <png.h>
+#endif
 
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 namespace rt {
 
@@ -29,6 +33,28 @@ std::string encodePng(const Picture& picture, std::string* error) {
   };
   if (picture.empty() || picture.rgb.size() < static_cast<std::size_t>(picture.width) * picture.height * 3)
     return fail("no picture to encode");
+#ifndef __EMSCRIPTEN__
+  // libpng's own writer, asked for speed: no filtering and light
+  // compression. A photo of the screen comes out about a sixth larger than
+  // with the adaptive filters and default compression, in a third of the
+  // time; the pixels are the same.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(picture.width);
+  image.height = static_cast<png_uint_32>(picture.height);
+  image.format = PNG_FORMAT_RGB;
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  auto buffer = std::make_unique_for_overwrite<char[]>(size);
+  const int ok = png_image_write_to_memory(&image, buffer.get(), &size, 0, picture.rgb.data(),
+                                           picture.width * 3, nullptr);
+  if (!ok) {
+    const std::string why = image.message;
+    png_image_free(&image);
+    return fail("cannot encode the picture: " + why);
+  }
+  return std::string(buffer.get(), size);
+#else
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(picture.rgb.data()), picture.width,
                                                       picture.height, 24, picture.width * 3, SDL_PIXELFORMAT_RGB24);
   if (!s) return fail(std::string("cannot encode the picture: ") + SDL_GetError());
@@ -56,6 +82,7 @@ std::string encodePng(const Picture& picture, std::string* error) {
   SDL_FreeSurface(s);
   if (rc != 0) return fail(std::string("cannot encode the picture: ") + IMG_GetError());
   return out;
+#endif
 }
 
 DateTime WallClock::now() const {

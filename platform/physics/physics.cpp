@@ -108,7 +108,10 @@ struct Link {
   bool operator==(const Link&) const = default;
 };
 
-bool isRigidBody(const Component& c) { return &c.type() == &RigidBody::staticType(); }
+bool isRigidBody(const Component& c) {
+  static const TypeInfo* const rigidBody = &RigidBody::staticType();
+  return &c.type() == rigidBody;
+}
 
 }  // namespace
 
@@ -147,6 +150,12 @@ struct Physics::Impl : b2ContactListener {
   std::deque<Report> pending;
   std::unordered_set<const b2Contact*> begunThisStep;
   bool draining = false;
+  // Whether Box2D's world was changed from outside (a body or fixture made,
+  // moved, reshaped or removed, a setting changed) since its last step, and
+  // whether that step began and ended with every body at rest: a step after
+  // such a one, with nothing changed, would find every contact as it is.
+  bool changedSinceStep = true;
+  bool settled = false;
 
   explicit Impl(World& w) : world(w) {
     b2.SetContactListener(this);
@@ -202,6 +211,7 @@ struct Physics::Impl : b2ContactListener {
     b->SetAwake(true);
     rec.settings = s;
     giveMass(rec);
+    changedSinceStep = true;
   }
 
   // Box2D weighs a body by its fixtures and scales gravity by the weight, so
@@ -252,6 +262,7 @@ struct Physics::Impl : b2ContactListener {
     fd.userData.pointer = reinterpret_cast<uintptr_t>(f.get());
     f->fixture = rec.body->CreateFixture(&fd);
     rec.fixtures.push_back(std::move(f));
+    changedSinceStep = true;
     rec.chain.clear();  // looked at in full at the next push
   }
 
@@ -265,6 +276,7 @@ struct Physics::Impl : b2ContactListener {
     if (f == rec.fixtures.end()) return;
     rec.body->DestroyFixture((*f)->fixture);
     rec.fixtures.erase(f);
+    changedSinceStep = true;
     rec.chain.clear();
     if (rec.fixtures.empty() && !keepsBody(c.object(), rec)) {
       b2.DestroyBody(rec.body);
@@ -289,6 +301,7 @@ struct Physics::Impl : b2ContactListener {
     if (it == bodies.end()) return;
     b2.DestroyBody(it->second.body);
     bodies.erase(it);
+    changedSinceStep = true;
   }
 
   // A body kept for its RigidBody alone goes once its object leaves play
@@ -299,6 +312,7 @@ struct Physics::Impl : b2ContactListener {
       if (it->second.fixtures.empty() && !keepsBody(*it->second.object, it->second)) {
         b2.DestroyBody(it->second.body);
         it = bodies.erase(it);
+        changedSinceStep = true;
       } else {
         ++it;
       }
@@ -337,6 +351,7 @@ struct Physics::Impl : b2ContactListener {
       rec.body->SetTransform(toB2(pose.position), pose.angle);
       rec.body->SetAwake(true);
       rec.at = rec.body->GetPosition();
+      changedSinceStep = true;
     }
   }
 
@@ -359,6 +374,7 @@ struct Physics::Impl : b2ContactListener {
         if (frozen & lockY) v.y = 0;
         rec.body->SetLinearVelocity(v);
         rec.body->SetTransform(toB2(p), rec.body->GetAngle());
+        changedSinceStep = true;
       }
       rec.at = rec.body->GetPosition();
       if (p == rec.pose.position) continue;
@@ -488,6 +504,17 @@ struct Physics::Impl : b2ContactListener {
     return false;
   }
 
+  // No body moves in a step: none has a velocity or falls.
+  bool atRest() const {
+    for (const b2Body* b = b2.GetBodyList(); b; b = b->GetNext()) {
+      if (!b->IsAwake() || b->GetType() == b2_staticBody) continue;
+      const b2Vec2 v = b->GetLinearVelocity();
+      if (v.x != 0 || v.y != 0 || b->GetAngularVelocity() != 0) return false;
+      if (b->GetType() == b2_dynamicBody && b->GetGravityScale() != 0) return false;
+    }
+    return true;
+  }
+
   void forget(ObjectId id) {
     std::erase_if(pending, [id](const Report& r) { return r.a == id || r.b == id; });
   }
@@ -507,9 +534,16 @@ struct Physics::Impl : b2ContactListener {
       ++steps;
       pruneBodiesWithoutColliders();
       push();
-      if (anyAwake()) {
+      // A step that cannot change anything is left out: nothing was moved,
+      // made or removed since the last one, which began and ended with
+      // every body at rest (so it found every contact there is, and left
+      // none to be looked at).
+      if (anyAwake() && (changedSinceStep || !settled)) {
+        const bool restBefore = atRest();
         b2.Step(static_cast<float>(Physics::kFixedStep), 8, 3);
+        changedSinceStep = false;
         pull();
+        settled = restBefore && atRest();
       }
       collectStays();
       deliverPending();

@@ -93,6 +93,12 @@ PictureCache::Source& PictureCache::source(const std::string& name) {
   s.svg = std::make_shared<const std::string>(text.str());
   s.aspect = size->x / size->y;
   s.ok = true;
+  // One rectangle of one colour over all of it (a white card or overlay):
+  // known without rasterising it, at any size.
+  if (const auto rgba = svgSolidColour(*s.svg)) {
+    s.solid = true;
+    s.colour = {(*rgba)[0], (*rgba)[1], (*rgba)[2], (*rgba)[3]};
+  }
   return s;
 }
 

@@ -1,6 +1,7 @@
 // Natural sizes of SVG pictures, read from the root element without a
 // window or a rasteriser, so that layouts (Image::sizeToPicture) work in
 // headless tools too.
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
@@ -132,6 +134,165 @@ std::optional<Vec2> svgNativeSize(std::string_view svgText) {
     return box;
   }
   return std::nullopt;
+}
+
+namespace {
+
+// Every attribute of a start tag's attribute text, in order; nullopt when
+// the text does not read as attributes.
+std::optional<std::vector<std::pair<std::string, std::string>>> attributes(std::string_view attrs) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::size_t i = 0;
+  for (;;) {
+    while (i < attrs.size() && isSpace(attrs[i])) ++i;
+    if (i == attrs.size()) return out;
+    const std::size_t nameStart = i;
+    while (i < attrs.size() && !isSpace(attrs[i]) && attrs[i] != '=') ++i;
+    const std::string_view key = attrs.substr(nameStart, i - nameStart);
+    while (i < attrs.size() && isSpace(attrs[i])) ++i;
+    if (key.empty() || i == attrs.size() || attrs[i] != '=') return std::nullopt;
+    ++i;
+    while (i < attrs.size() && isSpace(attrs[i])) ++i;
+    if (i == attrs.size() || (attrs[i] != '"' && attrs[i] != '\'')) return std::nullopt;
+    const std::size_t end = attrs.find(attrs[i], i + 1);
+    if (end == std::string_view::npos) return std::nullopt;
+    out.emplace_back(std::string(key), std::string(attrs.substr(i + 1, end - i - 1)));
+    i = end + 1;
+  }
+}
+
+// A plain number ("16", "16.0"); nullopt for anything else.
+std::optional<double> plainNumber(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const double v = std::strtod(begin, &end);
+  if (end == begin || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "#rgb" or "#rrggbb".
+std::optional<std::array<std::uint8_t, 4>> hexColour(const std::string& text) {
+  if ((text.size() != 4 && text.size() != 7) || text[0] != '#') return std::nullopt;
+  std::array<std::uint8_t, 4> rgba{0, 0, 0, 255};
+  const bool shortForm = text.size() == 4;
+  for (int k = 0; k < 3; ++k) {
+    const int hi = hexDigit(text[shortForm ? 1 + k : 1 + 2 * k]);
+    const int lo = hexDigit(text[shortForm ? 1 + k : 2 + 2 * k]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    rgba[k] = static_cast<std::uint8_t>(hi * 16 + lo);
+  }
+  return rgba;
+}
+
+}  // namespace
+
+std::optional<std::array<std::uint8_t, 4>> svgSolidColour(std::string_view text) {
+  // <svg ...> <rect .../> </svg>, with nothing else but white space.
+  auto skipSpace = [&](std::size_t i) {
+    while (i < text.size() && isSpace(text[i])) ++i;
+    return i;
+  };
+  auto tag = [&](std::size_t& i, std::string_view name, bool selfClosing) -> std::optional<std::string_view> {
+    i = skipSpace(i);
+    if (text.substr(i, 1 + name.size()) != std::string(1, '<') + std::string(name)) return std::nullopt;
+    i += 1 + name.size();
+    const std::size_t close = text.find('>', i);
+    if (close == std::string_view::npos) return std::nullopt;
+    // A '>' inside a quoted value ends the tag here too: its attributes
+    // then do not read, and the picture is not taken for a plain one.
+    std::string_view attrs = text.substr(i, close - i);
+    const bool closed = !attrs.empty() && attrs.back() == '/';
+    if (closed != selfClosing) return std::nullopt;
+    if (closed) attrs.remove_suffix(1);
+    if (!attrs.empty() && !isSpace(attrs.front())) return std::nullopt;
+    i = close + 1;
+    return attrs;
+  };
+  std::size_t i = 0;
+  const auto svgAttrs = tag(i, "svg", false);
+  if (!svgAttrs) return std::nullopt;
+  const auto rectAttrs = tag(i, "rect", true);
+  if (!rectAttrs) return std::nullopt;
+  i = skipSpace(i);
+  if (text.substr(i, 6) != "</svg>" || skipSpace(i + 6) != text.size()) return std::nullopt;
+
+  const auto svg = attributes(*svgAttrs);
+  const auto rect = attributes(*rectAttrs);
+  if (!svg || !rect) return std::nullopt;
+  // The picture: a square whose side is a power of two, so that at every
+  // width it is rasterised at, its scale is exact and its edges fall on
+  // pixel edges; its own width and height, when given, are that side.
+  std::optional<double> side;
+  std::optional<std::string> width, height;
+  for (const auto& [key, value] : *svg) {
+    if (key == "xmlns") continue;
+    if (key == "viewBox") {
+      std::string v = value;
+      for (char& c : v)
+        if (c == ',') c = ' ';
+      std::istringstream in(v);
+      double x, y, w, h;
+      std::string more;
+      if (!(in >> x >> y >> w >> h) || (in >> more) || x != 0 || y != 0 || w != h) return std::nullopt;
+      side = w;
+    } else if (key == "width") {
+      width = value;
+    } else if (key == "height") {
+      height = value;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!side) return std::nullopt;
+  for (const auto& given : {width, height})
+    if (given && plainNumber(*given) != side) return std::nullopt;
+  const double whole = std::floor(*side);
+  if (whole != *side || whole < 1 || whole > 4096 || (static_cast<long>(whole) & (static_cast<long>(whole) - 1)) != 0)
+    return std::nullopt;
+  // The rectangle: over all of it, in one opaque colour.
+  std::optional<std::array<std::uint8_t, 4>> colour;
+  bool wide = false, tall = false;
+  for (const auto& [key, value] : *rect) {
+    if (key == "x" || key == "y") {
+      if (plainNumber(value) != 0.0) return std::nullopt;
+    } else if (key == "width") {
+      if (plainNumber(value) != side) return std::nullopt;
+      wide = true;
+    } else if (key == "height") {
+      if (plainNumber(value) != side) return std::nullopt;
+      tall = true;
+    } else if (key == "fill") {
+      colour = hexColour(value);
+      if (!colour) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!wide || !tall || !colour) return std::nullopt;
+  return colour;
+}
+
+void lookUpPictureSizes(const std::string& picturesDir, SpriteCatalog& catalog) {
+  namespace fs = std::filesystem;
+  if (picturesDir.empty()) return;
+  catalog.setSizeSource([picturesDir](const std::string& sprite) -> std::optional<Vec2> {
+    // A file of the folder itself, as loadPictureSizes would have found it.
+    if (sprite.empty() || sprite.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return std::nullopt;
+    const fs::path p = fs::path(picturesDir) / (sprite + ".svg");
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) return std::nullopt;
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return svgNativeSize(text.str());
+  });
 }
 
 int loadPictureSizes(const std::string& picturesDir, SpriteCatalog& catalog) {

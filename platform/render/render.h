@@ -4,6 +4,8 @@
 // and screen capture to PNG.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,9 +58,19 @@ class Renderer {
 // alone takes the other from the viewBox's aspect. Nothing usable: nullopt.
 std::optional<Vec2> svgNativeSize(std::string_view svgText);
 
+// The colour of a picture that is one opaque colour wherever and at
+// whatever width it is rasterised: a square whose side is a power of two
+// (so that every scale is exact and its edges fall on pixel edges) filled
+// by one rectangle of a "#rgb" or "#rrggbb" colour, and nothing else.
+// nullopt for anything else, which does not mean the picture is not plain.
+std::optional<std::array<std::uint8_t, 4>> svgSolidColour(std::string_view svgText);
+
 // Records the natural size of every <name>.svg in `picturesDir` in the
 // catalogue and returns how many it recorded. Needs no window; a missing
 // folder records nothing. The renderer calls it when it is created.
 int loadPictureSizes(const std::string& picturesDir, SpriteCatalog& catalog);
+// The same sizes, each read from its file when it is first asked for: what
+// the renderer uses, so that a start does not read every picture.
+void lookUpPictureSizes(const std::string& picturesDir, SpriteCatalog& catalog);
 
 }  // namespace rt

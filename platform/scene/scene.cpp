@@ -33,6 +33,17 @@ Object::~Object() {
   children_.clear();
 }
 
+void Object::setName(std::string n) {
+  if (n == name_) return;
+  if (!registered_) {
+    name_ = std::move(n);
+    return;
+  }
+  world_->unindexName(*this);
+  name_ = std::move(n);
+  world_->indexName(*this);
+}
+
 bool Object::activeInTree() const {
   for (const Object* o = this; o; o = o->parent_)
     if (!o->activeSelf_) return false;

@@ -7,11 +7,13 @@
 // frame; everything it owns (delayed calls, routines, tweens) dies with it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
@@ -34,6 +36,60 @@ using ObjectId = std::uint64_t;
 using MethodArg = std::variant<std::monostate, bool, float, std::string>;
 
 // ---------------------------------------------------------------------------
+// Component lookups by class
+// ---------------------------------------------------------------------------
+namespace detail {
+
+// For one wanted class: whether a component of a given most-derived class
+// is one, and where in it that part sits, worked out once per class with
+// dynamic_cast and then read back. Asking objects for their components is
+// what the game, the renderer and the scenario tools do most, nearly always
+// of objects that have none of the kind asked for, where dynamic_cast is at
+// its slowest. The most-derived class fixes the answer and the offset, so
+// the table is exact. One table per thread, of a fixed size with nothing to
+// set up or tear down (so reaching it costs nothing); a class met once the
+// table is half full is simply cast each time.
+class ClassCastTable {
+ public:
+  static constexpr std::ptrdiff_t kNotOne = PTRDIFF_MIN;
+  // The offset recorded for `type`, or false when it has none.
+  bool find(const std::type_info* type, std::ptrdiff_t& offset) const {
+    for (std::size_t i = hash(type);; i = (i + 1) & (kSlots - 1)) {
+      if (slots_[i].type == type) {
+        offset = slots_[i].offset;
+        return true;
+      }
+      if (!slots_[i].type) return false;
+    }
+  }
+  void add(const std::type_info* type, std::ptrdiff_t offset) {
+    if (used_ >= kSlots / 2) return;
+    std::size_t i = hash(type);
+    while (slots_[i].type) i = (i + 1) & (kSlots - 1);
+    slots_[i] = {type, offset};
+    ++used_;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 128;
+  struct Slot {
+    const std::type_info* type;
+    std::ptrdiff_t offset;
+  };
+  static std::size_t hash(const std::type_info* t) {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(t) >> 3) * 0x9E3779B97F4A7C15ull >> 57);
+  }
+  Slot slots_[kSlots];
+  std::size_t used_;
+};
+
+}  // namespace detail
+
+// `c` as a T (or nullptr), as dynamic_cast<T*> would give it.
+template <class T>
+T* componentAs(Component* c);
+
+// ---------------------------------------------------------------------------
 // Object
 // ---------------------------------------------------------------------------
 class Object {
@@ -47,7 +103,7 @@ class Object {
   ObjectId id() const { return id_; }
 
   const std::string& name() const { return name_; }
-  void setName(std::string n) { name_ = std::move(n); }
+  void setName(std::string n);
   const std::string& tag() const { return tag_; }
   void setTag(std::string t) { tag_ = std::move(t); }
 
@@ -115,14 +171,14 @@ class Object {
   template <class T>
   T* getComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = componentAs<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> getComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = componentAs<T>(c.get())) out.push_back(t);
     return out;
   }
   template <class T>
@@ -160,6 +216,7 @@ class Object {
   bool persistent_ = false;
   bool hasRect_ = false;
   bool awoken_ = false;
+  bool registered_ = false;  // in its world's lists (by id and by name)
   Object* parent_ = nullptr;
   std::vector<std::unique_ptr<Object>> children_;
   std::vector<std::unique_ptr<Component>> components_;
@@ -207,8 +264,12 @@ class Component {
   virtual void awake() {}      // once, when first active in the hierarchy
   virtual void onEnable() {}   // each time it becomes active and enabled
   virtual void start() {}      // once, before its first update
-  virtual void update() {}     // each frame while active and enabled
-  virtual void afterUpdate() {} // each frame, after tweens
+  // each frame while active and enabled, and each frame after tweens. The
+  // versions here do nothing; once one has run for a component the world
+  // knows its class has none of its own and stops calling it (an override
+  // must not call these).
+  virtual void update() { noUpdate_ = true; }
+  virtual void afterUpdate() { noAfterUpdate_ = true; }
   virtual void onDisable() {}
   virtual void onDestroy() {}
 
@@ -222,6 +283,8 @@ class Component {
   bool awoken_ = false;
   bool started_ = false;
   bool enableNotified_ = false;
+  bool noUpdate_ = false;       // the class has no update of its own
+  bool noAfterUpdate_ = false;  // nor an afterUpdate
 };
 
 // ---------------------------------------------------------------------------
@@ -278,6 +341,21 @@ struct TypeInfo {
   const ::rt::TypeInfo& type() const override { return staticType(); }   \
                                                                          \
  private:
+
+template <class T>
+T* componentAs(Component* c) {
+  if (!c) return nullptr;
+  thread_local constinit detail::ClassCastTable table{};
+  const std::type_info* type = &typeid(*c);
+  std::ptrdiff_t offset = 0;
+  if (!table.find(type, offset)) {
+    T* t = dynamic_cast<T*>(c);
+    offset = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : detail::ClassCastTable::kNotOne;
+    table.add(type, offset);
+    return t;
+  }
+  return offset == detail::ClassCastTable::kNotOne ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+}
 
 template <class T>
 T* Object::findInChildren() const {

@@ -1,10 +1,14 @@
 #include "platform/scene/template.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "platform/scene/world.h"
 #include "platform/store/json_read.h"
@@ -115,6 +119,26 @@ bool isNumberArray(const json& v, std::size_t lo, std::size_t hi) {
   return true;
 }
 
+// Runs work(0) .. work(n - 1) on a few threads (this one among them), in
+// no particular order, and returns when all are done. The browser build has
+// no threads: there they run here, one after another.
+void inParallel(std::size_t n, const std::function<void(std::size_t)>& work) {
+#ifndef __EMSCRIPTEN__
+  const unsigned cores = std::thread::hardware_concurrency();
+  const std::size_t helpers = std::min<std::size_t>(n > 0 ? n - 1 : 0, cores > 1 ? std::min(cores - 1, 3u) : 0);
+  std::atomic<std::size_t> next{0};
+  auto run = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < n;) work(i);
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t k = 0; k < helpers; ++k) threads.emplace_back(run);
+  run();
+  for (auto& t : threads) t.join();
+#else
+  for (std::size_t i = 0; i < n; ++i) work(i);
+#endif
+}
+
 JsonRead parseTemplate(const std::string& file, const std::string& text) {
   JsonRead read = readJson(text);
   if (!read.ok()) throw TemplateError(file + ": " + read.problem);
@@ -133,23 +157,35 @@ void TemplateLibrary::loadFolder(const std::string& folder) {
   for (auto& e : fs::directory_iterator(folder))
     if (e.path().extension() == ".json") files.push_back(e.path());
   std::sort(files.begin(), files.end());
+  // Read and parsed side by side; the first file (in name order) that does
+  // not parse is the one reported, as if they were read one by one.
+  std::vector<Entry> entries(files.size());
+  std::vector<std::exception_ptr> problems(files.size());
+  inParallel(files.size(), [&](std::size_t i) {
+    try {
+      std::ifstream in(files[i]);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      entries[i].file = files[i].string();
+      entries[i].root = std::move(parseTemplate(entries[i].file, ss.str()).value);
+    } catch (...) {
+      problems[i] = std::current_exception();
+    }
+  });
+  for (auto& p : problems)
+    if (p) std::rethrow_exception(p);
   std::vector<std::string> added;
   std::map<std::string, Entry> replaced;  // what the folder's files replaced
-  for (auto& f : files) {
-    std::ifstream in(f);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string name = f.stem().string();
-    Entry e;
-    e.file = f.string();
-    e.root = std::move(parseTemplate(e.file, ss.str()).value);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string name = files[i].stem().string();
     if (auto old = templates_.find(name); old != templates_.end() && !replaced.count(name))
       replaced.emplace(name, std::move(old->second));
-    templates_[name] = std::move(e);
+    templates_[name] = std::move(entries[i]);
     added.push_back(name);
   }
   // Check after all are in, so templates may name each other. One that
   // fails takes the folder's templates out again: none stays half-loaded.
+  // (One after another: a check records the pictures and sounds it meets.)
   try {
     for (auto& n : added) check(n);
   } catch (...) {

@@ -63,6 +63,7 @@ World::~World() {
   while (!roots_.empty()) freeObject(*roots_.front());
   freeRefused();
   routines_.clear();
+  systemSlots_.clear();  // none is found while they go
   systems_.clear();
   std::erase(gWorlds, this);
 }
@@ -133,12 +134,51 @@ void World::forEachObject(const std::function<void(Object&)>& fn) const {
   }
 }
 
+namespace {
+// Whether `a` comes before `b` depth-first (an ancestor before its
+// descendants, then sibling order), `roots` being the top-level list.
+bool drawnBefore(const Object* a, const Object* b, const std::vector<std::unique_ptr<Object>>& roots) {
+  if (a == b) return false;
+  std::vector<const Object*> pa, pb;  // each chain from the top down
+  for (const Object* o = a; o; o = o->parent()) pa.push_back(o);
+  for (const Object* o = b; o; o = o->parent()) pb.push_back(o);
+  std::reverse(pa.begin(), pa.end());
+  std::reverse(pb.begin(), pb.end());
+  std::size_t i = 0;
+  while (i < pa.size() && i < pb.size() && pa[i] == pb[i]) ++i;
+  if (i == pa.size()) return true;   // a is an ancestor of b
+  if (i == pb.size()) return false;  // b is an ancestor of a
+  const Object* parent = i ? pa[i - 1] : nullptr;
+  const std::size_t n = parent ? parent->childCount() : roots.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const Object* c = parent ? parent->child(k) : roots[k].get();
+    if (c == pa[i]) return true;
+    if (c == pb[i]) return false;
+  }
+  return false;
+}
+}  // namespace
+
 Object* World::findObject(std::string_view name) const {
   Object* found = nullptr;
-  forEachObject([&](Object& o) {
-    if (!found && o.name() == name) found = &o;
-  });
+  for (Object* o : objectsNamed(name))
+    if (!found || drawnBefore(o, found, roots_)) found = o;
   return found;
+}
+
+const std::vector<Object*>& World::objectsNamed(std::string_view name) const {
+  static const std::vector<Object*> kNone;
+  auto it = byName_.find(name);
+  return it == byName_.end() ? kNone : it->second;
+}
+
+void World::indexName(Object& o) { byName_[o.name()].push_back(&o); }
+
+void World::unindexName(Object& o) {
+  auto it = byName_.find(std::string_view(o.name()));
+  if (it == byName_.end()) return;
+  std::erase(it->second, &o);
+  if (it->second.empty()) byName_.erase(it);
 }
 
 Object* World::findObjectById(ObjectId id) const {
@@ -160,14 +200,25 @@ Component* resolveComponent(const World* world, std::uint64_t id) {
 
 namespace {
 std::atomic<std::uint64_t> gObjectsStamp{0};
+std::atomic<std::size_t> gSystemSlots{0};
 }  // namespace
+
+std::size_t World::nextSystemSlot() { return gSystemSlots++; }
 
 void World::registerObject(Object& o) {
   objects_[o.id()] = &o;
+  if (!o.registered_) {
+    o.registered_ = true;
+    indexName(o);
+  }
   objectsStamp_ = ++gObjectsStamp;
 }
 void World::unregisterObject(Object& o) {
   objects_.erase(o.id());
+  if (o.registered_) {
+    o.registered_ = false;
+    unindexName(o);
+  }
   objectsStamp_ = ++gObjectsStamp;
 }
 void World::registerComponent(Component& c) { components_[c.id()] = &c; }
@@ -545,8 +596,16 @@ void World::runRoutines(bool endOfFrame) {
 void World::runUpdates(bool late) {
   // Depth first in drawing order. Below an inactive or dying object every
   // object is inactive or dying too, so its subtree is not walked.
+  // Components whose class has no update (or afterUpdate) of its own are
+  // left out once that is known, and so are those that have not started in
+  // the late pass, which would skip them. The lists are kept between frames
+  // (swapped out while in use, in case an update steps another world).
   std::vector<std::uint64_t> ids;
   std::vector<Object*> stack;
+  ids.swap(updateIds_);
+  stack.swap(updateStack_);
+  ids.clear();
+  stack.clear();
   for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
   while (!stack.empty()) {
     Object* o = stack.back();
@@ -555,8 +614,18 @@ void World::runUpdates(bool late) {
     for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
     if (!o->awoken_) continue;
     for (auto& c : o->components_)
-      if (c->enabled_) ids.push_back(c->id());
+      if (c->enabled_ && (late ? c->started_ && !c->noAfterUpdate_ : !c->started_ || !c->noUpdate_))
+        ids.push_back(c->id());
   }
+  struct GiveBack {
+    World& w;
+    std::vector<std::uint64_t>& ids;
+    std::vector<Object*>& stack;
+    ~GiveBack() {
+      w.updateIds_.swap(ids);
+      w.updateStack_.swap(stack);
+    }
+  } giveBack{*this, ids, stack};
   for (auto id : ids) {
     Component* c = findComponentById(id);
     if (!c || !c->isLive()) continue;

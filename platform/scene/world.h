@@ -15,6 +15,7 @@
 #include <memory>
 #include <queue>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -82,8 +83,13 @@ class World {
   // found, drawn or updated, and is freed at the end of the frame.
   Object& createObject(std::string name, Object* parent = nullptr);
   std::vector<Object*> roots() const;
-  // Depth-first over the top-level objects in order, then their subtrees.
+  // The first object of that name depth-first over the top-level objects in
+  // order, then their subtrees.
   Object* findObject(std::string_view name) const;
+  // Every object of this world bearing `name` (in no particular order),
+  // from an index kept as objects are created, renamed and freed: no walk
+  // over the tree. An object moved under another parent keeps its entry.
+  const std::vector<Object*>& objectsNamed(std::string_view name) const;
   Object* findObjectById(ObjectId id) const;
   Component* findComponentById(std::uint64_t id) const;
   // A number that changes whenever an object of this world is created or
@@ -95,14 +101,33 @@ class World {
   template <class T>
   T* findFirst() const {
     T* found = nullptr;
-    forEachObject([&](Object& o) {
-      if (found || o.isDying() || !o.activeInTree()) return;
-      if (auto* t = o.getComponent<T>()) found = t;
+    forEachActiveObject([&](Object& o) {
+      if (!o.isDying()) found = o.getComponent<T>();
+      return found != nullptr;
     });
     return found;
   }
   // fn must not change the tree (it reads; collect ids to act on later).
   void forEachObject(const std::function<void(Object&)>& fn) const;
+  // The same walk, leaving out every object that is not active in the
+  // hierarchy (and so everything below it): what can be on screen or be
+  // touched. A visitor that returns bool ends the walk by returning true.
+  template <class Fn>
+  void forEachActiveObject(Fn&& fn) const {
+    std::vector<Object*> stack;
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+      Object* o = stack.back();
+      stack.pop_back();
+      if (!o->activeSelf()) continue;
+      if constexpr (std::is_same_v<std::invoke_result_t<Fn&, Object&>, bool>) {
+        if (fn(*o)) return;
+      } else {
+        fn(*o);
+      }
+      for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+    }
+  }
 
   // Destroys the object (and its subtree) at the end of this frame, or after
   // `delay` seconds of game time.
@@ -132,20 +157,25 @@ class World {
   void loadSceneNow(int sceneIndex);
 
   // Systems.
+  // Each system class has a slot of its own, numbered once for the whole
+  // program: systems are looked up many times a frame, by index rather than
+  // by hashing their class.
   template <class T>
   T& system() {
-    auto it = systems_.find(std::type_index(typeid(T)));
-    if (it != systems_.end()) return static_cast<T&>(*it->second);
-    auto sys = std::make_unique<T>(*this);
+    if (T* found = findSystem<T>()) return *found;
+    auto sys = std::make_unique<T>(*this);  // may make the systems it needs first
     T& ref = *sys;
     systemOrder_.push_back(sys.get());
+    const std::size_t slot = systemSlot<T>();
+    if (slot >= systemSlots_.size()) systemSlots_.resize(slot + 1, nullptr);
+    systemSlots_[slot] = sys.get();
     systems_.emplace(std::type_index(typeid(T)), std::move(sys));
     return ref;
   }
   template <class T>
   T* findSystem() const {
-    auto it = systems_.find(std::type_index(typeid(T)));
-    return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
+    const std::size_t slot = systemSlot<T>();
+    return slot < systemSlots_.size() ? static_cast<T*>(systemSlots_[slot]) : nullptr;
   }
   // Runs one frame with the given game and real deltas.
   void step(double dt, double realDt);
@@ -224,6 +254,13 @@ class World {
   Random random_;
   std::vector<std::unique_ptr<Object>> roots_;
   std::unordered_map<ObjectId, Object*> objects_;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::vector<Object*>, NameHash, std::equal_to<>> byName_;
+  void indexName(Object& o);
+  void unindexName(Object& o);
   std::uint64_t objectsStamp_ = 0;
   std::unordered_map<std::uint64_t, Component*> components_;
   std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> timers_;
@@ -235,8 +272,17 @@ class World {
   // Objects and components refused under a dying subtree; never registered.
   std::vector<std::unique_ptr<Object>> refusedObjects_;
   std::vector<std::unique_ptr<Component>> refusedComponents_;
+  static std::size_t nextSystemSlot();
+  template <class T>
+  static std::size_t systemSlot() {
+    static const std::size_t slot = nextSystemSlot();
+    return slot;
+  }
   std::unordered_map<std::type_index, std::unique_ptr<WorldSystem>> systems_;
+  std::vector<WorldSystem*> systemSlots_;  // by systemSlot<T>(); null: none yet
   std::vector<WorldSystem*> systemOrder_;
+  std::vector<std::uint64_t> updateIds_;  // runUpdates' lists, kept for their room
+  std::vector<Object*> updateStack_;
   std::shared_ptr<const TemplateLibrary> templates_;
   std::vector<std::string> sceneList_;
   int buildDepth_ = 0;

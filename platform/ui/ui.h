@@ -198,13 +198,23 @@ class SpriteCatalog : public WorldSystem {
  public:
   explicit SpriteCatalog(World&) {}
   void sizeToPicture(const std::string& sprite, Vec2 size) { sizes_[sprite] = size; }
+  // Where the size of a picture not recorded is looked up (its own file),
+  // once per name; nullopt: not known.
+  using SizeSource = std::function<std::optional<Vec2>(const std::string& sprite)>;
+  void setSizeSource(SizeSource source) { source_ = std::move(source); }
   Vec2 nativeSize(const std::string& sprite) const {
     auto it = sizes_.find(sprite);
-    return it == sizes_.end() ? Vec2{256, 256} : it->second;
+    if (it == sizes_.end() && source_) {
+      const std::optional<Vec2> found = source_(sprite);
+      it = sizes_.emplace(sprite, found ? *found : kUnknown).first;
+    }
+    return it == sizes_.end() ? kUnknown : it->second;
   }
 
  private:
-  std::map<std::string, Vec2> sizes_;
+  static constexpr Vec2 kUnknown{256, 256};
+  mutable std::map<std::string, Vec2> sizes_;
+  SizeSource source_;
 };
 
 // Draw order: depth first, parents before children, children in order.

@@ -20,7 +20,7 @@ endif()
 execute_process(COMMAND dpkg-deb -f "${debs}" Package Depends Section
                 OUTPUT_VARIABLE fields RESULT_VARIABLE code)
 foreach(want "Package: pawclinic" "libsdl2-2.0-0" "libsdl2-image-2.0-0" "libsdl2-ttf-2.0-0"
-             "libsdl2-mixer-2.0-0" "libbox2d" "Section: games")
+             "libsdl2-mixer-2.0-0" "libcurl4" "libbox2d" "Section: games")
   string(FIND "${fields}" "${want}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the package's control fields lack \"${want}\":\n${fields}")

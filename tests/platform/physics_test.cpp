@@ -251,6 +251,40 @@ TEST(Physics, BodiesFallByTheirGravityScaleUnlessFrozen) {
   EXPECT_EQ(picked.worldPosition().y, at);
 }
 
+// While nothing moves Box2D is left alone; whatever changes then (a
+// collider grown, added or switched off, a parent moved, a body let fall)
+// is seen at the next fixed step as if it had stepped all along.
+TEST(Physics, ChangesAfterAQuietSpellAreSeenAtTheNextStep) {
+  const struct {
+    const char* name;
+    std::function<void(rt::World&, rt::Object& toolObj, rt::Object& holder)> change;
+    Log heard;  // by the target
+  } cases[] = {
+      {"collider grown", [](rt::World&, rt::Object& t, rt::Object&) { t.getComponent<rt::BoxCollider>()->size = {400, 100}; },
+       Log{"begin Tool"}},
+      {"parent moved", [](rt::World&, rt::Object&, rt::Object& h) { h.setLocalPosition({150, 0, 0}); }, Log{"begin Tool"}},
+      {"collider added", [](rt::World& w, rt::Object&, rt::Object&) { tool(w, "Late", {30, 0}, {20, 20}); }, Log{"begin Late"}},
+      {"let fall", [](rt::World&, rt::Object& t, rt::Object&) { t.getComponent<rt::RigidBody>()->setGravityScale(1); }, Log{}},
+  };
+  for (const auto& c : cases) {
+    rt::World w;
+    auto& holder = w.createObject("Holder");
+    auto& t = box(w, "Tool", {-200, 0}, {100, 100});
+    t.setParent(&holder, false);
+    t.addComponent<rt::RigidBody>().gravityScale = 0;
+    auto& target = box(w, "Target", {0, 0}, {100, 100});
+    auto& heard = target.addComponent<ContactLog>();
+    run(w, 0.5);
+    c.change(w, t, holder);
+    w.step(kDt, kDt);
+    w.step(kDt, kDt);  // at least one fixed step
+    EXPECT_EQ(heard.log, c.heard) << c.name;
+    run(w, 0.5);
+    if (c.heard.empty()) EXPECT_LT(t.worldPosition().y, -100) << c.name << ": falls from where it rested";
+    else EXPECT_GE(heard.stays, 20) << c.name << ": stays are told while nothing moves";
+  }
+}
+
 TEST(Physics, CollidersFollowTheObjectsScaleTurnAndOffset) {
   // A 20 x 20 tool at x = 78 against a 100 x 100 target at the origin: the
   // plain target reaches x = 50, short of the tool's edge at 68.

@@ -6,6 +6,8 @@
 #include <SDL_image.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -501,6 +504,63 @@ TEST(PictureSizes, ReadFromTheRootElement) {
   }
 }
 
+// Pictures taken for one colour are never rasterised: each one recognised
+// must come out of SDL_image's rasteriser as that colour in every pixel, at
+// widths that give exact and inexact scales alike; near misses are not
+// taken for one.
+TEST(PictureSizes, PlainPicturesAreKnownWithoutRasterising) {
+  using Rgba = std::array<std::uint8_t, 4>;
+  const struct {
+    const char* svg;
+    std::optional<Rgba> colour;
+  } cases[] = {
+      {"<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\">\n  <rect width=\"16\" height=\"16\" fill=\"#FFFFFF\"/>\n</svg>\n",
+       Rgba{255, 255, 255, 255}},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16"><rect width="16" height="16" fill="#ffffff"/></svg>)",
+       Rgba{255, 255, 255, 255}},
+      {R"(<svg viewBox="0,0,8,8"><rect x="0" y="0" width="8" height="8" fill="#2a9"/></svg>)", Rgba{0x22, 0xaa, 0x99, 255}},
+      {R"(<svg viewBox="0 0 1 1"><rect width="1" height="1" fill='#102030'/></svg>)", Rgba{0x10, 0x20, 0x30, 255}},
+      // Not one plain colour, or not provably so at every width.
+      {R"(<svg viewBox="0 0 16 9"><rect width="16" height="9" fill="#fff"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 10 10"><rect width="10" height="10" fill="#fff"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><rect width="15" height="16" fill="#fff"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><rect x="1" width="16" height="16" fill="#fff"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="2 0 16 16"><rect width="16" height="16" fill="#fff"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16" width="32" height="32"><rect width="16" height="16" fill="#fff"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><rect width="16" height="16" fill="#fff" opacity="0.5"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><rect width="16" height="16" fill="white"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><rect width="16" height="16"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><rect width="16" height="16" fill="#fff"/><circle r="2" fill="#000"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><g><rect width="16" height="16" fill="#fff"/></g></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16" opacity="0.5"><rect width="16" height="16" fill="#fff"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><rect width="16" height="16" fill="#fff" data-x=">"/></svg>)", std::nullopt},
+      {R"(<svg viewBox="0 0 16 16"><rect width="16" height="16" fill="#fff"/>)", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto got = rt::svgSolidColour(c.svg);
+    ASSERT_EQ(got.has_value(), c.colour.has_value()) << c.svg;
+    if (!got) continue;
+    EXPECT_EQ(*got, *c.colour) << c.svg;
+    for (int width : {1, 3, 7, 16, 100, 333, 1000}) {
+      SDL_RWops* rw = SDL_RWFromConstMem(c.svg, static_cast<int>(std::strlen(c.svg)));
+      std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> raster(IMG_LoadSizedSVG_RW(rw, width, 0), SDL_FreeSurface);
+      SDL_RWclose(rw);
+      ASSERT_TRUE(raster) << IMG_GetError();
+      ASSERT_EQ(raster->w, width);
+      ASSERT_EQ(raster->h, width);
+      int off = 0;
+      for (int y = 0; y < raster->h; ++y)
+        for (int x = 0; x < raster->w; ++x) {
+          Uint8 r, g, b, a;
+          SDL_GetRGBA(*reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(raster->pixels) + y * raster->pitch + x * 4),
+                      raster->format, &r, &g, &b, &a);
+          if (Rgba{r, g, b, a} != *got) ++off;
+        }
+      EXPECT_EQ(off, 0) << "pixels of another colour at width " << width << ": " << c.svg;
+    }
+  }
+}
+
 TEST(PictureSizes, LoadedIntoTheCatalogueWithoutAWindow) {
   const fs::path dir = fs::temp_directory_path() / ("picture_sizes_" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -515,6 +575,30 @@ TEST(PictureSizes, LoadedIntoTheCatalogueWithoutAWindow) {
   EXPECT_EQ(catalog.nativeSize("cat-face"), (Vec2{256, 256}));
   EXPECT_EQ(catalog.nativeSize("notes"), (Vec2{256, 256})) << "unknown: the default";
   EXPECT_EQ(rt::loadPictureSizes((dir / "absent").string(), catalog), 0);
+
+  // Looked up when first asked for instead: the same sizes, and nothing
+  // read from outside the folder.
+  fs::create_directories(dir / "inner");
+  std::ofstream(dir / "inner" / "deep.svg") << R"(<svg width="10" height="20"></svg>)";
+  const std::string outside = "picture_sizes_outside_" + std::to_string(getpid());
+  std::ofstream(dir.parent_path() / (outside + ".svg")) << R"(<svg width="10" height="20"></svg>)";
+  rt::World lazy;
+  auto& looked = lazy.system<rt::SpriteCatalog>();
+  rt::lookUpPictureSizes(dir.string(), looked);
+  looked.sizeToPicture("cat-face", {1, 1});
+  std::ofstream(dir / "late.svg") << R"(<svg viewBox="0 0 30 40"></svg>)";  // there when first asked for
+  const struct {
+    std::string sprite;
+    Vec2 size;
+  } cases[] = {
+      {"panel-popup", {900, 640}}, {"late", {30, 40}},     {"cat-face", {1, 1}},  // recorded first
+      {"broken", {256, 256}},      {"notes", {256, 256}},  {"inner/deep", {256, 256}},
+      {"../" + outside, {256, 256}},  {"", {256, 256}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(looked.nativeSize(c.sprite), c.size) << c.sprite;
+  fs::remove(dir / "late.svg");
+  EXPECT_EQ(looked.nativeSize("late"), (Vec2{30, 40})) << "read once";
+  fs::remove(dir.parent_path() / (outside + ".svg"));
   fs::remove_all(dir);
 }
 

@@ -2,7 +2,11 @@
 // their object, messages by name and template errors.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -506,6 +510,37 @@ TEST_F(Templates, ChecksInScratchWorldsLeaveTheCurrentWorldAlone) {
   EXPECT_EQ(rt::World::current(), &w);
 }
 
+// A folder's files are read together: the first one in name order that
+// does not read is the one named, and none of the folder is kept; a folder
+// that reads lets its templates name each other whatever their order.
+TEST_F(Templates, AFolderIsReadWholeOrNotAtAll) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("template_folder_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto put = [&](const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; };
+  for (int i = 0; i < 12; ++i) put("Part" + std::to_string(10 + i) + ".json", R"({"children": [{"name": "Inner"}]})");
+  put("Apex.json", R"({"children": [{"name": "P", "template": "Part21"}]})");
+  put("Part13.json", R"({"children": [)");
+  put("Part17.json", R"({"name": 7})");
+  auto lib = std::make_shared<rt::TemplateLibrary>(types);
+  try {
+    lib->loadFolder(dir.string());
+    ADD_FAILURE() << "a broken folder loaded";
+  } catch (const rt::TemplateError& e) {
+    EXPECT_NE(std::string(e.what()).find("Part13.json"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(lib->has("Apex"));
+  EXPECT_FALSE(lib->has("Part10"));
+  put("Part13.json", R"({"children": [{"name": "Inner"}]})");
+  put("Part17.json", R"({})");
+  ASSERT_NO_THROW(lib->loadFolder(dir.string()));
+  rt::World w;
+  w.setTemplates(lib);
+  EXPECT_NE(w.instantiate("Apex").findPath("P/Inner"), nullptr);
+  fs::remove_all(dir);
+}
+
 TEST_F(Templates, AFailedTemplateIsNotKeptAndAHalfBuiltTreeIsTakenDown) {
   auto lib = std::make_shared<rt::TemplateLibrary>(types);
   const char* broken = R"({"components": [{"type": "Probe", "fields": {"bogus": 1}}]})";
@@ -538,3 +573,117 @@ TEST_F(Templates, AFailedTemplateIsNotKeptAndAHalfBuiltTreeIsTakenDown) {
   EXPECT_NO_THROW(w.instantiate("Twice"));
 }
 }  // namespace
+
+// ----------------------------------------------------------- lookups
+
+struct Stepper : rt::Component {
+  RT_COMPONENT(Stepper)
+ public:
+  int updates = 0;
+  void update() override { ++updates; }
+};
+RT_TYPE_BEGIN(Stepper)
+RT_TYPE_END
+
+struct LateStepper : rt::Component {
+  RT_COMPONENT(LateStepper)
+ public:
+  int afterUpdates = 0;
+  bool started = false;
+  void start() override { started = true; }
+  void afterUpdate() override { ++afterUpdates; }
+};
+RT_TYPE_BEGIN(LateStepper)
+RT_TYPE_END
+
+// A class between the component and the one asked for, and one beside it
+// (a second base reached by a cross cast).
+struct Listener {
+  virtual ~Listener() = default;
+  int heard = 0;
+};
+struct LoudStepper : Stepper, Listener {};
+
+// Objects are found by name through the world's index: as they are
+// created, renamed (by the object or by a template's instance name),
+// moved and freed; the first in depth-first order when several share it.
+TEST(Scene, ObjectsAreFoundByNameAsTheyAreMadeRenamedMovedAndFreed) {
+  rt::World w;
+  auto& a = w.createObject("A");
+  auto& b = w.createObject("B");
+  auto& deep = w.createObject("Twin", &a);
+  auto& top = w.createObject("Twin");
+  EXPECT_EQ(w.findObject("Twin"), &deep) << "A's subtree comes before the later top-level object";
+  EXPECT_EQ(w.objectsNamed("Twin").size(), 2u);
+
+  deep.setName("Solo");
+  EXPECT_EQ(w.findObject("Twin"), &top);
+  EXPECT_EQ(w.findObject("Solo"), &deep);
+  EXPECT_TRUE(w.objectsNamed("Twin").size() == 1 && w.objectsNamed("Twin")[0] == &top);
+
+  top.setParent(&a);  // now after Solo under A
+  b.setName("Twin");
+  EXPECT_EQ(w.findObject("Twin"), &top) << "A and its children come before B";
+  top.setSiblingIndex(0);
+  deep.setName("Twin");
+  EXPECT_EQ(w.findObject("Twin"), &top) << "first among A's children";
+
+  w.destroy(top);
+  w.step(kDt, kDt);
+  EXPECT_EQ(w.findObject("Twin"), &deep);
+  EXPECT_EQ(w.objectsNamed("Twin").size(), 2u);
+  w.destroy(a);
+  w.step(kDt, kDt);
+  EXPECT_EQ(w.findObject("Twin"), &b);
+  EXPECT_TRUE(w.objectsNamed("Solo").empty());
+  EXPECT_EQ(w.findObject("nothing"), nullptr);
+}
+
+// Components are found by class (exact, base or cross cast) the same on
+// every lookup, whichever class was asked about first, and an object's
+// components are told apart.
+TEST(Scene, ComponentsAreFoundByTheirClassAndItsBases) {
+  rt::World w;
+  auto& o = w.createObject("O");
+  auto& probe = o.addComponent<Probe>();
+  auto& loud = o.addComponent<LoudStepper>();
+  auto& late = w.createObject("P").addComponent<LateStepper>();
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(o.getComponent<Probe>(), &probe);
+    EXPECT_EQ(o.getComponent<Stepper>(), static_cast<Stepper*>(&loud));
+    EXPECT_EQ(o.getComponent<LoudStepper>(), &loud);
+    EXPECT_EQ(o.getComponent<Listener>(), static_cast<Listener*>(&loud)) << "a cross cast keeps its offset";
+    EXPECT_EQ(o.getComponent<LateStepper>(), nullptr);
+    EXPECT_EQ(late.object().getComponent<Stepper>(), nullptr);
+    EXPECT_EQ(late.object().getComponent<LateStepper>(), &late);
+    EXPECT_EQ(o.getComponents<rt::Component>().size(), 2u);
+  }
+}
+
+// Classes without an update (or afterUpdate) of their own are left out of
+// those passes, and still start; the others are called every frame.
+TEST(Scene, UpdatesReachTheClassesThatHaveThem) {
+  std::vector<std::string> log;  // outlives the world, whose teardown notes too
+  rt::World w;
+  auto& o = w.createObject("O");
+  auto& early = o.addComponent<Stepper>();
+  auto& late = o.addComponent<LateStepper>();
+  auto& loud = o.addComponent<LoudStepper>();
+  auto& probe = o.addComponent<Probe>();
+  probe.log = &log;
+  for (int i = 0; i < 4; ++i) w.step(kDt, kDt);
+  EXPECT_EQ(early.updates, 4);
+  EXPECT_EQ(loud.updates, 4);
+  EXPECT_TRUE(late.started);
+  EXPECT_EQ(late.afterUpdates, 4);
+  EXPECT_EQ(log, (std::vector<std::string>{"start"}));
+  late.setEnabled(false);
+  w.step(kDt, kDt);
+  late.setEnabled(true);
+  w.step(kDt, kDt);
+  EXPECT_EQ(late.afterUpdates, 5);
+  auto& more = w.createObject("Q").addComponent<Stepper>();
+  w.step(kDt, kDt);
+  EXPECT_EQ(more.updates, 1);
+  EXPECT_EQ(early.updates, 7);
+}
