@@ -139,9 +139,17 @@ class PictureCache {
   std::size_t bytesHeld() const { return held_; }
 
  private:
+  // Whether a picture is of one colour, learnt from a small rasterisation
+  // before it is first rasterised large (a full-screen dim is then never
+  // rasterised at all), or from any rasterisation. Under mutex_.
+  struct Probe {
+    enum State { Unknown, Solid, Varied } state = Unknown;
+    SDL_Color colour{};
+  };
   struct Source {
     bool ok = false;
     std::shared_ptr<const std::string> svg;  // shared with the jobs rasterising it
+    std::shared_ptr<Probe> probe;
     float aspect = 1;
     // Seen to be of one colour when first rasterised: at any other size it
     // is that colour too, and is not rasterised again.
@@ -149,23 +157,38 @@ class PictureCache {
     SDL_Color colour{};
   };
   using Key = std::pair<std::string, int>;
+  // What rasterising a picture gave: the surface (null when it failed, or
+  // when the picture is of one colour and was not rasterised at this
+  // size), and what was seen of its pixels.
+  struct Raster {
+    SDL_Surface* surface = nullptr;
+    std::string error;
+    bool opaque = false, solid = false;
+    SDL_Color colour{};
+  };
   struct Job {
     enum State { Queued, Running, Done } state = Queued;
     std::shared_ptr<const std::string> svg;
+    std::shared_ptr<Probe> probe;
     int width = 0;
-    SDL_Surface* surface = nullptr;  // Done: the result, or null on failure
-    std::string error;
-    bool opaque = false, solid = false;  // what the worker saw of the result
-    SDL_Color colour{};
+    std::size_t bytes = 0;     // the surface it makes, estimated from the picture's shape
+    std::size_t reserved = 0;  // counted in inFlight_ until the result is taken
+    Raster result;             // Done
     bool warmed = false;  // asked for by a view ahead of drawing, not by a draw
+    bool urgent = false;  // a draw waits for it: it goes ahead of the byte limit
   };
   Source& source(const std::string& name);
   void fail(const std::string& name, const std::string& why);
   int widthFor(const Source& s, float drawnWidth) const;
   // A held texture that serves a draw `width` pixels wide, or end().
   std::map<Key, CachedTexture>::iterator served(const std::string& name, int width);
-  const CachedTexture* store(const Key& key, SDL_Surface* surface, const std::string& error,
-                             std::uint64_t frame, const Job* seen = nullptr);
+  // Rasterises on the calling thread, asking the probe first (and filling
+  // it in) as a worker does.
+  Raster rasteriseHere(const Source& s, int width);
+  // Takes a finished job's result out of it (under mutex_): its bytes no
+  // longer count against the workers' limit.
+  Raster takeResult(Job& job);
+  const CachedTexture* store(const Key& key, Raster result, std::uint64_t frame, bool warmed = false);
   // Takes the job for exactly `key` when there is one (waiting for a worker
   // on it, rasterising it here when still queued); false when there is none.
   bool takeJob(const Key& key, const Source& s, std::uint64_t frame, const CachedTexture** out,
@@ -195,6 +218,8 @@ class PictureCache {
   std::condition_variable done_;  // a job finished
   std::deque<std::shared_ptr<Job>> queue_;
   std::map<Key, std::shared_ptr<Job>> jobs_;  // queued, running or done, not yet collected
+  // Bytes of pictures being rasterised or finished and not yet taken.
+  std::size_t inFlight_ = 0;
   bool stop_ = false;
   std::vector<std::thread> workers_;  // started on the first warm()
 };

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/render/caches.h"
@@ -24,9 +25,17 @@ constexpr std::size_t kPictureBudget = std::size_t(40) << 20;
 // a view on screen warmed it, is released: sizes a tween or a slow
 // animation passes through do not pile up.
 constexpr std::uint64_t kPictureIdleFrames = 180;
-// Finished and not yet taken by the renderer's thread, at most about this
-// many bytes of pictures: the workers pause past it.
-constexpr std::size_t kFinishedBytes = std::size_t(8) << 20;
+// Pictures being rasterised, or finished and not yet taken by the
+// renderer's thread, at most about this many bytes: a worker waits before
+// starting one that would go past it (one always goes ahead when nothing is
+// in flight), so rasterising a view ahead never holds many full-screen
+// pictures at once on top of the textures made from them.
+constexpr std::size_t kInFlightBytes = std::size_t(12) << 20;
+// A picture first asked for at more than this many bytes is rasterised
+// kProbeWidth pixels wide first: when it is of one colour (a dim, a white
+// overlay) it is never rasterised large.
+constexpr std::size_t kProbeAboveBytes = std::size_t(256) << 10;
+constexpr int kProbeWidth = 64;
 // Pictures released at a view change are destroyed this many bytes a frame.
 constexpr std::size_t kReleaseBytesPerFrame = std::size_t(6) << 20;
 // A picture of one colour is held as a square this many pixels wide.
@@ -91,6 +100,7 @@ PictureCache::Source& PictureCache::source(const std::string& name) {
     return s;
   }
   s.svg = std::make_shared<const std::string>(text.str());
+  s.probe = std::make_shared<Probe>();
   s.aspect = size->x / size->y;
   s.ok = true;
   return s;
@@ -104,7 +114,7 @@ float PictureCache::aspect(const std::string& name) {
 namespace {
 // Whether every pixel of a 32-bit surface is fully opaque, and whether all
 // are one colour (a plain white card, a tinted overlay).
-void analyse(SDL_Surface* s, bool& opaque, bool& solid, SDL_Color& colour) {
+void analyse(const SDL_Surface* s, bool& opaque, bool& solid, SDL_Color& colour) {
   opaque = solid = false;
   if (!s || s->format->BytesPerPixel != 4 || s->w <= 0 || s->h <= 0) return;
   const Uint32 amask = s->format->Amask;
@@ -143,7 +153,53 @@ PictureCache::~PictureCache() {
   wake_.notify_all();
   for (auto& t : workers_) t.join();
   for (auto& [key, job] : jobs_)
-    if (job->surface) SDL_FreeSurface(job->surface);
+    if (job->result.surface) SDL_FreeSurface(job->result.surface);
+}
+
+PictureCache::Raster PictureCache::rasteriseHere(const Source& s, int width) {
+  Raster r;
+  const std::size_t bytes = static_cast<std::size_t>(width) * std::max(1L, std::lround(width / s.aspect)) * 4;
+  Probe::State known;
+  {
+    std::lock_guard lock(mutex_);
+    known = s.probe->state;
+  }
+  if (known == Probe::Unknown && bytes > kProbeAboveBytes) {
+    std::string ignored;
+    SDL_Surface* small = rasterise(*s.svg, kProbeWidth, &ignored);
+    bool opaque = false, solid = false;
+    SDL_Color colour{};
+    analyse(small, opaque, solid, colour);
+    if (small) SDL_FreeSurface(small);
+    std::lock_guard lock(mutex_);
+    if (small) {
+      s.probe->state = known = solid ? Probe::Solid : Probe::Varied;
+      s.probe->colour = colour;
+    }
+  }
+  if (known == Probe::Solid) {
+    std::lock_guard lock(mutex_);
+    r.solid = true;
+    r.opaque = s.probe->colour.a == 255;
+    r.colour = s.probe->colour;
+    return r;
+  }
+  r.surface = rasterise(*s.svg, width, &r.error);
+  analyse(r.surface, r.opaque, r.solid, r.colour);
+  if (r.surface) {
+    std::lock_guard lock(mutex_);
+    if (s.probe->state == Probe::Unknown) {
+      s.probe->state = r.solid ? Probe::Solid : Probe::Varied;
+      s.probe->colour = r.colour;
+    }
+  }
+  return r;
+}
+
+PictureCache::Raster PictureCache::takeResult(Job& job) {
+  inFlight_ -= job.reserved;
+  job.reserved = 0;
+  return std::exchange(job.result, Raster{});
 }
 
 int PictureCache::widthFor(const Source& s, float drawnWidth) const {
@@ -175,32 +231,27 @@ const CachedTexture* PictureCache::texture(const std::string& name, float drawnW
 
   // Warmed and not collected yet: take the worker's result, waiting for it
   // when a worker is on it, or rasterise it here when it is still queued.
-  std::shared_ptr<Job> job;
-  bool here = true;
   {
     std::unique_lock lock(mutex_);
     auto j = jobs_.lower_bound({name, width});
     if (j != jobs_.end() && j->first.first == name && j->first.second <= width * 2) {
-      job = j->second;
+      std::shared_ptr<Job> job = j->second;
       const Key key = j->first;
       jobs_.erase(j);
       if (job->state == Job::Queued) {
         queue_.erase(std::find(queue_.begin(), queue_.end(), job));
       } else {
+        job->urgent = true;
+        wake_.notify_all();
         done_.wait(lock, [&] { return job->state == Job::Done; });
-        here = false;
-      }
-      if (!here) {
-        SDL_Surface* surface = std::exchange(job->surface, nullptr);
-        const std::string error = job->error;
+        Raster result = takeResult(*job);
         lock.unlock();
-        return store(key, surface, error, frame, job.get());
+        wake_.notify_all();
+        return store(key, std::move(result), frame, job->warmed);
       }
     }
   }
-  std::string error;
-  SDL_Surface* surface = rasterise(*s.svg, width, &error);
-  return store({name, width}, surface, error, frame);
+  return store({name, width}, rasteriseHere(s, width), frame);
 }
 
 const CachedTexture* PictureCache::textureNow(const std::string& name, float drawnWidth,
@@ -211,22 +262,26 @@ const CachedTexture* PictureCache::textureNow(const std::string& name, float dra
   const int width = widthFor(s, drawnWidth);
   if (s.solid || served(name, width) != textures_.end()) return texture(name, drawnWidth, frame);
   // A worker's result that serves it: taken when finished.
-  std::shared_ptr<Job> done;
+  std::optional<Raster> done;
   Key doneKey;
-  bool coming = false;
+  bool coming = false, doneWarmed = false;
   {
     std::lock_guard lock(mutex_);
     auto j = jobs_.lower_bound({name, width});
     if (j != jobs_.end() && j->first.first == name && j->first.second <= width * 2) {
       coming = true;
       if (j->second->state == Job::Done) {
-        done = j->second;
+        done = takeResult(*j->second);
+        doneWarmed = j->second->warmed;
         doneKey = j->first;
         jobs_.erase(j);
       }
     }
   }
-  if (done) return store(doneKey, std::exchange(done->surface, nullptr), done->error, frame, done.get());
+  if (done) {
+    wake_.notify_all();
+    return store(doneKey, std::move(*done), frame, doneWarmed);
+  }
   // The held size nearest above the draw, else the largest below it.
   auto best = textures_.end();
   for (auto it = textures_.lower_bound({name, 0}); it != textures_.end() && it->first.first == name; ++it) {
@@ -245,34 +300,26 @@ const CachedTexture* PictureCache::textureNow(const std::string& name, float dra
   return &best->second;
 }
 
-const CachedTexture* PictureCache::store(const Key& key, SDL_Surface* surface,
-                                         const std::string& error, std::uint64_t frame,
-                                         const Job* seen) {
-  if (seen) wake_.notify_all();  // a worker paused on finished pictures may go on
+const CachedTexture* PictureCache::store(const Key& key, Raster result, std::uint64_t frame, bool warmed) {
   const std::string& name = key.first;
+  SDL_Surface* surface = result.surface;
+  if (result.solid) {
+    Source& s = sources_[name];
+    s.solid = true;
+    s.colour = result.colour;
+    if (surface) SDL_FreeSurface(surface);
+    CachedTexture* t = storeSolid(key, s, frame);
+    if (t && warmed) t->warmedFrame = frame;
+    return t;
+  }
   if (!surface) {
-    fail(name, "the SVG cannot be rendered: " + error);
+    fail(name, "the SVG cannot be rendered: " + result.error);
     sources_[name].ok = false;
     return nullptr;
   }
   CachedTexture entry;
-  if (seen) {
-    entry.opaque = seen->opaque;
-    entry.solid = seen->solid;
-    entry.colour = seen->colour;
-    if (seen->warmed) entry.warmedFrame = frame;
-  } else {
-    analyse(surface, entry.opaque, entry.solid, entry.colour);
-  }
-  if (entry.solid) {
-    Source& s = sources_[name];
-    s.solid = true;
-    s.colour = entry.colour;
-    SDL_FreeSurface(surface);
-    CachedTexture* t = storeSolid(key, s, frame);
-    if (t && seen && seen->warmed) t->warmedFrame = frame;
-    return t;
-  }
+  entry.opaque = result.opaque;
+  if (warmed) entry.warmedFrame = frame;
   entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface));
   entry.width = entry.heldWidth = surface->w;
   entry.height = entry.heldHeight = surface->h;
@@ -349,7 +396,9 @@ void PictureCache::queueJob(const Key& key, const Source& s, bool warmed) {
     }
     auto job = std::make_shared<Job>();
     job->svg = s.svg;
+    job->probe = s.probe;
     job->width = key.second;
+    job->bytes = static_cast<std::size_t>(key.second) * std::max(1L, std::lround(key.second / s.aspect)) * 4;
     job->warmed = warmed;
     jobs_[key] = job;
     queue_.push_back(std::move(job));
@@ -379,17 +428,17 @@ bool PictureCache::takeJob(const Key& key, const Source& s, std::uint64_t frame,
     if (job->state == Job::Queued) {
       queue_.erase(std::find(queue_.begin(), queue_.end(), job));
     } else {
+      job->urgent = true;
+      wake_.notify_all();
       done_.wait(lock, [&] { return job->state == Job::Done; });
-      SDL_Surface* surface = std::exchange(job->surface, nullptr);
-      const std::string error = job->error;
+      Raster result = takeResult(*job);
       lock.unlock();
-      *out = store(key, surface, error, frame, job.get());
+      wake_.notify_all();
+      *out = store(key, std::move(result), frame, job->warmed);
       return true;
     }
   }
-  std::string error;
-  SDL_Surface* surface = rasterise(*s.svg, key.second, &error);
-  *out = store(key, surface, error, frame);
+  *out = store(key, rasteriseHere(s, key.second), frame);
   return true;
 }
 
@@ -426,40 +475,62 @@ void PictureCache::warmExact(const std::string& name, int width, std::uint64_t f
 void PictureCache::workerLoop() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    // Finished pictures wait for the renderer's thread to take them; past a
-    // few megabytes of them the workers pause, so rasterising a whole view
-    // ahead does not hold it twice over.
-    auto waiting = [&] {
-      std::size_t bytes = 0;
-      for (const auto& [key, job] : jobs_)
-        if (job->state == Job::Done && job->surface)
-          bytes += static_cast<std::size_t>(job->surface->pitch) * job->surface->h;
-      return bytes;
-    };
-    wake_.wait(lock, [&] { return stop_ || (!queue_.empty() && waiting() < kFinishedBytes); });
+    wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
     if (stop_) return;
     std::shared_ptr<Job> job = std::move(queue_.front());
     queue_.pop_front();
     job->state = Job::Running;
-    lock.unlock();
-    std::string error;
-    SDL_Surface* surface = rasterise(*job->svg, job->width, &error);
-    bool opaque = false, solid = false;
-    SDL_Color colour{};
-    analyse(surface, opaque, solid, colour);
-    lock.lock();
-    job->opaque = opaque;
-    job->solid = solid;
-    job->colour = colour;
-    job->surface = surface;
-    job->error = std::move(error);
+    Probe& probe = *job->probe;
+    if (probe.state == Probe::Unknown && job->bytes > kProbeAboveBytes) {
+      lock.unlock();
+      std::string ignored;
+      SDL_Surface* small = rasterise(*job->svg, kProbeWidth, &ignored);
+      bool opaque = false, solid = false;
+      SDL_Color colour{};
+      analyse(small, opaque, solid, colour);
+      if (small) SDL_FreeSurface(small);
+      lock.lock();
+      if (small && probe.state == Probe::Unknown) {
+        probe.state = solid ? Probe::Solid : Probe::Varied;
+        probe.colour = colour;
+      }
+    }
+    if (probe.state == Probe::Solid) {
+      job->result.solid = true;
+      job->result.opaque = probe.colour.a == 255;
+      job->result.colour = probe.colour;
+    } else {
+      // Room for it among the pictures in flight; a draw waiting for it
+      // does not wait for others to be taken.
+      wake_.wait(lock, [&] {
+        return stop_ || job->urgent || inFlight_ == 0 || inFlight_ + job->bytes <= kInFlightBytes;
+      });
+      if (stop_) return;
+      job->reserved = job->bytes;
+      inFlight_ += job->reserved;
+      lock.unlock();
+      Raster r;
+      r.surface = rasterise(*job->svg, job->width, &r.error);
+      analyse(r.surface, r.opaque, r.solid, r.colour);
+      lock.lock();
+      if (r.surface && probe.state == Probe::Unknown) {
+        probe.state = r.solid ? Probe::Solid : Probe::Varied;
+        probe.colour = r.colour;
+      }
+      job->result = std::move(r);
+    }
     job->state = Job::Done;
     done_.notify_all();
   }
 }
 
 void PictureCache::collect(std::uint64_t frame, std::size_t byteBudget) {
-  std::vector<std::pair<Key, std::shared_ptr<Job>>> ready;
+  struct Ready {
+    Key key;
+    Raster result;
+    bool warmed;
+  };
+  std::vector<Ready> ready;
   {
     std::lock_guard lock(mutex_);
     std::size_t bytes = 0;
@@ -468,14 +539,13 @@ void PictureCache::collect(std::uint64_t frame, std::size_t byteBudget) {
         ++it;
         continue;
       }
-      if (it->second->surface)
-        bytes += static_cast<std::size_t>(it->second->surface->w) * it->second->surface->h * 4;
-      ready.emplace_back(it->first, std::move(it->second));
+      if (const SDL_Surface* sf = it->second->result.surface) bytes += static_cast<std::size_t>(sf->w) * sf->h * 4;
+      ready.push_back({it->first, takeResult(*it->second), it->second->warmed});
       it = jobs_.erase(it);
     }
   }
   if (!ready.empty()) wake_.notify_all();
-  for (auto& [key, job] : ready) store(key, std::exchange(job->surface, nullptr), job->error, frame, job.get());
+  for (auto& r : ready) store(r.key, std::move(r.result), frame, r.warmed);
 }
 
 bool PictureCache::ready(const std::string& name, int width, bool exactSize) {
