@@ -29,8 +29,17 @@ struct TextureDeleter {
 };
 using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
+// A rasterised picture's pixels, compressed (flat vector art shrinks 50 to
+// 100 times): what the picture cache keeps of a picture between the frames
+// that draw it, and makes its texture from again when it is drawn.
+struct PackedPixels {
+  std::vector<char> bytes;
+  int width = 0, height = 0, pitch = 0;
+  Uint32 format = 0;  // SDL_PixelFormatEnum of the pixels
+};
+
 struct CachedTexture {
-  TexturePtr texture;
+  TexturePtr texture;  // a picture resting in its packed form has none
   int width = 0, height = 0;   // pixels
   int margin = 0;              // pixels of outline around a text
   bool opaque = false;         // every pixel fully opaque: drawn without blending
@@ -44,6 +53,11 @@ struct CachedTexture {
   // colour, which keeps only a few pixels of it whatever its size.
   int heldWidth = 0, heldHeight = 0;
   std::size_t bytes() const { return static_cast<std::size_t>(heldWidth) * heldHeight * 4; }
+  // Pictures: the pixels packed, shared with nothing else; the texture is
+  // let go while the picture is not drawn and made again from them.
+  std::shared_ptr<const PackedPixels> packed;
+  std::size_t textureBytes() const { return texture ? bytes() : 0; }
+  std::size_t packedBytes() const { return packed ? packed->bytes.size() : 0; }
 };
 
 // Releases the least recently used entries (not used in `frame`) until the
@@ -73,17 +87,45 @@ std::size_t trimCache(std::map<Key, CachedTexture>& cache, std::size_t held, std
   return held;
 }
 
+// The bounds on what the picture cache holds (bytes).
+struct PictureLimits {
+  // Textures: two full-screen pictures and a view's worth of smaller ones.
+  std::size_t textureBytes = std::size_t(24) << 20;
+  // Packed pictures: some hundreds of megabytes of pixels.
+  std::size_t packedBytes = std::size_t(8) << 20;
+};
+
 // SVG pictures by name, from one folder (<name>.svg).
 //
 // Rasterising a full-screen SVG takes tens of milliseconds, so pictures can
 // be asked for ahead of their first draw (warm): a few worker threads
-// rasterise them into surfaces, and the renderer's thread turns finished
-// surfaces into textures (SDL's renderer is not to be used from other
-// threads) a few megabytes per frame. A draw that needs a picture still
-// queued rasterises it at once; one a worker is on waits for it.
+// rasterise them and pack their pixels (PackedPixels), and the renderer's
+// thread makes a texture from a packed picture when it is drawn, or ahead of
+// the first frame of a new view (ready()), a few megabytes per frame (SDL's
+// renderer is not to be used from other threads). A texture not drawn for a
+// second and a half is let go and the picture rests in its packed form, so
+// the cache holds textures only of what the last frames drew, and the views
+// on screen keep every picture they may show at a few kilobytes each. A draw
+// that needs a picture still queued rasterises it at once; one a worker is
+// on waits for it.
+//
+// Two bounds: the textures' bytes (past it the least recently drawn
+// textures not drawn this frame are let go) and the packed pictures' bytes
+// (past it the least recently used pictures that no view on screen wants
+// are forgotten). Either writes a log line when it has to act.
 class PictureCache {
  public:
-  PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize);
+  // What the cache has done, for the benchmarks.
+  struct Stats {
+    std::size_t texturesEvicted = 0;  // let go early to keep within the textures' bound
+    std::size_t picturesEvicted = 0;  // forgotten to keep within the packed pictures' bound
+    std::size_t texturesMade = 0;     // from packed pixels
+    std::size_t rasterisedBytes = 0;  // pixels rasterised, on any thread
+  };
+
+  using Limits = PictureLimits;
+
+  PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize, Limits limits = {});
   ~PictureCache();
   PictureCache(const PictureCache&) = delete;
   PictureCache& operator=(const PictureCache&) = delete;
@@ -113,14 +155,17 @@ class PictureCache {
   // worker thread, unless a texture that would serve that draw is held or
   // on its way. Unknown pictures are warned about as a draw would.
   void warm(const std::string& name, float drawnWidth, std::uint64_t frame);
-  // Turns pictures the workers finished into textures, up to about
-  // `byteBudget` bytes of them (always at least one).
+  // Takes the pictures the workers finished (packed: they become textures
+  // when drawn), and starts the frame: ready() makes up to about
+  // `byteBudget` bytes of textures in it.
   void collect(std::uint64_t frame, std::size_t byteBudget);
-  // Pictures warmed and not yet turned into textures.
+  // Pictures warmed and not yet taken from the workers.
   std::size_t warming() const;
-  // Whether a draw `width` pixels wide finds its texture without waiting:
-  // exactly that wide for a plain copy, or one that serves it for a scaled
-  // draw. Pictures that cannot be loaded count as ready (the placeholder).
+  // Whether a draw `width` pixels wide finds its texture without waiting
+  // for a worker: exactly that wide for a plain copy, or one that serves it
+  // for a scaled draw. A picture held packed has its texture made here,
+  // within the frame's budget (false once it is spent). Pictures that cannot
+  // be loaded count as ready (the placeholder).
   bool ready(const std::string& name, int width, bool exactSize);
   // Waits until a worker finishes a picture not collected yet, or until
   // `deadline`; false when none is on its way.
@@ -129,14 +174,18 @@ class PictureCache {
   SDL_Texture* placeholder();
 
   void endFrame(std::uint64_t frame);
-  // Releases every texture neither drawn nor warmed since `frame`: at a view
+  // Forgets every picture neither drawn nor warmed since `frame`: at a view
   // change, what the views still on screen want has just been warmed again,
   // and the rest belongs to views that are gone.
   void releaseUntouchedSince(std::uint64_t frame);
   // Destroys every released texture at once (a frame with time to spare).
   void freeReleased() { released_.clear(); }
   void clear();  // the renderer lost its textures
-  std::size_t bytesHeld() const { return held_; }
+  // Bytes of the textures held, and of the packed pictures.
+  std::size_t textureBytes() const { return held_; }
+  std::size_t packedBytes() const { return packedHeld_; }
+  std::size_t bytesHeld() const { return held_ + packedHeld_; }
+  Stats stats() const;
 
  private:
   // Whether a picture is of one colour, learnt from a small rasterisation
@@ -157,10 +206,12 @@ class PictureCache {
     SDL_Color colour{};
   };
   using Key = std::pair<std::string, int>;
-  // What rasterising a picture gave: the surface (null when it failed, or
-  // when the picture is of one colour and was not rasterised at this
-  // size), and what was seen of its pixels.
+  // What rasterising a picture gave: its pixels packed, or the surface
+  // itself where pictures are not packed (or a draw waits for it); neither
+  // when it failed, or when the picture is of one colour and was not
+  // rasterised at this size. And what was seen of its pixels.
   struct Raster {
+    std::shared_ptr<const PackedPixels> packed;
     SDL_Surface* surface = nullptr;
     std::string error;
     bool opaque = false, solid = false;
@@ -183,12 +234,26 @@ class PictureCache {
   // A held texture that serves a draw `width` pixels wide, or end().
   std::map<Key, CachedTexture>::iterator served(const std::string& name, int width);
   // Rasterises on the calling thread, asking the probe first (and filling
-  // it in) as a worker does.
+  // it in) as a worker does; the surface is kept (and packed too) for the
+  // draw waiting for it.
   Raster rasteriseHere(const Source& s, int width);
+  // Whether the probe of a picture that would be `bytes` large is to be
+  // asked, and its answer: rasterises the picture small when it is not
+  // known yet. Takes and gives back `lock` around the rasterisation.
+  bool probedSolid(Probe& probe, const std::string& svg, std::size_t bytes, std::unique_lock<std::mutex>& lock);
   // Takes a finished job's result out of it (under mutex_): its bytes no
   // longer count against the workers' limit.
   Raster takeResult(Job& job);
-  const CachedTexture* store(const Key& key, Raster result, std::uint64_t frame, bool warmed = false);
+  // Keeps a picture rasterised for `key`; `draw`: a draw needs its texture
+  // now (else a packed picture rests until drawn).
+  CachedTexture* store(const Key& key, Raster result, std::uint64_t frame, bool warmed, bool draw);
+  // The entry's texture, made from its packed pixels when it rests; null
+  // when that fails. Marks it drawn in `frame`.
+  CachedTexture* use(CachedTexture& entry, const std::string& name, std::uint64_t frame);
+  bool makeTexture(CachedTexture& entry, const std::string& name);
+  // Lets an entry's texture go (to released_), keeping its packed pixels.
+  void rest(CachedTexture& entry);
+  void keepWithinBounds(std::uint64_t frame);
   // Takes the job for exactly `key` when there is one (waiting for a worker
   // on it, rasterising it here when still queued); false when there is none.
   bool takeJob(const Key& key, const Source& s, std::uint64_t frame, const CachedTexture** out,
@@ -203,14 +268,25 @@ class PictureCache {
   std::string folder_;
   Log& log_;
   int maxSize_;
+  Limits limits_;
   std::map<std::string, Source> sources_;
-  std::map<Key, CachedTexture> textures_;
-  // Released at a view change and destroyed a few megabytes a frame:
-  // freeing a whole view's pictures at once takes milliseconds.
-  std::vector<CachedTexture> released_;
+  bool software_ = false;                 // the renderer is SDL's software one
+  std::vector<Uint32> textureFormats_;     // what it makes textures of
+  std::map<Key, CachedTexture> textures_;  // resting entries have no texture
+  // Let go and destroyed a few megabytes a frame: freeing a whole view's
+  // pictures at once takes milliseconds.
+  struct Released {
+    TexturePtr texture;
+    std::size_t bytes;
+  };
+  std::vector<Released> released_;
   TexturePtr placeholder_;
-  std::size_t held_ = 0;
+  std::size_t held_ = 0;        // bytes of the textures in textures_
+  std::size_t packedHeld_ = 0;  // bytes of the packed pictures in textures_
   std::uint64_t viewFrame_ = 1;  // the last view change: pictures warmed since are wanted
+  std::uint64_t frame_ = 0;      // the frame collect() started
+  std::size_t readyBudget_ = 0;  // bytes of textures ready() may still make in it
+  Stats stats_;
 
   // Shared with the workers, under mutex_.
   mutable std::mutex mutex_;
@@ -218,8 +294,10 @@ class PictureCache {
   std::condition_variable done_;  // a job finished
   std::deque<std::shared_ptr<Job>> queue_;
   std::map<Key, std::shared_ptr<Job>> jobs_;  // queued, running or done, not yet collected
-  // Bytes of pictures being rasterised or finished and not yet taken.
+  // Bytes of pictures being rasterised, or finished unpacked and not yet
+  // taken.
   std::size_t inFlight_ = 0;
+  std::size_t rasterised_ = 0;  // Stats::rasterisedBytes
   bool stop_ = false;
   std::vector<std::thread> workers_;  // started on the first warm()
 };

@@ -3,9 +3,13 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#ifdef PAWCLINIC_PACKED_PICTURES
+#include <lz4.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,25 +22,26 @@
 namespace rt::render_detail {
 
 namespace {
-// Rasterised pictures kept between frames. Past it, the least recently
-// drawn sizes are released.
-constexpr std::size_t kPictureBudget = std::size_t(40) << 20;
 // A size not drawn for this many frames (three seconds at 60 fps), unless
-// a view on screen warmed it, is released: sizes a tween or a slow
+// a view on screen warmed it, is forgotten: sizes a tween or a slow
 // animation passes through do not pile up.
 constexpr std::uint64_t kPictureIdleFrames = 180;
-// Pictures being rasterised, or finished and not yet taken by the
-// renderer's thread, at most about this many bytes: a worker waits before
-// starting one that would go past it (one always goes ahead when nothing is
-// in flight), so rasterising a view ahead never holds many full-screen
-// pictures at once on top of the textures made from them.
-constexpr std::size_t kInFlightBytes = std::size_t(12) << 20;
+// A texture not drawn for this many frames (a second and a half) is let go;
+// its picture rests packed until it is drawn again. The still scenery's
+// pictures rest while the layer they were composed into is copied.
+constexpr std::uint64_t kTextureIdleFrames = 90;
+// Pictures being rasterised (and, where they are not packed, finished and
+// not yet taken by the renderer's thread), at most about this many bytes: a
+// worker waits before starting one that would go past it (one always goes
+// ahead when nothing is in flight), so rasterising a view ahead never holds
+// more than about one full-screen picture at a time.
+constexpr std::size_t kInFlightBytes = std::size_t(8) << 20;
 // A picture first asked for at more than this many bytes is rasterised
 // kProbeWidth pixels wide first: when it is of one colour (a dim, a white
 // overlay) it is never rasterised large.
 constexpr std::size_t kProbeAboveBytes = std::size_t(256) << 10;
 constexpr int kProbeWidth = 64;
-// Pictures released at a view change are destroyed this many bytes a frame.
+// Textures let go are destroyed this many bytes a frame.
 constexpr std::size_t kReleaseBytesPerFrame = std::size_t(6) << 20;
 // A picture of one colour is held as a square this many pixels wide.
 constexpr int kSolidPixels = 4;
@@ -52,10 +57,101 @@ void setLinear(SDL_Texture* t) {
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
 }
+
+std::size_t estimatedBytes(int width, float aspect) {
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(std::max(1L, std::lround(width / aspect))) * 4;
+}
+
+std::string megabytes(std::size_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", bytes / 1048576.0);
+  return text;
+}
+
+// Whether every pixel of a 32-bit surface is fully opaque, and whether all
+// are one colour (a plain white card, a tinted overlay).
+void analyse(const SDL_Surface* s, bool& opaque, bool& solid, SDL_Color& colour) {
+  opaque = solid = false;
+  if (!s || s->format->BytesPerPixel != 4 || s->w <= 0 || s->h <= 0) return;
+  const Uint32 amask = s->format->Amask;
+  const auto* first = static_cast<const Uint32*>(s->pixels);
+  const Uint32 one = first[0];
+  bool allOpaque = true, allSame = true;
+  for (int y = 0; y < s->h && (allOpaque || allSame); ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      const Uint32 px = row[x];
+      if (amask && (px & amask) != amask) allOpaque = false;
+      if (px != one) allSame = false;
+    }
+  }
+  opaque = allOpaque;
+  solid = allSame;
+  SDL_GetRGBA(one, s->format, &colour.r, &colour.g, &colour.b, &colour.a);
+}
+
+// Rasterises SVG text `width` pixels wide. Safe on any thread: it touches
+// no renderer, only SDL_image's SVG reader and a new surface.
+SDL_Surface* rasterise(const std::string& svg, int width, std::string* error) {
+  SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+  SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, 0) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  if (!surface) *error = IMG_GetError();
+  return surface;
+}
+
+// The surface's pixels packed; null where pictures are not packed (the
+// browser build) or when packing fails. Safe on any thread.
+std::shared_ptr<const PackedPixels> pack(const SDL_Surface* s) {
+#ifdef PAWCLINIC_PACKED_PICTURES
+  const std::size_t size = static_cast<std::size_t>(s->pitch) * s->h;
+  if (size > static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE)) return nullptr;
+  // Only the pages written become part of the process: the packed pixels
+  // are a small part of the bound.
+  const int bound = LZ4_compressBound(static_cast<int>(size));
+  std::unique_ptr<char[]> scratch(new char[static_cast<std::size_t>(bound)]);
+  const int n = LZ4_compress_default(static_cast<const char*>(s->pixels), scratch.get(), static_cast<int>(size), bound);
+  if (n <= 0) return nullptr;
+  auto p = std::make_shared<PackedPixels>();
+  p->bytes.assign(scratch.get(), scratch.get() + n);
+  p->width = s->w;
+  p->height = s->h;
+  p->pitch = s->pitch;
+  p->format = s->format->format;
+  return p;
+#else
+  (void)s;
+  return nullptr;
+#endif
+}
+
+// Unpacks into `out` (rows `pitch` bytes apart); false when the pixels do
+// not unpack to their size.
+bool unpack(const PackedPixels& p, void* out, int pitch) {
+#ifdef PAWCLINIC_PACKED_PICTURES
+  const std::size_t size = static_cast<std::size_t>(p.pitch) * p.height;
+  if (pitch == p.pitch)
+    return LZ4_decompress_safe(p.bytes.data(), static_cast<char*>(out), static_cast<int>(p.bytes.size()),
+                               static_cast<int>(size)) == static_cast<int>(size);
+  std::unique_ptr<char[]> rows(new char[size]);
+  if (LZ4_decompress_safe(p.bytes.data(), rows.get(), static_cast<int>(p.bytes.size()), static_cast<int>(size)) !=
+      static_cast<int>(size))
+    return false;
+  const std::size_t row = static_cast<std::size_t>(std::min(pitch, p.pitch));
+  for (int y = 0; y < p.height; ++y)
+    std::memcpy(static_cast<char*>(out) + static_cast<std::size_t>(y) * pitch,
+                rows.get() + static_cast<std::size_t>(y) * p.pitch, row);
+  return true;
+#else
+  (void)p, (void)out, (void)pitch;
+  return false;
+#endif
+}
 }  // namespace
 
-PictureCache::PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize)
-    : renderer_(renderer), folder_(std::move(folder)), log_(log), maxSize_(maxTextureSize) {
+PictureCache::PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize,
+                           Limits limits)
+    : renderer_(renderer), folder_(std::move(folder)), log_(log), maxSize_(maxTextureSize), limits_(limits) {
 #if defined(__GLIBC__)
   // Pictures' pixels come and go in blocks of megabytes at every view
   // change, from several threads. glibc would raise its threshold for
@@ -65,6 +161,11 @@ PictureCache::PictureCache(SDL_Renderer* renderer, std::string folder, Log& log,
   // system when freed.
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
+  SDL_RendererInfo info{};
+  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    textureFormats_.assign(info.texture_formats, info.texture_formats + info.num_texture_formats);
+  }
 }
 
 void PictureCache::fail(const std::string& name, const std::string& why) {
@@ -111,40 +212,6 @@ float PictureCache::aspect(const std::string& name) {
   return s.ok ? s.aspect : 0.f;
 }
 
-namespace {
-// Whether every pixel of a 32-bit surface is fully opaque, and whether all
-// are one colour (a plain white card, a tinted overlay).
-void analyse(const SDL_Surface* s, bool& opaque, bool& solid, SDL_Color& colour) {
-  opaque = solid = false;
-  if (!s || s->format->BytesPerPixel != 4 || s->w <= 0 || s->h <= 0) return;
-  const Uint32 amask = s->format->Amask;
-  const auto* first = static_cast<const Uint32*>(s->pixels);
-  const Uint32 one = first[0];
-  bool allOpaque = true, allSame = true;
-  for (int y = 0; y < s->h && (allOpaque || allSame); ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-    for (int x = 0; x < s->w; ++x) {
-      const Uint32 px = row[x];
-      if (amask && (px & amask) != amask) allOpaque = false;
-      if (px != one) allSame = false;
-    }
-  }
-  opaque = allOpaque;
-  solid = allSame;
-  SDL_GetRGBA(one, s->format, &colour.r, &colour.g, &colour.b, &colour.a);
-}
-
-// Rasterises SVG text `width` pixels wide. Safe on any thread: it touches
-// no renderer, only SDL_image's SVG reader and a new surface.
-SDL_Surface* rasterise(const std::string& svg, int width, std::string* error) {
-  SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-  SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, 0) : nullptr;
-  if (rw) SDL_RWclose(rw);
-  if (!surface) *error = IMG_GetError();
-  return surface;
-}
-}  // namespace
-
 PictureCache::~PictureCache() {
   {
     std::lock_guard lock(mutex_);
@@ -156,38 +223,43 @@ PictureCache::~PictureCache() {
     if (job->result.surface) SDL_FreeSurface(job->result.surface);
 }
 
-PictureCache::Raster PictureCache::rasteriseHere(const Source& s, int width) {
-  Raster r;
-  const std::size_t bytes = static_cast<std::size_t>(width) * std::max(1L, std::lround(width / s.aspect)) * 4;
-  Probe::State known;
-  {
-    std::lock_guard lock(mutex_);
-    known = s.probe->state;
-  }
-  if (known == Probe::Unknown && bytes > kProbeAboveBytes) {
+bool PictureCache::probedSolid(Probe& probe, const std::string& svg, std::size_t bytes,
+                               std::unique_lock<std::mutex>& lock) {
+  if (probe.state == Probe::Unknown && bytes > kProbeAboveBytes) {
+    lock.unlock();
     std::string ignored;
-    SDL_Surface* small = rasterise(*s.svg, kProbeWidth, &ignored);
+    SDL_Surface* small = rasterise(svg, kProbeWidth, &ignored);
     bool opaque = false, solid = false;
     SDL_Color colour{};
     analyse(small, opaque, solid, colour);
+    const std::size_t smallBytes = small ? static_cast<std::size_t>(small->pitch) * small->h : 0;
     if (small) SDL_FreeSurface(small);
-    std::lock_guard lock(mutex_);
-    if (small) {
-      s.probe->state = known = solid ? Probe::Solid : Probe::Varied;
-      s.probe->colour = colour;
+    lock.lock();
+    rasterised_ += smallBytes;
+    if (small && probe.state == Probe::Unknown) {
+      probe.state = solid ? Probe::Solid : Probe::Varied;
+      probe.colour = colour;
     }
   }
-  if (known == Probe::Solid) {
-    std::lock_guard lock(mutex_);
+  return probe.state == Probe::Solid;
+}
+
+PictureCache::Raster PictureCache::rasteriseHere(const Source& s, int width) {
+  Raster r;
+  std::unique_lock lock(mutex_);
+  if (probedSolid(*s.probe, *s.svg, estimatedBytes(width, s.aspect), lock)) {
     r.solid = true;
     r.opaque = s.probe->colour.a == 255;
     r.colour = s.probe->colour;
     return r;
   }
+  lock.unlock();
   r.surface = rasterise(*s.svg, width, &r.error);
   analyse(r.surface, r.opaque, r.solid, r.colour);
+  if (r.surface && !r.solid) r.packed = pack(r.surface);
+  lock.lock();
   if (r.surface) {
-    std::lock_guard lock(mutex_);
+    rasterised_ += static_cast<std::size_t>(r.surface->pitch) * r.surface->h;
     if (s.probe->state == Probe::Unknown) {
       s.probe->state = r.solid ? Probe::Solid : Probe::Varied;
       s.probe->colour = r.colour;
@@ -218,15 +290,67 @@ std::map<PictureCache::Key, CachedTexture>::iterator PictureCache::served(const 
   return textures_.end();
 }
 
+bool PictureCache::makeTexture(CachedTexture& entry, const std::string& name) {
+  if (entry.texture) return true;
+  if (!entry.packed) return false;
+  const PackedPixels& p = *entry.packed;
+  const bool direct = std::find(textureFormats_.begin(), textureFormats_.end(), p.format) != textureFormats_.end();
+  SDL_Texture* t = nullptr;
+  if (direct && software_) {
+    // The software renderer's textures are surfaces it lends out: the
+    // pixels are unpacked straight into the texture.
+    t = SDL_CreateTexture(renderer_, p.format, SDL_TEXTUREACCESS_STREAMING, p.width, p.height);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (t && SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
+      const bool ok = unpack(p, pixels, pitch);
+      SDL_UnlockTexture(t);
+      if (!ok) {
+        SDL_DestroyTexture(t);
+        t = nullptr;
+      }
+    } else if (t) {
+      SDL_DestroyTexture(t);
+      t = nullptr;
+    }
+  } else {
+    // Elsewhere a texture that is written to keeps a copy of its pixels:
+    // they are unpacked into a surface and uploaded once, converted as
+    // SDL_CreateTextureFromSurface does when the format is not the
+    // renderer's own.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, p.width, p.height, SDL_BITSPERPIXEL(p.format), p.format);
+    if (s && unpack(p, s->pixels, s->pitch)) t = SDL_CreateTextureFromSurface(renderer_, s);
+    if (s) SDL_FreeSurface(s);
+  }
+  if (!t) {
+    log_.warnOnce("picture-texture:" + name, "picture '" + name + "' at " + std::to_string(p.width) +
+                                                 " px has no texture: " + SDL_GetError());
+    return false;
+  }
+  setLinear(t);
+  entry.texture.reset(t);
+  held_ += entry.bytes();
+  ++stats_.texturesMade;
+  return true;
+}
+
+CachedTexture* PictureCache::use(CachedTexture& entry, const std::string& name, std::uint64_t frame) {
+  entry.lastFrame = frame;
+  return makeTexture(entry, name) ? &entry : nullptr;
+}
+
+void PictureCache::rest(CachedTexture& entry) {
+  if (!entry.texture) return;
+  held_ -= entry.bytes();
+  released_.push_back({std::move(entry.texture), entry.bytes()});
+}
+
 const CachedTexture* PictureCache::texture(const std::string& name, float drawnWidth,
                                            std::uint64_t frame) {
   Source& s = source(name);
   if (!s.ok) return nullptr;
   const int width = widthFor(s, drawnWidth);
-  if (auto it = served(name, width); it != textures_.end()) {
-    it->second.lastFrame = frame;
-    return &it->second;
-  }
+  if (auto it = served(name, width); it != textures_.end()) return use(it->second, name, frame);
   if (s.solid) return storeSolid({name, width}, s, frame);
 
   // Warmed and not collected yet: take the worker's result, waiting for it
@@ -247,11 +371,11 @@ const CachedTexture* PictureCache::texture(const std::string& name, float drawnW
         Raster result = takeResult(*job);
         lock.unlock();
         wake_.notify_all();
-        return store(key, std::move(result), frame, job->warmed);
+        return store(key, std::move(result), frame, job->warmed, true);
       }
     }
   }
-  return store({name, width}, rasteriseHere(s, width), frame);
+  return store({name, width}, rasteriseHere(s, width), frame, false, true);
 }
 
 const CachedTexture* PictureCache::textureNow(const std::string& name, float drawnWidth,
@@ -280,7 +404,7 @@ const CachedTexture* PictureCache::textureNow(const std::string& name, float dra
   }
   if (done) {
     wake_.notify_all();
-    return store(doneKey, std::move(*done), frame, doneWarmed);
+    return store(doneKey, std::move(*done), frame, doneWarmed, true);
   }
   // The held size nearest above the draw, else the largest below it.
   auto best = textures_.end();
@@ -295,12 +419,11 @@ const CachedTexture* PictureCache::textureNow(const std::string& name, float dra
     return nullptr;
   }
   if (!coming) queueJob({name, width}, s, false);
-  best->second.lastFrame = frame;
   *standIn = true;
-  return &best->second;
+  return use(best->second, name, frame);
 }
 
-const CachedTexture* PictureCache::store(const Key& key, Raster result, std::uint64_t frame, bool warmed) {
+CachedTexture* PictureCache::store(const Key& key, Raster result, std::uint64_t frame, bool warmed, bool draw) {
   const std::string& name = key.first;
   SDL_Surface* surface = result.surface;
   if (result.solid) {
@@ -312,7 +435,7 @@ const CachedTexture* PictureCache::store(const Key& key, Raster result, std::uin
     if (t && warmed) t->warmedFrame = frame;
     return t;
   }
-  if (!surface) {
+  if (!surface && !result.packed) {
     fail(name, "the SVG cannot be rendered: " + result.error);
     sources_[name].ok = false;
     return nullptr;
@@ -320,20 +443,36 @@ const CachedTexture* PictureCache::store(const Key& key, Raster result, std::uin
   CachedTexture entry;
   entry.opaque = result.opaque;
   if (warmed) entry.warmedFrame = frame;
-  entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface));
-  entry.width = entry.heldWidth = surface->w;
-  entry.height = entry.heldHeight = surface->h;
-  SDL_FreeSurface(surface);
-  if (!entry.texture) {
-    log_.warnOnce("picture-texture:" + name, "picture '" + name + "' at " + std::to_string(key.second) +
-                                                 " px has no texture: " + SDL_GetError());
-    return nullptr;
-  }
-  setLinear(entry.texture.get());
   entry.lastFrame = frame;
-  if (auto old = textures_.find(key); old != textures_.end()) held_ -= old->second.bytes();
-  held_ += entry.bytes();
+  entry.packed = std::move(result.packed);
+  if (surface) {
+    entry.width = entry.heldWidth = surface->w;
+    entry.height = entry.heldHeight = surface->h;
+  } else {
+    entry.width = entry.heldWidth = entry.packed->width;
+    entry.height = entry.heldHeight = entry.packed->height;
+  }
+  // A surface at hand becomes the texture at once when a draw waits for it,
+  // or when it cannot rest packed.
+  if (surface && (draw || !entry.packed)) {
+    entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface));
+    if (!entry.texture) {
+      SDL_FreeSurface(surface);
+      log_.warnOnce("picture-texture:" + name, "picture '" + name + "' at " + std::to_string(key.second) +
+                                                   " px has no texture: " + SDL_GetError());
+      return nullptr;
+    }
+    setLinear(entry.texture.get());
+  }
+  if (surface) SDL_FreeSurface(surface);
+  if (auto old = textures_.find(key); old != textures_.end()) {
+    rest(old->second);
+    packedHeld_ -= old->second.packedBytes();
+  }
+  held_ += entry.textureBytes();
+  packedHeld_ += entry.packedBytes();
   auto [pos, inserted] = textures_.insert_or_assign(key, std::move(entry));
+  if (draw && !pos->second.texture && !makeTexture(pos->second, name)) return nullptr;
   return &pos->second;
 }
 
@@ -398,7 +537,7 @@ void PictureCache::queueJob(const Key& key, const Source& s, bool warmed) {
     job->svg = s.svg;
     job->probe = s.probe;
     job->width = key.second;
-    job->bytes = static_cast<std::size_t>(key.second) * std::max(1L, std::lround(key.second / s.aspect)) * 4;
+    job->bytes = estimatedBytes(key.second, s.aspect);
     job->warmed = warmed;
     jobs_[key] = job;
     queue_.push_back(std::move(job));
@@ -434,11 +573,11 @@ bool PictureCache::takeJob(const Key& key, const Source& s, std::uint64_t frame,
       Raster result = takeResult(*job);
       lock.unlock();
       wake_.notify_all();
-      *out = store(key, std::move(result), frame, job->warmed);
+      *out = store(key, std::move(result), frame, job->warmed, true);
       return true;
     }
   }
-  *out = store(key, rasteriseHere(s, key.second), frame);
+  *out = store(key, rasteriseHere(s, key.second), frame, false, true);
   return true;
 }
 
@@ -447,10 +586,7 @@ const CachedTexture* PictureCache::exact(const std::string& name, int width, std
   Source& s = source(name);
   if (!s.ok || width < 1 || width > maxSize_ || width / s.aspect > maxSize_) return nullptr;
   const Key key{name, width};
-  if (auto it = textures_.find(key); it != textures_.end()) {
-    it->second.lastFrame = frame;
-    return &it->second;
-  }
+  if (auto it = textures_.find(key); it != textures_.end()) return use(it->second, name, frame);
   if (s.solid) return storeSolid(key, s, frame);
   const CachedTexture* taken = nullptr;
   if (takeJob(key, s, frame, &taken, wait)) return taken;
@@ -481,21 +617,7 @@ void PictureCache::workerLoop() {
     queue_.pop_front();
     job->state = Job::Running;
     Probe& probe = *job->probe;
-    if (probe.state == Probe::Unknown && job->bytes > kProbeAboveBytes) {
-      lock.unlock();
-      std::string ignored;
-      SDL_Surface* small = rasterise(*job->svg, kProbeWidth, &ignored);
-      bool opaque = false, solid = false;
-      SDL_Color colour{};
-      analyse(small, opaque, solid, colour);
-      if (small) SDL_FreeSurface(small);
-      lock.lock();
-      if (small && probe.state == Probe::Unknown) {
-        probe.state = solid ? Probe::Solid : Probe::Varied;
-        probe.colour = colour;
-      }
-    }
-    if (probe.state == Probe::Solid) {
+    if (probedSolid(probe, *job->svg, job->bytes, lock)) {
       job->result.solid = true;
       job->result.opaque = probe.colour.a == 255;
       job->result.colour = probe.colour;
@@ -512,10 +634,23 @@ void PictureCache::workerLoop() {
       Raster r;
       r.surface = rasterise(*job->svg, job->width, &r.error);
       analyse(r.surface, r.opaque, r.solid, r.colour);
+      const std::size_t bytes = r.surface ? static_cast<std::size_t>(r.surface->pitch) * r.surface->h : 0;
+      if (r.surface && !r.solid) r.packed = pack(r.surface);
+      if (r.surface && (r.solid || r.packed)) {
+        SDL_FreeSurface(r.surface);
+        r.surface = nullptr;
+      }
       lock.lock();
-      if (r.surface && probe.state == Probe::Unknown) {
+      rasterised_ += bytes;
+      if (bytes && probe.state == Probe::Unknown) {
         probe.state = r.solid ? Probe::Solid : Probe::Varied;
         probe.colour = r.colour;
+      }
+      if (!r.surface) {
+        // Packed: nothing large is left waiting to be taken.
+        inFlight_ -= job->reserved;
+        job->reserved = 0;
+        wake_.notify_all();
       }
       job->result = std::move(r);
     }
@@ -525,6 +660,8 @@ void PictureCache::workerLoop() {
 }
 
 void PictureCache::collect(std::uint64_t frame, std::size_t byteBudget) {
+  frame_ = frame;
+  readyBudget_ = byteBudget;
   struct Ready {
     Key key;
     Raster result;
@@ -545,14 +682,20 @@ void PictureCache::collect(std::uint64_t frame, std::size_t byteBudget) {
     }
   }
   if (!ready.empty()) wake_.notify_all();
-  for (auto& r : ready) store(r.key, std::move(r.result), frame, r.warmed);
+  for (auto& r : ready) store(r.key, std::move(r.result), frame, r.warmed, false);
 }
 
 bool PictureCache::ready(const std::string& name, int width, bool exactSize) {
   const Source& s = source(name);
   if (!s.ok || s.solid) return true;
-  if (exactSize) return textures_.count({name, width}) > 0;
-  return served(name, widthFor(s, static_cast<float>(width))) != textures_.end();
+  auto it = exactSize ? textures_.find({name, width}) : served(name, widthFor(s, static_cast<float>(width)));
+  if (it == textures_.end()) return false;
+  CachedTexture& entry = it->second;
+  if (entry.texture) return true;
+  if (readyBudget_ == 0) return false;
+  readyBudget_ -= std::min(readyBudget_, entry.bytes());
+  entry.lastFrame = std::max(entry.lastFrame, frame_);
+  return makeTexture(entry, name);
 }
 
 bool PictureCache::waitForWorker(std::chrono::steady_clock::time_point deadline) {
@@ -569,6 +712,13 @@ bool PictureCache::waitForWorker(std::chrono::steady_clock::time_point deadline)
 std::size_t PictureCache::warming() const {
   std::lock_guard lock(mutex_);
   return jobs_.size();
+}
+
+PictureCache::Stats PictureCache::stats() const {
+  Stats s = stats_;
+  std::lock_guard lock(mutex_);
+  s.rasterisedBytes = rasterised_;
+  return s;
 }
 
 SDL_Texture* PictureCache::placeholder() {
@@ -600,26 +750,75 @@ SDL_Texture* PictureCache::placeholder() {
 }
 
 void PictureCache::endFrame(std::uint64_t frame) {
-  for (std::size_t freed = 0; !released_.empty() && freed < kReleaseBytesPerFrame; released_.pop_back())
-    freed += released_.back().bytes();
-  for (auto it = textures_.begin(); it != textures_.end();) {
-    const CachedTexture& t = it->second;
-    if (t.warmedFrame < viewFrame_ && frame - t.lastFrame > kPictureIdleFrames) {
-      held_ -= t.bytes();
-      it = textures_.erase(it);
-    } else {
-      ++it;
-    }
+  std::size_t freed = 0;
+  while (!released_.empty() && freed < kReleaseBytesPerFrame) {
+    freed += released_.back().bytes;
+    released_.pop_back();
   }
-  held_ = trimCache(textures_, held_, kPictureBudget, frame, kPictureIdleFrames * 1000);
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    CachedTexture& t = it->second;
+    const std::uint64_t idle = frame - std::min(frame, t.lastFrame);
+    if (t.warmedFrame < viewFrame_ && idle > kPictureIdleFrames) {
+      rest(t);
+      packedHeld_ -= t.packedBytes();
+      it = textures_.erase(it);
+      continue;
+    }
+    if (t.packed && idle > kTextureIdleFrames) rest(t);
+    ++it;
+  }
+  keepWithinBounds(frame);
+}
+
+void PictureCache::keepWithinBounds(std::uint64_t frame) {
+  // Textures: the least recently drawn go back to their packed pictures
+  // (or are forgotten, when they have none); what this frame drew stays.
+  std::size_t evicted = 0, evictedBytes = 0;
+  while (held_ > limits_.textureBytes) {
+    auto oldest = textures_.end();
+    for (auto it = textures_.begin(); it != textures_.end(); ++it)
+      if (it->second.texture && !it->second.solid && it->second.lastFrame < frame &&
+          (oldest == textures_.end() || it->second.lastFrame < oldest->second.lastFrame))
+        oldest = it;
+    if (oldest == textures_.end()) break;
+    ++evicted;
+    evictedBytes += oldest->second.bytes();
+    rest(oldest->second);
+    if (!oldest->second.packed) textures_.erase(oldest);
+  }
+  if (evicted) {
+    stats_.texturesEvicted += evicted;
+    log_.info("pictures: let " + std::to_string(evicted) + " textures (" + megabytes(evictedBytes) +
+              ") go early to stay within " + megabytes(limits_.textureBytes));
+  }
+  // Packed pictures: the least recently used that no view on screen wants.
+  evicted = evictedBytes = 0;
+  while (packedHeld_ > limits_.packedBytes) {
+    auto oldest = textures_.end();
+    for (auto it = textures_.begin(); it != textures_.end(); ++it)
+      if (it->second.packed && it->second.warmedFrame < viewFrame_ && it->second.lastFrame < frame &&
+          (oldest == textures_.end() || it->second.lastFrame < oldest->second.lastFrame))
+        oldest = it;
+    if (oldest == textures_.end()) break;
+    ++evicted;
+    evictedBytes += oldest->second.packedBytes();
+    rest(oldest->second);
+    packedHeld_ -= oldest->second.packedBytes();
+    textures_.erase(oldest);
+  }
+  if (evicted) {
+    stats_.picturesEvicted += evicted;
+    log_.info("pictures: forgot " + std::to_string(evicted) + " pictures no view on screen wants (" +
+              megabytes(evictedBytes) + " packed) to stay within " + megabytes(limits_.packedBytes));
+  }
 }
 
 void PictureCache::releaseUntouchedSince(std::uint64_t frame) {
   viewFrame_ = frame;
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second.lastFrame < frame) {
-      held_ -= it->second.bytes();
-      released_.push_back(std::move(it->second));
+      rest(it->second);
+      packedHeld_ -= it->second.packedBytes();
       it = textures_.erase(it);
     } else {
       ++it;
@@ -628,7 +827,15 @@ void PictureCache::releaseUntouchedSince(std::uint64_t frame) {
 }
 
 void PictureCache::clear() {
-  textures_.clear();
+  // The packed pictures stay: their textures are made again when drawn.
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    it->second.texture.reset();
+    if (it->second.packed) {
+      ++it;
+    } else {
+      it = textures_.erase(it);
+    }
+  }
   released_.clear();
   placeholder_.reset();
   held_ = 0;

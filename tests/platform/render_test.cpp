@@ -519,9 +519,9 @@ TEST(PictureSizes, LoadedIntoTheCatalogueWithoutAWindow) {
 }
 
 // Pictures warmed ahead of their first draw are rasterised on worker
-// threads and become textures on the renderer's thread; a draw serves them
-// without rasterising again, and a draw that comes before the worker is done
-// gets the same picture, once.
+// threads and kept packed; a draw makes their texture without rasterising
+// them again, and a draw that comes before the worker is done gets the same
+// picture, once. A picture of one colour is never rasterised large.
 TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
   std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
       SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
@@ -529,7 +529,6 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
                                                              SDL_DestroyRenderer);
   ASSERT_TRUE(sdl) << SDL_GetError();
   rt::Log log;
-  std::size_t held = 0;
   {
     rt::render_detail::PictureCache cache(sdl.get(), (dir_ / "pictures").string(), log, 4096);
     cache.warm("halves", 300, 1);
@@ -538,19 +537,24 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
     cache.warm("no-such-picture", 100, 1);
     EXPECT_LE(cache.warming(), 2u);
     for (int i = 0; i < 5000 && cache.warming() > 0; ++i) {
-      cache.collect(1, 1);  // one a frame at most, with so small a budget
+      cache.collect(1, 1);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(cache.warming(), 0u);
-    // A picture of one colour keeps only a few pixels, whatever its size.
-    held = cache.bytesHeld();
-    EXPECT_GE(held, std::size_t(384 * 384 * 4));
-    EXPECT_LT(held, std::size_t(384 * 384 * 4 + 1024));
+    // Finished pictures rest packed, in a small part of their pixels' bytes;
+    // the one of one colour was rasterised small only, to learn so, and
+    // keeps a few pixels.
+    EXPECT_LT(cache.textureBytes(), 1024u);
+    EXPECT_GT(cache.packedBytes(), 0u);
+    EXPECT_LT(cache.packedBytes(), std::size_t(384 * 384 * 4) / 10);
+    const std::size_t rasterised = cache.stats().rasterisedBytes;
+    EXPECT_LT(rasterised, std::size_t(384 * 384 * 4 + 128 * 128 * 4));
     const auto* halves = cache.texture("halves", 300, 2);
     ASSERT_NE(halves, nullptr);
     EXPECT_EQ(halves->width, 384);
     EXPECT_FALSE(halves->solid);
-    EXPECT_EQ(cache.bytesHeld(), held) << "the warmed texture serves the draw";
+    EXPECT_GE(cache.textureBytes(), std::size_t(384 * 384 * 4));
+    EXPECT_EQ(cache.stats().rasterisedBytes, rasterised) << "the warmed picture serves the draw";
 
     // Known to be of one colour, it is not rasterised again at a new size.
     const auto* red = cache.exact("red", 1500, 2, false);
@@ -560,7 +564,7 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
     EXPECT_EQ(red->colour.r, 255);
     EXPECT_EQ(red->colour.b, 0);
     EXPECT_EQ(cache.warming(), 0u);
-    EXPECT_LT(cache.bytesHeld(), held + 1024);
+    EXPECT_EQ(cache.stats().rasterisedBytes, rasterised);
 
     // Drawn at once after warming: the draw takes the worker's result (or
     // rasterises it itself) and nothing is left over for later.
@@ -569,14 +573,26 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(big->width, 1536);
     EXPECT_EQ(cache.warming(), 0u);
-    held = cache.bytesHeld();
-    EXPECT_GE(held, std::size_t(384 * 384 * 4 + 1536 * 1536 * 4));
+    EXPECT_GE(cache.textureBytes(), std::size_t(384 * 384 * 4 + 1536 * 1536 * 4));
 
-    // A view change keeps what was wanted since it and releases the rest.
+    // A view change keeps what was wanted since it and forgets the rest.
     cache.warm("halves", 1500, 4);
     cache.releaseUntouchedSince(4);
-    EXPECT_EQ(cache.bytesHeld(), std::size_t(1536 * 1536 * 4));
+    EXPECT_EQ(cache.textureBytes(), std::size_t(1536 * 1536 * 4));
     EXPECT_NE(cache.texture("halves", 1500, 4), nullptr);
+
+    // A texture not drawn for a while lets its pixels go; the next draw
+    // makes it again from the packed picture, without rasterising.
+    const auto before = cache.stats();
+    cache.endFrame(200);
+    EXPECT_EQ(cache.textureBytes(), 0u);
+    EXPECT_GT(cache.packedBytes(), 0u);
+    const auto* again = cache.texture("halves", 1500, 201);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->width, 1536);
+    EXPECT_EQ(cache.textureBytes(), std::size_t(1536 * 1536 * 4));
+    EXPECT_EQ(cache.stats().texturesMade, before.texturesMade + 1);
+    EXPECT_EQ(cache.stats().rasterisedBytes, before.rasterisedBytes);
 
     // Still warming when the cache goes: the workers stop and free their work.
     for (int w = 100; w < 4000; w += 500) cache.warm("halves", static_cast<float>(w), 5);
@@ -584,6 +600,69 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
   int warnings = 0;
   for (const auto& l : log.lines()) warnings += l.text.find("'no-such-picture'") != std::string::npos;
   EXPECT_EQ(warnings, 1);
+}
+
+// The cache keeps within its two bounds, saying so in the log: textures
+// not drawn in the frame go back to their packed pictures, least recently
+// drawn first, and packed pictures no view on screen wants are forgotten;
+// what the frame draws and what the views on screen want stay. Ahead of a
+// new view's first frame, textures are made from packed pictures within the
+// frame's budget.
+TEST_F(RenderTest, PictureCacheStaysWithinItsBounds) {
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
+      SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
+  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> sdl(SDL_CreateSoftwareRenderer(target.get()),
+                                                             SDL_DestroyRenderer);
+  ASSERT_TRUE(sdl) << SDL_GetError();
+  rt::Log log;
+  rt::render_detail::PictureCache::Limits limits;
+  limits.textureBytes = 300 * 300 * 4;
+  limits.packedBytes = 1;
+  rt::render_detail::PictureCache cache(sdl.get(), (dir_ / "pictures").string(), log, 4096, limits);
+  auto finish = [&](std::uint64_t frame) {
+    for (int i = 0; i < 5000 && cache.warming() > 0; ++i) {
+      cache.collect(frame, 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(cache.warming(), 0u);
+  };
+
+  // Textures: over the bound, the one drawn before this frame goes.
+  ASSERT_NE(cache.texture("halves", 256, 1), nullptr);
+  cache.endFrame(1);
+  ASSERT_NE(cache.texture("halves", 384, 2), nullptr);
+  cache.endFrame(2);
+  EXPECT_EQ(cache.textureBytes(), std::size_t(384 * 384 * 4)) << "what the frame drew stays, over the bound";
+  EXPECT_EQ(cache.stats().texturesEvicted, 1u);
+  EXPECT_TRUE(log.contains("pictures: let 1 textures"));
+
+  // Packed pictures: a view comes and wants two sizes; one drawn in passing
+  // is forgotten in the next frame, those the view wants stay.
+  cache.releaseUntouchedSince(3);
+  cache.warm("halves", 100, 3);
+  cache.warm("halves", 2000, 3);
+  finish(3);
+  ASSERT_NE(cache.texture("halves", 700, 3), nullptr);
+  const std::size_t forgotten = cache.stats().picturesEvicted;
+  cache.endFrame(4);
+  EXPECT_EQ(cache.stats().picturesEvicted, forgotten + 1);
+  EXPECT_TRUE(log.contains("pictures: forgot 1 pictures no view on screen wants"));
+  const std::size_t rasterised = cache.stats().rasterisedBytes;
+  ASSERT_NE(cache.texture("halves", 700, 5), nullptr);
+  EXPECT_GT(cache.stats().rasterisedBytes, rasterised) << "forgotten, it is rasterised again";
+  EXPECT_GT(cache.packedBytes(), 0u);
+
+  // The wanted ones rest packed; ready() makes their textures, one frame's
+  // budget at a time (always at least one).
+  cache.endFrame(200);
+  EXPECT_EQ(cache.textureBytes(), 0u);
+  cache.collect(201, 1);
+  EXPECT_TRUE(cache.ready("halves", 100, false));
+  EXPECT_FALSE(cache.ready("halves", 2000, false));
+  cache.collect(202, 1);
+  EXPECT_TRUE(cache.ready("halves", 2000, false));
+  EXPECT_TRUE(cache.ready("halves", 100, false));
+  EXPECT_EQ(cache.textureBytes(), std::size_t(128 * 128 * 4 + 2048 * 2048 * 4));
 }
 
 // A new view may be held back for a few frames while its pictures are
