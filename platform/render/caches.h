@@ -29,14 +29,20 @@ struct TextureDeleter {
 };
 using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
-// A rasterised picture's pixels, compressed (flat vector art shrinks 50 to
-// 100 times): what the picture cache keeps of a picture between the frames
-// that draw it, and makes its texture from again when it is drawn.
+// A rasterised picture's or rendered text's pixels, compressed (flat vector
+// art and texts shrink 50 to 100 times): what the caches keep of them
+// between the frames that draw them, and make their textures from again.
 struct PackedPixels {
   std::vector<char> bytes;
   int width = 0, height = 0, pitch = 0;
   Uint32 format = 0;  // SDL_PixelFormatEnum of the pixels
 };
+
+// The surface's pixels packed; null where pixels are not packed (the
+// browser build) or when packing fails. Safe on any thread.
+std::shared_ptr<const PackedPixels> packPixels(const SDL_Surface* surface);
+// A texture of the packed pixels, or null (SDL_GetError() says why).
+SDL_Texture* textureFromPacked(SDL_Renderer* renderer, const PackedPixels& pixels);
 
 struct CachedTexture {
   TexturePtr texture;  // a picture resting in its packed form has none
@@ -53,39 +59,12 @@ struct CachedTexture {
   // colour, which keeps only a few pixels of it whatever its size.
   int heldWidth = 0, heldHeight = 0;
   std::size_t bytes() const { return static_cast<std::size_t>(heldWidth) * heldHeight * 4; }
-  // Pictures: the pixels packed, shared with nothing else; the texture is
-  // let go while the picture is not drawn and made again from them.
+  // The pixels packed: the texture is let go while it is not drawn and made
+  // again from them.
   std::shared_ptr<const PackedPixels> packed;
   std::size_t textureBytes() const { return texture ? bytes() : 0; }
   std::size_t packedBytes() const { return packed ? packed->bytes.size() : 0; }
 };
-
-// Releases the least recently used entries (not used in `frame`) until the
-// map's textures fit in `budget` bytes; also drops entries idle for longer
-// than `maxIdleFrames`. Returns the bytes still held.
-template <class Key>
-std::size_t trimCache(std::map<Key, CachedTexture>& cache, std::size_t held, std::size_t budget,
-                      std::uint64_t frame, std::uint64_t maxIdleFrames) {
-  for (auto it = cache.begin(); it != cache.end();) {
-    if (frame - it->second.lastFrame > maxIdleFrames) {
-      held -= it->second.bytes();
-      it = cache.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  while (held > budget) {
-    auto oldest = cache.end();
-    for (auto it = cache.begin(); it != cache.end(); ++it)
-      if (it->second.lastFrame < frame &&
-          (oldest == cache.end() || it->second.lastFrame < oldest->second.lastFrame))
-        oldest = it;
-    if (oldest == cache.end()) break;  // everything is in use this frame
-    held -= oldest->second.bytes();
-    cache.erase(oldest);
-  }
-  return held;
-}
 
 // The bounds on what the picture cache holds (bytes).
 struct PictureLimits {
@@ -270,8 +249,6 @@ class PictureCache {
   int maxSize_;
   Limits limits_;
   std::map<std::string, Source> sources_;
-  bool software_ = false;                 // the renderer is SDL's software one
-  std::vector<Uint32> textureFormats_;     // what it makes textures of
   std::map<Key, CachedTexture> textures_;  // resting entries have no texture
   // Let go and destroyed a few megabytes a frame: freeing a whole view's
   // pictures at once takes milliseconds.
@@ -304,7 +281,9 @@ class PictureCache {
 
 // Rendered texts. Plain texts are rendered white and tinted when drawn, so
 // a colour change does not render them again; outlined texts carry both
-// colours.
+// colours. Like pictures, a text not drawn for a second and a half rests
+// packed, and its texture is made again from the packed pixels when it is
+// drawn; one not drawn for ten seconds is forgotten.
 class TextCache {
  public:
   TextCache(SDL_Renderer* renderer, const std::string& fontFile, Log& log);
@@ -319,23 +298,28 @@ class TextCache {
 
   void endFrame(std::uint64_t frame);
   void clear();
+  // Bytes of the textures held, and of the packed texts.
+  std::size_t textureBytes() const { return held_; }
+  std::size_t packedBytes() const { return packedHeld_; }
+  // Font files open (each at the size last asked for).
+  std::size_t fontsOpen() const { return fonts_.size(); }
 
  private:
-  TTF_Font* font(bool bold, int pixelSize, std::uint64_t frame);
+  // The font of the file, opened once and set to `pixelSize`.
+  TTF_Font* font(bool bold, int pixelSize);
 
   struct FontSlot {
     TTF_Font* font = nullptr;
-    std::uint64_t lastFrame = 0;
+    int size = 0;
   };
   SDL_Renderer* renderer_;
   Log& log_;
   std::string boldFile_, regularFile_;
-  // The font files' bytes, read once: a text that a tween scales opens its
-  // font at a new size every frame.
+  // The font files' bytes, read once, and the font open on each file.
   std::map<std::string, std::string> fontBytes_;
-  std::map<std::pair<bool, int>, FontSlot> fonts_;
+  std::map<std::string, FontSlot> fonts_;
   std::map<std::string, CachedTexture> textures_;
-  std::size_t held_ = 0;
+  std::size_t held_ = 0, packedHeld_ = 0;
 };
 
 }  // namespace rt::render_detail

@@ -3,9 +3,6 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#ifdef PAWCLINIC_PACKED_PICTURES
-#include <lz4.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -100,53 +97,6 @@ SDL_Surface* rasterise(const std::string& svg, int width, std::string* error) {
   return surface;
 }
 
-// The surface's pixels packed; null where pictures are not packed (the
-// browser build) or when packing fails. Safe on any thread.
-std::shared_ptr<const PackedPixels> pack(const SDL_Surface* s) {
-#ifdef PAWCLINIC_PACKED_PICTURES
-  const std::size_t size = static_cast<std::size_t>(s->pitch) * s->h;
-  if (size > static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE)) return nullptr;
-  // Only the pages written become part of the process: the packed pixels
-  // are a small part of the bound.
-  const int bound = LZ4_compressBound(static_cast<int>(size));
-  std::unique_ptr<char[]> scratch(new char[static_cast<std::size_t>(bound)]);
-  const int n = LZ4_compress_default(static_cast<const char*>(s->pixels), scratch.get(), static_cast<int>(size), bound);
-  if (n <= 0) return nullptr;
-  auto p = std::make_shared<PackedPixels>();
-  p->bytes.assign(scratch.get(), scratch.get() + n);
-  p->width = s->w;
-  p->height = s->h;
-  p->pitch = s->pitch;
-  p->format = s->format->format;
-  return p;
-#else
-  (void)s;
-  return nullptr;
-#endif
-}
-
-// Unpacks into `out` (rows `pitch` bytes apart); false when the pixels do
-// not unpack to their size.
-bool unpack(const PackedPixels& p, void* out, int pitch) {
-#ifdef PAWCLINIC_PACKED_PICTURES
-  const std::size_t size = static_cast<std::size_t>(p.pitch) * p.height;
-  if (pitch == p.pitch)
-    return LZ4_decompress_safe(p.bytes.data(), static_cast<char*>(out), static_cast<int>(p.bytes.size()),
-                               static_cast<int>(size)) == static_cast<int>(size);
-  std::unique_ptr<char[]> rows(new char[size]);
-  if (LZ4_decompress_safe(p.bytes.data(), rows.get(), static_cast<int>(p.bytes.size()), static_cast<int>(size)) !=
-      static_cast<int>(size))
-    return false;
-  const std::size_t row = static_cast<std::size_t>(std::min(pitch, p.pitch));
-  for (int y = 0; y < p.height; ++y)
-    std::memcpy(static_cast<char*>(out) + static_cast<std::size_t>(y) * pitch,
-                rows.get() + static_cast<std::size_t>(y) * p.pitch, row);
-  return true;
-#else
-  (void)p, (void)out, (void)pitch;
-  return false;
-#endif
-}
 }  // namespace
 
 PictureCache::PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize,
@@ -161,11 +111,6 @@ PictureCache::PictureCache(SDL_Renderer* renderer, std::string folder, Log& log,
   // system when freed.
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
-  SDL_RendererInfo info{};
-  if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
-    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-    textureFormats_.assign(info.texture_formats, info.texture_formats + info.num_texture_formats);
-  }
 }
 
 void PictureCache::fail(const std::string& name, const std::string& why) {
@@ -256,7 +201,7 @@ PictureCache::Raster PictureCache::rasteriseHere(const Source& s, int width) {
   lock.unlock();
   r.surface = rasterise(*s.svg, width, &r.error);
   analyse(r.surface, r.opaque, r.solid, r.colour);
-  if (r.surface && !r.solid) r.packed = pack(r.surface);
+  if (r.surface && !r.solid) r.packed = packPixels(r.surface);
   lock.lock();
   if (r.surface) {
     rasterised_ += static_cast<std::size_t>(r.surface->pitch) * r.surface->h;
@@ -293,37 +238,9 @@ std::map<PictureCache::Key, CachedTexture>::iterator PictureCache::served(const 
 bool PictureCache::makeTexture(CachedTexture& entry, const std::string& name) {
   if (entry.texture) return true;
   if (!entry.packed) return false;
-  const PackedPixels& p = *entry.packed;
-  const bool direct = std::find(textureFormats_.begin(), textureFormats_.end(), p.format) != textureFormats_.end();
-  SDL_Texture* t = nullptr;
-  if (direct && software_) {
-    // The software renderer's textures are surfaces it lends out: the
-    // pixels are unpacked straight into the texture.
-    t = SDL_CreateTexture(renderer_, p.format, SDL_TEXTUREACCESS_STREAMING, p.width, p.height);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (t && SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
-      const bool ok = unpack(p, pixels, pitch);
-      SDL_UnlockTexture(t);
-      if (!ok) {
-        SDL_DestroyTexture(t);
-        t = nullptr;
-      }
-    } else if (t) {
-      SDL_DestroyTexture(t);
-      t = nullptr;
-    }
-  } else {
-    // Elsewhere a texture that is written to keeps a copy of its pixels:
-    // they are unpacked into a surface and uploaded once, converted as
-    // SDL_CreateTextureFromSurface does when the format is not the
-    // renderer's own.
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, p.width, p.height, SDL_BITSPERPIXEL(p.format), p.format);
-    if (s && unpack(p, s->pixels, s->pitch)) t = SDL_CreateTextureFromSurface(renderer_, s);
-    if (s) SDL_FreeSurface(s);
-  }
+  SDL_Texture* t = textureFromPacked(renderer_, *entry.packed);
   if (!t) {
-    log_.warnOnce("picture-texture:" + name, "picture '" + name + "' at " + std::to_string(p.width) +
+    log_.warnOnce("picture-texture:" + name, "picture '" + name + "' at " + std::to_string(entry.packed->width) +
                                                  " px has no texture: " + SDL_GetError());
     return false;
   }
@@ -635,7 +552,7 @@ void PictureCache::workerLoop() {
       r.surface = rasterise(*job->svg, job->width, &r.error);
       analyse(r.surface, r.opaque, r.solid, r.colour);
       const std::size_t bytes = r.surface ? static_cast<std::size_t>(r.surface->pitch) * r.surface->h : 0;
-      if (r.surface && !r.solid) r.packed = pack(r.surface);
+      if (r.surface && !r.solid) r.packed = packPixels(r.surface);
       if (r.surface && (r.solid || r.packed)) {
         SDL_FreeSurface(r.surface);
         r.surface = nullptr;

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_ttf.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -593,6 +594,17 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
     EXPECT_EQ(cache.textureBytes(), std::size_t(1536 * 1536 * 4));
     EXPECT_EQ(cache.stats().texturesMade, before.texturesMade + 1);
     EXPECT_EQ(cache.stats().rasterisedBytes, before.rasterisedBytes);
+    // ... with the picture's pixels: red above, blue below.
+    SDL_FillRect(target.get(), nullptr, 0);
+    ASSERT_EQ(SDL_RenderCopy(sdl.get(), again->texture.get(), nullptr, nullptr), 0);
+    SDL_RenderPresent(sdl.get());
+    auto pixel = [&](int x, int y) {
+      Uint8 r, g, b;
+      SDL_GetRGB(static_cast<const Uint32*>(target->pixels)[y * target->pitch / 4 + x], target->format, &r, &g, &b);
+      return Rgb{r, g, b};
+    };
+    EXPECT_TRUE(near(pixel(32, 8), kRed, 0)) << pixel(32, 8);
+    EXPECT_TRUE(near(pixel(32, 56), kBlue, 0)) << pixel(32, 56);
 
     // Still warming when the cache goes: the workers stop and free their work.
     for (int w = 100; w < 4000; w += 500) cache.warm("halves", static_cast<float>(w), 5);
@@ -722,6 +734,62 @@ TEST_F(RenderTest, StillSceneryFollowsEveryChange) {
     c.change();
     EXPECT_TRUE(near(at(draw(), c.at), c.expected)) << at(draw(), c.at);
   }
+}
+
+// Texts: one font open at any size, drawing what a font opened at that size
+// draws; a text not drawn for a while rests packed and its texture comes
+// back with the same pixels.
+TEST_F(RenderTest, TextsShareOneFontAndComeBackFromTheirPackedPixels) {
+  const std::string font = std::string(TEST_BUILD_DIR) + "/assets/fonts/Andika-Regular.ttf";
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
+      SDL_CreateRGBSurfaceWithFormat(0, 400, 120, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
+  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> sdl(SDL_CreateSoftwareRenderer(target.get()),
+                                                             SDL_DestroyRenderer);
+  ASSERT_TRUE(sdl) << SDL_GetError();
+  ASSERT_EQ(TTF_Init(), 0);
+  rt::Log log;
+  rt::Text& text = world_.createObject("Label").addComponent<rt::Text>();
+  text.text = "Paw Clinic";
+  text.bold = false;
+  // What a texture draws on the target, pixel by pixel.
+  auto pixels = [&](const rt::render_detail::CachedTexture* t) {
+    SDL_FillRect(target.get(), nullptr, 0);
+    EXPECT_EQ(SDL_RenderCopy(sdl.get(), t->texture.get(), nullptr, nullptr), 0);
+    SDL_RenderPresent(sdl.get());
+    const auto* p = static_cast<const Uint8*>(target->pixels);
+    return std::vector<Uint8>(p, p + static_cast<std::size_t>(target->pitch) * target->h);
+  };
+  std::vector<Uint8> fresh;
+  int freshW = 0, freshH = 0;
+  {
+    rt::render_detail::TextCache once(sdl.get(), font, log);
+    const auto* t = once.texture(text, 60, 0, 1);
+    ASSERT_NE(t, nullptr);
+    freshW = t->width, freshH = t->height;
+    fresh = pixels(t);
+  }
+  {
+    rt::render_detail::TextCache cache(sdl.get(), font, log);
+    for (int size : {20, 33, 47}) ASSERT_NE(cache.texture(text, size, 0, 1), nullptr);
+    const auto* t = cache.texture(text, 60, 0, 1);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(cache.fontsOpen(), 1u);
+    EXPECT_EQ(t->width, freshW);
+    EXPECT_EQ(t->height, freshH);
+    EXPECT_EQ(pixels(t), fresh) << "the one font at 60 px draws as a font opened at 60 px";
+
+    cache.endFrame(200);
+    EXPECT_EQ(cache.textureBytes(), 0u);
+    EXPECT_GT(cache.packedBytes(), 0u);
+    const auto* back = cache.texture(text, 60, 0, 201);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(cache.textureBytes(), back->bytes());
+    EXPECT_EQ(pixels(back), fresh);
+
+    cache.endFrame(1000);  // not drawn for ten seconds: forgotten
+    EXPECT_EQ(cache.textureBytes() + cache.packedBytes(), 0u);
+  }
+  TTF_Quit();
 }
 
 TEST(PictureSizes, TexturesCoverTheDrawnWidthWithoutWaste) {
