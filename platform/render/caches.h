@@ -13,7 +13,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -62,9 +64,30 @@ struct CachedTexture {
   // The pixels packed: the texture is let go while it is not drawn and made
   // again from them.
   std::shared_ptr<const PackedPixels> packed;
+  // Pictures: the part of the picture (in its pixels, width x height) the
+  // texture holds, when it holds only the part that is on screen; w == 0:
+  // all of it.
+  SDL_Rect part{0, 0, 0, 0};
+  bool whole() const { return part.w == 0; }
   std::size_t textureBytes() const { return texture ? bytes() : 0; }
   std::size_t packedBytes() const { return packed ? packed->bytes.size() : 0; }
 };
+
+// The part of a picture drawn over `box` (drawable pixels) that lies on a
+// drawable `width` x `height`, in the picture's pixels; {} when all of it
+// does.
+SDL_Rect partOnScreen(const SDL_Rect& box, int width, int height);
+
+// A plain copy of `src` (in the whole picture's pixels) to `dst`, cut to the
+// part of the picture the texture holds, `src` then in the texture's own
+// pixels. False when it holds none of it.
+bool clipToHeld(const CachedTexture& t, SDL_Rect& src, SDL_Rect& dst);
+
+// The SVG text with its root showing only the part (x, y, w, h) of the
+// picture as rasterised `width` pixels wide, as a picture of w x h pixels;
+// nullopt when its root maps its view box onto the picture other than by one
+// scale (no view box, another shape, preserveAspectRatio).
+std::optional<std::string> svgPart(std::string_view svg, int width, int x, int y, int w, int h);
 
 // The bounds on what the picture cache holds (bytes).
 struct PictureLimits {
@@ -125,11 +148,16 @@ class PictureCache {
   // The picture rasterised exactly `width` pixels wide, for a plain copy:
   // held, or finished, running or queued on a worker (taken, waited for or
   // rasterised here). Otherwise nullptr; with `warmIfMissing` a worker
-  // starts on it, so a later frame finds it.
+  // starts on it, so a later frame finds it. `onScreen` is the part of the
+  // picture (in its pixels at that width) that lies on screen ({}: all of
+  // it): a large picture much of which lies off screen (a room's margins
+  // made for wider windows) is rasterised and held only there, and its
+  // texture may hold only that part (CachedTexture::part; clipToHeld).
   const CachedTexture* exact(const std::string& name, int width, std::uint64_t frame, bool warmIfMissing,
-                             bool wait = true);
-  // Starts rasterising the picture exactly `width` pixels wide on a worker.
-  void warmExact(const std::string& name, int width, std::uint64_t frame);
+                             bool wait = true, SDL_Rect onScreen = {});
+  // Starts rasterising the picture exactly `width` pixels wide on a worker;
+  // `onScreen` as for exact().
+  void warmExact(const std::string& name, int width, std::uint64_t frame, SDL_Rect onScreen = {});
   // Starts rasterising the picture for a draw `drawnWidth` pixels wide on a
   // worker thread, unless a texture that would serve that draw is held or
   // on its way. Unknown pictures are warned about as a draw would.
@@ -141,8 +169,8 @@ class PictureCache {
   // Pictures warmed and not yet taken from the workers.
   std::size_t warming() const;
   // Whether a draw `width` pixels wide finds its texture without waiting
-  // for a worker: exactly that wide for a plain copy, or one that serves it
-  // for a scaled draw. A picture held packed has its texture made here,
+  // for a worker: exactly that wide for a plain copy (holding the part on
+  // screen last asked for), or one that serves it for a scaled draw. A picture held packed has its texture made here,
   // within the frame's budget (false once it is spent). Pictures that cannot
   // be loaded count as ready (the placeholder).
   bool ready(const std::string& name, int width, bool exactSize);
@@ -157,8 +185,9 @@ class PictureCache {
   // change, what the views still on screen want has just been warmed again,
   // and the rest belongs to views that are gone.
   void releaseUntouchedSince(std::uint64_t frame);
-  // Destroys every released texture at once (a frame with time to spare).
-  void freeReleased() { released_.clear(); }
+  // Destroys every released texture at once, and after a view change gives
+  // the memory freed back to the system (a frame with time to spare).
+  void freeReleased();
   void clear();  // the renderer lost its textures
   // Bytes of the textures held, and of the packed pictures.
   std::size_t textureBytes() const { return held_; }
@@ -179,6 +208,9 @@ class PictureCache {
     std::shared_ptr<const std::string> svg;  // shared with the jobs rasterising it
     std::shared_ptr<Probe> probe;
     float aspect = 1;
+    Vec2 natural;            // its natural size
+    bool croppable = false;  // its root lets a part of it be rasterised (svgPart)
+    int recrops = 0;         // times the part on screen changed at a size already held
     // Seen to be of one colour when first rasterised: at any other size it
     // is that colour too, and is not rasterised again.
     bool solid = false;
@@ -192,6 +224,7 @@ class PictureCache {
   struct Raster {
     std::shared_ptr<const PackedPixels> packed;
     SDL_Surface* surface = nullptr;
+    SDL_Rect part{0, 0, 0, 0};  // the part of the picture it holds (w == 0: all)
     std::string error;
     bool opaque = false, solid = false;
     SDL_Color colour{};
@@ -201,6 +234,7 @@ class PictureCache {
     std::shared_ptr<const std::string> svg;
     std::shared_ptr<Probe> probe;
     int width = 0;
+    SDL_Rect part{0, 0, 0, 0};  // only this part of the picture (w == 0: all of it)
     std::size_t bytes = 0;     // the surface it makes, estimated from the picture's shape
     std::size_t reserved = 0;  // counted in inFlight_ until the result is taken
     Raster result;             // Done
@@ -215,7 +249,10 @@ class PictureCache {
   // Rasterises on the calling thread, asking the probe first (and filling
   // it in) as a worker does; the surface is kept (and packed too) for the
   // draw waiting for it.
-  Raster rasteriseHere(const Source& s, int width);
+  Raster rasteriseHere(const Source& s, int width, SDL_Rect part = {});
+  // The part of the picture `width` pixels wide worth rasterising alone for
+  // a copy of which `onScreen` shows ({}: all of it).
+  SDL_Rect cropFor(const Source& s, int width, SDL_Rect onScreen) const;
   // Whether the probe of a picture that would be `bytes` large is to be
   // asked, and its answer: rasterises the picture small when it is not
   // known yet. Takes and gives back `lock` around the rasterisation.
@@ -236,8 +273,8 @@ class PictureCache {
   // Takes the job for exactly `key` when there is one (waiting for a worker
   // on it, rasterising it here when still queued); false when there is none.
   bool takeJob(const Key& key, const Source& s, std::uint64_t frame, const CachedTexture** out,
-               bool wait = true);
-  void queueJob(const Key& key, const Source& s, bool warmed);
+               bool wait = true, SDL_Rect part = {});
+  void queueJob(const Key& key, const Source& s, bool warmed, SDL_Rect part = {});
   // A picture known to be of one colour, at the size of `key`: a few
   // pixels of that colour, held under the key.
   CachedTexture* storeSolid(const Key& key, const Source& s, std::uint64_t frame);
@@ -250,6 +287,7 @@ class PictureCache {
   Limits limits_;
   std::map<std::string, Source> sources_;
   std::map<Key, CachedTexture> textures_;  // resting entries have no texture
+  std::map<Key, SDL_Rect> onScreen_;       // the part of each exact size last asked for
   // Let go and destroyed a few megabytes a frame: freeing a whole view's
   // pictures at once takes milliseconds.
   struct Released {
@@ -261,6 +299,7 @@ class PictureCache {
   std::size_t held_ = 0;        // bytes of the textures in textures_
   std::size_t packedHeld_ = 0;  // bytes of the packed pictures in textures_
   std::uint64_t viewFrame_ = 1;  // the last view change: pictures warmed since are wanted
+  bool trimPending_ = false;     // a view went: its memory is to go back to the system
   std::uint64_t frame_ = 0;      // the frame collect() started
   std::size_t readyBudget_ = 0;  // bytes of textures ready() may still make in it
   Stats stats_;

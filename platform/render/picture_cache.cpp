@@ -38,6 +38,14 @@ constexpr std::size_t kInFlightBytes = std::size_t(8) << 20;
 // overlay) it is never rasterised large.
 constexpr std::size_t kProbeAboveBytes = std::size_t(256) << 10;
 constexpr int kProbeWidth = 64;
+// A picture drawn as a plain copy that is larger than this, and of which at
+// most kCropShare lies on screen, is rasterised only where it is on screen
+// (at 16:9 a room made for windows up to 21:9 shows half of itself).
+constexpr std::size_t kCropAboveBytes = std::size_t(1) << 20;
+constexpr double kCropShare = 0.85;
+// A picture whose part on screen changed this many times at a size already
+// held (it moves) is rasterised whole from then on.
+constexpr int kMaxRecrops = 4;
 // Textures let go are destroyed this many bytes a frame.
 constexpr std::size_t kReleaseBytesPerFrame = std::size_t(6) << 20;
 // A picture of one colour is held as a square this many pixels wide.
@@ -57,6 +65,22 @@ void setLinear(SDL_Texture* t) {
 
 std::size_t estimatedBytes(int width, float aspect) {
   return static_cast<std::size_t>(width) * static_cast<std::size_t>(std::max(1L, std::lround(width / aspect))) * 4;
+}
+
+// The height of a picture rasterised `width` pixels wide, reckoned as
+// SDL_image does it.
+int fullHeight(Vec2 natural, int width) {
+  const float scale = static_cast<float>(width) / natural.x;
+  return std::max(1, static_cast<int>(std::ceil(natural.y * scale)));
+}
+
+// Whether a texture holding `held` of its picture serves a copy of `want`
+// (w == 0: all of it).
+bool covers(const SDL_Rect& held, const SDL_Rect& want) {
+  if (held.w == 0) return true;
+  if (want.w == 0) return false;
+  return want.x >= held.x && want.y >= held.y && want.x + want.w <= held.x + held.w &&
+         want.y + want.h <= held.y + held.h;
 }
 
 std::string megabytes(std::size_t bytes) {
@@ -97,6 +121,23 @@ SDL_Surface* rasterise(const std::string& svg, int width, std::string* error) {
   return surface;
 }
 
+// Rasterises the `part` of the picture `width` pixels wide (w == 0: all of
+// it); `held` is set to the part the surface holds (all of it when the part
+// cannot be rasterised alone).
+SDL_Surface* rasterise(const std::string& svg, int width, SDL_Rect part, std::string* error, SDL_Rect* held) {
+  *held = SDL_Rect{0, 0, 0, 0};
+  if (part.w > 0)
+    if (const auto text = svgPart(svg, width, part.x, part.y, part.w, part.h)) {
+      SDL_Surface* surface = rasterise(*text, part.w, error);
+      if (surface && surface->w == part.w && surface->h == part.h) {
+        *held = part;
+        return surface;
+      }
+      if (surface) SDL_FreeSurface(surface);
+    }
+  return rasterise(svg, width, error);
+}
+
 }  // namespace
 
 PictureCache::PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize,
@@ -109,7 +150,7 @@ PictureCache::PictureCache(SDL_Renderer* renderer, std::string folder, Log& log,
   // next ones from its heaps, where freed pictures stay part of the
   // process; with a fixed threshold every such block goes back to the
   // system when freed.
-  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
 #endif
 }
 
@@ -148,6 +189,8 @@ PictureCache::Source& PictureCache::source(const std::string& name) {
   s.svg = std::make_shared<const std::string>(text.str());
   s.probe = std::make_shared<Probe>();
   s.aspect = size->x / size->y;
+  s.natural = *size;
+  s.croppable = svgPart(*s.svg, 64, 0, 0, 8, 8).has_value();
   s.ok = true;
   return s;
 }
@@ -189,7 +232,7 @@ bool PictureCache::probedSolid(Probe& probe, const std::string& svg, std::size_t
   return probe.state == Probe::Solid;
 }
 
-PictureCache::Raster PictureCache::rasteriseHere(const Source& s, int width) {
+PictureCache::Raster PictureCache::rasteriseHere(const Source& s, int width, SDL_Rect part) {
   Raster r;
   std::unique_lock lock(mutex_);
   if (probedSolid(*s.probe, *s.svg, estimatedBytes(width, s.aspect), lock)) {
@@ -199,13 +242,15 @@ PictureCache::Raster PictureCache::rasteriseHere(const Source& s, int width) {
     return r;
   }
   lock.unlock();
-  r.surface = rasterise(*s.svg, width, &r.error);
+  r.surface = rasterise(*s.svg, width, part, &r.error, &r.part);
   analyse(r.surface, r.opaque, r.solid, r.colour);
+  // Of one colour in a part: not known to be so as a whole.
+  if (r.part.w > 0) r.solid = false;
   if (r.surface && !r.solid) r.packed = packPixels(r.surface);
   lock.lock();
   if (r.surface) {
     rasterised_ += static_cast<std::size_t>(r.surface->pitch) * r.surface->h;
-    if (s.probe->state == Probe::Unknown) {
+    if (s.probe->state == Probe::Unknown && r.part.w == 0) {
       s.probe->state = r.solid ? Probe::Solid : Probe::Varied;
       s.probe->colour = r.colour;
     }
@@ -226,12 +271,27 @@ int PictureCache::widthFor(const Source& s, float drawnWidth) const {
   return width;
 }
 
+SDL_Rect PictureCache::cropFor(const Source& s, int width, SDL_Rect onScreen) const {
+  if (onScreen.w <= 0 || onScreen.h <= 0 || !s.croppable || s.recrops >= kMaxRecrops) return {};
+  const SDL_Rect all{0, 0, width, fullHeight(s.natural, width)};
+  SDL_Rect part;
+  // Nothing of it on screen (a tool waiting beside the canvas): all of it,
+  // for when it comes in.
+  if (!SDL_IntersectRect(&onScreen, &all, &part)) return {};
+  const double area = static_cast<double>(all.w) * all.h;
+  if (area * 4 < static_cast<double>(kCropAboveBytes) || part.w * static_cast<double>(part.h) > kCropShare * area)
+    return {};
+  return part;
+}
+
 // A size already rasterised that is at most twice as wide serves too, so
 // drawing one picture at many nearby sizes does not rasterise it again.
+// Only a texture of the whole picture serves a scaled draw.
 std::map<PictureCache::Key, CachedTexture>::iterator PictureCache::served(const std::string& name,
                                                                           int width) {
-  auto it = textures_.lower_bound({name, width});
-  if (it != textures_.end() && it->first.first == name && it->first.second <= width * 2) return it;
+  for (auto it = textures_.lower_bound({name, width});
+       it != textures_.end() && it->first.first == name && it->first.second <= width * 2; ++it)
+    if (it->second.whole()) return it;
   return textures_.end();
 }
 
@@ -326,6 +386,7 @@ const CachedTexture* PictureCache::textureNow(const std::string& name, float dra
   // The held size nearest above the draw, else the largest below it.
   auto best = textures_.end();
   for (auto it = textures_.lower_bound({name, 0}); it != textures_.end() && it->first.first == name; ++it) {
+    if (!it->second.whole()) continue;
     const int w = it->first.second, b = best == textures_.end() ? 0 : best->first.second;
     if (best == textures_.end() || (b < width && w > b) || (w >= width && w < b)) best = it;
   }
@@ -368,6 +429,12 @@ CachedTexture* PictureCache::store(const Key& key, Raster result, std::uint64_t 
   } else {
     entry.width = entry.heldWidth = entry.packed->width;
     entry.height = entry.heldHeight = entry.packed->height;
+  }
+  if (result.part.w > 0) {
+    // A part: the picture's own size stays what a draw sees.
+    entry.part = result.part;
+    entry.width = key.second;
+    entry.height = fullHeight(sources_[name].natural, key.second);
   }
   // A surface at hand becomes the texture at once when a draw waits for it,
   // or when it cannot rest packed.
@@ -443,18 +510,28 @@ void PictureCache::warm(const std::string& name, float drawnWidth, std::uint64_t
   queueJob({name, width}, s, true);
 }
 
-void PictureCache::queueJob(const Key& key, const Source& s, bool warmed) {
+void PictureCache::queueJob(const Key& key, const Source& s, bool warmed, SDL_Rect part) {
+  const std::size_t bytes =
+      part.w > 0 ? static_cast<std::size_t>(part.w) * part.h * 4 : estimatedBytes(key.second, s.aspect);
   {
     std::lock_guard lock(mutex_);
     if (auto j = jobs_.find(key); j != jobs_.end()) {
-      j->second->warmed = j->second->warmed || warmed;
+      Job& job = *j->second;
+      job.warmed = job.warmed || warmed;
+      // Still queued: it rasterises the part on screen now. (One running
+      // for another part is followed by another job once it is taken.)
+      if (job.state == Job::Queued && !covers(job.part, part)) {
+        job.part = part;
+        job.bytes = bytes;
+      }
       return;
     }
     auto job = std::make_shared<Job>();
     job->svg = s.svg;
     job->probe = s.probe;
     job->width = key.second;
-    job->bytes = estimatedBytes(key.second, s.aspect);
+    job->part = part;
+    job->bytes = bytes;
     job->warmed = warmed;
     jobs_[key] = job;
     queue_.push_back(std::move(job));
@@ -469,17 +546,21 @@ void PictureCache::queueJob(const Key& key, const Source& s, bool warmed) {
 }
 
 bool PictureCache::takeJob(const Key& key, const Source& s, std::uint64_t frame,
-                           const CachedTexture** out, bool wait) {
+                           const CachedTexture** out, bool wait, SDL_Rect part) {
   std::shared_ptr<Job> job;
   {
     std::unique_lock lock(mutex_);
     auto j = jobs_.find(key);
     if (j == jobs_.end()) return false;
-    if (!wait && j->second->state != Job::Done) {
+    job = j->second;
+    if (job->state == Job::Queued && !covers(job->part, part)) {
+      job->part = part;
+      job->bytes = part.w > 0 ? static_cast<std::size_t>(part.w) * part.h * 4 : estimatedBytes(key.second, s.aspect);
+    }
+    if (!wait && job->state != Job::Done) {
       *out = nullptr;
       return true;
     }
-    job = j->second;
     jobs_.erase(j);
     if (job->state == Job::Queued) {
       queue_.erase(std::find(queue_.begin(), queue_.end(), job));
@@ -490,39 +571,62 @@ bool PictureCache::takeJob(const Key& key, const Source& s, std::uint64_t frame,
       Raster result = takeResult(*job);
       lock.unlock();
       wake_.notify_all();
-      *out = store(key, std::move(result), frame, job->warmed, true);
+      const bool enough = result.solid || covers(result.part, part);
+      CachedTexture* t = store(key, std::move(result), frame, job->warmed, enough);
+      // Another part than the one on screen now: rasterised again, here
+      // when the draw waits, else by a worker.
+      if (t && !covers(t->part, part)) {
+        if (!wait) {
+          queueJob(key, s, job->warmed, part);
+          t = nullptr;
+        } else {
+          t = store(key, rasteriseHere(s, key.second, part), frame, job->warmed, true);
+        }
+      }
+      *out = t;
       return true;
     }
   }
-  *out = store(key, rasteriseHere(s, key.second), frame, false, true);
+  *out = store(key, rasteriseHere(s, key.second, part), frame, false, true);
   return true;
 }
 
 const CachedTexture* PictureCache::exact(const std::string& name, int width, std::uint64_t frame,
-                                         bool warmIfMissing, bool wait) {
+                                         bool warmIfMissing, bool wait, SDL_Rect onScreen) {
   Source& s = source(name);
   if (!s.ok || width < 1 || width > maxSize_ || width / s.aspect > maxSize_) return nullptr;
   const Key key{name, width};
-  if (auto it = textures_.find(key); it != textures_.end()) return use(it->second, name, frame);
+  const auto it = textures_.find(key);
+  // Held for another part than is on screen now: it moved, or the window
+  // changed its shape.
+  if (it != textures_.end() && !covers(it->second.part, cropFor(s, width, onScreen))) ++s.recrops;
+  const SDL_Rect part = s.solid ? SDL_Rect{} : cropFor(s, width, onScreen);
+  onScreen_[key] = part;
+  if (it != textures_.end() && covers(it->second.part, part)) return use(it->second, name, frame);
   if (s.solid) return storeSolid(key, s, frame);
   const CachedTexture* taken = nullptr;
-  if (takeJob(key, s, frame, &taken, wait)) return taken;
-  if (warmIfMissing) queueJob(key, s, false);
+  if (takeJob(key, s, frame, &taken, wait, part)) return taken;
+  if (warmIfMissing) queueJob(key, s, false, part);
   return nullptr;
 }
 
-void PictureCache::warmExact(const std::string& name, int width, std::uint64_t frame) {
+void PictureCache::warmExact(const std::string& name, int width, std::uint64_t frame, SDL_Rect onScreen) {
   Source& s = source(name);
   if (!s.ok || width < 1 || width > maxSize_ || width / s.aspect > maxSize_) return;
-  if (auto it = textures_.find({name, width}); it != textures_.end()) {
+  const Key key{name, width};
+  const auto it = textures_.find(key);
+  if (it != textures_.end() && !covers(it->second.part, cropFor(s, width, onScreen))) ++s.recrops;
+  const SDL_Rect part = s.solid ? SDL_Rect{} : cropFor(s, width, onScreen);
+  onScreen_[key] = part;
+  if (it != textures_.end()) {
     it->second.lastFrame = it->second.warmedFrame = frame;
-    return;
+    if (covers(it->second.part, part)) return;
   }
   if (s.solid) {
-    if (CachedTexture* t = storeSolid({name, width}, s, frame)) t->warmedFrame = frame;
+    if (CachedTexture* t = storeSolid(key, s, frame)) t->warmedFrame = frame;
     return;
   }
-  queueJob({name, width}, s, true);
+  queueJob(key, s, true, part);
 }
 
 void PictureCache::workerLoop() {
@@ -549,8 +653,9 @@ void PictureCache::workerLoop() {
       inFlight_ += job->reserved;
       lock.unlock();
       Raster r;
-      r.surface = rasterise(*job->svg, job->width, &r.error);
+      r.surface = rasterise(*job->svg, job->width, job->part, &r.error, &r.part);
       analyse(r.surface, r.opaque, r.solid, r.colour);
+      if (r.part.w > 0) r.solid = false;  // of one colour in a part only, maybe
       const std::size_t bytes = r.surface ? static_cast<std::size_t>(r.surface->pitch) * r.surface->h : 0;
       if (r.surface && !r.solid) r.packed = packPixels(r.surface);
       if (r.surface && (r.solid || r.packed)) {
@@ -559,7 +664,7 @@ void PictureCache::workerLoop() {
       }
       lock.lock();
       rasterised_ += bytes;
-      if (bytes && probe.state == Probe::Unknown) {
+      if (bytes && probe.state == Probe::Unknown && r.part.w == 0) {
         probe.state = r.solid ? Probe::Solid : Probe::Varied;
         probe.colour = r.colour;
       }
@@ -607,6 +712,9 @@ bool PictureCache::ready(const std::string& name, int width, bool exactSize) {
   if (!s.ok || s.solid) return true;
   auto it = exactSize ? textures_.find({name, width}) : served(name, widthFor(s, static_cast<float>(width)));
   if (it == textures_.end()) return false;
+  if (exactSize)
+    if (auto part = onScreen_.find({name, width}); part != onScreen_.end() && !covers(it->second.part, part->second))
+      return false;
   CachedTexture& entry = it->second;
   if (entry.texture) return true;
   if (readyBudget_ == 0) return false;
@@ -730,8 +838,23 @@ void PictureCache::keepWithinBounds(std::uint64_t frame) {
   }
 }
 
+void PictureCache::freeReleased() {
+  released_.clear();
+#if defined(__GLIBC__)
+  // The textures, texts and rasterisations of the views that went leave
+  // free blocks in glibc's heaps (one heap per thread that allocated), which
+  // it would keep for the process; they go back to the system at once.
+  if (std::exchange(trimPending_, false)) malloc_trim(0);
+#endif
+}
+
 void PictureCache::releaseUntouchedSince(std::uint64_t frame) {
   viewFrame_ = frame;
+  trimPending_ = true;
+  std::erase_if(onScreen_, [&](const auto& e) {
+    const auto it = textures_.find(e.first);
+    return it == textures_.end() || it->second.lastFrame < frame;
+  });
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second.lastFrame < frame) {
       rest(it->second);
@@ -756,6 +879,29 @@ void PictureCache::clear() {
   released_.clear();
   placeholder_.reset();
   held_ = 0;
+}
+
+SDL_Rect partOnScreen(const SDL_Rect& box, int width, int height) {
+  const SDL_Rect screen{0, 0, width, height};
+  SDL_Rect in;
+  if (!SDL_IntersectRect(&box, &screen, &in) || SDL_RectEquals(&in, &box)) return {};
+  return {in.x - box.x, in.y - box.y, in.w, in.h};
+}
+
+bool clipToHeld(const CachedTexture& t, SDL_Rect& src, SDL_Rect& dst) {
+  if (t.whole()) return true;
+  SDL_Rect in;
+  if (!SDL_IntersectRect(&src, &t.part, &in)) return false;
+  // The same share of the destination (one to one for a plain copy).
+  const double kx = src.w > 0 ? static_cast<double>(dst.w) / src.w : 1;
+  const double ky = src.h > 0 ? static_cast<double>(dst.h) / src.h : 1;
+  const int x0 = dst.x + static_cast<int>(std::lround((in.x - src.x) * kx));
+  const int y0 = dst.y + static_cast<int>(std::lround((in.y - src.y) * ky));
+  const int x1 = dst.x + static_cast<int>(std::lround((in.x + in.w - src.x) * kx));
+  const int y1 = dst.y + static_cast<int>(std::lround((in.y + in.h - src.y) * ky));
+  dst = {x0, y0, x1 - x0, y1 - y0};
+  src = {in.x - t.part.x, in.y - t.part.y, in.w, in.h};
+  return dst.w > 0 && dst.h > 0;
 }
 
 }  // namespace rt::render_detail

@@ -736,6 +736,141 @@ TEST_F(RenderTest, StillSceneryFollowsEveryChange) {
   }
 }
 
+// A room made for wider windows than the one it is shown in: quarters split
+// at the canvas centre, and a black band just inside the canvas' right edge.
+constexpr const char* kRoom = R"(<svg xmlns="http://www.w3.org/2000/svg" width="2688" height="1536" viewBox="-384 -228 2688 1536">
+<rect x="-384" y="-228" width="1344" height="768" fill="#ff0000"/><rect x="960" y="-228" width="1344" height="768" fill="#0000ff"/>
+<rect x="-384" y="540" width="1344" height="768" fill="#00ff00"/><rect x="960" y="540" width="1344" height="768" fill="#ffffff"/>
+<rect x="1890" y="-228" width="30" height="1536" fill="#000000"/></svg>)";
+
+// Parts of a picture: only a root that maps its view box onto the picture by
+// one scale can be cut, and a part rasterised alone has that part's pixels
+// of the whole picture.
+TEST(PictureParts, APartRasterisedAloneMatchesTheWhole) {
+  const struct {
+    const char* svg;
+    bool cut;
+  } roots[] = {
+      {kRoom, true},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"/>)", true},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"></svg>)", false},  // no view box
+      {R"(<svg width="200" height="100" viewBox="0 0 10 10"></svg>)", false},  // stretched
+      {R"(<svg width="10" height="10" viewBox="0 0 10 10" preserveAspectRatio="none"></svg>)", false},
+      {"no svg here", false},
+  };
+  for (const auto& r : roots) {
+    const auto part = rt::render_detail::svgPart(r.svg, 100, 10, 20, 30, 40);
+    EXPECT_EQ(part.has_value(), r.cut) << r.svg;
+    // The part is a picture of its own size.
+    if (part) EXPECT_EQ(rt::svgNativeSize(*part), (Vec2{30, 40})) << *part;
+  }
+  auto load = [](const std::string& svg, int width) {
+    return IMG_LoadSizedSVG_RW(SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size())), width, 0);
+  };
+  SDL_Surface* whole = load(kRoom, 1792);
+  const SDL_Rect cut{256, 152, 1280, 720};
+  const auto text = rt::render_detail::svgPart(kRoom, 1792, cut.x, cut.y, cut.w, cut.h);
+  ASSERT_TRUE(text);
+  SDL_Surface* part = load(*text, cut.w);
+  ASSERT_TRUE(whole && part);
+  ASSERT_EQ(part->w, cut.w);
+  ASSERT_EQ(part->h, cut.h);
+  int largest = 0;
+  for (int y = 0; y < cut.h; ++y)
+    for (int x = 0; x < cut.w * 4; ++x)
+      largest = std::max(largest, std::abs(static_cast<Uint8*>(part->pixels)[y * part->pitch + x] -
+                                           static_cast<Uint8*>(whole->pixels)[(y + cut.y) * whole->pitch + cut.x * 4 + x]));
+  EXPECT_LE(largest, 1);
+  SDL_FreeSurface(whole);
+  SDL_FreeSurface(part);
+}
+
+// A copy cut to the part a texture holds: the source moves into the part,
+// the destination keeps its share of it.
+TEST(PictureParts, CopiesAreCutToThePartHeld) {
+  rt::render_detail::CachedTexture t;
+  t.width = 1792;
+  t.height = 1024;
+  const struct {
+    SDL_Rect part, src, dst;
+    bool drawn;
+    SDL_Rect src2, dst2;
+  } cases[] = {
+      // All of it held: as it was.
+      {{0, 0, 0, 0}, {0, 0, 1792, 1024}, {-256, -152, 1792, 1024}, true, {0, 0, 1792, 1024}, {-256, -152, 1792, 1024}},
+      // The part on screen of a room larger than the window.
+      {{256, 152, 1280, 720}, {0, 0, 1792, 1024}, {-256, -152, 1792, 1024}, true, {0, 0, 1280, 720}, {0, 0, 1280, 720}},
+      // Filled from the bottom: the lower half of the picture.
+      {{256, 152, 1280, 720}, {0, 512, 1792, 512}, {-256, 360, 1792, 512}, true, {0, 360, 1280, 360}, {0, 360, 1280, 360}},
+      // Drawn twice as large.
+      {{100, 0, 100, 50}, {0, 0, 400, 200}, {0, 0, 800, 400}, true, {0, 0, 100, 50}, {200, 0, 200, 100}},
+      // Nothing of it held.
+      {{256, 152, 1280, 720}, {0, 0, 100, 100}, {0, 0, 100, 100}, false, {}, {}},
+  };
+  for (const auto& c : cases) {
+    t.part = c.part;
+    SDL_Rect src = c.src, dst = c.dst;
+    EXPECT_EQ(rt::render_detail::clipToHeld(t, src, dst), c.drawn);
+    if (!c.drawn) continue;
+    EXPECT_TRUE(SDL_RectEquals(&src, &c.src2)) << src.x << "," << src.y << " " << src.w << "x" << src.h;
+    EXPECT_TRUE(SDL_RectEquals(&dst, &c.dst2)) << dst.x << "," << dst.y << " " << dst.w << "x" << dst.h;
+  }
+  const SDL_Rect box{-256, -152, 1792, 1024};
+  const SDL_Rect onScreen = rt::render_detail::partOnScreen(box, 1280, 720);
+  const SDL_Rect expected{256, 152, 1280, 720};
+  EXPECT_TRUE(SDL_RectEquals(&onScreen, &expected));
+  EXPECT_EQ(rt::render_detail::partOnScreen({10, 10, 100, 100}, 1280, 720).w, 0) << "all of it on screen";
+}
+
+// A large picture of which much lies off screen is rasterised and held only
+// where it is on screen, and drawn there as the whole picture would be; a
+// part it does not hold is rasterised when asked for.
+TEST_F(RenderTest, LargePicturesAreHeldOnlyWhereTheyShow) {
+  picture("room", kRoom);
+  {
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
+        SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
+    std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> sdl(SDL_CreateSoftwareRenderer(target.get()),
+                                                               SDL_DestroyRenderer);
+    rt::Log log;
+    rt::render_detail::PictureCache cache(sdl.get(), (dir_ / "pictures").string(), log, 4096);
+    const SDL_Rect onScreen = rt::render_detail::partOnScreen({-256, -152, 1792, 1024}, 1280, 720);
+    cache.warmExact("room", 1792, 1, onScreen);
+    for (int i = 0; i < 5000 && cache.warming() > 0; ++i) {
+      cache.collect(1, 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(cache.ready("room", 1792, true));
+    const auto* t = cache.exact("room", 1792, 2, false, true, onScreen);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, 1792);
+    EXPECT_EQ(t->height, 1024);
+    EXPECT_TRUE(SDL_RectEquals(&t->part, &onScreen));
+    EXPECT_EQ(cache.textureBytes(), std::size_t(1280 * 720 * 4));
+    // Moved: the part on screen now is not held, and a worker rasterises it.
+    const SDL_Rect left = rt::render_detail::partOnScreen({0, -152, 1792, 1024}, 1280, 720);
+    EXPECT_EQ(cache.exact("room", 1792, 3, true, false, left), nullptr);
+    EXPECT_FALSE(cache.ready("room", 1792, true)) << "the part on screen now is not held";
+    const auto* moved = cache.exact("room", 1792, 4, true, true, left);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(SDL_RectEquals(&moved->part, &left));
+    EXPECT_TRUE(cache.ready("room", 1792, true));
+  }
+  open(1280, 720);
+  auto& room = image("Room", {0, 0}, {2688, 1536}, "room");
+  room.addComponent<rt::Bleed>();
+  room.getComponent<rt::Image>()->keepAspect = false;
+  for (int i = 0; i < 3; ++i) draw();  // drawn at a steady size: the plain copy
+  const Frame f = draw();
+  const struct {
+    int x, y;
+    Rgb colour;
+  } points[] = {{1, 1, kRed},        {638, 358, kRed},   {642, 358, kBlue},  {638, 362, kGreen},
+                {642, 362, kWhite},  {1250, 5, kBlue},   {1273, 5, kBlack},  {1273, 715, kBlack},
+                {1250, 715, kWhite}, {2, 718, kGreen}};
+  for (const auto& p : points) EXPECT_TRUE(near(f.at(p.x, p.y), p.colour, 8)) << p.x << "," << p.y << " " << f.at(p.x, p.y);
+}
+
 // Texts: one font open at any size, drawing what a font opened at that size
 // draws; a text not drawn for a while rests packed and its texture comes
 // back with the same pixels.
