@@ -103,8 +103,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Opened by name when first needed rather than linked, so dpkg-shlibdeps
 # does not see them: SDL_mixer (Mix_PlayChannel and Mix_LoadWAV as
-# functions) and libcurl (CURLOPT_PROTOCOLS_STR).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-mixer-2.0-0 (>= 2.6.0), libcurl4 (>= 7.85.0)")
+# functions), and analytics' libcurl (CURLOPT_PROTOCOLS_STR) and libcrypto.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-mixer-2.0-0 (>= 2.6.0), libcurl4 (>= 7.85.0), libssl3")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_OUTPUT_FILE_PREFIX packages)

@@ -2,7 +2,6 @@
 
 #include "ads/ads_manager.h"
 #include "platform/scene/journal.h"
-#include "platform/store/store.h"
 #include "platform/system/system.h"
 
 namespace game {
@@ -66,7 +65,7 @@ rt::Routine ScreenShotShare::ScreenShot(rt::ObjectId hideId, rt::ObjectId showId
   co_await rt::endOfFrame();
 
   const bool captured = capture.framesRead() != before;
-  if (captured) textureToSave = capture.lastFrame();
+  if (captured) textureToSave = capture.takeLastFrame();
   if ((hide = find(hideId))) hide->setActive(hideWas);
   if ((show = find(showId))) show->setActive(showWas);
   if (!captured) {
@@ -74,34 +73,46 @@ rt::Routine ScreenShotShare::ScreenShot(rt::ObjectId hideId, rt::ObjectId showId
                     (capture.lastError().empty() ? std::string("no frame was drawn") : capture.lastError()) + ")");
     co_return;
   }
-  shareAfterSave_ = share;
-  SaveImageForSharing(textureToSave, "PhotoHarbour", pictureName);
+  // Encoded and written on the writer's thread; reported a fixed time later.
+  const PendingSave save = SaveImageForSharing(std::move(textureToSave), "PhotoHarbour", pictureName);
+  textureToSave = {};
+  co_await rt::wait(kSaveReportSeconds);
+  FinishSave(save, share);
 }
 
-bool ScreenShotShare::SaveImageForSharing(const rt::Picture& texture, const std::string& directoryName,
-                                          const std::string& pictureName) {
+ScreenShotShare::PendingSave ScreenShotShare::SaveImageForSharing(rt::Picture texture,
+                                                                  const std::string& directoryName,
+                                                                  const std::string& pictureName) {
   rt::World& w = world();
+  auto& writer = w.system<rt::PngWriter>();
   const std::string folder = w.system<rt::SystemServices>().paths.dataDir + "/" + directoryName;
-  std::string error;
-  const std::string png = rt::encodePng(texture, &error);
-  if (png.empty()) {
+  // Two pictures in the same second (or two dates that read alike) never
+  // replace a photo already in the album or on its way there: later ones
+  // get a number.
+  PendingSave save;
+  save.directoryName = directoryName;
+  save.name = pictureName;
+  auto taken = [&](const std::string& name) {
+    const std::string path = folder + "/" + name + ".png";
+    return rt::pathExists(path) || writer.writing(path);
+  };
+  for (int n = 2; taken(save.name); ++n) save.name = pictureName + "-" + std::to_string(n);
+  save.path = folder + "/" + save.name + ".png";
+  save.ticket = writer.write(std::move(texture), save.path);
+  return save;
+}
+
+bool ScreenShotShare::FinishSave(const PendingSave& save, bool share) {
+  rt::World& w = world();
+  const std::string error = w.system<rt::PngWriter>().finish(save.ticket);
+  if (!error.empty()) {
     w.log().warning("photo: " + error);
     return false;
   }
-  // Two pictures in the same second (or two dates that read alike) never
-  // replace a photo already in the album: later ones get a number.
-  std::string name = pictureName;
-  for (int n = 2; rt::pathExists(folder + "/" + name + ".png"); ++n) name = pictureName + "-" + std::to_string(n);
-  const std::string path = folder + "/" + name + ".png";
-  if (!rt::writeFileAtomic(path, png, &error)) {
-    w.log().warning("photo: cannot save " + path + ": " + error);
-    return false;
-  }
-  imageFinalPath = path;
-  w.system<rt::Journal>().add("photo", name + ".png");
-  w.log().info("photo: saved " + directoryName + "/" + name + ".png");
-  if (shareAfterSave_) ShareImage();
-  shareAfterSave_ = true;
+  imageFinalPath = save.path;
+  w.system<rt::Journal>().add("photo", save.name + ".png");
+  w.log().info("photo: saved " + save.directoryName + "/" + save.name + ".png");
+  if (share) ShareImage();
   return true;
 }
 

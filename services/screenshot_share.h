@@ -36,11 +36,26 @@ class ScreenShotShare : public rt::Component {
   // Captures and saves into the album without opening the share sheet (the
   // photo frame's camera button).
   void TakePhoto(rt::Object* objectToTempHide, rt::Object* objectToShowOnScreenShot);
-  // Writes the PNG into data folder/directoryName/pictureName.png (or, when
-  // that name is taken, pictureName-2.png, -3 ...), then shares it when asked.
-  bool SaveImageForSharing(const rt::Picture& texture, const std::string& directoryName,
-                           const std::string& pictureName);
+  // A picture on its way to the album.
+  struct PendingSave {
+    rt::PngWriter::Ticket ticket = 0;
+    std::string directoryName, name, path;
+  };
+  // Starts writing the PNG into data folder/directoryName/pictureName.png
+  // (or, when that name is taken, pictureName-2.png, -3 ...) on the
+  // writer's thread, taking the picture's pixels. The name is taken at once.
+  PendingSave SaveImageForSharing(rt::Picture texture, const std::string& directoryName,
+                                  const std::string& pictureName);
+  // Waits for the write when it is not finished yet, then reports it (the
+  // log, the album's journal) and shares the picture when asked. False when
+  // it could not be written.
+  bool FinishSave(const PendingSave& save, bool share);
   void ShareImage();
+
+  // A capture's save is reported this long (game time) after the capture:
+  // the encoder and the disk have had their time on the writer's thread by
+  // then, and the report comes at the same point of a run on any machine.
+  static constexpr double kSaveReportSeconds = 0.25;
 
   // "year month day _ hour minute second", plain decimals without leading zeros.
   static std::string nameByDate(const rt::DateTime& d);
@@ -51,7 +66,6 @@ class ScreenShotShare : public rt::Component {
  private:
   void begin(rt::Object* hide, rt::Object* show, bool share);
   rt::Routine ScreenShot(rt::ObjectId hide, rt::ObjectId show, bool share);
-  bool shareAfterSave_ = true;
 };
 
 }  // namespace game

@@ -103,7 +103,7 @@ HttpReply httpPost(const std::string& url, const std::string& body,
                    const std::vector<std::string>& headers, double timeoutSeconds,
                    const std::atomic<bool>* abort = nullptr);
 
-// base64(HMAC-SHA256(key, data)).
+// base64(HMAC-SHA256(key, data)); empty when libcrypto cannot be opened.
 std::string hmacSha256Base64(const std::string& key, const std::string& data);
 // gzip-compresses `data`.
 std::string gzipCompress(const std::string& data);

@@ -6,16 +6,24 @@
 #include <png.h>
 #endif
 
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/store/store.h"
 
 namespace rt {
 
 void ScreenCapture::frameDrawn(const Reader& read) {
   if (!pending_) return;
   pending_ = false;
+  takers_ = std::exchange(wanted_, 0);
   Picture p;
   error_.clear();
   if (read && read(p, &error_) && !p.empty()) {
@@ -83,6 +91,92 @@ std::string encodePng(const Picture& picture, std::string* error) {
   if (rc != 0) return fail(std::string("cannot encode the picture: ") + IMG_GetError());
   return out;
 #endif
+}
+
+namespace {
+// Encodes and writes one picture: empty, or why it failed.
+std::string encodeAndWrite(const Picture& picture, const std::string& path) {
+  std::string error;
+  const std::string png = encodePng(picture, &error);
+  if (png.empty()) return error;
+  if (!writeFileAtomic(path, png, &error)) return "cannot save " + path + ": " + error;
+  return {};
+}
+}  // namespace
+
+struct PngWriter::State {
+  struct Job {
+    Ticket ticket;
+    Picture picture;
+    std::string path;
+  };
+  mutable std::mutex mutex;
+  std::condition_variable wake;  // a job, or stop
+  std::condition_variable done;  // a job finished
+  std::deque<Job> queue;
+  std::map<Ticket, std::string> paths;    // given, not finished
+  std::map<Ticket, std::string> results;  // finished, not taken
+  Ticket next = 1;
+  bool stop = false;
+  std::thread thread;
+
+  void run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return stop || !queue.empty(); });
+      if (queue.empty()) return;  // stopping, and everything is written
+      Job job = std::move(queue.front());
+      queue.pop_front();
+      lock.unlock();
+      std::string result = encodeAndWrite(job.picture, job.path);
+      job.picture = {};
+      lock.lock();
+      paths.erase(job.ticket);
+      results[job.ticket] = std::move(result);
+      done.notify_all();
+    }
+  }
+};
+
+PngWriter::PngWriter(World&) : state_(std::make_unique<State>()) {}
+
+PngWriter::~PngWriter() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stop = true;
+  }
+  state_->wake.notify_all();
+  if (state_->thread.joinable()) state_->thread.join();
+}
+
+PngWriter::Ticket PngWriter::write(Picture picture, std::string path) {
+  std::lock_guard lock(state_->mutex);
+  const Ticket ticket = state_->next++;
+#ifdef __EMSCRIPTEN__
+  state_->results[ticket] = encodeAndWrite(picture, path);
+#else
+  state_->paths[ticket] = path;
+  state_->queue.push_back({ticket, std::move(picture), std::move(path)});
+  if (!state_->thread.joinable()) state_->thread = std::thread([s = state_.get()] { s->run(); });
+  state_->wake.notify_one();
+#endif
+  return ticket;
+}
+
+bool PngWriter::writing(const std::string& path) const {
+  std::lock_guard lock(state_->mutex);
+  for (const auto& [ticket, p] : state_->paths)
+    if (p == path) return true;
+  return false;
+}
+
+std::string PngWriter::finish(Ticket ticket) {
+  std::unique_lock lock(state_->mutex);
+  if (!state_->paths.count(ticket) && !state_->results.count(ticket)) return "no such picture is being written";
+  state_->done.wait(lock, [&] { return state_->results.count(ticket) > 0; });
+  std::string result = std::move(state_->results[ticket]);
+  state_->results.erase(ticket);
+  return result;
 }
 
 DateTime WallClock::now() const {

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/scene/world.h"
@@ -26,18 +28,34 @@ class ScreenCapture : public WorldSystem {
  public:
   explicit ScreenCapture(World&) {}
   // The next drawn frame is kept (requests in the same frame share it).
-  void requestFrame() { pending_ = true; }
+  void requestFrame() {
+    pending_ = true;
+    ++wanted_;
+  }
   bool framePending() const { return pending_; }
   // Called by the frame loop after drawing: `read` copies the frame.
   using Reader = std::function<bool(Picture&, std::string*)>;
   void frameDrawn(const Reader& read);
   // The last frame read back, and how many have been (0: none yet).
   const Picture& lastFrame() const { return last_; }
+  // The last frame's pixels for one of the requests that shared it: a
+  // copy, except for the last of them, which takes the pixels out (a frame
+  // is a few megabytes, not kept longer than asked for).
+  Picture takeLastFrame() {
+    if (takers_ > 1) {
+      --takers_;
+      return last_;
+    }
+    takers_ = 0;
+    return std::exchange(last_, Picture{});
+  }
   std::uint64_t framesRead() const { return count_; }
   const std::string& lastError() const { return error_; }
 
  private:
   bool pending_ = false;
+  int wanted_ = 0;  // requests for the pending frame
+  int takers_ = 0;  // requests for the last frame that have not taken it
   Picture last_;
   std::uint64_t count_ = 0;
   std::string error_;
@@ -45,6 +63,33 @@ class ScreenCapture : public WorldSystem {
 
 // PNG bytes of a picture; empty with a reason on failure.
 std::string encodePng(const Picture& picture, std::string* error = nullptr);
+
+// Encodes pictures as PNG and writes them atomically (writeFileAtomic) on a
+// thread of its own, in the order given: the frame that captured a picture
+// does not wait tens of milliseconds for the encoder and the disk. Never
+// logs: the owner takes each result. In the browser build, which has no
+// threads, each picture is written when given.
+class PngWriter : public WorldSystem {
+ public:
+  explicit PngWriter(World&);
+  ~PngWriter() override;  // finishes what was given
+  PngWriter(const PngWriter&) = delete;
+  PngWriter& operator=(const PngWriter&) = delete;
+
+  using Ticket = std::uint64_t;
+  // Takes the picture's pixels; they are freed once written.
+  Ticket write(Picture picture, std::string path);
+  // Whether a picture is being written to `path` (the name is taken).
+  bool writing(const std::string& path) const;
+  // The write's result, waiting for it when it is not finished: empty when
+  // the file was written, else why not. Each ticket once; an unknown one
+  // gives a reason.
+  std::string finish(Ticket ticket);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Local date and time, from the system clock, or fixed and then advanced by
 // game time (tests and scripts that need a known date).

@@ -13,7 +13,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -29,8 +31,23 @@ struct TextureDeleter {
 };
 using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
+// A rasterised picture's or rendered text's pixels, compressed (flat vector
+// art and texts shrink 50 to 100 times): what the caches keep of them
+// between the frames that draw them, and make their textures from again.
+struct PackedPixels {
+  std::vector<char> bytes;
+  int width = 0, height = 0, pitch = 0;
+  Uint32 format = 0;  // SDL_PixelFormatEnum of the pixels
+};
+
+// The surface's pixels packed; null where pixels are not packed (the
+// browser build) or when packing fails. Safe on any thread.
+std::shared_ptr<const PackedPixels> packPixels(const SDL_Surface* surface);
+// A texture of the packed pixels, or null (SDL_GetError() says why).
+SDL_Texture* textureFromPacked(SDL_Renderer* renderer, const PackedPixels& pixels);
+
 struct CachedTexture {
-  TexturePtr texture;
+  TexturePtr texture;  // a picture resting in its packed form has none
   int width = 0, height = 0;   // pixels
   int margin = 0;              // pixels of outline around a text
   bool opaque = false;         // every pixel fully opaque: drawn without blending
@@ -44,46 +61,73 @@ struct CachedTexture {
   // colour, which keeps only a few pixels of it whatever its size.
   int heldWidth = 0, heldHeight = 0;
   std::size_t bytes() const { return static_cast<std::size_t>(heldWidth) * heldHeight * 4; }
+  // The pixels packed: the texture is let go while it is not drawn and made
+  // again from them.
+  std::shared_ptr<const PackedPixels> packed;
+  // Pictures: the part of the picture (in its pixels, width x height) the
+  // texture holds, when it holds only the part that is on screen; w == 0:
+  // all of it.
+  SDL_Rect part{0, 0, 0, 0};
+  bool whole() const { return part.w == 0; }
+  std::size_t textureBytes() const { return texture ? bytes() : 0; }
+  std::size_t packedBytes() const { return packed ? packed->bytes.size() : 0; }
 };
 
-// Releases the least recently used entries (not used in `frame`) until the
-// map's textures fit in `budget` bytes; also drops entries idle for longer
-// than `maxIdleFrames`. Returns the bytes still held.
-template <class Key>
-std::size_t trimCache(std::map<Key, CachedTexture>& cache, std::size_t held, std::size_t budget,
-                      std::uint64_t frame, std::uint64_t maxIdleFrames) {
-  for (auto it = cache.begin(); it != cache.end();) {
-    if (frame - it->second.lastFrame > maxIdleFrames) {
-      held -= it->second.bytes();
-      it = cache.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  while (held > budget) {
-    auto oldest = cache.end();
-    for (auto it = cache.begin(); it != cache.end(); ++it)
-      if (it->second.lastFrame < frame &&
-          (oldest == cache.end() || it->second.lastFrame < oldest->second.lastFrame))
-        oldest = it;
-    if (oldest == cache.end()) break;  // everything is in use this frame
-    held -= oldest->second.bytes();
-    cache.erase(oldest);
-  }
-  return held;
-}
+// The part of a picture drawn over `box` (drawable pixels) that lies on a
+// drawable `width` x `height`, in the picture's pixels; {} when all of it
+// does.
+SDL_Rect partOnScreen(const SDL_Rect& box, int width, int height);
+
+// A plain copy of `src` (in the whole picture's pixels) to `dst`, cut to the
+// part of the picture the texture holds, `src` then in the texture's own
+// pixels. False when it holds none of it.
+bool clipToHeld(const CachedTexture& t, SDL_Rect& src, SDL_Rect& dst);
+
+// The SVG text with its root showing only the part (x, y, w, h) of the
+// picture as rasterised `width` pixels wide, as a picture of w x h pixels;
+// nullopt when its root maps its view box onto the picture other than by one
+// scale (no view box, another shape, preserveAspectRatio).
+std::optional<std::string> svgPart(std::string_view svg, int width, int x, int y, int w, int h);
+
+// The bounds on what the picture cache holds (bytes).
+struct PictureLimits {
+  // Textures: two full-screen pictures and a view's worth of smaller ones.
+  std::size_t textureBytes = std::size_t(24) << 20;
+  // Packed pictures: some hundreds of megabytes of pixels.
+  std::size_t packedBytes = std::size_t(8) << 20;
+};
 
 // SVG pictures by name, from one folder (<name>.svg).
 //
 // Rasterising a full-screen SVG takes tens of milliseconds, so pictures can
 // be asked for ahead of their first draw (warm): a few worker threads
-// rasterise them into surfaces, and the renderer's thread turns finished
-// surfaces into textures (SDL's renderer is not to be used from other
-// threads) a few megabytes per frame. A draw that needs a picture still
-// queued rasterises it at once; one a worker is on waits for it.
+// rasterise them and pack their pixels (PackedPixels), and the renderer's
+// thread makes a texture from a packed picture when it is drawn, or ahead of
+// the first frame of a new view (ready()), a few megabytes per frame (SDL's
+// renderer is not to be used from other threads). A texture not drawn for a
+// second and a half is let go and the picture rests in its packed form, so
+// the cache holds textures only of what the last frames drew, and the views
+// on screen keep every picture they may show at a few kilobytes each. A draw
+// that needs a picture still queued rasterises it at once; one a worker is
+// on waits for it.
+//
+// Two bounds: the textures' bytes (past it the least recently drawn
+// textures not drawn this frame are let go) and the packed pictures' bytes
+// (past it the least recently used pictures that no view on screen wants
+// are forgotten). Either writes a log line when it has to act.
 class PictureCache {
  public:
-  PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize);
+  // What the cache has done, for the benchmarks.
+  struct Stats {
+    std::size_t texturesEvicted = 0;  // let go early to keep within the textures' bound
+    std::size_t picturesEvicted = 0;  // forgotten to keep within the packed pictures' bound
+    std::size_t texturesMade = 0;     // from packed pixels
+    std::size_t rasterisedBytes = 0;  // pixels rasterised, on any thread
+  };
+
+  using Limits = PictureLimits;
+
+  PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize, Limits limits = {});
   ~PictureCache();
   PictureCache(const PictureCache&) = delete;
   PictureCache& operator=(const PictureCache&) = delete;
@@ -104,23 +148,31 @@ class PictureCache {
   // The picture rasterised exactly `width` pixels wide, for a plain copy:
   // held, or finished, running or queued on a worker (taken, waited for or
   // rasterised here). Otherwise nullptr; with `warmIfMissing` a worker
-  // starts on it, so a later frame finds it.
+  // starts on it, so a later frame finds it. `onScreen` is the part of the
+  // picture (in its pixels at that width) that lies on screen ({}: all of
+  // it): a large picture much of which lies off screen (a room's margins
+  // made for wider windows) is rasterised and held only there, and its
+  // texture may hold only that part (CachedTexture::part; clipToHeld).
   const CachedTexture* exact(const std::string& name, int width, std::uint64_t frame, bool warmIfMissing,
-                             bool wait = true);
-  // Starts rasterising the picture exactly `width` pixels wide on a worker.
-  void warmExact(const std::string& name, int width, std::uint64_t frame);
+                             bool wait = true, SDL_Rect onScreen = {});
+  // Starts rasterising the picture exactly `width` pixels wide on a worker;
+  // `onScreen` as for exact().
+  void warmExact(const std::string& name, int width, std::uint64_t frame, SDL_Rect onScreen = {});
   // Starts rasterising the picture for a draw `drawnWidth` pixels wide on a
   // worker thread, unless a texture that would serve that draw is held or
   // on its way. Unknown pictures are warned about as a draw would.
   void warm(const std::string& name, float drawnWidth, std::uint64_t frame);
-  // Turns pictures the workers finished into textures, up to about
-  // `byteBudget` bytes of them (always at least one).
+  // Takes the pictures the workers finished (packed: they become textures
+  // when drawn), and starts the frame: ready() makes up to about
+  // `byteBudget` bytes of textures in it.
   void collect(std::uint64_t frame, std::size_t byteBudget);
-  // Pictures warmed and not yet turned into textures.
+  // Pictures warmed and not yet taken from the workers.
   std::size_t warming() const;
-  // Whether a draw `width` pixels wide finds its texture without waiting:
-  // exactly that wide for a plain copy, or one that serves it for a scaled
-  // draw. Pictures that cannot be loaded count as ready (the placeholder).
+  // Whether a draw `width` pixels wide finds its texture without waiting
+  // for a worker: exactly that wide for a plain copy (holding the part on
+  // screen last asked for), or one that serves it for a scaled draw. A picture held packed has its texture made here,
+  // within the frame's budget (false once it is spent). Pictures that cannot
+  // be loaded count as ready (the placeholder).
   bool ready(const std::string& name, int width, bool exactSize);
   // Waits until a worker finishes a picture not collected yet, or until
   // `deadline`; false when none is on its way.
@@ -129,50 +181,102 @@ class PictureCache {
   SDL_Texture* placeholder();
 
   void endFrame(std::uint64_t frame);
-  // Releases every texture neither drawn nor warmed since `frame`: at a view
+  // Forgets every picture neither drawn nor warmed since `frame`: at a view
   // change, what the views still on screen want has just been warmed again,
   // and the rest belongs to views that are gone.
   void releaseUntouchedSince(std::uint64_t frame);
-  // Destroys every released texture at once (a frame with time to spare).
-  void freeReleased() { released_.clear(); }
+  // Destroys every released texture at once, and after a view change gives
+  // the memory freed back to the system (a frame with time to spare).
+  void freeReleased();
   void clear();  // the renderer lost its textures
-  std::size_t bytesHeld() const { return held_; }
+  // Bytes of the textures held, and of the packed pictures.
+  std::size_t textureBytes() const { return held_; }
+  std::size_t packedBytes() const { return packedHeld_; }
+  std::size_t bytesHeld() const { return held_ + packedHeld_; }
+  Stats stats() const;
 
  private:
+  // Whether a picture is of one colour, learnt from a small rasterisation
+  // before it is first rasterised large (a full-screen dim is then never
+  // rasterised at all), or from any rasterisation. Under mutex_.
+  struct Probe {
+    enum State { Unknown, Solid, Varied } state = Unknown;
+    SDL_Color colour{};
+  };
   struct Source {
     bool ok = false;
     std::shared_ptr<const std::string> svg;  // shared with the jobs rasterising it
+    std::shared_ptr<Probe> probe;
     float aspect = 1;
+    Vec2 natural;            // its natural size
+    bool croppable = false;  // its root lets a part of it be rasterised (svgPart)
+    int recrops = 0;         // times the part on screen changed at a size already held
     // Seen to be of one colour when first rasterised: at any other size it
     // is that colour too, and is not rasterised again.
     bool solid = false;
     SDL_Color colour{};
   };
   using Key = std::pair<std::string, int>;
+  // What rasterising a picture gave: its pixels packed, or the surface
+  // itself where pictures are not packed (or a draw waits for it); neither
+  // when it failed, or when the picture is of one colour and was not
+  // rasterised at this size. And what was seen of its pixels.
+  struct Raster {
+    std::shared_ptr<const PackedPixels> packed;
+    SDL_Surface* surface = nullptr;
+    SDL_Rect part{0, 0, 0, 0};  // the part of the picture it holds (w == 0: all)
+    std::string error;
+    bool opaque = false, solid = false;
+    SDL_Color colour{};
+  };
   struct Job {
     enum State { Queued, Running, Done } state = Queued;
     std::shared_ptr<const std::string> svg;
+    std::shared_ptr<Probe> probe;
     int width = 0;
-    SDL_Surface* surface = nullptr;  // Done: the result, or null on failure
-    std::string error;
-    bool opaque = false, solid = false;  // what the worker saw of the result
-    SDL_Color colour{};
+    SDL_Rect part{0, 0, 0, 0};  // only this part of the picture (w == 0: all of it)
+    std::size_t bytes = 0;     // the surface it makes, estimated from the picture's shape
+    std::size_t reserved = 0;  // counted in inFlight_ until the result is taken
+    Raster result;             // Done
     bool warmed = false;  // asked for by a view ahead of drawing, not by a draw
+    bool urgent = false;  // a draw waits for it: it goes ahead of the byte limit
   };
   Source& source(const std::string& name);
   void fail(const std::string& name, const std::string& why);
   int widthFor(const Source& s, float drawnWidth) const;
   // A held texture that serves a draw `width` pixels wide, or end().
   std::map<Key, CachedTexture>::iterator served(const std::string& name, int width);
-  const CachedTexture* store(const Key& key, SDL_Surface* surface, const std::string& error,
-                             std::uint64_t frame, const Job* seen = nullptr);
+  // Rasterises on the calling thread, asking the probe first (and filling
+  // it in) as a worker does; the surface is kept (and packed too) for the
+  // draw waiting for it.
+  Raster rasteriseHere(const Source& s, int width, SDL_Rect part = {});
+  // The part of the picture `width` pixels wide worth rasterising alone for
+  // a copy of which `onScreen` shows ({}: all of it).
+  SDL_Rect cropFor(const Source& s, int width, SDL_Rect onScreen) const;
+  // Whether the probe of a picture that would be `bytes` large is to be
+  // asked, and its answer: rasterises the picture small when it is not
+  // known yet. Takes and gives back `lock` around the rasterisation.
+  bool probedSolid(Probe& probe, const std::string& svg, std::size_t bytes, std::unique_lock<std::mutex>& lock);
+  // Takes a finished job's result out of it (under mutex_): its bytes no
+  // longer count against the workers' limit.
+  Raster takeResult(Job& job);
+  // Keeps a picture rasterised for `key`; `draw`: a draw needs its texture
+  // now (else a packed picture rests until drawn).
+  CachedTexture* store(const Key& key, Raster result, std::uint64_t frame, bool warmed, bool draw);
+  // The entry's texture, made from its packed pixels when it rests; null
+  // when that fails. Marks it drawn in `frame`.
+  CachedTexture* use(CachedTexture& entry, const std::string& name, std::uint64_t frame);
+  bool makeTexture(CachedTexture& entry, const std::string& name);
+  // Lets an entry's texture go (to released_), keeping its packed pixels.
+  void rest(CachedTexture& entry);
+  void keepWithinBounds(std::uint64_t frame);
   // Takes the job for exactly `key` when there is one (waiting for a worker
   // on it, rasterising it here when still queued); false when there is none.
   bool takeJob(const Key& key, const Source& s, std::uint64_t frame, const CachedTexture** out,
-               bool wait = true);
-  void queueJob(const Key& key, const Source& s, bool warmed);
-  // Rasterises a job's picture and looks at the result (no lock held).
-  static void finishJob(Job& job);
+               bool wait = true, SDL_Rect part = {});
+  void queueJob(const Key& key, const Source& s, bool warmed, SDL_Rect part = {});
+  // The browser's stand-in for a worker: rasterises a job's picture at once.
+  void finishJob(Job& job);
   // A picture known to be of one colour, at the size of `key`: a few
   // pixels of that colour, held under the key.
   CachedTexture* storeSolid(const Key& key, const Source& s, std::uint64_t frame);
@@ -182,14 +286,25 @@ class PictureCache {
   std::string folder_;
   Log& log_;
   int maxSize_;
+  Limits limits_;
   std::map<std::string, Source> sources_;
-  std::map<Key, CachedTexture> textures_;
-  // Released at a view change and destroyed a few megabytes a frame:
-  // freeing a whole view's pictures at once takes milliseconds.
-  std::vector<CachedTexture> released_;
+  std::map<Key, CachedTexture> textures_;  // resting entries have no texture
+  std::map<Key, SDL_Rect> onScreen_;       // the part of each exact size last asked for
+  // Let go and destroyed a few megabytes a frame: freeing a whole view's
+  // pictures at once takes milliseconds.
+  struct Released {
+    TexturePtr texture;
+    std::size_t bytes;
+  };
+  std::vector<Released> released_;
   TexturePtr placeholder_;
-  std::size_t held_ = 0;
+  std::size_t held_ = 0;        // bytes of the textures in textures_
+  std::size_t packedHeld_ = 0;  // bytes of the packed pictures in textures_
   std::uint64_t viewFrame_ = 1;  // the last view change: pictures warmed since are wanted
+  bool trimPending_ = false;     // a view went: its memory is to go back to the system
+  std::uint64_t frame_ = 0;      // the frame collect() started
+  std::size_t readyBudget_ = 0;  // bytes of textures ready() may still make in it
+  Stats stats_;
 
   // Shared with the workers, under mutex_.
   mutable std::mutex mutex_;
@@ -197,13 +312,19 @@ class PictureCache {
   std::condition_variable done_;  // a job finished
   std::deque<std::shared_ptr<Job>> queue_;
   std::map<Key, std::shared_ptr<Job>> jobs_;  // queued, running or done, not yet collected
+  // Bytes of pictures being rasterised, or finished unpacked and not yet
+  // taken.
+  std::size_t inFlight_ = 0;
+  std::size_t rasterised_ = 0;  // Stats::rasterisedBytes
   bool stop_ = false;
   std::vector<std::thread> workers_;  // started on the first warm()
 };
 
 // Rendered texts. Plain texts are rendered white and tinted when drawn, so
 // a colour change does not render them again; outlined texts carry both
-// colours.
+// colours. Like pictures, a text not drawn for a second and a half rests
+// packed, and its texture is made again from the packed pixels when it is
+// drawn; one not drawn for ten seconds is forgotten.
 class TextCache {
  public:
   TextCache(SDL_Renderer* renderer, const std::string& fontFile, Log& log);
@@ -218,23 +339,28 @@ class TextCache {
 
   void endFrame(std::uint64_t frame);
   void clear();
+  // Bytes of the textures held, and of the packed texts.
+  std::size_t textureBytes() const { return held_; }
+  std::size_t packedBytes() const { return packedHeld_; }
+  // Font files open (each at the size last asked for).
+  std::size_t fontsOpen() const { return fonts_.size(); }
 
  private:
-  TTF_Font* font(bool bold, int pixelSize, std::uint64_t frame);
+  // The font of the file, opened once and set to `pixelSize`.
+  TTF_Font* font(bool bold, int pixelSize);
 
   struct FontSlot {
     TTF_Font* font = nullptr;
-    std::uint64_t lastFrame = 0;
+    int size = 0;
   };
   SDL_Renderer* renderer_;
   Log& log_;
   std::string boldFile_, regularFile_;
-  // The font files' bytes, read once: a text that a tween scales opens its
-  // font at a new size every frame.
+  // The font files' bytes, read once, and the font open on each file.
   std::map<std::string, std::string> fontBytes_;
-  std::map<std::pair<bool, int>, FontSlot> fonts_;
+  std::map<std::string, FontSlot> fonts_;
   std::map<std::string, CachedTexture> textures_;
-  std::size_t held_ = 0;
+  std::size_t held_ = 0, packedHeld_ = 0;
 };
 
 }  // namespace rt::render_detail

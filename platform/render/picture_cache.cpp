@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/render/caches.h"
@@ -17,17 +19,34 @@
 namespace rt::render_detail {
 
 namespace {
-// Rasterised pictures kept between frames. Past it, the least recently
-// drawn sizes are released.
-constexpr std::size_t kPictureBudget = std::size_t(40) << 20;
 // A size not drawn for this many frames (three seconds at 60 fps), unless
-// a view on screen warmed it, is released: sizes a tween or a slow
+// a view on screen warmed it, is forgotten: sizes a tween or a slow
 // animation passes through do not pile up.
 constexpr std::uint64_t kPictureIdleFrames = 180;
-// Finished and not yet taken by the renderer's thread, at most about this
-// many bytes of pictures: the workers pause past it.
-constexpr std::size_t kFinishedBytes = std::size_t(8) << 20;
-// Pictures released at a view change are destroyed this many bytes a frame.
+// A texture not drawn for this many frames (a second and a half) is let go;
+// its picture rests packed until it is drawn again. The still scenery's
+// pictures rest while the layer they were composed into is copied.
+constexpr std::uint64_t kTextureIdleFrames = 90;
+// Pictures being rasterised (and, where they are not packed, finished and
+// not yet taken by the renderer's thread), at most about this many bytes: a
+// worker waits before starting one that would go past it (one always goes
+// ahead when nothing is in flight), so rasterising a view ahead never holds
+// more than about one full-screen picture at a time.
+constexpr std::size_t kInFlightBytes = std::size_t(8) << 20;
+// A picture first asked for at more than this many bytes is rasterised
+// kProbeWidth pixels wide first: when it is of one colour (a dim, a white
+// overlay) it is never rasterised large.
+constexpr std::size_t kProbeAboveBytes = std::size_t(256) << 10;
+constexpr int kProbeWidth = 64;
+// A picture drawn as a plain copy that is larger than this, and of which at
+// most kCropShare lies on screen, is rasterised only where it is on screen
+// (at 16:9 a room made for windows up to 21:9 shows half of itself).
+constexpr std::size_t kCropAboveBytes = std::size_t(1) << 20;
+constexpr double kCropShare = 0.85;
+// A picture whose part on screen changed this many times at a size already
+// held (it moves) is rasterised whole from then on.
+constexpr int kMaxRecrops = 4;
+// Textures let go are destroyed this many bytes a frame.
 constexpr std::size_t kReleaseBytesPerFrame = std::size_t(6) << 20;
 // A picture of one colour is held as a square this many pixels wide.
 constexpr int kSolidPixels = 4;
@@ -43,10 +62,87 @@ void setLinear(SDL_Texture* t) {
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
 }
+
+std::size_t estimatedBytes(int width, float aspect) {
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(std::max(1L, std::lround(width / aspect))) * 4;
+}
+
+// The height of a picture rasterised `width` pixels wide, reckoned as
+// SDL_image does it.
+int fullHeight(Vec2 natural, int width) {
+  const float scale = static_cast<float>(width) / natural.x;
+  return std::max(1, static_cast<int>(std::ceil(natural.y * scale)));
+}
+
+// Whether a texture holding `held` of its picture serves a copy of `want`
+// (w == 0: all of it).
+bool covers(const SDL_Rect& held, const SDL_Rect& want) {
+  if (held.w == 0) return true;
+  if (want.w == 0) return false;
+  return want.x >= held.x && want.y >= held.y && want.x + want.w <= held.x + held.w &&
+         want.y + want.h <= held.y + held.h;
+}
+
+std::string megabytes(std::size_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", bytes / 1048576.0);
+  return text;
+}
+
+// Whether every pixel of a 32-bit surface is fully opaque, and whether all
+// are one colour (a plain white card, a tinted overlay).
+void analyse(const SDL_Surface* s, bool& opaque, bool& solid, SDL_Color& colour) {
+  opaque = solid = false;
+  if (!s || s->format->BytesPerPixel != 4 || s->w <= 0 || s->h <= 0) return;
+  const Uint32 amask = s->format->Amask;
+  const auto* first = static_cast<const Uint32*>(s->pixels);
+  const Uint32 one = first[0];
+  bool allOpaque = true, allSame = true;
+  for (int y = 0; y < s->h && (allOpaque || allSame); ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      const Uint32 px = row[x];
+      if (amask && (px & amask) != amask) allOpaque = false;
+      if (px != one) allSame = false;
+    }
+  }
+  opaque = allOpaque;
+  solid = allSame;
+  SDL_GetRGBA(one, s->format, &colour.r, &colour.g, &colour.b, &colour.a);
+}
+
+// Rasterises SVG text `width` pixels wide. Safe on any thread: it touches
+// no renderer, only SDL_image's SVG reader and a new surface.
+SDL_Surface* rasterise(const std::string& svg, int width, std::string* error) {
+  SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+  SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, 0) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  if (!surface) *error = IMG_GetError();
+  return surface;
+}
+
+// Rasterises the `part` of the picture `width` pixels wide (w == 0: all of
+// it); `held` is set to the part the surface holds (all of it when the part
+// cannot be rasterised alone).
+SDL_Surface* rasterise(const std::string& svg, int width, SDL_Rect part, std::string* error, SDL_Rect* held) {
+  *held = SDL_Rect{0, 0, 0, 0};
+  if (part.w > 0)
+    if (const auto text = svgPart(svg, width, part.x, part.y, part.w, part.h)) {
+      SDL_Surface* surface = rasterise(*text, part.w, error);
+      if (surface && surface->w == part.w && surface->h == part.h) {
+        *held = part;
+        return surface;
+      }
+      if (surface) SDL_FreeSurface(surface);
+    }
+  return rasterise(svg, width, error);
+}
+
 }  // namespace
 
-PictureCache::PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize)
-    : renderer_(renderer), folder_(std::move(folder)), log_(log), maxSize_(maxTextureSize) {
+PictureCache::PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize,
+                           Limits limits)
+    : renderer_(renderer), folder_(std::move(folder)), log_(log), maxSize_(maxTextureSize), limits_(limits) {
 #if defined(__GLIBC__)
   // Pictures' pixels come and go in blocks of megabytes at every view
   // change, from several threads. glibc would raise its threshold for
@@ -54,7 +150,7 @@ PictureCache::PictureCache(SDL_Renderer* renderer, std::string folder, Log& log,
   // next ones from its heaps, where freed pictures stay part of the
   // process; with a fixed threshold every such block goes back to the
   // system when freed.
-  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
 #endif
 }
 
@@ -91,7 +187,10 @@ PictureCache::Source& PictureCache::source(const std::string& name) {
     return s;
   }
   s.svg = std::make_shared<const std::string>(text.str());
+  s.probe = std::make_shared<Probe>();
   s.aspect = size->x / size->y;
+  s.natural = *size;
+  s.croppable = svgPart(*s.svg, 64, 0, 0, 8, 8).has_value();
   s.ok = true;
   // One rectangle of one colour over all of it (a white card or overlay):
   // known without rasterising it, at any size.
@@ -107,40 +206,6 @@ float PictureCache::aspect(const std::string& name) {
   return s.ok ? s.aspect : 0.f;
 }
 
-namespace {
-// Whether every pixel of a 32-bit surface is fully opaque, and whether all
-// are one colour (a plain white card, a tinted overlay).
-void analyse(SDL_Surface* s, bool& opaque, bool& solid, SDL_Color& colour) {
-  opaque = solid = false;
-  if (!s || s->format->BytesPerPixel != 4 || s->w <= 0 || s->h <= 0) return;
-  const Uint32 amask = s->format->Amask;
-  const auto* first = static_cast<const Uint32*>(s->pixels);
-  const Uint32 one = first[0];
-  bool allOpaque = true, allSame = true;
-  for (int y = 0; y < s->h && (allOpaque || allSame); ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-    for (int x = 0; x < s->w; ++x) {
-      const Uint32 px = row[x];
-      if (amask && (px & amask) != amask) allOpaque = false;
-      if (px != one) allSame = false;
-    }
-  }
-  opaque = allOpaque;
-  solid = allSame;
-  SDL_GetRGBA(one, s->format, &colour.r, &colour.g, &colour.b, &colour.a);
-}
-
-// Rasterises SVG text `width` pixels wide. Safe on any thread: it touches
-// no renderer, only SDL_image's SVG reader and a new surface.
-SDL_Surface* rasterise(const std::string& svg, int width, std::string* error) {
-  SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-  SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, 0) : nullptr;
-  if (rw) SDL_RWclose(rw);
-  if (!surface) *error = IMG_GetError();
-  return surface;
-}
-}  // namespace
-
 PictureCache::~PictureCache() {
   {
     std::lock_guard lock(mutex_);
@@ -149,7 +214,60 @@ PictureCache::~PictureCache() {
   wake_.notify_all();
   for (auto& t : workers_) t.join();
   for (auto& [key, job] : jobs_)
-    if (job->surface) SDL_FreeSurface(job->surface);
+    if (job->result.surface) SDL_FreeSurface(job->result.surface);
+}
+
+bool PictureCache::probedSolid(Probe& probe, const std::string& svg, std::size_t bytes,
+                               std::unique_lock<std::mutex>& lock) {
+  if (probe.state == Probe::Unknown && bytes > kProbeAboveBytes) {
+    lock.unlock();
+    std::string ignored;
+    SDL_Surface* small = rasterise(svg, kProbeWidth, &ignored);
+    bool opaque = false, solid = false;
+    SDL_Color colour{};
+    analyse(small, opaque, solid, colour);
+    const std::size_t smallBytes = small ? static_cast<std::size_t>(small->pitch) * small->h : 0;
+    if (small) SDL_FreeSurface(small);
+    lock.lock();
+    rasterised_ += smallBytes;
+    if (small && probe.state == Probe::Unknown) {
+      probe.state = solid ? Probe::Solid : Probe::Varied;
+      probe.colour = colour;
+    }
+  }
+  return probe.state == Probe::Solid;
+}
+
+PictureCache::Raster PictureCache::rasteriseHere(const Source& s, int width, SDL_Rect part) {
+  Raster r;
+  std::unique_lock lock(mutex_);
+  if (probedSolid(*s.probe, *s.svg, estimatedBytes(width, s.aspect), lock)) {
+    r.solid = true;
+    r.opaque = s.probe->colour.a == 255;
+    r.colour = s.probe->colour;
+    return r;
+  }
+  lock.unlock();
+  r.surface = rasterise(*s.svg, width, part, &r.error, &r.part);
+  analyse(r.surface, r.opaque, r.solid, r.colour);
+  // Of one colour in a part: not known to be so as a whole.
+  if (r.part.w > 0) r.solid = false;
+  if (r.surface && !r.solid) r.packed = packPixels(r.surface);
+  lock.lock();
+  if (r.surface) {
+    rasterised_ += static_cast<std::size_t>(r.surface->pitch) * r.surface->h;
+    if (s.probe->state == Probe::Unknown && r.part.w == 0) {
+      s.probe->state = r.solid ? Probe::Solid : Probe::Varied;
+      s.probe->colour = r.colour;
+    }
+  }
+  return r;
+}
+
+PictureCache::Raster PictureCache::takeResult(Job& job) {
+  inFlight_ -= job.reserved;
+  job.reserved = 0;
+  return std::exchange(job.result, Raster{});
 }
 
 int PictureCache::widthFor(const Source& s, float drawnWidth) const {
@@ -159,13 +277,55 @@ int PictureCache::widthFor(const Source& s, float drawnWidth) const {
   return width;
 }
 
+SDL_Rect PictureCache::cropFor(const Source& s, int width, SDL_Rect onScreen) const {
+  if (onScreen.w <= 0 || onScreen.h <= 0 || !s.croppable || s.recrops >= kMaxRecrops) return {};
+  const SDL_Rect all{0, 0, width, fullHeight(s.natural, width)};
+  SDL_Rect part;
+  // Nothing of it on screen (a tool waiting beside the canvas): all of it,
+  // for when it comes in.
+  if (!SDL_IntersectRect(&onScreen, &all, &part)) return {};
+  const double area = static_cast<double>(all.w) * all.h;
+  if (area * 4 < static_cast<double>(kCropAboveBytes) || part.w * static_cast<double>(part.h) > kCropShare * area)
+    return {};
+  return part;
+}
+
 // A size already rasterised that is at most twice as wide serves too, so
 // drawing one picture at many nearby sizes does not rasterise it again.
+// Only a texture of the whole picture serves a scaled draw.
 std::map<PictureCache::Key, CachedTexture>::iterator PictureCache::served(const std::string& name,
                                                                           int width) {
-  auto it = textures_.lower_bound({name, width});
-  if (it != textures_.end() && it->first.first == name && it->first.second <= width * 2) return it;
+  for (auto it = textures_.lower_bound({name, width});
+       it != textures_.end() && it->first.first == name && it->first.second <= width * 2; ++it)
+    if (it->second.whole()) return it;
   return textures_.end();
+}
+
+bool PictureCache::makeTexture(CachedTexture& entry, const std::string& name) {
+  if (entry.texture) return true;
+  if (!entry.packed) return false;
+  SDL_Texture* t = textureFromPacked(renderer_, *entry.packed);
+  if (!t) {
+    log_.warnOnce("picture-texture:" + name, "picture '" + name + "' at " + std::to_string(entry.packed->width) +
+                                                 " px has no texture: " + SDL_GetError());
+    return false;
+  }
+  setLinear(t);
+  entry.texture.reset(t);
+  held_ += entry.bytes();
+  ++stats_.texturesMade;
+  return true;
+}
+
+CachedTexture* PictureCache::use(CachedTexture& entry, const std::string& name, std::uint64_t frame) {
+  entry.lastFrame = frame;
+  return makeTexture(entry, name) ? &entry : nullptr;
+}
+
+void PictureCache::rest(CachedTexture& entry) {
+  if (!entry.texture) return;
+  held_ -= entry.bytes();
+  released_.push_back({std::move(entry.texture), entry.bytes()});
 }
 
 const CachedTexture* PictureCache::texture(const std::string& name, float drawnWidth,
@@ -173,40 +333,32 @@ const CachedTexture* PictureCache::texture(const std::string& name, float drawnW
   Source& s = source(name);
   if (!s.ok) return nullptr;
   const int width = widthFor(s, drawnWidth);
-  if (auto it = served(name, width); it != textures_.end()) {
-    it->second.lastFrame = frame;
-    return &it->second;
-  }
+  if (auto it = served(name, width); it != textures_.end()) return use(it->second, name, frame);
   if (s.solid) return storeSolid({name, width}, s, frame);
 
   // Warmed and not collected yet: take the worker's result, waiting for it
   // when a worker is on it, or rasterise it here when it is still queued.
-  std::shared_ptr<Job> job;
-  bool here = true;
   {
     std::unique_lock lock(mutex_);
     auto j = jobs_.lower_bound({name, width});
     if (j != jobs_.end() && j->first.first == name && j->first.second <= width * 2) {
-      job = j->second;
+      std::shared_ptr<Job> job = j->second;
       const Key key = j->first;
       jobs_.erase(j);
       if (job->state == Job::Queued) {
         queue_.erase(std::find(queue_.begin(), queue_.end(), job));
       } else {
+        job->urgent = true;
+        wake_.notify_all();
         done_.wait(lock, [&] { return job->state == Job::Done; });
-        here = false;
-      }
-      if (!here) {
-        SDL_Surface* surface = std::exchange(job->surface, nullptr);
-        const std::string error = job->error;
+        Raster result = takeResult(*job);
         lock.unlock();
-        return store(key, surface, error, frame, job.get());
+        wake_.notify_all();
+        return store(key, std::move(result), frame, job->warmed, true);
       }
     }
   }
-  std::string error;
-  SDL_Surface* surface = rasterise(*s.svg, width, &error);
-  return store({name, width}, surface, error, frame);
+  return store({name, width}, rasteriseHere(s, width), frame, false, true);
 }
 
 const CachedTexture* PictureCache::textureNow(const std::string& name, float drawnWidth,
@@ -217,25 +369,30 @@ const CachedTexture* PictureCache::textureNow(const std::string& name, float dra
   const int width = widthFor(s, drawnWidth);
   if (s.solid || served(name, width) != textures_.end()) return texture(name, drawnWidth, frame);
   // A worker's result that serves it: taken when finished.
-  std::shared_ptr<Job> done;
+  std::optional<Raster> done;
   Key doneKey;
-  bool coming = false;
+  bool coming = false, doneWarmed = false;
   {
     std::lock_guard lock(mutex_);
     auto j = jobs_.lower_bound({name, width});
     if (j != jobs_.end() && j->first.first == name && j->first.second <= width * 2) {
       coming = true;
       if (j->second->state == Job::Done) {
-        done = j->second;
+        done = takeResult(*j->second);
+        doneWarmed = j->second->warmed;
         doneKey = j->first;
         jobs_.erase(j);
       }
     }
   }
-  if (done) return store(doneKey, std::exchange(done->surface, nullptr), done->error, frame, done.get());
+  if (done) {
+    wake_.notify_all();
+    return store(doneKey, std::move(*done), frame, doneWarmed, true);
+  }
   // The held size nearest above the draw, else the largest below it.
   auto best = textures_.end();
   for (auto it = textures_.lower_bound({name, 0}); it != textures_.end() && it->first.first == name; ++it) {
+    if (!it->second.whole()) continue;
     const int w = it->first.second, b = best == textures_.end() ? 0 : best->first.second;
     if (best == textures_.end() || (b < width && w > b) || (w >= width && w < b)) best = it;
   }
@@ -246,53 +403,66 @@ const CachedTexture* PictureCache::textureNow(const std::string& name, float dra
     return nullptr;
   }
   if (!coming) queueJob({name, width}, s, false);
-  best->second.lastFrame = frame;
   *standIn = true;
-  return &best->second;
+  return use(best->second, name, frame);
 }
 
-const CachedTexture* PictureCache::store(const Key& key, SDL_Surface* surface,
-                                         const std::string& error, std::uint64_t frame,
-                                         const Job* seen) {
-  if (seen) wake_.notify_all();  // a worker paused on finished pictures may go on
+CachedTexture* PictureCache::store(const Key& key, Raster result, std::uint64_t frame, bool warmed, bool draw) {
   const std::string& name = key.first;
-  if (!surface) {
-    fail(name, "the SVG cannot be rendered: " + error);
+  SDL_Surface* surface = result.surface;
+  if (result.solid) {
+    Source& s = sources_[name];
+    s.solid = true;
+    s.colour = result.colour;
+    if (surface) SDL_FreeSurface(surface);
+    CachedTexture* t = storeSolid(key, s, frame);
+    if (t && warmed) t->warmedFrame = frame;
+    return t;
+  }
+  if (!surface && !result.packed) {
+    fail(name, "the SVG cannot be rendered: " + result.error);
     sources_[name].ok = false;
     return nullptr;
   }
   CachedTexture entry;
-  if (seen) {
-    entry.opaque = seen->opaque;
-    entry.solid = seen->solid;
-    entry.colour = seen->colour;
-    if (seen->warmed) entry.warmedFrame = frame;
-  } else {
-    analyse(surface, entry.opaque, entry.solid, entry.colour);
-  }
-  if (entry.solid) {
-    Source& s = sources_[name];
-    s.solid = true;
-    s.colour = entry.colour;
-    SDL_FreeSurface(surface);
-    CachedTexture* t = storeSolid(key, s, frame);
-    if (t && seen && seen->warmed) t->warmedFrame = frame;
-    return t;
-  }
-  entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface));
-  entry.width = entry.heldWidth = surface->w;
-  entry.height = entry.heldHeight = surface->h;
-  SDL_FreeSurface(surface);
-  if (!entry.texture) {
-    log_.warnOnce("picture-texture:" + name, "picture '" + name + "' at " + std::to_string(key.second) +
-                                                 " px has no texture: " + SDL_GetError());
-    return nullptr;
-  }
-  setLinear(entry.texture.get());
+  entry.opaque = result.opaque;
+  if (warmed) entry.warmedFrame = frame;
   entry.lastFrame = frame;
-  if (auto old = textures_.find(key); old != textures_.end()) held_ -= old->second.bytes();
-  held_ += entry.bytes();
+  entry.packed = std::move(result.packed);
+  if (surface) {
+    entry.width = entry.heldWidth = surface->w;
+    entry.height = entry.heldHeight = surface->h;
+  } else {
+    entry.width = entry.heldWidth = entry.packed->width;
+    entry.height = entry.heldHeight = entry.packed->height;
+  }
+  if (result.part.w > 0) {
+    // A part: the picture's own size stays what a draw sees.
+    entry.part = result.part;
+    entry.width = key.second;
+    entry.height = fullHeight(sources_[name].natural, key.second);
+  }
+  // A surface at hand becomes the texture at once when a draw waits for it,
+  // or when it cannot rest packed.
+  if (surface && (draw || !entry.packed)) {
+    entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface));
+    if (!entry.texture) {
+      SDL_FreeSurface(surface);
+      log_.warnOnce("picture-texture:" + name, "picture '" + name + "' at " + std::to_string(key.second) +
+                                                   " px has no texture: " + SDL_GetError());
+      return nullptr;
+    }
+    setLinear(entry.texture.get());
+  }
+  if (surface) SDL_FreeSurface(surface);
+  if (auto old = textures_.find(key); old != textures_.end()) {
+    rest(old->second);
+    packedHeld_ -= old->second.packedBytes();
+  }
+  held_ += entry.textureBytes();
+  packedHeld_ += entry.packedBytes();
   auto [pos, inserted] = textures_.insert_or_assign(key, std::move(entry));
+  if (draw && !pos->second.texture && !makeTexture(pos->second, name)) return nullptr;
   return &pos->second;
 }
 
@@ -346,16 +516,28 @@ void PictureCache::warm(const std::string& name, float drawnWidth, std::uint64_t
   queueJob({name, width}, s, true);
 }
 
-void PictureCache::queueJob(const Key& key, const Source& s, bool warmed) {
+void PictureCache::queueJob(const Key& key, const Source& s, bool warmed, SDL_Rect part) {
+  const std::size_t bytes =
+      part.w > 0 ? static_cast<std::size_t>(part.w) * part.h * 4 : estimatedBytes(key.second, s.aspect);
   {
     std::lock_guard lock(mutex_);
     if (auto j = jobs_.find(key); j != jobs_.end()) {
-      j->second->warmed = j->second->warmed || warmed;
+      Job& job = *j->second;
+      job.warmed = job.warmed || warmed;
+      // Still queued: it rasterises the part on screen now. (One running
+      // for another part is followed by another job once it is taken.)
+      if (job.state == Job::Queued && !covers(job.part, part)) {
+        job.part = part;
+        job.bytes = bytes;
+      }
       return;
     }
     auto job = std::make_shared<Job>();
     job->svg = s.svg;
+    job->probe = s.probe;
     job->width = key.second;
+    job->part = part;
+    job->bytes = bytes;
     job->warmed = warmed;
     jobs_[key] = job;
 #ifdef __EMSCRIPTEN__
@@ -376,107 +558,159 @@ void PictureCache::queueJob(const Key& key, const Source& s, bool warmed) {
 }
 
 bool PictureCache::takeJob(const Key& key, const Source& s, std::uint64_t frame,
-                           const CachedTexture** out, bool wait) {
+                           const CachedTexture** out, bool wait, SDL_Rect part) {
   std::shared_ptr<Job> job;
   {
     std::unique_lock lock(mutex_);
     auto j = jobs_.find(key);
     if (j == jobs_.end()) return false;
-    if (!wait && j->second->state != Job::Done) {
+    job = j->second;
+    if (job->state == Job::Queued && !covers(job->part, part)) {
+      job->part = part;
+      job->bytes = part.w > 0 ? static_cast<std::size_t>(part.w) * part.h * 4 : estimatedBytes(key.second, s.aspect);
+    }
+    if (!wait && job->state != Job::Done) {
       *out = nullptr;
       return true;
     }
-    job = j->second;
     jobs_.erase(j);
     if (job->state == Job::Queued) {
       queue_.erase(std::find(queue_.begin(), queue_.end(), job));
     } else {
+      job->urgent = true;
+      wake_.notify_all();
       done_.wait(lock, [&] { return job->state == Job::Done; });
-      SDL_Surface* surface = std::exchange(job->surface, nullptr);
-      const std::string error = job->error;
+      Raster result = takeResult(*job);
       lock.unlock();
-      *out = store(key, surface, error, frame, job.get());
+      wake_.notify_all();
+      const bool enough = result.solid || covers(result.part, part);
+      CachedTexture* t = store(key, std::move(result), frame, job->warmed, enough);
+      // Another part than the one on screen now: rasterised again, here
+      // when the draw waits, else by a worker.
+      if (t && !covers(t->part, part)) {
+        if (!wait) {
+          queueJob(key, s, job->warmed, part);
+          t = nullptr;
+        } else {
+          t = store(key, rasteriseHere(s, key.second, part), frame, job->warmed, true);
+        }
+      }
+      *out = t;
       return true;
     }
   }
-  std::string error;
-  SDL_Surface* surface = rasterise(*s.svg, key.second, &error);
-  *out = store(key, surface, error, frame);
+  *out = store(key, rasteriseHere(s, key.second, part), frame, false, true);
   return true;
 }
 
 const CachedTexture* PictureCache::exact(const std::string& name, int width, std::uint64_t frame,
-                                         bool warmIfMissing, bool wait) {
+                                         bool warmIfMissing, bool wait, SDL_Rect onScreen) {
   Source& s = source(name);
   if (!s.ok || width < 1 || width > maxSize_ || width / s.aspect > maxSize_) return nullptr;
   const Key key{name, width};
-  if (auto it = textures_.find(key); it != textures_.end()) {
-    it->second.lastFrame = frame;
-    return &it->second;
-  }
+  const auto it = textures_.find(key);
+  // Held for another part than is on screen now: it moved, or the window
+  // changed its shape.
+  if (it != textures_.end() && !covers(it->second.part, cropFor(s, width, onScreen))) ++s.recrops;
+  const SDL_Rect part = s.solid ? SDL_Rect{} : cropFor(s, width, onScreen);
+  onScreen_[key] = part;
+  if (it != textures_.end() && covers(it->second.part, part)) return use(it->second, name, frame);
   if (s.solid) return storeSolid(key, s, frame);
   const CachedTexture* taken = nullptr;
-  if (takeJob(key, s, frame, &taken, wait)) return taken;
-  if (warmIfMissing) queueJob(key, s, false);
+  if (takeJob(key, s, frame, &taken, wait, part)) return taken;
+  if (warmIfMissing) queueJob(key, s, false, part);
   return nullptr;
 }
 
-void PictureCache::warmExact(const std::string& name, int width, std::uint64_t frame) {
+void PictureCache::warmExact(const std::string& name, int width, std::uint64_t frame, SDL_Rect onScreen) {
   Source& s = source(name);
   if (!s.ok || width < 1 || width > maxSize_ || width / s.aspect > maxSize_) return;
-  if (auto it = textures_.find({name, width}); it != textures_.end()) {
+  const Key key{name, width};
+  const auto it = textures_.find(key);
+  if (it != textures_.end() && !covers(it->second.part, cropFor(s, width, onScreen))) ++s.recrops;
+  const SDL_Rect part = s.solid ? SDL_Rect{} : cropFor(s, width, onScreen);
+  onScreen_[key] = part;
+  if (it != textures_.end()) {
     it->second.lastFrame = it->second.warmedFrame = frame;
-    return;
+    if (covers(it->second.part, part)) return;
   }
   if (s.solid) {
-    if (CachedTexture* t = storeSolid({name, width}, s, frame)) t->warmedFrame = frame;
+    if (CachedTexture* t = storeSolid(key, s, frame)) t->warmedFrame = frame;
     return;
   }
-  queueJob({name, width}, s, true);
+  queueJob(key, s, true, part);
 }
 
 void PictureCache::finishJob(Job& job) {
-  job.surface = rasterise(*job.svg, job.width, &job.error);
-  analyse(job.surface, job.opaque, job.solid, job.colour);
+  Raster r;
+  r.surface = rasterise(*job.svg, job.width, job.part, &r.error, &r.part);
+  analyse(r.surface, r.opaque, r.solid, r.colour);
+  if (r.part.w > 0) r.solid = false;  // of one colour in a part only, maybe
+  job.result = std::move(r);
   job.state = Job::Done;
 }
 
 void PictureCache::workerLoop() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    // Finished pictures wait for the renderer's thread to take them; past a
-    // few megabytes of them the workers pause, so rasterising a whole view
-    // ahead does not hold it twice over.
-    auto waiting = [&] {
-      std::size_t bytes = 0;
-      for (const auto& [key, job] : jobs_)
-        if (job->state == Job::Done && job->surface)
-          bytes += static_cast<std::size_t>(job->surface->pitch) * job->surface->h;
-      return bytes;
-    };
-    wake_.wait(lock, [&] { return stop_ || (!queue_.empty() && waiting() < kFinishedBytes); });
+    wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
     if (stop_) return;
     std::shared_ptr<Job> job = std::move(queue_.front());
     queue_.pop_front();
     job->state = Job::Running;
-    lock.unlock();
-    Job result;
-    result.svg = job->svg;
-    result.width = job->width;
-    finishJob(result);
-    lock.lock();
-    job->opaque = result.opaque;
-    job->solid = result.solid;
-    job->colour = result.colour;
-    job->surface = result.surface;
-    job->error = std::move(result.error);
+    Probe& probe = *job->probe;
+    if (probedSolid(probe, *job->svg, job->bytes, lock)) {
+      job->result.solid = true;
+      job->result.opaque = probe.colour.a == 255;
+      job->result.colour = probe.colour;
+    } else {
+      // Room for it among the pictures in flight; a draw waiting for it
+      // does not wait for others to be taken.
+      wake_.wait(lock, [&] {
+        return stop_ || job->urgent || inFlight_ == 0 || inFlight_ + job->bytes <= kInFlightBytes;
+      });
+      if (stop_) return;
+      job->reserved = job->bytes;
+      inFlight_ += job->reserved;
+      lock.unlock();
+      Raster r;
+      r.surface = rasterise(*job->svg, job->width, job->part, &r.error, &r.part);
+      analyse(r.surface, r.opaque, r.solid, r.colour);
+      if (r.part.w > 0) r.solid = false;  // of one colour in a part only, maybe
+      const std::size_t bytes = r.surface ? static_cast<std::size_t>(r.surface->pitch) * r.surface->h : 0;
+      if (r.surface && !r.solid) r.packed = packPixels(r.surface);
+      if (r.surface && (r.solid || r.packed)) {
+        SDL_FreeSurface(r.surface);
+        r.surface = nullptr;
+      }
+      lock.lock();
+      rasterised_ += bytes;
+      if (bytes && probe.state == Probe::Unknown && r.part.w == 0) {
+        probe.state = r.solid ? Probe::Solid : Probe::Varied;
+        probe.colour = r.colour;
+      }
+      if (!r.surface) {
+        // Packed: nothing large is left waiting to be taken.
+        inFlight_ -= job->reserved;
+        job->reserved = 0;
+        wake_.notify_all();
+      }
+      job->result = std::move(r);
+    }
     job->state = Job::Done;
     done_.notify_all();
   }
 }
 
 void PictureCache::collect(std::uint64_t frame, std::size_t byteBudget) {
-  std::vector<std::pair<Key, std::shared_ptr<Job>>> ready;
+  frame_ = frame;
+  readyBudget_ = byteBudget;
+  struct Ready {
+    Key key;
+    Raster result;
+    bool warmed;
+  };
+  std::vector<Ready> ready;
   {
     std::lock_guard lock(mutex_);
     std::size_t bytes = 0;
@@ -485,21 +719,29 @@ void PictureCache::collect(std::uint64_t frame, std::size_t byteBudget) {
         ++it;
         continue;
       }
-      if (it->second->surface)
-        bytes += static_cast<std::size_t>(it->second->surface->w) * it->second->surface->h * 4;
-      ready.emplace_back(it->first, std::move(it->second));
+      if (const SDL_Surface* sf = it->second->result.surface) bytes += static_cast<std::size_t>(sf->w) * sf->h * 4;
+      ready.push_back({it->first, takeResult(*it->second), it->second->warmed});
       it = jobs_.erase(it);
     }
   }
   if (!ready.empty()) wake_.notify_all();
-  for (auto& [key, job] : ready) store(key, std::exchange(job->surface, nullptr), job->error, frame, job.get());
+  for (auto& r : ready) store(r.key, std::move(r.result), frame, r.warmed, false);
 }
 
 bool PictureCache::ready(const std::string& name, int width, bool exactSize) {
   const Source& s = source(name);
   if (!s.ok || s.solid) return true;
-  if (exactSize) return textures_.count({name, width}) > 0;
-  return served(name, widthFor(s, static_cast<float>(width))) != textures_.end();
+  auto it = exactSize ? textures_.find({name, width}) : served(name, widthFor(s, static_cast<float>(width)));
+  if (it == textures_.end()) return false;
+  if (exactSize)
+    if (auto part = onScreen_.find({name, width}); part != onScreen_.end() && !covers(it->second.part, part->second))
+      return false;
+  CachedTexture& entry = it->second;
+  if (entry.texture) return true;
+  if (readyBudget_ == 0) return false;
+  readyBudget_ -= std::min(readyBudget_, entry.bytes());
+  entry.lastFrame = std::max(entry.lastFrame, frame_);
+  return makeTexture(entry, name);
 }
 
 bool PictureCache::waitForWorker(std::chrono::steady_clock::time_point deadline) {
@@ -516,6 +758,13 @@ bool PictureCache::waitForWorker(std::chrono::steady_clock::time_point deadline)
 std::size_t PictureCache::warming() const {
   std::lock_guard lock(mutex_);
   return jobs_.size();
+}
+
+PictureCache::Stats PictureCache::stats() const {
+  Stats s = stats_;
+  std::lock_guard lock(mutex_);
+  s.rasterisedBytes = rasterised_;
+  return s;
 }
 
 SDL_Texture* PictureCache::placeholder() {
@@ -547,26 +796,90 @@ SDL_Texture* PictureCache::placeholder() {
 }
 
 void PictureCache::endFrame(std::uint64_t frame) {
-  for (std::size_t freed = 0; !released_.empty() && freed < kReleaseBytesPerFrame; released_.pop_back())
-    freed += released_.back().bytes();
-  for (auto it = textures_.begin(); it != textures_.end();) {
-    const CachedTexture& t = it->second;
-    if (t.warmedFrame < viewFrame_ && frame - t.lastFrame > kPictureIdleFrames) {
-      held_ -= t.bytes();
-      it = textures_.erase(it);
-    } else {
-      ++it;
-    }
+  std::size_t freed = 0;
+  while (!released_.empty() && freed < kReleaseBytesPerFrame) {
+    freed += released_.back().bytes;
+    released_.pop_back();
   }
-  held_ = trimCache(textures_, held_, kPictureBudget, frame, kPictureIdleFrames * 1000);
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    CachedTexture& t = it->second;
+    const std::uint64_t idle = frame - std::min(frame, t.lastFrame);
+    if (t.warmedFrame < viewFrame_ && idle > kPictureIdleFrames) {
+      rest(t);
+      packedHeld_ -= t.packedBytes();
+      it = textures_.erase(it);
+      continue;
+    }
+    if (t.packed && idle > kTextureIdleFrames) rest(t);
+    ++it;
+  }
+  keepWithinBounds(frame);
+}
+
+void PictureCache::keepWithinBounds(std::uint64_t frame) {
+  // Textures: the least recently drawn go back to their packed pictures
+  // (or are forgotten, when they have none); what this frame drew stays.
+  std::size_t evicted = 0, evictedBytes = 0;
+  while (held_ > limits_.textureBytes) {
+    auto oldest = textures_.end();
+    for (auto it = textures_.begin(); it != textures_.end(); ++it)
+      if (it->second.texture && !it->second.solid && it->second.lastFrame < frame &&
+          (oldest == textures_.end() || it->second.lastFrame < oldest->second.lastFrame))
+        oldest = it;
+    if (oldest == textures_.end()) break;
+    ++evicted;
+    evictedBytes += oldest->second.bytes();
+    rest(oldest->second);
+    if (!oldest->second.packed) textures_.erase(oldest);
+  }
+  if (evicted) {
+    stats_.texturesEvicted += evicted;
+    log_.info("pictures: let " + std::to_string(evicted) + " textures (" + megabytes(evictedBytes) +
+              ") go early to stay within " + megabytes(limits_.textureBytes));
+  }
+  // Packed pictures: the least recently used that no view on screen wants.
+  evicted = evictedBytes = 0;
+  while (packedHeld_ > limits_.packedBytes) {
+    auto oldest = textures_.end();
+    for (auto it = textures_.begin(); it != textures_.end(); ++it)
+      if (it->second.packed && it->second.warmedFrame < viewFrame_ && it->second.lastFrame < frame &&
+          (oldest == textures_.end() || it->second.lastFrame < oldest->second.lastFrame))
+        oldest = it;
+    if (oldest == textures_.end()) break;
+    ++evicted;
+    evictedBytes += oldest->second.packedBytes();
+    rest(oldest->second);
+    packedHeld_ -= oldest->second.packedBytes();
+    textures_.erase(oldest);
+  }
+  if (evicted) {
+    stats_.picturesEvicted += evicted;
+    log_.info("pictures: forgot " + std::to_string(evicted) + " pictures no view on screen wants (" +
+              megabytes(evictedBytes) + " packed) to stay within " + megabytes(limits_.packedBytes));
+  }
+}
+
+void PictureCache::freeReleased() {
+  released_.clear();
+#if defined(__GLIBC__)
+  // The textures, texts and rasterisations of the views that went leave
+  // free blocks in glibc's heaps (one heap per thread that allocated), which
+  // it would keep for the process; they go back to the system at once.
+  if (std::exchange(trimPending_, false)) malloc_trim(0);
+#endif
 }
 
 void PictureCache::releaseUntouchedSince(std::uint64_t frame) {
   viewFrame_ = frame;
+  trimPending_ = true;
+  std::erase_if(onScreen_, [&](const auto& e) {
+    const auto it = textures_.find(e.first);
+    return it == textures_.end() || it->second.lastFrame < frame;
+  });
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second.lastFrame < frame) {
-      held_ -= it->second.bytes();
-      released_.push_back(std::move(it->second));
+      rest(it->second);
+      packedHeld_ -= it->second.packedBytes();
       it = textures_.erase(it);
     } else {
       ++it;
@@ -575,10 +888,41 @@ void PictureCache::releaseUntouchedSince(std::uint64_t frame) {
 }
 
 void PictureCache::clear() {
-  textures_.clear();
+  // The packed pictures stay: their textures are made again when drawn.
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    it->second.texture.reset();
+    if (it->second.packed) {
+      ++it;
+    } else {
+      it = textures_.erase(it);
+    }
+  }
   released_.clear();
   placeholder_.reset();
   held_ = 0;
+}
+
+SDL_Rect partOnScreen(const SDL_Rect& box, int width, int height) {
+  const SDL_Rect screen{0, 0, width, height};
+  SDL_Rect in;
+  if (!SDL_IntersectRect(&box, &screen, &in) || SDL_RectEquals(&in, &box)) return {};
+  return {in.x - box.x, in.y - box.y, in.w, in.h};
+}
+
+bool clipToHeld(const CachedTexture& t, SDL_Rect& src, SDL_Rect& dst) {
+  if (t.whole()) return true;
+  SDL_Rect in;
+  if (!SDL_IntersectRect(&src, &t.part, &in)) return false;
+  // The same share of the destination (one to one for a plain copy).
+  const double kx = src.w > 0 ? static_cast<double>(dst.w) / src.w : 1;
+  const double ky = src.h > 0 ? static_cast<double>(dst.h) / src.h : 1;
+  const int x0 = dst.x + static_cast<int>(std::lround((in.x - src.x) * kx));
+  const int y0 = dst.y + static_cast<int>(std::lround((in.y - src.y) * ky));
+  const int x1 = dst.x + static_cast<int>(std::lround((in.x + in.w - src.x) * kx));
+  const int y1 = dst.y + static_cast<int>(std::lround((in.y + in.h - src.y) * ky));
+  dst = {x0, y0, x1 - x0, y1 - y0};
+  src = {in.x - t.part.x, in.y - t.part.y, in.w, in.h};
+  return dst.w > 0 && dst.h > 0;
 }
 
 }  // namespace rt::render_detail

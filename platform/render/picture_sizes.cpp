@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,8 +54,11 @@ std::string_view rootTagAttributes(std::string_view text) {
   return {};
 }
 
-// Value of attribute `name` in a start tag's attribute text.
-std::optional<std::string> attribute(std::string_view attrs, std::string_view name) {
+// Calls `each(name, value, begin, end)` for every attribute of a start
+// tag's attribute text, [begin, end) spanning the attribute in it; stops
+// when `each` returns false.
+template <class F>
+void forEachAttribute(std::string_view attrs, F each) {
   std::size_t i = 0;
   while (i < attrs.size()) {
     while (i < attrs.size() && (isSpace(attrs[i]) || attrs[i] == '/')) ++i;
@@ -81,9 +85,19 @@ std::optional<std::string> attribute(std::string_view attrs, std::string_view na
       while (i < attrs.size() && !isSpace(attrs[i])) ++i;
       value = attrs.substr(start, i - start);
     }
-    if (key == name) return std::string(value);
+    if (!each(key, value, nameStart, i)) return;
   }
-  return std::nullopt;
+}
+
+// Value of attribute `name` in a start tag's attribute text.
+std::optional<std::string> attribute(std::string_view attrs, std::string_view name) {
+  std::optional<std::string> found;
+  forEachAttribute(attrs, [&](std::string_view key, std::string_view value, std::size_t, std::size_t) {
+    if (key != name) return true;
+    found = std::string(value);
+    return false;
+  });
+  return found;
 }
 
 // An SVG length in CSS pixels; relative units (%, em) give nullopt.
@@ -106,15 +120,27 @@ std::optional<float> length(const std::string& text) {
   return static_cast<float>(px);
 }
 
-std::optional<Vec2> viewBoxSize(const std::string& text) {
+struct ViewBox {
+  double x, y, w, h;
+};
+
+std::optional<ViewBox> viewBox(const std::string& text) {
   std::string s = text;
   for (char& c : s)
     if (c == ',') c = ' ';
   std::istringstream in(s);
-  double x, y, w, h;
-  if (!(in >> x >> y >> w >> h)) return std::nullopt;
-  if (!std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0) return std::nullopt;
-  return Vec2{static_cast<float>(w), static_cast<float>(h)};
+  ViewBox b{};
+  if (!(in >> b.x >> b.y >> b.w >> b.h)) return std::nullopt;
+  if (!std::isfinite(b.x) || !std::isfinite(b.y) || !std::isfinite(b.w) || !std::isfinite(b.h) || b.w <= 0 ||
+      b.h <= 0)
+    return std::nullopt;
+  return b;
+}
+
+std::optional<Vec2> viewBoxSize(const std::string& text) {
+  const auto b = viewBox(text);
+  if (!b) return std::nullopt;
+  return Vec2{static_cast<float>(b->w), static_cast<float>(b->h)};
 }
 
 }  // namespace
@@ -294,6 +320,52 @@ void lookUpPictureSizes(const std::string& picturesDir, SpriteCatalog& catalog) 
     return svgNativeSize(text.str());
   });
 }
+
+
+namespace render_detail {
+
+std::optional<std::string> svgPart(std::string_view svg, int width, int x, int y, int w, int h) {
+  const std::string_view attrs = rootTagAttributes(svg);
+  if (attrs.empty() || width <= 0 || w <= 0 || h <= 0) return std::nullopt;
+  const auto box = attribute(attrs, "viewBox");
+  const auto size = svgNativeSize(svg);
+  const auto b = box ? viewBox(*box) : std::nullopt;
+  // Only a view box drawn whole and unstretched over the picture maps its
+  // units to the picture's pixels by one scale, which the part keeps.
+  if (!b || !size || attribute(attrs, "preserveAspectRatio")) return std::nullopt;
+  if (std::fabs(size->x / size->y - b->w / b->h) > 1e-4 * (b->w / b->h)) return std::nullopt;
+  const double scale = width / b->w;  // pixels a view box unit
+  char part[256];
+  std::snprintf(part, sizeof part, R"( width="%d" height="%d" viewBox="%.9g %.9g %.9g %.9g")", w, h,
+                b->x + x / scale, b->y + y / scale, w / scale, h / scale);
+  // The root's other attributes as they were, without its size and box.
+  std::string kept;
+  std::size_t from = 0;
+  forEachAttribute(attrs, [&](std::string_view key, std::string_view, std::size_t begin, std::size_t end) {
+    if (key == "width" || key == "height" || key == "viewBox") {
+      kept.append(attrs.substr(from, begin - from));
+      from = end;
+    }
+    return true;
+  });
+  kept.append(attrs.substr(from));
+  // A root closed in its own tag (<svg ... />) keeps its slash last.
+  std::size_t end = kept.size();
+  while (end > 0 && isSpace(kept[end - 1])) --end;
+  const bool closed = end > 0 && kept[end - 1] == '/';
+  if (closed) kept.erase(end - 1);
+  const std::size_t at = static_cast<std::size_t>(attrs.data() - svg.data());
+  std::string out;
+  out.reserve(svg.size() + sizeof part);
+  out.append(svg.substr(0, at));
+  out.append(kept);
+  out.append(part);
+  if (closed) out.append("/");
+  out.append(svg.substr(at + attrs.size()));
+  return out;
+}
+
+}  // namespace render_detail
 
 int loadPictureSizes(const std::string& picturesDir, SpriteCatalog& catalog) {
   namespace fs = std::filesystem;

@@ -638,8 +638,9 @@ void SdlRenderer::warmNewViews(World& world, const Affine& toScreen, float scale
     const float full = std::max(rect.x, rect.y * aspect) * scale;
     // Standing straight, it is drawn as a copy at exactly its size.
     const bool straight = isStraight(m);
-    const int exactWidth = straight ? snappedBox(m, rect.x, rect.y).w : 0;
-    if (straight) pictures_->warmExact(name, exactWidth, frame_);
+    const SDL_Rect box = straight ? snappedBox(m, rect.x, rect.y) : SDL_Rect{};
+    const int exactWidth = box.w;
+    if (straight) pictures_->warmExact(name, exactWidth, frame_, render_detail::partOnScreen(box, outW_, outH_));
     if (!straight || full > now * 1.01f) pictures_->warm(name, std::max(now, full), frame_);
     // The size it stands at once a tween has brought it in at full scale:
     // its own scale (and that of parents that come in from nothing) at 1.
@@ -652,8 +653,8 @@ void SdlRenderer::warmNewViews(World& world, const Affine& toScreen, float scale
     }
     settled = toScreen * settled;
     if (isStraight(settled)) {
-      const int w = snappedBox(settled, rect.x, rect.y).w;
-      if (w != exactWidth) pictures_->warmExact(name, w, frame_);
+      const SDL_Rect at = snappedBox(settled, rect.x, rect.y);
+      if (at.w != exactWidth) pictures_->warmExact(name, at.w, frame_, render_detail::partOnScreen(at, outW_, outH_));
     }
     if (shown && img->enabled() && img->color.a > 0 && img->fillAmount > 0 && now >= 1)
       needed_.push_back({name, straight ? exactWidth : static_cast<int>(std::ceil(now)), straight});
@@ -819,7 +820,8 @@ bool SdlRenderer::drawStraight(Object& o, const Image& img, const Affine& m, flo
   DrawnSize& seen = drawnSizes_[o.id()];
   const bool steady = seen.width == box.w && seen.height == box.h && seen.frame + 1 >= frame_;
   seen = {box.w, box.h, frame_};
-  const CachedTexture* t = pictures_->exact(img.sprite.name, box.w, frame_, steady, completeFrame_);
+  const CachedTexture* t = pictures_->exact(img.sprite.name, box.w, frame_, steady, completeFrame_,
+                                            render_detail::partOnScreen(box, outW_, outH_));
   if (!t) {
     provisional_ = true;  // drawn scaled until its own size is ready
     return false;
@@ -847,6 +849,8 @@ bool SdlRenderer::drawStraight(Object& o, const Image& img, const Affine& m, flo
     }
     if (src.w <= 0 || src.h <= 0) return true;
   }
+  // A texture holding only the part on screen copies that part.
+  if (!render_detail::clipToHeld(*t, src, dst)) return true;
   copy(t->texture.get(), &src, dst, colour, !(t->opaque && colour.a == 255));
   return true;
 }

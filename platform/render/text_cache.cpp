@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -8,11 +9,14 @@
 namespace rt::render_detail {
 
 namespace {
+// Textures of texts held, at most about this many bytes: past it the least
+// recently drawn go back to their packed pixels.
 constexpr std::size_t kTextBudget = std::size_t(8) << 20;
-// Texts are cheap to render again: one not drawn for 10 s is released.
+// A text not drawn for 10 s is forgotten.
 constexpr std::uint64_t kTextIdleFrames = 600;
-// Open font sizes kept; a scale tween on a text opens one per frame.
-constexpr std::size_t kMaxFonts = 24;
+// A text's texture not drawn for a second and a half is let go; the text
+// rests packed.
+constexpr std::uint64_t kTextTextureIdleFrames = 90;
 
 bool exists(const std::string& f) {
   std::error_code ec;
@@ -75,37 +79,38 @@ TextCache::TextCache(SDL_Renderer* renderer, const std::string& fontFile, Log& l
 
 TextCache::~TextCache() { clear(); }
 
-TTF_Font* TextCache::font(bool bold, int pixelSize, std::uint64_t frame) {
+TTF_Font* TextCache::font(bool bold, int pixelSize) {
   const std::string& file = bold ? boldFile_ : regularFile_;
   if (file.empty()) return nullptr;
-  auto key = std::make_pair(bold, pixelSize);
-  auto it = fonts_.find(key);
-  if (it != fonts_.end()) {
-    it->second.lastFrame = frame;
-    return it->second.font;
+  auto it = fonts_.find(file);
+  if (it == fonts_.end()) {
+    auto bytes = fontBytes_.find(file);
+    if (bytes == fontBytes_.end()) {
+      std::ifstream in(file, std::ios::binary);
+      std::ostringstream all;
+      all << in.rdbuf();
+      bytes = fontBytes_.emplace(file, all.str()).first;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->second.data(), static_cast<int>(bytes->second.size()));
+    TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+    if (!f) {
+      log_.warnOnce("font:" + file, "font '" + file + "' cannot be opened: " + TTF_GetError());
+      return nullptr;
+    }
+    it = fonts_.emplace(file, FontSlot{f, pixelSize}).first;
   }
-  if (fonts_.size() >= kMaxFonts) {
-    auto oldest = fonts_.begin();
-    for (auto f = fonts_.begin(); f != fonts_.end(); ++f)
-      if (f->second.lastFrame < oldest->second.lastFrame) oldest = f;
-    TTF_CloseFont(oldest->second.font);
-    fonts_.erase(oldest);
+  // One font at any size: a text that a tween scales asks for a new size
+  // every frame, and each font opened would hold its own tables and glyphs.
+  FontSlot& slot = it->second;
+  if (slot.size != pixelSize) {
+    if (TTF_SetFontSize(slot.font, pixelSize) != 0) {
+      log_.warnOnce("font-size:" + file, "font '" + file + "' cannot be set to " + std::to_string(pixelSize) +
+                                             " px: " + TTF_GetError());
+      return nullptr;
+    }
+    slot.size = pixelSize;
   }
-  auto bytes = fontBytes_.find(file);
-  if (bytes == fontBytes_.end()) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    bytes = fontBytes_.emplace(file, all.str()).first;
-  }
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes->second.data(), static_cast<int>(bytes->second.size()));
-  TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
-  if (!f) {
-    log_.warnOnce("font:" + file, "font '" + file + "' cannot be opened: " + TTF_GetError());
-    return nullptr;
-  }
-  fonts_[key] = {f, frame};
-  return f;
+  return slot.font;
 }
 
 const CachedTexture* TextCache::texture(const Text& text, int pixelSize, int wrapWidth,
@@ -125,11 +130,22 @@ const CachedTexture* TextCache::texture(const Text& text, int pixelSize, int wra
   }
   auto it = textures_.find(key);
   if (it != textures_.end()) {
-    it->second.lastFrame = frame;
-    return &it->second;
+    CachedTexture& entry = it->second;
+    entry.lastFrame = frame;
+    if (!entry.texture && entry.packed) {
+      entry.texture.reset(textureFromPacked(renderer_, *entry.packed));
+      if (entry.texture) {
+        SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeLinear);
+        held_ += entry.bytes();
+      }
+    }
+    if (entry.texture) return &entry;
+    packedHeld_ -= entry.packedBytes();
+    textures_.erase(it);  // rendered again below
   }
 
-  TTF_Font* f = font(text.bold, pixelSize, frame);
+  TTF_Font* f = font(text.bold, pixelSize);
   if (!f) return nullptr;
   TTF_SetFontWrappedAlign(f, text.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                              : text.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
@@ -164,23 +180,58 @@ const CachedTexture* TextCache::texture(const Text& text, int pixelSize, int wra
   entry.height = entry.heldHeight = surface->h;
   entry.margin = margin;
   entry.lastFrame = frame;
+  if (entry.texture) entry.packed = packPixels(surface);
   SDL_FreeSurface(surface);
   if (!entry.texture) return nullptr;
   SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeLinear);
   held_ += entry.bytes();
+  packedHeld_ += entry.packedBytes();
   auto [pos, inserted] = textures_.insert_or_assign(std::move(key), std::move(entry));
   return &pos->second;
 }
 
 void TextCache::endFrame(std::uint64_t frame) {
-  held_ = trimCache(textures_, held_, kTextBudget, frame, kTextIdleFrames);
+  auto forget = [&](std::map<std::string, CachedTexture>::iterator it) {
+    held_ -= it->second.textureBytes();
+    packedHeld_ -= it->second.packedBytes();
+    return textures_.erase(it);
+  };
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    CachedTexture& t = it->second;
+    const std::uint64_t idle = frame - std::min(frame, t.lastFrame);
+    if (idle > kTextIdleFrames) {
+      it = forget(it);
+      continue;
+    }
+    if (t.texture && t.packed && idle > kTextTextureIdleFrames) {
+      held_ -= t.bytes();
+      t.texture.reset();
+    }
+    ++it;
+  }
+  // Over the bound: the least recently drawn (not in this frame) rest, or
+  // are forgotten when they have no packed pixels.
+  while (held_ > kTextBudget) {
+    auto oldest = textures_.end();
+    for (auto it = textures_.begin(); it != textures_.end(); ++it)
+      if (it->second.texture && it->second.lastFrame < frame &&
+          (oldest == textures_.end() || it->second.lastFrame < oldest->second.lastFrame))
+        oldest = it;
+    if (oldest == textures_.end()) break;
+    if (oldest->second.packed) {
+      held_ -= oldest->second.bytes();
+      oldest->second.texture.reset();
+    } else {
+      forget(oldest);
+    }
+  }
 }
 
 void TextCache::clear() {
   textures_.clear();
-  held_ = 0;
-  for (auto& [key, slot] : fonts_) TTF_CloseFont(slot.font);
+  held_ = packedHeld_ = 0;
+  for (auto& [file, slot] : fonts_) TTF_CloseFont(slot.font);
   fonts_.clear();
 }
 

@@ -1,6 +1,7 @@
 # Builds the Debian package into a fresh folder and checks what it holds:
 # the stripped program under /usr/bin, the assets, the desktop files, and
-# library dependencies filled in by dpkg-shlibdeps.
+# library dependencies filled in by dpkg-shlibdeps, and those of the
+# libraries the program opens while running.
 #   cmake -DBUILD_DIR=... -DWORK=... -DCPACK=... -DAPP_ID=... -P debian_package.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -20,7 +21,7 @@ endif()
 execute_process(COMMAND dpkg-deb -f "${debs}" Package Depends Section
                 OUTPUT_VARIABLE fields RESULT_VARIABLE code)
 foreach(want "Package: pawclinic" "libsdl2-2.0-0" "libsdl2-image-2.0-0" "libsdl2-ttf-2.0-0"
-             "libsdl2-mixer-2.0-0" "libcurl4" "libbox2d" "Section: games")
+             "libsdl2-mixer-2.0-0" "libbox2d" "liblz4-1" "libcurl4" "libssl3" "Section: games")
   string(FIND "${fields}" "${want}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the package's control fields lack \"${want}\":\n${fields}")

@@ -1,5 +1,7 @@
 // Photos of the screen as PNG: what is written reads back as the same
-// pixels, whatever the encoder's settings.
+// pixels, whatever the encoder's settings; the PNG writer's thread encodes
+// and writes pictures in the background, each result taken once, and a name
+// being written counts as taken.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -9,9 +11,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "platform/capture/capture.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -64,6 +68,66 @@ TEST(EncodePng, NothingToEncodeIsAnError) {
     EXPECT_TRUE(rt::encodePng(*p, &error).empty());
     EXPECT_FALSE(error.empty());
   }
+}
+
+
+class PngWriterTest : public test_support::TempFolderTest {
+ protected:
+  PngWriterTest() : TempFolderTest("pawclinic-png") {}
+  static rt::Picture picture(int w, int h, std::uint8_t value) {
+    rt::Picture p;
+    p.width = w;
+    p.height = h;
+    p.rgb.assign(static_cast<std::size_t>(w) * h * 3, value);
+    return p;
+  }
+  rt::World world;
+};
+
+TEST_F(PngWriterTest, WritesInTheBackgroundAndReportsEachResultOnce) {
+  rt::PngWriter writer(world);
+  const std::string first = path("album/first.png"), second = path("album/second.png");
+  const auto a = writer.write(picture(640, 360, 90), first);
+  const auto b = writer.write(picture(4, 2, 200), second);
+  EXPECT_EQ(writer.finish(a), "");
+  EXPECT_EQ(writer.finish(b), "");
+  EXPECT_FALSE(writer.writing(first));
+  EXPECT_NE(writer.finish(a), "") << "each result is taken once";
+  // The files hold the pictures.
+  for (const auto& [file, w, value] : {std::tuple{first, 640, 90}, std::tuple{second, 4, 200}}) {
+    SDL_Surface* s = IMG_Load(file.c_str());
+    ASSERT_NE(s, nullptr) << file << ": " << IMG_GetError();
+    EXPECT_EQ(s->w, w);
+    Uint8 r, g, bl;
+    SDL_GetRGB(*static_cast<const Uint32*>(static_cast<void*>(static_cast<Uint8*>(s->pixels))) & 0xffffff,
+               s->format, &r, &g, &bl);
+    EXPECT_EQ(r, value) << file;
+    SDL_FreeSurface(s);
+  }
+}
+
+TEST_F(PngWriterTest, FailuresSayWhyAndNamesAreTakenWhileWriting) {
+  rt::PngWriter writer(world);
+  put(path("file"), "a file where a folder should be");
+  const auto bad = writer.write(picture(8, 8, 1), path("file/photo.png"));
+  const auto empty = writer.write(rt::Picture{}, path("empty.png"));
+  // A large picture keeps the thread busy while its name is looked at.
+  const std::string big = path("big.png");
+  const auto slow = writer.write(picture(2000, 2000, 7), big);
+  EXPECT_TRUE(writer.writing(big));
+  EXPECT_NE(writer.finish(bad).find("cannot save"), std::string::npos);
+  EXPECT_NE(writer.finish(empty).find("no picture"), std::string::npos);
+  EXPECT_EQ(writer.finish(slow), "");
+  EXPECT_FALSE(writer.writing(big));
+}
+
+// What is given is written before the writer goes.
+TEST_F(PngWriterTest, FinishesEverythingGivenWhenItGoes) {
+  {
+    rt::PngWriter writer(world);
+    for (int i = 0; i < 3; ++i) writer.write(picture(320, 180, 50), path("shot" + std::to_string(i) + ".png"));
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(read(path("shot" + std::to_string(i) + ".png")).substr(1, 3), "PNG");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_ttf.h>
 #include <unistd.h>
 
 #include <array>
@@ -603,9 +604,9 @@ TEST(PictureSizes, LoadedIntoTheCatalogueWithoutAWindow) {
 }
 
 // Pictures warmed ahead of their first draw are rasterised on worker
-// threads and become textures on the renderer's thread; a draw serves them
-// without rasterising again, and a draw that comes before the worker is done
-// gets the same picture, once.
+// threads and kept packed; a draw makes their texture without rasterising
+// them again, and a draw that comes before the worker is done gets the same
+// picture, once. A picture of one colour is never rasterised large.
 TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
   std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
       SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
@@ -613,7 +614,6 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
                                                              SDL_DestroyRenderer);
   ASSERT_TRUE(sdl) << SDL_GetError();
   rt::Log log;
-  std::size_t held = 0;
   {
     rt::render_detail::PictureCache cache(sdl.get(), (dir_ / "pictures").string(), log, 4096);
     cache.warm("halves", 300, 1);
@@ -622,19 +622,24 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
     cache.warm("no-such-picture", 100, 1);
     EXPECT_LE(cache.warming(), 2u);
     for (int i = 0; i < 5000 && cache.warming() > 0; ++i) {
-      cache.collect(1, 1);  // one a frame at most, with so small a budget
+      cache.collect(1, 1);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(cache.warming(), 0u);
-    // A picture of one colour keeps only a few pixels, whatever its size.
-    held = cache.bytesHeld();
-    EXPECT_GE(held, std::size_t(384 * 384 * 4));
-    EXPECT_LT(held, std::size_t(384 * 384 * 4 + 1024));
+    // Finished pictures rest packed, in a small part of their pixels' bytes;
+    // the one of one colour was rasterised small only, to learn so, and
+    // keeps a few pixels.
+    EXPECT_LT(cache.textureBytes(), 1024u);
+    EXPECT_GT(cache.packedBytes(), 0u);
+    EXPECT_LT(cache.packedBytes(), std::size_t(384 * 384 * 4) / 10);
+    const std::size_t rasterised = cache.stats().rasterisedBytes;
+    EXPECT_LT(rasterised, std::size_t(384 * 384 * 4 + 128 * 128 * 4));
     const auto* halves = cache.texture("halves", 300, 2);
     ASSERT_NE(halves, nullptr);
     EXPECT_EQ(halves->width, 384);
     EXPECT_FALSE(halves->solid);
-    EXPECT_EQ(cache.bytesHeld(), held) << "the warmed texture serves the draw";
+    EXPECT_GE(cache.textureBytes(), std::size_t(384 * 384 * 4));
+    EXPECT_EQ(cache.stats().rasterisedBytes, rasterised) << "the warmed picture serves the draw";
 
     // Known to be of one colour, it is not rasterised again at a new size.
     const auto* red = cache.exact("red", 1500, 2, false);
@@ -644,7 +649,7 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
     EXPECT_EQ(red->colour.r, 255);
     EXPECT_EQ(red->colour.b, 0);
     EXPECT_EQ(cache.warming(), 0u);
-    EXPECT_LT(cache.bytesHeld(), held + 1024);
+    EXPECT_EQ(cache.stats().rasterisedBytes, rasterised);
 
     // Drawn at once after warming: the draw takes the worker's result (or
     // rasterises it itself) and nothing is left over for later.
@@ -653,14 +658,37 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(big->width, 1536);
     EXPECT_EQ(cache.warming(), 0u);
-    held = cache.bytesHeld();
-    EXPECT_GE(held, std::size_t(384 * 384 * 4 + 1536 * 1536 * 4));
+    EXPECT_GE(cache.textureBytes(), std::size_t(384 * 384 * 4 + 1536 * 1536 * 4));
 
-    // A view change keeps what was wanted since it and releases the rest.
+    // A view change keeps what was wanted since it and forgets the rest.
     cache.warm("halves", 1500, 4);
     cache.releaseUntouchedSince(4);
-    EXPECT_EQ(cache.bytesHeld(), std::size_t(1536 * 1536 * 4));
+    EXPECT_EQ(cache.textureBytes(), std::size_t(1536 * 1536 * 4));
     EXPECT_NE(cache.texture("halves", 1500, 4), nullptr);
+
+    // A texture not drawn for a while lets its pixels go; the next draw
+    // makes it again from the packed picture, without rasterising.
+    const auto before = cache.stats();
+    cache.endFrame(200);
+    EXPECT_EQ(cache.textureBytes(), 0u);
+    EXPECT_GT(cache.packedBytes(), 0u);
+    const auto* again = cache.texture("halves", 1500, 201);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->width, 1536);
+    EXPECT_EQ(cache.textureBytes(), std::size_t(1536 * 1536 * 4));
+    EXPECT_EQ(cache.stats().texturesMade, before.texturesMade + 1);
+    EXPECT_EQ(cache.stats().rasterisedBytes, before.rasterisedBytes);
+    // ... with the picture's pixels: red above, blue below.
+    SDL_FillRect(target.get(), nullptr, 0);
+    ASSERT_EQ(SDL_RenderCopy(sdl.get(), again->texture.get(), nullptr, nullptr), 0);
+    SDL_RenderPresent(sdl.get());
+    auto pixel = [&](int x, int y) {
+      Uint8 r, g, b;
+      SDL_GetRGB(static_cast<const Uint32*>(target->pixels)[y * target->pitch / 4 + x], target->format, &r, &g, &b);
+      return Rgb{r, g, b};
+    };
+    EXPECT_TRUE(near(pixel(32, 8), kRed, 0)) << pixel(32, 8);
+    EXPECT_TRUE(near(pixel(32, 56), kBlue, 0)) << pixel(32, 56);
 
     // Still warming when the cache goes: the workers stop and free their work.
     for (int w = 100; w < 4000; w += 500) cache.warm("halves", static_cast<float>(w), 5);
@@ -668,6 +696,69 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
   int warnings = 0;
   for (const auto& l : log.lines()) warnings += l.text.find("'no-such-picture'") != std::string::npos;
   EXPECT_EQ(warnings, 1);
+}
+
+// The cache keeps within its two bounds, saying so in the log: textures
+// not drawn in the frame go back to their packed pictures, least recently
+// drawn first, and packed pictures no view on screen wants are forgotten;
+// what the frame draws and what the views on screen want stay. Ahead of a
+// new view's first frame, textures are made from packed pictures within the
+// frame's budget.
+TEST_F(RenderTest, PictureCacheStaysWithinItsBounds) {
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
+      SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
+  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> sdl(SDL_CreateSoftwareRenderer(target.get()),
+                                                             SDL_DestroyRenderer);
+  ASSERT_TRUE(sdl) << SDL_GetError();
+  rt::Log log;
+  rt::render_detail::PictureCache::Limits limits;
+  limits.textureBytes = 300 * 300 * 4;
+  limits.packedBytes = 1;
+  rt::render_detail::PictureCache cache(sdl.get(), (dir_ / "pictures").string(), log, 4096, limits);
+  auto finish = [&](std::uint64_t frame) {
+    for (int i = 0; i < 5000 && cache.warming() > 0; ++i) {
+      cache.collect(frame, 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(cache.warming(), 0u);
+  };
+
+  // Textures: over the bound, the one drawn before this frame goes.
+  ASSERT_NE(cache.texture("halves", 256, 1), nullptr);
+  cache.endFrame(1);
+  ASSERT_NE(cache.texture("halves", 384, 2), nullptr);
+  cache.endFrame(2);
+  EXPECT_EQ(cache.textureBytes(), std::size_t(384 * 384 * 4)) << "what the frame drew stays, over the bound";
+  EXPECT_EQ(cache.stats().texturesEvicted, 1u);
+  EXPECT_TRUE(log.contains("pictures: let 1 textures"));
+
+  // Packed pictures: a view comes and wants two sizes; one drawn in passing
+  // is forgotten in the next frame, those the view wants stay.
+  cache.releaseUntouchedSince(3);
+  cache.warm("halves", 100, 3);
+  cache.warm("halves", 2000, 3);
+  finish(3);
+  ASSERT_NE(cache.texture("halves", 700, 3), nullptr);
+  const std::size_t forgotten = cache.stats().picturesEvicted;
+  cache.endFrame(4);
+  EXPECT_EQ(cache.stats().picturesEvicted, forgotten + 1);
+  EXPECT_TRUE(log.contains("pictures: forgot 1 pictures no view on screen wants"));
+  const std::size_t rasterised = cache.stats().rasterisedBytes;
+  ASSERT_NE(cache.texture("halves", 700, 5), nullptr);
+  EXPECT_GT(cache.stats().rasterisedBytes, rasterised) << "forgotten, it is rasterised again";
+  EXPECT_GT(cache.packedBytes(), 0u);
+
+  // The wanted ones rest packed; ready() makes their textures, one frame's
+  // budget at a time (always at least one).
+  cache.endFrame(200);
+  EXPECT_EQ(cache.textureBytes(), 0u);
+  cache.collect(201, 1);
+  EXPECT_TRUE(cache.ready("halves", 100, false));
+  EXPECT_FALSE(cache.ready("halves", 2000, false));
+  cache.collect(202, 1);
+  EXPECT_TRUE(cache.ready("halves", 2000, false));
+  EXPECT_TRUE(cache.ready("halves", 100, false));
+  EXPECT_EQ(cache.textureBytes(), std::size_t(128 * 128 * 4 + 2048 * 2048 * 4));
 }
 
 // A new view may be held back for a few frames while its pictures are
@@ -727,6 +818,199 @@ TEST_F(RenderTest, StillSceneryFollowsEveryChange) {
     c.change();
     EXPECT_TRUE(near(at(draw(), c.at), c.expected)) << at(draw(), c.at);
   }
+}
+
+// A room made for wider windows than the one it is shown in: quarters split
+// at the canvas centre, and a black band just inside the canvas' right edge.
+constexpr const char* kRoom = R"(<svg xmlns="http://www.w3.org/2000/svg" width="2688" height="1536" viewBox="-384 -228 2688 1536">
+<rect x="-384" y="-228" width="1344" height="768" fill="#ff0000"/><rect x="960" y="-228" width="1344" height="768" fill="#0000ff"/>
+<rect x="-384" y="540" width="1344" height="768" fill="#00ff00"/><rect x="960" y="540" width="1344" height="768" fill="#ffffff"/>
+<rect x="1890" y="-228" width="30" height="1536" fill="#000000"/></svg>)";
+
+// Parts of a picture: only a root that maps its view box onto the picture by
+// one scale can be cut, and a part rasterised alone has that part's pixels
+// of the whole picture.
+TEST(PictureParts, APartRasterisedAloneMatchesTheWhole) {
+  const struct {
+    const char* svg;
+    bool cut;
+  } roots[] = {
+      {kRoom, true},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"/>)", true},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"></svg>)", false},  // no view box
+      {R"(<svg width="200" height="100" viewBox="0 0 10 10"></svg>)", false},  // stretched
+      {R"(<svg width="10" height="10" viewBox="0 0 10 10" preserveAspectRatio="none"></svg>)", false},
+      {"no svg here", false},
+  };
+  for (const auto& r : roots) {
+    const auto part = rt::render_detail::svgPart(r.svg, 100, 10, 20, 30, 40);
+    EXPECT_EQ(part.has_value(), r.cut) << r.svg;
+    // The part is a picture of its own size.
+    if (part) {
+      EXPECT_EQ(rt::svgNativeSize(*part), (Vec2{30, 40})) << *part;
+    }
+  }
+  auto load = [](const std::string& svg, int width) {
+    return IMG_LoadSizedSVG_RW(SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size())), width, 0);
+  };
+  SDL_Surface* whole = load(kRoom, 1792);
+  const SDL_Rect cut{256, 152, 1280, 720};
+  const auto text = rt::render_detail::svgPart(kRoom, 1792, cut.x, cut.y, cut.w, cut.h);
+  ASSERT_TRUE(text);
+  SDL_Surface* part = load(*text, cut.w);
+  ASSERT_TRUE(whole && part);
+  ASSERT_EQ(part->w, cut.w);
+  ASSERT_EQ(part->h, cut.h);
+  int largest = 0;
+  for (int y = 0; y < cut.h; ++y)
+    for (int x = 0; x < cut.w * 4; ++x)
+      largest = std::max(largest, std::abs(static_cast<Uint8*>(part->pixels)[y * part->pitch + x] -
+                                           static_cast<Uint8*>(whole->pixels)[(y + cut.y) * whole->pitch + cut.x * 4 + x]));
+  EXPECT_LE(largest, 1);
+  SDL_FreeSurface(whole);
+  SDL_FreeSurface(part);
+}
+
+// A copy cut to the part a texture holds: the source moves into the part,
+// the destination keeps its share of it.
+TEST(PictureParts, CopiesAreCutToThePartHeld) {
+  rt::render_detail::CachedTexture t;
+  t.width = 1792;
+  t.height = 1024;
+  const struct {
+    SDL_Rect part, src, dst;
+    bool drawn;
+    SDL_Rect src2, dst2;
+  } cases[] = {
+      // All of it held: as it was.
+      {{0, 0, 0, 0}, {0, 0, 1792, 1024}, {-256, -152, 1792, 1024}, true, {0, 0, 1792, 1024}, {-256, -152, 1792, 1024}},
+      // The part on screen of a room larger than the window.
+      {{256, 152, 1280, 720}, {0, 0, 1792, 1024}, {-256, -152, 1792, 1024}, true, {0, 0, 1280, 720}, {0, 0, 1280, 720}},
+      // Filled from the bottom: the lower half of the picture.
+      {{256, 152, 1280, 720}, {0, 512, 1792, 512}, {-256, 360, 1792, 512}, true, {0, 360, 1280, 360}, {0, 360, 1280, 360}},
+      // Drawn twice as large.
+      {{100, 0, 100, 50}, {0, 0, 400, 200}, {0, 0, 800, 400}, true, {0, 0, 100, 50}, {200, 0, 200, 100}},
+      // Nothing of it held.
+      {{256, 152, 1280, 720}, {0, 0, 100, 100}, {0, 0, 100, 100}, false, {}, {}},
+  };
+  for (const auto& c : cases) {
+    t.part = c.part;
+    SDL_Rect src = c.src, dst = c.dst;
+    EXPECT_EQ(rt::render_detail::clipToHeld(t, src, dst), c.drawn);
+    if (!c.drawn) continue;
+    EXPECT_TRUE(SDL_RectEquals(&src, &c.src2)) << src.x << "," << src.y << " " << src.w << "x" << src.h;
+    EXPECT_TRUE(SDL_RectEquals(&dst, &c.dst2)) << dst.x << "," << dst.y << " " << dst.w << "x" << dst.h;
+  }
+  const SDL_Rect box{-256, -152, 1792, 1024};
+  const SDL_Rect onScreen = rt::render_detail::partOnScreen(box, 1280, 720);
+  const SDL_Rect expected{256, 152, 1280, 720};
+  EXPECT_TRUE(SDL_RectEquals(&onScreen, &expected));
+  EXPECT_EQ(rt::render_detail::partOnScreen({10, 10, 100, 100}, 1280, 720).w, 0) << "all of it on screen";
+}
+
+// A large picture of which much lies off screen is rasterised and held only
+// where it is on screen, and drawn there as the whole picture would be; a
+// part it does not hold is rasterised when asked for.
+TEST_F(RenderTest, LargePicturesAreHeldOnlyWhereTheyShow) {
+  picture("room", kRoom);
+  {
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
+        SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
+    std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> sdl(SDL_CreateSoftwareRenderer(target.get()),
+                                                               SDL_DestroyRenderer);
+    rt::Log log;
+    rt::render_detail::PictureCache cache(sdl.get(), (dir_ / "pictures").string(), log, 4096);
+    const SDL_Rect onScreen = rt::render_detail::partOnScreen({-256, -152, 1792, 1024}, 1280, 720);
+    cache.warmExact("room", 1792, 1, onScreen);
+    for (int i = 0; i < 5000 && cache.warming() > 0; ++i) {
+      cache.collect(1, 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(cache.ready("room", 1792, true));
+    const auto* t = cache.exact("room", 1792, 2, false, true, onScreen);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, 1792);
+    EXPECT_EQ(t->height, 1024);
+    EXPECT_TRUE(SDL_RectEquals(&t->part, &onScreen));
+    EXPECT_EQ(cache.textureBytes(), std::size_t(1280 * 720 * 4));
+    // Moved: the part on screen now is not held, and a worker rasterises it.
+    const SDL_Rect left = rt::render_detail::partOnScreen({0, -152, 1792, 1024}, 1280, 720);
+    EXPECT_EQ(cache.exact("room", 1792, 3, true, false, left), nullptr);
+    EXPECT_FALSE(cache.ready("room", 1792, true)) << "the part on screen now is not held";
+    const auto* moved = cache.exact("room", 1792, 4, true, true, left);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(SDL_RectEquals(&moved->part, &left));
+    EXPECT_TRUE(cache.ready("room", 1792, true));
+  }
+  open(1280, 720);
+  auto& room = image("Room", {0, 0}, {2688, 1536}, "room");
+  room.addComponent<rt::Bleed>();
+  room.getComponent<rt::Image>()->keepAspect = false;
+  for (int i = 0; i < 3; ++i) draw();  // drawn at a steady size: the plain copy
+  const Frame f = draw();
+  const struct {
+    int x, y;
+    Rgb colour;
+  } points[] = {{1, 1, kRed},        {638, 358, kRed},   {642, 358, kBlue},  {638, 362, kGreen},
+                {642, 362, kWhite},  {1250, 5, kBlue},   {1273, 5, kBlack},  {1273, 715, kBlack},
+                {1250, 715, kWhite}, {2, 718, kGreen}};
+  for (const auto& p : points) EXPECT_TRUE(near(f.at(p.x, p.y), p.colour, 8)) << p.x << "," << p.y << " " << f.at(p.x, p.y);
+}
+
+// Texts: one font open at any size, drawing what a font opened at that size
+// draws; a text not drawn for a while rests packed and its texture comes
+// back with the same pixels.
+TEST_F(RenderTest, TextsShareOneFontAndComeBackFromTheirPackedPixels) {
+  const std::string font = std::string(TEST_BUILD_DIR) + "/assets/fonts/Andika-Regular.ttf";
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
+      SDL_CreateRGBSurfaceWithFormat(0, 400, 120, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
+  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> sdl(SDL_CreateSoftwareRenderer(target.get()),
+                                                             SDL_DestroyRenderer);
+  ASSERT_TRUE(sdl) << SDL_GetError();
+  ASSERT_EQ(TTF_Init(), 0);
+  rt::Log log;
+  rt::Text& text = world_.createObject("Label").addComponent<rt::Text>();
+  text.text = "Paw Clinic";
+  text.bold = false;
+  // What a texture draws on the target, pixel by pixel.
+  auto pixels = [&](const rt::render_detail::CachedTexture* t) {
+    SDL_FillRect(target.get(), nullptr, 0);
+    EXPECT_EQ(SDL_RenderCopy(sdl.get(), t->texture.get(), nullptr, nullptr), 0);
+    SDL_RenderPresent(sdl.get());
+    const auto* p = static_cast<const Uint8*>(target->pixels);
+    return std::vector<Uint8>(p, p + static_cast<std::size_t>(target->pitch) * target->h);
+  };
+  std::vector<Uint8> fresh;
+  int freshW = 0, freshH = 0;
+  {
+    rt::render_detail::TextCache once(sdl.get(), font, log);
+    const auto* t = once.texture(text, 60, 0, 1);
+    ASSERT_NE(t, nullptr);
+    freshW = t->width, freshH = t->height;
+    fresh = pixels(t);
+  }
+  {
+    rt::render_detail::TextCache cache(sdl.get(), font, log);
+    for (int size : {20, 33, 47}) ASSERT_NE(cache.texture(text, size, 0, 1), nullptr);
+    const auto* t = cache.texture(text, 60, 0, 1);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(cache.fontsOpen(), 1u);
+    EXPECT_EQ(t->width, freshW);
+    EXPECT_EQ(t->height, freshH);
+    EXPECT_EQ(pixels(t), fresh) << "the one font at 60 px draws as a font opened at 60 px";
+
+    cache.endFrame(200);
+    EXPECT_EQ(cache.textureBytes(), 0u);
+    EXPECT_GT(cache.packedBytes(), 0u);
+    const auto* back = cache.texture(text, 60, 0, 201);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(cache.textureBytes(), back->bytes());
+    EXPECT_EQ(pixels(back), fresh);
+
+    cache.endFrame(1000);  // not drawn for ten seconds: forgotten
+    EXPECT_EQ(cache.textureBytes() + cache.packedBytes(), 0u);
+  }
+  TTF_Quit();
 }
 
 TEST(PictureSizes, TexturesCoverTheDrawnWidthWithoutWaste) {

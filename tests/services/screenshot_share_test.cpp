@@ -60,6 +60,10 @@ class ScreenShotShareTest : public game_test::GameWorld {
       return true;
     });
   }
+  // Frames until a capture started now has been saved and reported.
+  void framesUntilSaved() {
+    for (int i = 0; i < 3 + static_cast<int>(game::ScreenShotShare::kSaveReportSeconds / game_test::kDt) + 1; ++i) frame();
+  }
   std::vector<std::string> entries(const std::string& channel) {
     std::vector<std::string> out;
     for (const auto& e : world->system<rt::Journal>().entries())
@@ -72,7 +76,7 @@ TEST_F(ScreenShotShareTest, CapturesWithTheObjectHiddenThenRestoresItBeforeShari
   auto& shown = world->createObject("stamp");
   shown.setActive(false);
   album->TakeScreenShot(hide, &shown);
-  for (int i = 0; i < 3; ++i) frame();
+  framesUntilSaved();
   EXPECT_TRUE(hiddenWhenDrawn);
   EXPECT_TRUE(hide->activeSelf());
   EXPECT_FALSE(shown.activeSelf());
@@ -85,11 +89,28 @@ TEST_F(ScreenShotShareTest, CapturesWithTheObjectHiddenThenRestoresItBeforeShari
   EXPECT_EQ(folder.read(album->imageFinalPath).substr(1, 3), "PNG");
 }
 
+// The picture is encoded and written on the writer's thread; the save is
+// reported (log, journal, share) a fixed time after the capture, never
+// earlier, however soon the file is written.
+TEST_F(ScreenShotShareTest, TheSaveIsReportedAFixedTimeAfterTheCapture) {
+  album->TakeScreenShot(nullptr, nullptr);
+  for (int i = 0; i < 2; ++i) frame();  // captured
+  EXPECT_TRUE(album->textureToSave.empty()) << "the pixels went to the writer";
+  double waited = 0;
+  while (entries("photo").empty() && waited < 1) {
+    frame();
+    waited += game_test::kDt;
+  }
+  EXPECT_NEAR(waited, game::ScreenShotShare::kSaveReportSeconds, 1.5 * game_test::kDt);
+  EXPECT_EQ(world->system<rt::ShareService>().shared().size(), 1u);
+  EXPECT_TRUE(world->log().contains("photo: saved PhotoHarbour/TempImages20241125_14305.png"));
+}
+
 TEST_F(ScreenShotShareTest, AnObjectAlreadyHiddenStaysHiddenAndTwoCapturesInOneSecondKeepBoth) {
   hide->setActive(false);
   album->TakePhoto(hide, nullptr);
   album->TakePhoto(nullptr, nullptr);
-  for (int i = 0; i < 3; ++i) frame();
+  framesUntilSaved();
   EXPECT_FALSE(hide->activeSelf());
   EXPECT_EQ(entries("photo"),
             (std::vector<std::string>{"TempImages20241125_14305.png", "TempImages20241125_14305-2.png"}));
@@ -102,7 +123,7 @@ TEST_F(ScreenShotShareTest, NoFrameOrAnUnwritableFolderSavesAndSharesNothing) {
   EXPECT_TRUE(world->log().contains("photo: the screen could not be captured"));
   folder.put(folder.path("PhotoHarbour"), "a file where the folder should be");
   album->TakeScreenShot(nullptr, nullptr);
-  for (int i = 0; i < 3; ++i) frame();
+  framesUntilSaved();
   EXPECT_TRUE(world->log().contains("photo: cannot save"));
   EXPECT_TRUE(entries("photo").empty());
   EXPECT_TRUE(world->system<rt::ShareService>().shared().empty());
