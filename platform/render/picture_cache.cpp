@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/render/caches.h"
+#include "platform/render/pixel_draw.h"
 #include "platform/render/render.h"
 #include "platform/render/texture_size.h"
 
@@ -273,7 +274,7 @@ const CachedTexture* PictureCache::store(const Key& key, SDL_Surface* surface,
     if (t && seen && seen->warmed) t->warmedFrame = frame;
     return t;
   }
-  entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface));
+  entry.texture.reset(textureFrom(renderer_, surface));
   entry.width = entry.heldWidth = surface->w;
   entry.height = entry.heldHeight = surface->h;
   SDL_FreeSurface(surface);
@@ -299,7 +300,7 @@ CachedTexture* PictureCache::storeSolid(const Key& key, const Source& s, std::ui
   if (!small) return nullptr;
   SDL_FillRect(small, nullptr, SDL_MapRGBA(small->format, s.colour.r, s.colour.g, s.colour.b, s.colour.a));
   CachedTexture entry;
-  entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, small));
+  entry.texture.reset(textureFrom(renderer_, small));
   SDL_FreeSurface(small);
   if (!entry.texture) return nullptr;
   setLinear(entry.texture.get());
@@ -523,7 +524,7 @@ SDL_Texture* PictureCache::placeholder() {
       if (x >= gx && y >= gy && cx < 5 && cy < 7 && kGlyph[cy][cx] == '#') c = ink;
       px[y * (s->pitch / 4) + x] = c;
     }
-  placeholder_.reset(SDL_CreateTextureFromSurface(renderer_, s));
+  placeholder_.reset(textureFrom(renderer_, s));
   SDL_FreeSurface(s);
   if (placeholder_) SDL_SetTextureBlendMode(placeholder_.get(), SDL_BLENDMODE_BLEND);
   return placeholder_.get();

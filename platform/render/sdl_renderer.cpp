@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "platform/render/caches.h"
+#include "platform/render/pixel_draw.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
@@ -49,6 +50,8 @@ namespace rt {
 namespace {
 
 using render_detail::CachedTexture;
+using render_detail::Channels;
+using render_detail::Pixels;
 using render_detail::PictureCache;
 using render_detail::TextCache;
 
@@ -233,6 +236,15 @@ class SdlRenderer final : public Renderer {
                                Affine* matrix = nullptr);
   void addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan, const Affine& m,
                 SDL_Color colour);
+  // Sets the renderer's clip (null: none) and remembers it for direct drawing.
+  void setClip(const SDL_Rect* rect);
+  // Whether this draw goes straight into the target's pixels; SDL's queue
+  // is drawn first, so that everything lands in order.
+  bool drawDirect() {
+    if (!direct_) return false;
+    SDL_RenderFlush(renderer_.get());
+    return true;
+  }
   void flush();
   bool drawStraight(Object& o, const Image& img, const Affine& m, float w, float h, SDL_Color colour);
   void copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& dst, SDL_Color colour, bool blend);
@@ -247,6 +259,13 @@ class SdlRenderer final : public Renderer {
   std::unique_ptr<TextCache> texts_;
   Log& log_;
   bool headless_;
+  // Drawing straight into the headless target's pixels (pixel_draw.h)
+  // where that gives SDL's own pixels, checked when the renderer starts.
+  bool direct_ = false;
+  Pixels framePixels_;
+  SDL_Rect clip_{};  // the renderer's clip now, within the target
+  // Direct drawing: the still scenery's layer, a copy of the frame's pixels.
+  std::vector<std::uint32_t> layerPixels_;
   int outW_ = 0, outH_ = 0;
   std::uint64_t frame_ = 0;
   bool drawn_ = false;
@@ -291,6 +310,7 @@ class SdlRenderer final : public Renderer {
 
   // The batch of triangles sharing one texture.
   SDL_Texture* batchTexture_ = nullptr;
+  bool batchThroughSdl_ = false;  // SDL may draw some of it as a rectangle copy
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
   std::vector<ShapePoint> shape_;
@@ -348,6 +368,13 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
   else
     loadPictureSizes(options.picturesDir, world.system<SpriteCatalog>());
   updateViewport(world);
+  if (options.headless && !options.drawThroughSdl) {
+    direct_ = render_detail::sameAsSdl(renderer_.get(), surface_.get());
+    if (!direct_) log_.info("frames are drawn through SDL's renderer alone: its pixels differ from ours");
+    framePixels_ = {static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4, surface_->w, surface_->h};
+    SDL_FillRect(surface_.get(), nullptr, 0);
+  }
+  clip_ = {0, 0, outW_, outH_};
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -502,13 +529,29 @@ void SdlRenderer::handle(World& world, const SDL_Event& e) {
 // ------------------------------------------------------------------ drawing
 
 void SdlRenderer::flush() {
-  if (!indices_.empty())
-    if (SDL_RenderGeometry(renderer_.get(), batchTexture_, vertices_.data(),
-                           static_cast<int>(vertices_.size()), indices_.data(),
-                           static_cast<int>(indices_.size())) != 0)
+  if (!indices_.empty()) {
+    Pixels src;
+    Channels order{};
+    const bool drawn = !batchThroughSdl_ && batchTexture_ && direct_ &&
+                       render_detail::readPixels(batchTexture_, &src, &order) && drawDirect() &&
+                       render_detail::drawTriangles(framePixels_, clip_, src, order, vertices_.data(),
+                                                    static_cast<int>(vertices_.size()), indices_.data(),
+                                                    static_cast<int>(indices_.size()));
+    if (!drawn && SDL_RenderGeometry(renderer_.get(), batchTexture_, vertices_.data(),
+                                     static_cast<int>(vertices_.size()), indices_.data(),
+                                     static_cast<int>(indices_.size())) != 0)
       log_.warnOnce("render-geometry", std::string("shapes were not drawn: ") + SDL_GetError());
+  }
   vertices_.clear();
   indices_.clear();
+  batchThroughSdl_ = false;
+}
+
+void SdlRenderer::setClip(const SDL_Rect* rect) {
+  SDL_RenderSetClipRect(renderer_.get(), rect);
+  const SDL_Rect whole{0, 0, outW_, outH_};
+  clip_ = whole;
+  if (rect && !SDL_IntersectRect(rect, &whole, &clip_)) clip_ = {0, 0, 0, 0};
 }
 
 // Adds a convex shape (a fan around its first point) to the batch.
@@ -524,6 +567,8 @@ void SdlRenderer::addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan,
     const Vec2 s = m.apply(p.local);
     vertices_.push_back({{s.x, s.y}, colour, {p.uv.x, p.uv.y}});
   }
+  if (direct_ && !batchThroughSdl_)
+    batchThroughSdl_ = render_detail::mayBeDrawnAsRectangle(vertices_.data() + base, static_cast<int>(fan.size()));
   for (int i = 1; i + 1 < static_cast<int>(fan.size()); ++i) {
     indices_.push_back(base);
     indices_.push_back(base + i);
@@ -769,6 +814,15 @@ void SdlRenderer::copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& ds
   flush();
   batchTexture_ = nullptr;
   SDL_Renderer* r = renderer_.get();
+  Pixels pixels;
+  Channels order{};
+  if (direct_ && render_detail::readPixels(tex, &pixels, &order)) {
+    const SDL_Rect from = src ? *src : SDL_Rect{0, 0, pixels.w, pixels.h};
+    if (from.w == dst.w && from.h == dst.h && drawDirect()) {
+      render_detail::copyPixels(framePixels_, clip_, pixels, order, from, {dst.x, dst.y}, colour, blend);
+      return;
+    }
+  }
   SDL_SetTextureColorMod(tex, colour.r, colour.g, colour.b);
   SDL_SetTextureAlphaMod(tex, colour.a);
   if (!blend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
@@ -807,6 +861,13 @@ bool SdlRenderer::drawStraight(Object& o, const Image& img, const Affine& m, flo
     flush();
     batchTexture_ = nullptr;
     const SDL_Rect f = filled(box);
+    if (c.a < 255 && drawDirect()) {
+      // SDL fills at least one pixel across and down.
+      const SDL_Rect g{f.x, f.y, std::max(f.w, 1), std::max(f.h, 1)};
+      SDL_Rect cut{};
+      if (SDL_IntersectRect(&g, &clip_, &cut)) render_detail::blendFill(framePixels_, cut, c);
+      return true;
+    }
     SDL_SetRenderDrawBlendMode(r, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
     SDL_RenderFillRect(r, &f);
@@ -944,7 +1005,7 @@ void SdlRenderer::render(World& world) {
     SDL_RenderClear(r);
     SDL_SetRenderDrawColor(r, kCanvasColour.r, kCanvasColour.g, kCanvasColour.b, kCanvasColour.a);
     SDL_RenderFillRect(r, &canvas);
-    SDL_RenderSetClipRect(r, &canvas);
+    setClip(&canvas);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
   };
   struct Pressed {
@@ -976,7 +1037,7 @@ void SdlRenderer::render(World& world) {
     if (!SDL_RectEquals(&clip, &clipNow)) {
       flush();
       clipNow = clip;
-      SDL_RenderSetClipRect(r, &clipNow);
+      setClip(&clipNow);
     }
     if (const ClipChildren* cc = o.getComponent<ClipChildren>(); cc && cc->enabled()) {
       const Affine m = toScreen * o.worldMatrix();
@@ -1041,11 +1102,14 @@ void SdlRenderer::render(World& world) {
   // A layer that covers much less than holds still now is composed again.
   if (useLayer && settled >= layerCount_ + 4 * kMinLayerObjects) useLayer = false;
   if (!useLayer) layerCount_ = 0;
-  if (!useLayer && settled >= kMinLayerObjects && layerTexture()) {
+  // Drawing directly, the still scenery is drawn into the frame and its
+  // pixels kept; otherwise it is drawn into a texture, copied below.
+  bool composedInFrame = false;
+  if (!useLayer && settled >= kMinLayerObjects && (direct_ || layerTexture())) {
     still = settled;
     // Composed once: the still scenery into the layer, kept when every
     // picture in it was drawn at its own size.
-    SDL_SetRenderTarget(r, layer_.get());
+    if (!direct_) SDL_SetRenderTarget(r, layer_.get());
     clearCanvas();
     SDL_Rect clipAll = canvas;
     clips.clear();
@@ -1059,16 +1123,36 @@ void SdlRenderer::render(World& world) {
       layerCount_ = still;
       layerHash_ = hashes_[still - 1];
       useLayer = true;
+      if (direct_) {
+        SDL_RenderFlush(r);
+        layerPixels_.resize(static_cast<std::size_t>(outW_) * outH_);
+        for (int y = 0; y < outH_; ++y)
+          std::memcpy(&layerPixels_[static_cast<std::size_t>(y) * outW_], framePixels_.row(y),
+                      static_cast<std::size_t>(outW_) * 4);
+      }
     }
+    composedInFrame = direct_;
     provisional_ = false;
   }
   SDL_SetRenderTarget(r, target());
   std::size_t first = 0;
-  if (useLayer) {
-    SDL_RenderSetClipRect(r, nullptr);
+  if (composedInFrame) {
+    setClip(&canvas);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    first = still;
+  } else if (useLayer && direct_) {
+    SDL_RenderFlush(r);
+    for (int y = 0; y < outH_; ++y)
+      std::memcpy(framePixels_.row(y), &layerPixels_[static_cast<std::size_t>(y) * outW_],
+                  static_cast<std::size_t>(outW_) * 4);
+    setClip(&canvas);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    first = layerCount_;
+  } else if (useLayer) {
+    setClip(nullptr);
     SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
     SDL_RenderCopy(r, layer_.get(), nullptr, nullptr);
-    SDL_RenderSetClipRect(r, &canvas);
+    setClip(&canvas);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     first = layerCount_;
   } else {
@@ -1081,7 +1165,7 @@ void SdlRenderer::render(World& world) {
   for (std::size_t i = first; i < order_.size(); ++i) drawOne(*order_[i]);
   previousHashes_.swap(hashes_);
   flush();
-  SDL_RenderSetClipRect(r, nullptr);
+  setClip(nullptr);
 
   if (target()) {
     SDL_SetRenderTarget(r, nullptr);

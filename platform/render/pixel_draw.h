@@ -1,0 +1,68 @@
+// Private to the renderer (and its tests): drawing straight into the pixels
+// of the headless target, with exactly the arithmetic of SDL's software
+// renderer, pixel for pixel, but without its per-pixel generality (format
+// decoding, 64-bit divisions per pixel, a bounding box walked pixel by
+// pixel). The target is 32-bit ARGB; sources are 32-bit ARGB (texts, the
+// renderer's own pictures of one colour) or ABGR (pictures rasterised from
+// SVG), which SDL blends by different formulas.
+//
+// Each routine states which SDL call it stands for. The renderer checks
+// once, on small probes, that they still agree with the SDL it runs on
+// (sameAsSdl); where they do not, it draws through SDL as before.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+namespace rt::render_detail {
+
+// A block of 32-bit pixels; `pitch` counts pixels, not bytes.
+struct Pixels {
+  std::uint32_t* data = nullptr;
+  int pitch = 0;
+  int w = 0, h = 0;
+  std::uint32_t* row(int y) const { return data + static_cast<std::ptrdiff_t>(y) * pitch; }
+};
+
+// How a source's 32-bit pixels hold their channels (from the high byte).
+enum class Channels { Argb, Abgr };
+
+// SDL_RenderFillRect with SDL_BLENDMODE_BLEND: `rect` (already cut to the
+// clip) blended with `c`.
+void blendFill(const Pixels& dst, const SDL_Rect& rect, SDL_Color c);
+
+// SDL_RenderCopy of `from` (a part of `src`) at the same size to `at`, cut
+// to `clip`, with SDL's colour and alpha modulation `mod` and its blend
+// mode BLEND (or NONE when `blend` is false).
+void copyPixels(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Channels order,
+                const SDL_Rect& from, SDL_Point at, SDL_Color mod, bool blend);
+
+// SDL_RenderGeometry of textured triangles (three indices each) in one
+// colour, the texture's blend mode BLEND, cut to `clip`. The caller makes
+// sure SDL would not have drawn any pair of them as a rectangle copy (see
+// mayBeDrawnAsRectangle). Returns false (drawing nothing) when a vertex
+// colour differs from the first, which SDL interpolates.
+bool drawTriangles(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Channels order,
+                   const SDL_Vertex* vertices, int vertexCount, const int* indices, int indexCount);
+
+// Whether SDL's software renderer might take a pair of these triangles for
+// an axis-aligned rectangle (and copy it instead): any two corners in line
+// across or down.
+bool mayBeDrawnAsRectangle(const SDL_Vertex* vertices, int vertexCount);
+
+// A texture of `surface`'s pixels, as SDL_CreateTextureFromSurface makes
+// it (blending where the surface has alpha), except that on a software
+// renderer it is a streaming texture, whose pixels readPixels can reach.
+SDL_Texture* textureFrom(SDL_Renderer* renderer, SDL_Surface* surface);
+// The pixels of a texture textureFrom made on a software renderer, and how
+// they hold their channels; false for any other texture.
+bool readPixels(SDL_Texture* texture, Pixels* out, Channels* order);
+
+// Draws the same small probes through `renderer` (a software renderer
+// drawing into `target`, ARGB8888, at least 64 x 64 pixels) and through the
+// routines above, and says whether every pixel agrees. The target's pixels
+// and the renderer's clip are left changed.
+bool sameAsSdl(SDL_Renderer* renderer, SDL_Surface* target);
+
+}  // namespace rt::render_detail
