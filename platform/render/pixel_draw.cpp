@@ -158,6 +158,26 @@ inline __m128i blend4(__m128i src, __m128i dst, Channels order) {
   if (across) return _mm_packus_epi16(blendAcross2(ls, ld), blendAcross2(hs, hd));
   return _mm_packus_epi16(blendAlike2(ls, ld), blendAlike2(hs, hd));
 }
+// Four source pixels as the target holds its channels.
+inline __m128i toArgb4(__m128i p, Channels order) {
+  if (order == Channels::Argb) return p;
+  const __m128i ag = _mm_and_si128(p, _mm_set1_epi32(static_cast<int>(0xff00ff00u)));
+  const __m128i r = _mm_and_si128(_mm_slli_epi32(p, 16), _mm_set1_epi32(0x00ff0000));
+  const __m128i b = _mm_and_si128(_mm_srli_epi32(p, 16), _mm_set1_epi32(0x000000ff));
+  return _mm_or_si128(ag, _mm_or_si128(r, b));
+}
+// 0: some pixel in between, 1: all four clear, 2: all four opaque.
+inline int coverage4(__m128i p) {
+  const __m128i alpha = _mm_srli_epi32(p, 24);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xffff) return 1;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))) == 0xffff) return 2;
+  return 0;
+}
+inline __m128i modulatedCopy4(__m128i src, __m128i mod, Channels order) {
+  const __m128i lo = lanes255(_mm_mullo_epi16(lanesFrom(src, false, order), mod));
+  const __m128i hi = lanes255(_mm_mullo_epi16(lanesFrom(src, true, order), mod));
+  return _mm_packus_epi16(lo, hi);
+}
 inline __m128i modulationLanes(const Modulation& m) {
   return _mm_set_epi16(short(m.a), short(m.r), short(m.g), short(m.b), short(m.a), short(m.r), short(m.g),
                        short(m.b));
@@ -293,8 +313,10 @@ void triangle(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, const 
       for (; x + 3 <= hi; x += 4) {
         const int t0 = static_cast<int>(texel()), t1 = static_cast<int>(texel());
         const int t2 = static_cast<int>(texel()), t3 = static_cast<int>(texel());
+        const __m128i sp = _mm_setr_epi32(t0, t1, t2, t3);
+        if (coverage4(sp) == 1) continue;  // clear texels leave the target as it is
         __m128i* at = reinterpret_cast<__m128i*>(out + x);
-        _mm_storeu_si128(at, modulatedBlend4(_mm_setr_epi32(t0, t1, t2, t3), _mm_loadu_si128(at), modLanes, order));
+        _mm_storeu_si128(at, modulatedBlend4(sp, _mm_loadu_si128(at), modLanes, order));
       }
 #endif
       for (; x <= hi; ++x) out[x] = modulatedBlend(unpack(texel(), order), out[x], mod);
@@ -360,41 +382,134 @@ void copyPixels(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Chan
     if (m.any && blend) {
 #if RT_PIXEL_LANES
       for (; x + 4 <= w; x += 4) {
+        const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        if (coverage4(sp) == 1) continue;  // clear pixels leave the target as it is
         __m128i* to = reinterpret_cast<__m128i*>(d + x);
-        _mm_storeu_si128(to, modulatedBlend4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x)),
-                                             _mm_loadu_si128(to), modLanes, order));
+        _mm_storeu_si128(to, modulatedBlend4(sp, _mm_loadu_si128(to), modLanes, order));
       }
 #endif
       for (; x < w; ++x) d[x] = modulatedBlend(unpack(s[x], order), d[x], m);
     } else if (m.any) {
-      for (; x < w; ++x) d[x] = modulatedCopy(unpack(s[x], order), m);
-    } else if (!blend) {
-      if (order == Channels::Argb) std::memcpy(d, s, static_cast<std::size_t>(w) * 4);
-      else
-        for (; x < w; ++x) d[x] = toArgb(s[x], order);
-    } else if (order == Channels::Argb) {
 #if RT_PIXEL_LANES
-      for (; x + 4 <= w; x += 4) {
-        __m128i* to = reinterpret_cast<__m128i*>(d + x);
-        _mm_storeu_si128(to, blend4<false>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x)),
-                                           _mm_loadu_si128(to), order));
-      }
+      for (; x + 4 <= w; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                         modulatedCopy4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x)), modLanes, order));
 #endif
-      for (; x < w; ++x) d[x] = blendAlike(s[x], d[x]);
-    } else {
+      for (; x < w; ++x) d[x] = modulatedCopy(unpack(s[x], order), m);
+    } else if (!blend && order == Channels::Argb) {
+      std::memcpy(d, s, static_cast<std::size_t>(w) * 4);
+    } else if (!blend) {
 #if RT_PIXEL_LANES
+      for (; x + 4 <= w; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                         toArgb4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x)), order));
+#endif
+      for (; x < w; ++x) d[x] = toArgb(s[x], order);
+    } else {
+      // Most of a picture is clear or opaque: those runs are skipped or copied.
+#if RT_PIXEL_LANES
+      const bool across = order == Channels::Abgr;
       for (; x + 4 <= w; x += 4) {
         const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-        // Runs of clear pixels (the corners around a round picture) are skipped.
-        const __m128i alpha = _mm_srli_epi32(sp, 24);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xffff) continue;
         __m128i* to = reinterpret_cast<__m128i*>(d + x);
-        _mm_storeu_si128(to, blend4<true>(sp, _mm_loadu_si128(to), order));
+        switch (coverage4(sp)) {
+          case 1:
+            break;
+          case 2:
+            _mm_storeu_si128(to, toArgb4(sp, order));
+            break;
+          default:
+            _mm_storeu_si128(to, across ? blend4<true>(sp, _mm_loadu_si128(to), order)
+                                        : blend4<false>(sp, _mm_loadu_si128(to), order));
+        }
       }
 #endif
-      for (; x < w; ++x) d[x] = blendAcross(s[x], d[x], order);
+      if (order == Channels::Argb)
+        for (; x < w; ++x) d[x] = blendAlike(s[x], d[x]);
+      else
+        for (; x < w; ++x) d[x] = blendAcross(s[x], d[x], order);
     }
   }
+}
+
+bool stretchPixels(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Channels order,
+                   const SDL_Rect& from, const SDL_Rect& to, SDL_Color mod, bool blend,
+                   std::vector<std::uint32_t>& scratch) {
+  if (from.w == to.w && from.h == to.h) {
+    copyPixels(dst, clip, src, order, from, {to.x, to.y}, mod, blend);
+    return true;
+  }
+  if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) return true;
+  SDL_Rect cut{};
+  const SDL_Rect whole{0, 0, dst.w, dst.h};
+  if (!intersect(clip, whole, &cut)) cut = {0, 0, 0, 0};
+  SDL_Rect part = from, onto = to;
+  // A picture crossing the target's edge is stretched whole, then cut as it
+  // is copied; one within it has both rectangles cut to the clip first
+  // (SDL_UpperBlitScaled's arithmetic, in doubles, rounded).
+  const bool crossesEdge = to.x < 0 || to.y < 0 || to.x + to.w > dst.w || to.y + to.h > dst.h;
+  if (!crossesEdge) {
+    const double sw = double(to.w) / from.w, sh = double(to.h) / from.h;
+    double sx0 = from.x, sy0 = from.y, sx1 = sx0 + from.w, sy1 = sy0 + from.h;
+    double dx0 = to.x, dy0 = to.y, dx1 = dx0 + to.w, dy1 = dy0 + to.h;
+    if (sx0 < 0) dx0 -= sx0 * sw, sx0 = 0;
+    if (sx1 > src.w) dx1 -= (sx1 - src.w) * sw, sx1 = src.w;
+    if (sy0 < 0) dy0 -= sy0 * sh, sy0 = 0;
+    if (sy1 > src.h) dy1 -= (sy1 - src.h) * sh, sy1 = src.h;
+    dx0 -= cut.x, dx1 -= cut.x, dy0 -= cut.y, dy1 -= cut.y;
+    if (dx0 < 0) sx0 -= dx0 / sw, dx0 = 0;
+    if (dx1 > cut.w) sx1 -= (dx1 - cut.w) / sw, dx1 = cut.w;
+    if (dy0 < 0) sy0 -= dy0 / sh, dy0 = 0;
+    if (dy1 > cut.h) sy1 -= (dy1 - cut.h) / sh, dy1 = cut.h;
+    dx0 += cut.x, dx1 += cut.x, dy0 += cut.y, dy1 += cut.y;
+    part = {int(SDL_round(sx0)), int(SDL_round(sy0)), int(SDL_round(sx1 - sx0)), int(SDL_round(sy1 - sy0))};
+    onto = {int(SDL_round(dx0)), int(SDL_round(dy0)), int(SDL_round(dx1 - dx0)), int(SDL_round(dy1 - dy0))};
+    const SDL_Rect all{0, 0, src.w, src.h};
+    SDL_IntersectRect(&all, &part, &part);
+    SDL_IntersectRect(&cut, &onto, &onto);
+    if (onto.w == 0 || onto.h == 0 || part.w <= 0 || part.h <= 0) return true;
+  }
+  if (part.w > 65535 || part.h > 65535 || onto.w > 65535 || onto.h > 65535) return false;
+  const Uint32 format = order == Channels::Argb ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_ABGR8888;
+  SDL_Surface* from32 = SDL_CreateRGBSurfaceWithFormatFrom(src.data, src.w, src.h, 32, src.pitch * 4, format);
+  scratch.resize(static_cast<std::size_t>(onto.w) * onto.h);
+  SDL_Surface* mid = SDL_CreateRGBSurfaceWithFormatFrom(scratch.data(), onto.w, onto.h, 32, onto.w * 4, format);
+  const bool stretched = from32 && mid && SDL_SoftStretchLinear(from32, &part, mid, nullptr) == 0;
+  SDL_FreeSurface(from32);
+  SDL_FreeSurface(mid);
+  if (!stretched) return false;
+  const Pixels middle{scratch.data(), onto.w, onto.w, onto.h};
+  // Within the target: copied where the cut put it; across its edge: cut now.
+  copyPixels(dst, crossesEdge ? clip : onto, middle, order, {0, 0, onto.w, onto.h}, {onto.x, onto.y}, mod, blend);
+  return true;
+}
+
+bool drawUprightQuad(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Channels order,
+                     const SDL_Vertex q[4], std::vector<std::uint32_t>& scratch) {
+  const SDL_FPoint& a = q[0].position;
+  const SDL_FPoint& b = q[2].position;
+  if (!(a.x == q[3].position.x && b.x == q[1].position.x && a.y == q[1].position.y && b.y == q[3].position.y))
+    return false;
+  for (int i = 1; i < 4; ++i)
+    if (std::memcmp(&q[i].color, &q[0].color, sizeof q[0].color) != 0) return false;
+  for (int i = 0; i < 4; ++i)
+    if (!(q[i].tex_coord.x >= 0 && q[i].tex_coord.x <= 1 && q[i].tex_coord.y >= 0 && q[i].tex_coord.y <= 1))
+      return false;
+  const float tw = static_cast<float>(src.w), th = static_cast<float>(src.h);
+  SDL_Rect part{static_cast<int>(q[0].tex_coord.x * tw), static_cast<int>(q[0].tex_coord.y * th), 0, 0};
+  part.w = static_cast<int>(q[2].tex_coord.x * tw - static_cast<float>(part.x));
+  part.h = static_cast<int>(q[2].tex_coord.y * th - static_cast<float>(part.y));
+  const SDL_FRect to{a.x, a.y, b.x - a.x, b.y - a.y};
+  if (part.w <= 0 || part.h <= 0 || !(to.w > 0) || !(to.h > 0)) return false;  // mirrored or a fill
+  // SDL_RenderCopyF: the part cut to the texture, nothing when the
+  // rectangle misses the target, corners rounded towards zero.
+  const SDL_Rect all{0, 0, src.w, src.h};
+  if (!intersect(part, all, &part)) return true;
+  const SDL_FRect whole{0, 0, static_cast<float>(dst.w), static_cast<float>(dst.h)};
+  if (!SDL_HasIntersectionF(&to, &whole)) return true;
+  const SDL_Rect onto{static_cast<int>(to.x), static_cast<int>(to.y), static_cast<int>(to.w), static_cast<int>(to.h)};
+  stretchPixels(dst, clip, src, order, part, onto, q[0].color, true, scratch);
+  return true;
 }
 
 bool mayBeDrawnAsRectangle(const SDL_Vertex* v, int n) {

@@ -14,6 +14,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace rt::render_detail {
 
@@ -38,6 +39,15 @@ void blendFill(const Pixels& dst, const SDL_Rect& rect, SDL_Color c);
 void copyPixels(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Channels order,
                 const SDL_Rect& from, SDL_Point at, SDL_Color mod, bool blend);
 
+// SDL_RenderCopy of `from` (a part of `src`) stretched over `to`, cut to
+// `clip`, with the texture's linear scaling: as SDL's software renderer
+// does it, the part is stretched by SDL_SoftStretchLinear into `scratch`
+// at the size it lands at, then copied as copyPixels does. False when the
+// stretch fails (nothing drawn).
+bool stretchPixels(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Channels order,
+                   const SDL_Rect& from, const SDL_Rect& to, SDL_Color mod, bool blend,
+                   std::vector<std::uint32_t>& scratch);
+
 // SDL_RenderGeometry of textured triangles (three indices each) in one
 // colour, the texture's blend mode BLEND, cut to `clip`. The caller makes
 // sure SDL would not have drawn any pair of them as a rectangle copy (see
@@ -45,6 +55,16 @@ void copyPixels(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Chan
 // colour differs from the first, which SDL interpolates.
 bool drawTriangles(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Channels order,
                    const SDL_Vertex* vertices, int vertexCount, const int* indices, int indexCount);
+
+// SDL_RenderGeometry of one textured quad, the fan (0, 1, 2), (0, 2, 3),
+// where SDL's software renderer takes it for a rectangle: corners 0 and 2
+// opposite, standing exactly upright (0 above 3, 1 above 2, 0 level with 1,
+// 3 with 2), one colour. SDL then copies the texture's part between the
+// texture coordinates of corners 0 and 2 (rounded towards zero) over the
+// rectangle between corners 0 and 2 (stretchPixels). False, drawing
+// nothing, for any other quad, or one SDL would copy mirrored or fill.
+bool drawUprightQuad(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Channels order,
+                     const SDL_Vertex quad[4], std::vector<std::uint32_t>& scratch);
 
 // Whether SDL's software renderer might take a pair of these triangles for
 // an axis-aligned rectangle (and copy it instead): any two corners in line

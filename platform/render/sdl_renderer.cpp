@@ -266,6 +266,7 @@ class SdlRenderer final : public Renderer {
   SDL_Rect clip_{};  // the renderer's clip now, within the target
   // Direct drawing: the still scenery's layer, a copy of the frame's pixels.
   std::vector<std::uint32_t> layerPixels_;
+  std::vector<std::uint32_t> stretchScratch_;  // a stretched picture on its way to the frame
   int outW_ = 0, outH_ = 0;
   std::uint64_t frame_ = 0;
   bool drawn_ = false;
@@ -558,6 +559,24 @@ void SdlRenderer::setClip(const SDL_Rect* rect) {
 void SdlRenderer::addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan, const Affine& m,
                            SDL_Color colour) {
   if (fan.size() < 3) return;
+  if (direct_ && tex && fan.size() == 4) {
+    // A quad standing upright on screen is copied by SDL, stretched: drawn
+    // here the same way, after what is batched before it.
+    SDL_Vertex quad[4];
+    for (int i = 0; i < 4; ++i) {
+      const Vec2 s = m.apply(fan[i].local);
+      quad[i] = {{s.x, s.y}, colour, {fan[i].uv.x, fan[i].uv.y}};
+    }
+    Pixels src;
+    Channels order{};
+    if (quad[0].position.x == quad[3].position.x && quad[0].position.y == quad[1].position.y &&
+        render_detail::readPixels(tex, &src, &order)) {
+      flush();
+      if (drawDirect() &&
+          render_detail::drawUprightQuad(framePixels_, clip_, src, order, quad, stretchScratch_))
+        return;
+    }
+  }
   if (tex != batchTexture_) {
     flush();
     batchTexture_ = tex;
@@ -816,12 +835,15 @@ void SdlRenderer::copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& ds
   SDL_Renderer* r = renderer_.get();
   Pixels pixels;
   Channels order{};
-  if (direct_ && render_detail::readPixels(tex, &pixels, &order)) {
-    const SDL_Rect from = src ? *src : SDL_Rect{0, 0, pixels.w, pixels.h};
-    if (from.w == dst.w && from.h == dst.h && drawDirect()) {
-      render_detail::copyPixels(framePixels_, clip_, pixels, order, from, {dst.x, dst.y}, colour, blend);
+  if (direct_ && render_detail::readPixels(tex, &pixels, &order) && drawDirect()) {
+    // SDL_RenderCopy: the part cut to the texture, nothing when the target
+    // is missed, stretched when the sizes differ.
+    SDL_Rect from{0, 0, pixels.w, pixels.h};
+    const SDL_Rect whole{0, 0, outW_, outH_};
+    if (src && !SDL_IntersectRect(src, &from, &from)) return;
+    if (!SDL_HasIntersection(&dst, &whole)) return;
+    if (render_detail::stretchPixels(framePixels_, clip_, pixels, order, from, dst, colour, blend, stretchScratch_))
       return;
-    }
   }
   SDL_SetTextureColorMod(tex, colour.r, colour.g, colour.b);
   SDL_SetTextureAlphaMod(tex, colour.a);
