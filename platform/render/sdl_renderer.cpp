@@ -117,8 +117,9 @@ std::uint64_t hashObject(std::uint64_t h, const Object& o) {
 
 // Headless frames follow each other with no idle time between them, where
 // a window's frames leave the workers the rest of each 1/60 s: a held
-// headless frame waits this long at most for them.
-constexpr std::chrono::microseconds kHeldHeadlessWait{5000};
+// headless frame waits this long at most for them (a frame's worth of
+// work at most, so that frames timed headless stay comparable).
+constexpr std::chrono::microseconds kHeldHeadlessWait{3000};
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
@@ -747,7 +748,10 @@ void SdlRenderer::warmNewViews(World& world, const Affine& toScreen, float scale
 // before stays on screen (for kMaxHeldFrames at most): the view appears a
 // few frames later, whole, instead of stalling one frame on all of them.
 bool SdlRenderer::holdForNewView() {
-  if (needed_.empty()) return false;
+  if (needed_.empty()) {
+    textsToWarm_.clear();
+    return false;
+  }
   // The views that went leave their pictures: freed now, while the frame
   // waits anyway, before the new view's arrive.
   pictures_->freeReleased();
@@ -769,6 +773,11 @@ bool SdlRenderer::holdForNewView() {
   }
   if (pending() && frame_ - holdSince_ < kMaxHeldFrames) return true;
   needed_.clear();
+  // Headless, a frame that spent its time on the view's last pictures and
+  // texts leaves the drawing to the next frame, as a window's would.
+  if (headless_ && std::chrono::steady_clock::now() - frameStart_ > kHeldHeadlessWait / 3 &&
+      frame_ - holdSince_ < kMaxHeldFrames)
+    return true;
   textsToWarm_.clear();
   return false;
 }
