@@ -65,6 +65,8 @@ constexpr int kMaxTextPixels = 400;
 // Warmed pictures turned into textures per frame (about two full-screen
 // pictures); a picture a draw needs now is never held back by it.
 constexpr std::size_t kUploadBytesPerFrame = std::size_t(8) << 20;
+// ... and at a time while a headless frame waits for a new view's pictures.
+constexpr std::size_t kHeldUploadBytes = std::size_t(2) << 20;
 // A new view is shown once the pictures it draws at once are rasterised;
 // until then, for at most this many frames, the frame before stays up.
 constexpr std::uint64_t kMaxHeldFrames = 30;
@@ -73,6 +75,9 @@ constexpr std::uint64_t kMaxHeldFrames = 30;
 constexpr std::size_t kMinLayerObjects = 3;
 // ... and has stayed the same for this many frames.
 constexpr std::size_t kLayerAfterStillFrames = 10;
+// A layer is composed again when the objects that have settled since cover
+// this share of the target (or are many).
+constexpr float kRecomposeShare = 0.25f;
 constexpr std::uint64_t kHashSeed = 0xcbf29ce484222325ull;
 
 std::uint64_t hashBytes(std::uint64_t h, const void* data, std::size_t n) {
@@ -248,6 +253,9 @@ class SdlRenderer final : public Renderer {
   }
   void flush();
   bool drawStraight(Object& o, const Image& img, const Affine& m, float w, float h, SDL_Color colour);
+  // Whether the object's picture, drawn as a plain opaque copy, covers
+  // every pixel of the target: what is drawn before it never shows.
+  bool coversTarget(Object& o, bool bleeding, const SDL_Rect& canvas);
   void copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& dst, SDL_Color colour, bool blend);
   SDL_Texture* target() const { return frameTexture_.get(); }
 
@@ -296,6 +304,7 @@ class SdlRenderer final : public Renderer {
   std::array<std::size_t, kLayerAfterStillFrames> recentStill_{};
   std::vector<Object*> order_;
   std::vector<std::uint64_t> hashes_, previousHashes_;
+  std::vector<float> areas_;  // the target's pixels each drawn object covers, roughly
   std::uint64_t holdSince_ = 0;
   bool held_ = false;  // the last render() kept the frame before
   std::chrono::steady_clock::time_point frameStart_;
@@ -657,6 +666,26 @@ bool isStraight(const Affine& m) {
   return m.a > 0 && m.d < 0 && std::fabs(m.b) <= 1e-5f * m.a && std::fabs(m.c) <= 1e-5f * m.a;
 }
 
+// Bleeding objects (scenery, dims) are drawn over the whole window, the
+// rest only on the canvas: an object bleeds when it has an enabled Bleed,
+// or lies under one that lets its children bleed too.
+bool bleeds(const Object& o) {
+  if (const Bleed* b = o.getComponent<Bleed>(); b && b->enabled()) return true;
+  for (const Object* a = o.parent(); a; a = a->parent())
+    if (const Bleed* b = a->getComponent<Bleed>(); b && b->enabled() && b->children) return true;
+  return false;
+}
+
+// Roughly how many of the target's pixels the object's pictures and texts
+// cover: its rectangle through its matrix.
+float drawnArea(const Object& o, const Affine& toScreen) {
+  bool draws = false;
+  for (const auto& c : o.components())
+    if (c->enabled() && (dynamic_cast<const Image*>(c.get()) || dynamic_cast<const Text*>(c.get()))) draws = true;
+  if (!draws) return 0;
+  return std::fabs((toScreen * o.worldMatrix()).det() * o.size().x * o.size().y);
+}
+
 // The whole-pixel box that a w x h rectangle centred on the object covers.
 SDL_Rect snappedBox(const Affine& m, float w, float h) {
   const Vec2 tl = m.apply({-w / 2, h / 2}), br = m.apply({w / 2, -h / 2});
@@ -753,23 +782,31 @@ bool SdlRenderer::holdForNewView() {
     return false;
   }
   // The views that went leave their pictures: freed now, while the frame
-  // waits anyway, before the new view's arrive.
-  pictures_->freeReleased();
+  // waits anyway, before the new view's arrive. Headless frames have no
+  // time to wait in: theirs go a few megabytes a frame, as after a view.
+  if (!headless_) pictures_->freeReleased();
   auto pending = [&] {
     std::erase_if(needed_, [&](const Needed& n) { return pictures_->ready(n.name, n.width, n.exact); });
     return !needed_.empty();
   };
   // Texts the view shows at once are rendered meanwhile, as far as the
-  // frame's time allows.
+  // frame's time allows (one may take a millisecond or two: none is begun
+  // in the second half of it).
   const auto deadline = frameStart_ + kHeldHeadlessWait;
-  while (!textsToWarm_.empty() && std::chrono::steady_clock::now() < deadline) {
+  while (!textsToWarm_.empty() && std::chrono::steady_clock::now() < deadline - kHeldHeadlessWait / 2) {
     if (Object* o = world_->findObjectById(textsToWarm_.back()); o && !o->isDestroyPending())
       if (const Text* text = o->getComponent<Text>()) textFor(*o, *text, Affine{});
     textsToWarm_.pop_back();
   }
   if (headless_) {
-    while (pending() && pictures_->waitForWorker(deadline) && std::chrono::steady_clock::now() < deadline)
-      pictures_->collect(frame_, kUploadBytesPerFrame);
+    // Pictures a worker finishes are taken a few at a time, and only early
+    // in the frame: taking a large one (a room's background) takes a few
+    // milliseconds of its own, left to the next frame, which begins with it.
+    const auto lastWait = deadline - kHeldHeadlessWait / 3;
+    const auto lastTake = frameStart_ + kHeldHeadlessWait / 3;
+    while (pending() && std::chrono::steady_clock::now() < lastWait && pictures_->waitForWorker(lastWait) &&
+           std::chrono::steady_clock::now() < lastTake)
+      pictures_->collect(frame_, kHeldUploadBytes);
   }
   if (pending() && frame_ - holdSince_ < kMaxHeldFrames) return true;
   needed_.clear();
@@ -863,6 +900,26 @@ void SdlRenderer::copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& ds
   SDL_SetTextureColorMod(tex, 255, 255, 255);
   SDL_SetTextureAlphaMod(tex, 255);
   if (!blend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+}
+
+bool SdlRenderer::coversTarget(Object& o, bool bleeding, const SDL_Rect& canvas) {
+  const Image* img = o.getComponent<Image>();
+  if (!img || !img->enabled() || img->sprite.empty() || toByte(img->color.a) != 255 || img->fillAmount < 1)
+    return false;
+  if (!bleeding && !(canvas.x <= 0 && canvas.y <= 0 && canvas.x + canvas.w >= outW_ && canvas.y + canvas.h >= outH_))
+    return false;
+  const Affine m = toScreen_ * o.worldMatrix();
+  if (!isStraight(m)) return false;
+  const float aspect = pictures_->aspect(img->sprite.name);
+  if (aspect <= 0) return false;
+  const Vec2 rect = pictureRect(o, *img, aspect);
+  const SDL_Rect box = snappedBox(m, rect.x, rect.y);
+  auto coversAll = [&](const SDL_Rect& b) { return b.x <= 0 && b.y <= 0 && b.x + b.w >= outW_ && b.y + b.h >= outH_; };
+  if (box.w <= 0 || box.h <= 0 || !coversAll(box)) return false;
+  // Drawn as drawStraight draws it: the exact texture, held now, opaque.
+  const CachedTexture* t = pictures_->exact(img->sprite.name, box.w, frame_, false, false);
+  if (!t || !t->opaque) return false;
+  return coversAll({box.x, box.y, t->width, std::abs(t->height - box.h) <= 1 ? t->height : box.h});
 }
 
 // A straight picture drawn at a size it kept since the last frame: a plain
@@ -1018,7 +1075,9 @@ void SdlRenderer::render(World& world) {
                         0, -s, off.y + kReferenceHeight * 0.5f * s};
   toScreen_ = toScreen;
   warmNewViews(world, toScreen, s);
-  pictures_->collect(frame_, kUploadBytesPerFrame);
+  // Headless, while a new view waits for its pictures, a frame takes a few
+  // megabytes of them at most: the frames have no idle time to take more in.
+  pictures_->collect(frame_, headless_ && !needed_.empty() ? kHeldUploadBytes : kUploadBytesPerFrame);
   if (holdForNewView()) {
     presentHeld();
     return;
@@ -1030,7 +1089,12 @@ void SdlRenderer::render(World& world) {
                   static_cast<int>(std::lround(kReferenceHeight * s))};
   const SDL_Rect whole{0, 0, outW_, outH_};
   // The bars and the empty canvas, clipped to it.
-  auto clearCanvas = [&] {
+  auto clearCanvas = [&](bool covered) {
+    if (covered) {  // every pixel is drawn over by the first object drawn
+      setClip(&canvas);
+      SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+      return;
+    }
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
     SDL_RenderClear(r);
@@ -1052,15 +1116,6 @@ void SdlRenderer::render(World& world) {
   std::vector<Clip> clips;
   SDL_Rect clipNow = canvas;
   batchTexture_ = nullptr;
-  // Bleeding objects (scenery, dims) are drawn over the whole window, the
-  // rest only on the canvas: an object bleeds when it has an enabled Bleed,
-  // or lies under one that lets its children bleed too.
-  auto bleeds = [](const Object& o) {
-    if (const Bleed* b = o.getComponent<Bleed>(); b && b->enabled()) return true;
-    for (const Object* a = o.parent(); a; a = a->parent())
-      if (const Bleed* b = a->getComponent<Bleed>(); b && b->enabled() && b->children) return true;
-    return false;
-  };
   auto drawOne = [&](Object& o) {
     SDL_Rect clip = bleeds(o) ? whole : canvas;
     for (const Clip& c : clips)
@@ -1107,6 +1162,7 @@ void SdlRenderer::render(World& world) {
   // frame before (and are not clipped or pressed) are the still scenery.
   order_.clear();
   hashes_.clear();
+  areas_.clear();
   std::uint64_t h = hashBytes(kHashSeed, &toScreen, sizeof toScreen);
   std::size_t layerable = 0;
   bool open = true;
@@ -1115,6 +1171,7 @@ void SdlRenderer::render(World& world) {
     order_.push_back(&o);
     h = hashObject(h, o);
     hashes_.push_back(h);
+    areas_.push_back(drawnArea(o, toScreen));
     if (!open) return;
     const ClipChildren* cc = o.getComponent<ClipChildren>();
     const Button* b = o.getComponent<Button>();
@@ -1131,7 +1188,18 @@ void SdlRenderer::render(World& world) {
   for (std::size_t n : recentStill_) settled = std::min(settled, n);
   bool useLayer = layerCount_ > 0 && layerCount_ <= layerable && hashes_[layerCount_ - 1] == layerHash_;
   // A layer that covers much less than holds still now is composed again.
-  if (useLayer && settled >= layerCount_ + 4 * kMinLayerObjects) useLayer = false;
+  if (useLayer && settled > layerCount_) {
+    float gained = 0;
+    for (std::size_t i = layerCount_; i < settled; ++i) gained += areas_[i];
+    if (settled >= layerCount_ + 4 * kMinLayerObjects || gained >= kRecomposeShare * outW_ * outH_) useLayer = false;
+  }
+  // What lies under an opaque picture covering the whole target is not drawn.
+  std::size_t hidden = 0;
+  for (std::size_t i = layerable; i-- > 0;)
+    if (coversTarget(*order_[i], bleeds(*order_[i]), canvas)) {
+      hidden = i;
+      break;
+    }
   if (!useLayer) layerCount_ = 0;
   // Drawing directly, the still scenery is drawn into the frame and its
   // pixels kept; otherwise it is drawn into a texture, copied below.
@@ -1141,14 +1209,14 @@ void SdlRenderer::render(World& world) {
     // Composed once: the still scenery into the layer, kept when every
     // picture in it was drawn at its own size.
     if (!direct_) SDL_SetRenderTarget(r, layer_.get());
-    clearCanvas();
+    clearCanvas(hidden > 0 && hidden < still);
     SDL_Rect clipAll = canvas;
     clips.clear();
     pressed.clear();
     clipNow = clipAll;
     batchTexture_ = nullptr;
     provisional_ = false;
-    for (std::size_t i = 0; i < still; ++i) drawOne(*order_[i]);
+    for (std::size_t i = hidden; i < still; ++i) drawOne(*order_[i]);
     flush();
     if (!provisional_) {
       layerCount_ = still;
@@ -1187,13 +1255,13 @@ void SdlRenderer::render(World& world) {
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     first = layerCount_;
   } else {
-    clearCanvas();
+    clearCanvas(hidden > 0);
   }
   clips.clear();
   pressed.clear();
   clipNow = canvas;
   batchTexture_ = nullptr;
-  for (std::size_t i = first; i < order_.size(); ++i) drawOne(*order_[i]);
+  for (std::size_t i = std::max(first, hidden); i < order_.size(); ++i) drawOne(*order_[i]);
   previousHashes_.swap(hashes_);
   flush();
   setClip(nullptr);
