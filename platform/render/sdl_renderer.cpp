@@ -1273,6 +1273,8 @@ void SdlRenderer::render(World& world) {
   SDL_RenderPresent(r);
   drawn_ = true;
   if (frame_ % 600 == 0) std::erase_if(drawnSizes_, [&](const auto& e) { return e.second.frame + 2 < frame_; });
+  // A picture stretched over much of the target leaves no megabytes behind.
+  if (stretchScratch_.capacity() > (std::size_t(1) << 18)) std::vector<std::uint32_t>().swap(stretchScratch_);
   pictures_->endFrame(frame_);
   texts_->endFrame(frame_);
 }
