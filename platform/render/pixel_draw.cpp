@@ -1,6 +1,8 @@
 #include "platform/render/pixel_draw.h"
 
 #include <algorithm>
+#include <atomic>
+#include <tuple>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -432,9 +434,64 @@ void copyPixels(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Chan
   }
 }
 
+namespace {
+constexpr std::size_t kKeptStretchBytes = std::size_t(8) << 20;
+constexpr std::size_t kLargestKeptStretch = std::size_t(3) << 20;
+constexpr std::uint64_t kScratchIdleFrames = 60;
+}  // namespace
+
+bool Stretches::Key::operator<(const Key& o) const {
+  return std::tie(serial, x, y, w, h, toW, toH) < std::tie(o.serial, o.x, o.y, o.w, o.h, o.toW, o.toH);
+}
+
+std::uint32_t* Stretches::pixels(std::uint64_t serial, const SDL_Rect& part, int w, int h, bool* kept) {
+  *kept = false;
+  const std::size_t n = static_cast<std::size_t>(w) * h;
+  if (serial != 0) {
+    const Key key{serial, part.x, part.y, part.w, part.h, w, h};
+    if (auto it = kept_.find(key); it != kept_.end()) {
+      it->second.frame = frame_;
+      *kept = true;
+      return it->second.pixels.data();
+    }
+    // Kept from its second frame on: a picture growing under a tween is
+    // stretched anew each frame, and not worth keeping.
+    auto seen = seen_.find(key);
+    if (seen != seen_.end() && seen->second + 1 == frame_ && n * 4 <= kLargestKeptStretch &&
+        bytes_ + n * 4 <= kKeptStretchBytes) {
+      seen_.erase(seen);
+      Kept& k = kept_[key];
+      k.pixels.resize(n);
+      k.frame = frame_;
+      bytes_ += n * 4;
+      return k.pixels.data();
+    }
+    seen_[key] = frame_;
+  }
+  scratch_.resize(n);
+  scratchFrame_ = frame_;
+  return scratch_.data();
+}
+
+void Stretches::endFrame() {
+  for (auto it = kept_.begin(); it != kept_.end();) {
+    if (it->second.frame + 1 < frame_) {
+      bytes_ -= it->second.pixels.size() * 4;
+      it = kept_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::erase_if(seen_, [&](const auto& e) { return e.second + 1 < frame_; });
+  // The scratch pixels of a large stretch are kept while stretches go on
+  // (taking fresh memory costs more than stretching), then given back.
+  if (frame_ - scratchFrame_ > kScratchIdleFrames) std::vector<std::uint32_t>().swap(scratch_);
+  ++frame_;
+}
+
 bool stretchPixels(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Channels order,
-                   const SDL_Rect& from, const SDL_Rect& to, SDL_Color mod, bool blend,
-                   std::vector<std::uint32_t>& scratch) {
+                   std::uint64_t serial, const SDL_Rect& from, const SDL_Rect& to, SDL_Color mod, bool blend,
+                   Stretches& stretches) {
   if (from.w == to.w && from.h == to.h) {
     copyPixels(dst, clip, src, order, from, {to.x, to.y}, mod, blend);
     return true;
@@ -470,22 +527,25 @@ bool stretchPixels(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, C
     if (onto.w == 0 || onto.h == 0 || part.w <= 0 || part.h <= 0) return true;
   }
   if (part.w > 65535 || part.h > 65535 || onto.w > 65535 || onto.h > 65535) return false;
-  const Uint32 format = order == Channels::Argb ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_ABGR8888;
-  SDL_Surface* from32 = SDL_CreateRGBSurfaceWithFormatFrom(src.data, src.w, src.h, 32, src.pitch * 4, format);
-  scratch.resize(static_cast<std::size_t>(onto.w) * onto.h);
-  SDL_Surface* mid = SDL_CreateRGBSurfaceWithFormatFrom(scratch.data(), onto.w, onto.h, 32, onto.w * 4, format);
-  const bool stretched = from32 && mid && SDL_SoftStretchLinear(from32, &part, mid, nullptr) == 0;
-  SDL_FreeSurface(from32);
-  SDL_FreeSurface(mid);
-  if (!stretched) return false;
-  const Pixels middle{scratch.data(), onto.w, onto.w, onto.h};
+  bool kept = false;
+  std::uint32_t* stretched = stretches.pixels(serial, part, onto.w, onto.h, &kept);
+  if (!kept) {
+    const Uint32 format = order == Channels::Argb ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_ABGR8888;
+    SDL_Surface* from32 = SDL_CreateRGBSurfaceWithFormatFrom(src.data, src.w, src.h, 32, src.pitch * 4, format);
+    SDL_Surface* mid = SDL_CreateRGBSurfaceWithFormatFrom(stretched, onto.w, onto.h, 32, onto.w * 4, format);
+    const bool ok = from32 && mid && SDL_SoftStretchLinear(from32, &part, mid, nullptr) == 0;
+    SDL_FreeSurface(from32);
+    SDL_FreeSurface(mid);
+    if (!ok) return false;
+  }
+  const Pixels middle{stretched, onto.w, onto.w, onto.h};
   // Within the target: copied where the cut put it; across its edge: cut now.
   copyPixels(dst, crossesEdge ? clip : onto, middle, order, {0, 0, onto.w, onto.h}, {onto.x, onto.y}, mod, blend);
   return true;
 }
 
 bool drawUprightQuad(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Channels order,
-                     const SDL_Vertex q[4], std::vector<std::uint32_t>& scratch) {
+                     std::uint64_t serial, const SDL_Vertex q[4], Stretches& stretches) {
   const SDL_FPoint& a = q[0].position;
   const SDL_FPoint& b = q[2].position;
   if (!(a.x == q[3].position.x && b.x == q[1].position.x && a.y == q[1].position.y && b.y == q[3].position.y))
@@ -508,7 +568,7 @@ bool drawUprightQuad(const Pixels& dst, const SDL_Rect& clip, const Pixels& src,
   const SDL_FRect whole{0, 0, static_cast<float>(dst.w), static_cast<float>(dst.h)};
   if (!SDL_HasIntersectionF(&to, &whole)) return true;
   const SDL_Rect onto{static_cast<int>(to.x), static_cast<int>(to.y), static_cast<int>(to.w), static_cast<int>(to.h)};
-  stretchPixels(dst, clip, src, order, part, onto, q[0].color, true, scratch);
+  stretchPixels(dst, clip, src, order, serial, part, onto, q[0].color, true, stretches);
   return true;
 }
 
@@ -548,6 +608,14 @@ bool readableFormat(Uint32 format) {
 }
 }  // namespace
 
+namespace {
+std::atomic<std::uint64_t> lastSerial{0};
+}  // namespace
+
+std::uint64_t pictureSerial(SDL_Texture* texture) {
+  return texture ? static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(SDL_GetTextureUserData(texture))) : 0;
+}
+
 SDL_Texture* textureFrom(SDL_Renderer* renderer, SDL_Surface* surface) {
   if (!surface || !software(renderer) || !readableFormat(surface->format->format))
     return SDL_CreateTextureFromSurface(renderer, surface);
@@ -562,6 +630,7 @@ SDL_Texture* textureFrom(SDL_Renderer* renderer, SDL_Surface* surface) {
     return SDL_CreateTextureFromSurface(renderer, surface);
   }
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);  // both formats have alpha
+  SDL_SetTextureUserData(t, reinterpret_cast<void*>(static_cast<std::uintptr_t>(++lastSerial)));
   return t;
 }
 
@@ -615,6 +684,7 @@ bool sameAsSdl(SDL_Renderer* renderer, SDL_Surface* target) {
     for (int y = 0; y < kSrc; ++y)
       for (int x = 0; x < kSrc; ++x) static_cast<std::uint32_t*>(s->pixels)[y * (s->pitch / 4) + x] = pixel();
     sources[i].texture = textureFrom(renderer, s);
+    if (sources[i].texture) SDL_SetTextureScaleMode(sources[i].texture, SDL_ScaleModeLinear);
     ok = sources[i].texture && readPixels(sources[i].texture, &sources[i].pixels, &sources[i].order);
     // The texture holds the surface's pixels, not a copy that may differ.
     for (int y = 0; ok && y < kSrc; ++y)
@@ -623,7 +693,8 @@ bool sameAsSdl(SDL_Renderer* renderer, SDL_Surface* target) {
   }
   const SDL_Rect clip{3, 5, 57, 55};
   const SDL_Color colours[3] = {{255, 255, 255, 255}, {200, 90, 255, 255}, {255, 180, 30, 140}};
-  for (int probe = 0; ok && probe < 13; ++probe) {
+  Stretches stretches;
+  for (int probe = 0; ok && probe < 16; ++probe) {
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) mine[static_cast<std::size_t>(y) * kW + x] = dst.row(y)[x] = pixel();
     const Pixels copy{mine.data(), kW, kW, kH};
@@ -649,6 +720,24 @@ bool sameAsSdl(SDL_Renderer* renderer, SDL_Surface* target) {
       SDL_SetTextureColorMod(src.texture, 255, 255, 255);
       SDL_SetTextureAlphaMod(src.texture, 255);
       copyPixels(copy, clip, src.pixels, src.order, from, {to.x, to.y}, c, blend);
+    } else if (probe >= 13) {
+      // Stretched: over the clip's edge, within it, and as an upright quad.
+      const SDL_Rect from{1, 2, 21, 19};
+      const SDL_Rect to = probe == 13 ? SDL_Rect{-3, 9, 37, 15} : SDL_Rect{6, 8, 29, 41};
+      if (probe < 15) {
+        SDL_SetTextureColorMod(src.texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(src.texture, c.a);
+        SDL_RenderCopy(renderer, src.texture, &from, &to);
+        SDL_SetTextureColorMod(src.texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(src.texture, 255);
+        ok = stretchPixels(copy, clip, src.pixels, src.order, 0, from, to, c, true, stretches);
+      } else {
+        const SDL_Vertex v[4] = {{{4.5f, 7.25f}, c, {0, 0.1f}}, {{50.2f, 7.25f}, c, {0.9f, 0.1f}},
+                                 {{50.2f, 40.7f}, c, {0.9f, 1}}, {{4.5f, 40.7f}, c, {0, 1}}};
+        const int indices[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(renderer, src.texture, v, 4, indices, 6);
+        ok = drawUprightQuad(copy, clip, src.pixels, src.order, 0, v, stretches);
+      }
     } else {
       const float turn = 0.35f * probe, cs = std::cos(turn), sn = std::sin(turn);
       const float cx = 20.5f + probe * 2.3f, cy = 33.25f, hw = 17.3f, hh = 12.6f;

@@ -14,6 +14,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace rt::render_detail {
@@ -39,14 +40,47 @@ void blendFill(const Pixels& dst, const SDL_Rect& rect, SDL_Color c);
 void copyPixels(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Channels order,
                 const SDL_Rect& from, SDL_Point at, SDL_Color mod, bool blend);
 
+// Pictures stretched for drawing, kept from one frame to the next: one
+// stretched the same way two frames running (a text drawn a little off the
+// size it was rendered at, a popup panel stretched to its frame) is
+// stretched once and kept while it is drawn so, within a few megabytes.
+class Stretches {
+ public:
+  // Room for `part` of the picture `serial` (pictureSerial; 0: not to be
+  // kept) stretched to w x h pixels, w per row; `*kept` says it already
+  // holds them.
+  std::uint32_t* pixels(std::uint64_t serial, const SDL_Rect& part, int w, int h, bool* kept);
+  // Forgets the stretches not drawn in this frame or the one before.
+  void endFrame();
+  std::size_t bytesKept() const { return bytes_; }
+
+ private:
+  struct Key {
+    std::uint64_t serial;
+    int x, y, w, h, toW, toH;
+    bool operator<(const Key& o) const;
+  };
+  struct Kept {
+    std::vector<std::uint32_t> pixels;
+    std::uint64_t frame = 0;
+  };
+  std::map<Key, Kept> kept_;
+  std::map<Key, std::uint64_t> seen_;  // stretched but not kept, and when
+  std::vector<std::uint32_t> scratch_;
+  std::uint64_t scratchFrame_ = 0;
+  std::uint64_t frame_ = 1;
+  std::size_t bytes_ = 0;
+};
+
 // SDL_RenderCopy of `from` (a part of `src`) stretched over `to`, cut to
-// `clip`, with the texture's linear scaling: as SDL's software renderer
-// does it, the part is stretched by SDL_SoftStretchLinear into `scratch`
-// at the size it lands at, then copied as copyPixels does. False when the
-// stretch fails (nothing drawn).
+// `clip`, for a texture scaled linearly (not SDL_ScaleModeNearest): as SDL's software renderer
+// does it, the part is stretched by SDL_SoftStretchLinear to the size it
+// lands at, then copied as copyPixels does. `serial` names the picture for
+// `stretches` (0: a stretch not to keep). False when the stretch fails
+// (nothing drawn).
 bool stretchPixels(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Channels order,
-                   const SDL_Rect& from, const SDL_Rect& to, SDL_Color mod, bool blend,
-                   std::vector<std::uint32_t>& scratch);
+                   std::uint64_t serial, const SDL_Rect& from, const SDL_Rect& to, SDL_Color mod, bool blend,
+                   Stretches& stretches);
 
 // SDL_RenderGeometry of textured triangles (three indices each) in one
 // colour, the texture's blend mode BLEND, cut to `clip`. The caller makes
@@ -61,10 +95,11 @@ bool drawTriangles(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, C
 // opposite, standing exactly upright (0 above 3, 1 above 2, 0 level with 1,
 // 3 with 2), one colour. SDL then copies the texture's part between the
 // texture coordinates of corners 0 and 2 (rounded towards zero) over the
-// rectangle between corners 0 and 2 (stretchPixels). False, drawing
-// nothing, for any other quad, or one SDL would copy mirrored or fill.
+// rectangle between corners 0 and 2 (stretchPixels, so for a texture
+// scaled linearly). False, drawing nothing, for any other quad, or one SDL
+// would copy mirrored or fill.
 bool drawUprightQuad(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Channels order,
-                     const SDL_Vertex quad[4], std::vector<std::uint32_t>& scratch);
+                     std::uint64_t serial, const SDL_Vertex quad[4], Stretches& stretches);
 
 // Whether SDL's software renderer might take a pair of these triangles for
 // an axis-aligned rectangle (and copy it instead): any two corners in line
@@ -78,6 +113,10 @@ SDL_Texture* textureFrom(SDL_Renderer* renderer, SDL_Surface* surface);
 // The pixels of a texture textureFrom made on a software renderer, and how
 // they hold their channels; false for any other texture.
 bool readPixels(SDL_Texture* texture, Pixels* out, Channels* order);
+// A number textureFrom gives each texture it makes, never given again (so
+// that what is kept for a texture is not taken for a later one at the same
+// address); 0 for other textures.
+std::uint64_t pictureSerial(SDL_Texture* texture);
 
 // Draws the same small probes through `renderer` (a software renderer
 // drawing into `target`, ARGB8888, at least 64 x 64 pixels) and through the

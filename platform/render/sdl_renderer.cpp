@@ -132,6 +132,12 @@ Uint8 toByte(float v) { return static_cast<Uint8>(std::lround(clamp01(v) * 255))
 
 float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
+// Pictures and texts are scaled linearly (direct drawing stretches only those).
+bool scaledLinearly(SDL_Texture* t) {
+  SDL_ScaleMode mode = SDL_ScaleModeNearest;
+  return SDL_GetTextureScaleMode(t, &mode) == 0 && mode != SDL_ScaleModeNearest;
+}
+
 // Owns SDL's video (or, headless without a video driver, events) subsystem
 // and SDL_ttf for the renderer's lifetime; both count their users.
 class SdlSession {
@@ -275,7 +281,7 @@ class SdlRenderer final : public Renderer {
   SDL_Rect clip_{};  // the renderer's clip now, within the target
   // Direct drawing: the still scenery's layer, a copy of the frame's pixels.
   std::vector<std::uint32_t> layerPixels_;
-  std::vector<std::uint32_t> stretchScratch_;  // a stretched picture on its way to the frame
+  render_detail::Stretches stretches_;  // pictures stretched as SDL stretches them, some kept
   int outW_ = 0, outH_ = 0;
   std::uint64_t frame_ = 0;
   bool drawn_ = false;
@@ -580,10 +586,11 @@ void SdlRenderer::addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan,
     Pixels src;
     Channels order{};
     if (quad[0].position.x == quad[3].position.x && quad[0].position.y == quad[1].position.y &&
-        render_detail::readPixels(tex, &src, &order)) {
+        scaledLinearly(tex) && render_detail::readPixels(tex, &src, &order)) {
       flush();
       if (drawDirect() &&
-          render_detail::drawUprightQuad(framePixels_, clip_, src, order, quad, stretchScratch_))
+          render_detail::drawUprightQuad(framePixels_, clip_, src, order, render_detail::pictureSerial(tex), quad,
+                                         stretches_))
         return;
     }
   }
@@ -888,8 +895,10 @@ void SdlRenderer::copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& ds
     const SDL_Rect whole{0, 0, outW_, outH_};
     if (src && !SDL_IntersectRect(src, &from, &from)) return;
     if (!SDL_HasIntersection(&dst, &whole)) return;
-    if (render_detail::stretchPixels(framePixels_, clip_, pixels, order, from, dst, colour, blend, stretchScratch_))
-      return;
+    if ((from.w == dst.w && from.h == dst.h) || scaledLinearly(tex))
+      if (render_detail::stretchPixels(framePixels_, clip_, pixels, order, render_detail::pictureSerial(tex), from,
+                                       dst, colour, blend, stretches_))
+        return;
   }
   SDL_SetTextureColorMod(tex, colour.r, colour.g, colour.b);
   SDL_SetTextureAlphaMod(tex, colour.a);
@@ -1273,8 +1282,7 @@ void SdlRenderer::render(World& world) {
   SDL_RenderPresent(r);
   drawn_ = true;
   if (frame_ % 600 == 0) std::erase_if(drawnSizes_, [&](const auto& e) { return e.second.frame + 2 < frame_; });
-  // A picture stretched over much of the target leaves no megabytes behind.
-  if (stretchScratch_.capacity() > (std::size_t(1) << 18)) std::vector<std::uint32_t>().swap(stretchScratch_);
+  stretches_.endFrame();
   pictures_->endFrame(frame_);
   texts_->endFrame(frame_);
 }

@@ -114,7 +114,7 @@ TEST(PixelDraw, EveryRoutineDrawsWhatSdlDraws) {
   SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888));
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateSoftwareRenderer(surface.get()));
   ASSERT_TRUE(renderer) << SDL_GetError();
-  std::vector<std::uint32_t> scratch;
+  rd::Stretches scratch;
   struct Kind {
     const char* what;
     Draw draw;
@@ -162,7 +162,7 @@ TEST(PixelDraw, EveryRoutineDrawsWhatSdlDraws) {
          SDL_SetTextureColorMod(s.texture.get(), c.r, c.g, c.b);
          SDL_SetTextureAlphaMod(s.texture.get(), c.a);
          SDL_RenderCopy(t.sdl, s.texture.get(), &from, &to);
-         rd::stretchPixels(t.mine, t.clip, s.pixels, s.order, from, to, c, blend, scratch);
+         rd::stretchPixels(t.mine, t.clip, s.pixels, s.order, 0, from, to, c, blend, scratch);
          return rect("from", from) + rect("to", to) + (blend ? "blended" : "opaque");
        }},
       {"turned quad",
@@ -185,7 +185,7 @@ TEST(PixelDraw, EveryRoutineDrawsWhatSdlDraws) {
               rnd.chance(3) ? rnd.real(0.01f, 1) : 1, rnd.chance(3) ? rnd.real(0, 0.99f) : 0);
          // Nudged corners: SDL then takes the quad for two triangles.
          if (rnd.chance(3)) v[rnd.in(0, 3)].position.x += rnd.chance(2) ? 1e-4f : 0.5f;
-         const bool mine = rd::drawUprightQuad(t.mine, t.clip, s.pixels, s.order, v, scratch);
+         const bool mine = rd::drawUprightQuad(t.mine, t.clip, s.pixels, s.order, 0, v, scratch);
          if (!mine && rd::mayBeDrawnAsRectangle(v, 4)) return std::string();  // left to SDL
          SDL_RenderGeometry(t.sdl, s.texture.get(), v, 4, kFan, 6);
          if (!mine) {
@@ -271,6 +271,46 @@ TEST(PixelDraw, PixelsAreReadOnlyFromReadableTextures) {
   Pixels p;
   Channels order{};
   EXPECT_FALSE(rd::readPixels(plain.get(), &p, &order));
+}
+
+}  // namespace
+
+namespace {
+
+// A stretch is kept from the second frame running it is drawn, handed back
+// while it is drawn each frame, and forgotten once it is not.
+TEST(PixelDraw, StretchesAreKeptWhileTheyRepeat) {
+  rd::Stretches s;
+  const SDL_Rect part{0, 0, 10, 10};
+  bool kept = true;
+  s.pixels(7, part, 20, 20, &kept);
+  EXPECT_FALSE(kept);
+  s.endFrame();
+  std::uint32_t* p = s.pixels(7, part, 20, 20, &kept);
+  EXPECT_FALSE(kept) << "to be stretched once more, into what is kept";
+  EXPECT_EQ(s.bytesKept(), 20u * 20 * 4);
+  p[399] = 0xfeedu;
+  s.endFrame();
+  p = s.pixels(7, part, 20, 20, &kept);
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(p[399], 0xfeedu);
+  // Another picture, another part, another size, or one not to keep.
+  struct Other {
+    std::uint64_t serial;
+    SDL_Rect part;
+    int w;
+  };
+  for (const Other& o : {Other{8, part, 20}, Other{7, {1, 0, 10, 10}, 20}, Other{7, part, 21}, Other{0, part, 20}}) {
+    s.pixels(o.serial, o.part, o.w, 20, &kept);
+    EXPECT_FALSE(kept);
+  }
+  // A picture growing under a tween, stretched to a new size each frame.
+  for (int w = 30; w < 40; ++w) {
+    s.pixels(9, part, w, w, &kept);
+    EXPECT_FALSE(kept);
+    s.endFrame();
+  }
+  EXPECT_EQ(s.bytesKept(), 0u) << "what was not drawn for two frames is forgotten";
 }
 
 }  // namespace
