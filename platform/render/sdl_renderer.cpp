@@ -65,8 +65,12 @@ constexpr int kMaxTextPixels = 400;
 // Warmed pictures turned into textures per frame (about two full-screen
 // pictures); a picture a draw needs now is never held back by it.
 constexpr std::size_t kUploadBytesPerFrame = std::size_t(8) << 20;
-// ... and at a time while a headless frame waits for a new view's pictures.
+// ... and at a time while a headless frame waits for a new view's pictures,
+// or after a headless frame drawn in less than this (or after as many
+// frames without one).
 constexpr std::size_t kHeldUploadBytes = std::size_t(2) << 20;
+constexpr std::chrono::microseconds kCheapHeadlessFrame{1000};
+constexpr std::uint64_t kMaxFramesWithoutCollect = 30;
 // A new view is shown once the pictures it draws at once are rasterised;
 // until then, for at most this many frames, the frame before stays up.
 constexpr std::uint64_t kMaxHeldFrames = 30;
@@ -313,6 +317,7 @@ class SdlRenderer final : public Renderer {
   std::vector<float> areas_;  // the target's pixels each drawn object covers, roughly
   std::uint64_t holdSince_ = 0;
   bool held_ = false;  // the last render() kept the frame before
+  std::uint64_t lastCollect_ = 0;  // headless: the last frame that took finished pictures
   std::chrono::steady_clock::time_point frameStart_;
   Affine toScreen_;  // world to drawable pixels, this frame
   bool provisional_ = false;   // the last frame drew a picture at a stand-in size
@@ -805,6 +810,9 @@ bool SdlRenderer::holdForNewView() {
       if (const Text* text = o->getComponent<Text>()) textFor(*o, *text, Affine{});
     textsToWarm_.pop_back();
   }
+  // Fresh memory costs a few milliseconds to touch: the still layer's is
+  // taken while the first view waits.
+  if (direct_ && layerPixels_.empty()) layerPixels_.assign(static_cast<std::size_t>(outW_) * outH_, 0);
   if (headless_) {
     // Pictures a worker finishes are taken a few at a time, and only early
     // in the frame: taking a large one (a room's background) takes a few
@@ -1084,9 +1092,13 @@ void SdlRenderer::render(World& world) {
                         0, -s, off.y + kReferenceHeight * 0.5f * s};
   toScreen_ = toScreen;
   warmNewViews(world, toScreen, s);
-  // Headless, while a new view waits for its pictures, a frame takes a few
-  // megabytes of them at most: the frames have no idle time to take more in.
-  pictures_->collect(frame_, headless_ && !needed_.empty() ? kHeldUploadBytes : kUploadBytesPerFrame);
+  // Finished pictures are turned into textures: in a window at the start of
+  // each frame; headless, where frames have no idle time between them and
+  // taking a large picture costs a few milliseconds of fresh memory, a few
+  // megabytes while a new view waits for them, otherwise after a frame
+  // drawn in little time (see below).
+  if (!headless_) pictures_->collect(frame_, kUploadBytesPerFrame);
+  else if (!needed_.empty()) pictures_->collect(frame_, kHeldUploadBytes);
   if (holdForNewView()) {
     presentHeld();
     return;
@@ -1283,6 +1295,11 @@ void SdlRenderer::render(World& world) {
   drawn_ = true;
   if (frame_ % 600 == 0) std::erase_if(drawnSizes_, [&](const auto& e) { return e.second.frame + 2 < frame_; });
   stretches_.endFrame();
+  if (headless_ && (std::chrono::steady_clock::now() - frameStart_ < kCheapHeadlessFrame ||
+                    frame_ - lastCollect_ >= kMaxFramesWithoutCollect)) {
+    pictures_->collect(frame_, kHeldUploadBytes);
+    lastCollect_ = frame_;
+  }
   pictures_->endFrame(frame_);
   texts_->endFrame(frame_);
 }
