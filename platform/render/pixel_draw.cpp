@@ -193,25 +193,41 @@ inline std::int64_t floorDiv(std::int64_t n, std::int64_t d) {
   return q;
 }
 
-// A quotient n / d (d > 0) stepped along a row: n grows by a fixed amount
-// per pixel, and the quotient rounds towards zero as C's division does,
-// without dividing per pixel.
+// A step s of a numerator over a divisor d > 0, as a whole quotient and a
+// remainder in [0, d).
+struct Step {
+  std::int64_t q = 0, r = 0;
+};
+Step stepOf(std::int64_t s, std::int64_t d) {
+  const std::int64_t q = floorDiv(s, d);
+  return {q, s - q * d};
+}
+
+// A quotient n / d (d > 0) kept as it goes as n moves by fixed steps (along
+// a row, down the rows), without dividing at each: q = floor(n / d) with
+// its remainder; value() rounds towards zero as C's division does.
 struct SteppedQuotient {
-  std::int64_t q = 0, r = 0, dq = 0, dr = 0, d = 1;
-  void start(std::int64_t n, std::int64_t step, std::int64_t divisor) {
+  std::int64_t q = 0, r = 0, d = 1;
+  void start(std::int64_t n, std::int64_t divisor) {
     d = divisor;
     q = floorDiv(n, d);
     r = n - q * d;
-    dq = floorDiv(step, d);
-    dr = step - dq * d;
   }
   int value() const { return static_cast<int>(q < 0 && r != 0 ? q + 1 : q); }
-  void next() {
-    q += dq;
-    r += dr;
+  void add(const Step& s) {
+    q += s.q;
+    r += s.r;
     if (r >= d) {
       r -= d;
       ++q;
+    }
+  }
+  void sub(const Step& s) {
+    q -= s.q;
+    r -= s.r;
+    if (r < 0) {
+      r += d;
+      --q;
     }
   }
 };
@@ -285,29 +301,56 @@ void triangle(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, const 
   const std::int64_t baseX = std::int64_t(s[2].x) * area, baseY = std::int64_t(s[2].y) * area;
   // SDL gives up on a triangle whose texture offsets overflow an int.
   if (baseX < INT32_MIN || baseX > INT32_MAX || baseY < INT32_MIN || baseY > INT32_MAX) return;
-  const std::int64_t stepX = ex[0] * s2s0x + ex[1] * s2s1x, stepY = ex[0] * s2s0y + ex[1] * s2s1y;
+  // The texel quotients step by these along a row and down the rows.
+  const Step acrossX = stepOf(ex[0] * s2s0x + ex[1] * s2s1x, area);
+  const Step acrossY = stepOf(ex[0] * s2s0y + ex[1] * s2s1y, area);
+  const Step downX = stepOf(ey[0] * s2s0x + ey[1] * s2s1x, area);
+  const Step downY = stepOf(ey[0] * s2s0y + ey[1] * s2s1y, area);
+  // Each edge bounds the rows: w + x * ex + bias >= 0 holds from
+  // x = -floor(c / ex) on where ex > 0, up to x = floor(c / -ex) where ex < 0
+  // (c = w + bias, growing by ey a row), everywhere or nowhere where ex = 0.
+  SteppedQuotient bound[3];
+  Step boundDown[3];
+  std::int64_t flat[3];
+  for (int i = 0; i < 3; ++i) {
+    flat[i] = w[i] + bias[i];
+    if (ex[i] == 0) continue;
+    const std::int64_t d = ex[i] > 0 ? ex[i] : -ex[i];
+    bound[i].start(w[i] + bias[i], d);
+    boundDown[i] = stepOf(ey[i], d);
+  }
+  // The texel quotients at `startX` of the current row, moved along to each
+  // row's first pixel (or worked out anew when it jumps far).
+  SteppedQuotient startU, startV;
+  std::int64_t startX = 0;
+  bool started = false;
 #if RT_PIXEL_LANES
   const __m128i modLanes = modulationLanes(mod);
 #endif
   for (int y = 0; y < cut.h; ++y) {
-    // The pixels of this row inside all three edges: w[i] + x * ex[i] + bias >= 0.
     std::int64_t lo = 0, hi = cut.w - 1;
-    for (int i = 0; i < 3 && lo <= hi; ++i) {
-      const std::int64_t c = w[i] + bias[i];
-      if (ex[i] > 0) lo = std::max(lo, -floorDiv(c, ex[i]));  // ceil(-c / ex)
-      else if (ex[i] < 0) hi = std::min(hi, floorDiv(c, -ex[i]));
-      else if (c < 0) hi = -1;
+    for (int i = 0; i < 3; ++i) {
+      if (ex[i] > 0) lo = std::max(lo, -bound[i].q);
+      else if (ex[i] < 0) hi = std::min(hi, bound[i].q);
+      else if (flat[i] < 0) hi = -1;
     }
     if (lo <= hi) {
-      const std::int64_t w0 = w[0] + lo * ex[0], w1 = w[1] + lo * ex[1];
-      SteppedQuotient sx, sy;
-      sx.start(w0 * s2s0x + w1 * s2s1x + baseX, stepX, area);
-      sy.start(w0 * s2s0y + w1 * s2s1y + baseY, stepY, area);
+      if (!started || lo - startX > 16 || startX - lo > 16) {
+        const std::int64_t w0 = w[0] + lo * ex[0], w1 = w[1] + lo * ex[1];
+        startU.start(w0 * s2s0x + w1 * s2s1x + baseX, area);
+        startV.start(w0 * s2s0y + w1 * s2s1y + baseY, area);
+        startX = lo;
+        started = true;
+      }
+      for (; startX < lo; ++startX) startU.add(acrossX), startV.add(acrossY);
+      for (; startX > lo; --startX) startU.sub(acrossX), startV.sub(acrossY);
+      SteppedQuotient sx = startU, sy = startV;
       std::uint32_t* out = dst.row(cut.y + y) + cut.x;
       auto texel = [&] {
-        const int tx = std::clamp(sx.value(), 0, src.w - 1), ty = std::clamp(sy.value(), 0, src.h - 1);
-        sx.next();
-        sy.next();
+        // Below zero the quotient rounded either way is cut to 0 anyway.
+        const auto tx = std::clamp<std::int64_t>(sx.q, 0, src.w - 1), ty = std::clamp<std::int64_t>(sy.q, 0, src.h - 1);
+        sx.add(acrossX);
+        sy.add(acrossY);
         return src.row(ty)[tx];
       };
       std::int64_t x = lo;
@@ -323,7 +366,12 @@ void triangle(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, const 
 #endif
       for (; x <= hi; ++x) out[x] = modulatedBlend(unpack(texel(), order), out[x], mod);
     }
-    for (int i = 0; i < 3; ++i) w[i] += ey[i];
+    for (int i = 0; i < 3; ++i) {
+      w[i] += ey[i];
+      flat[i] += ey[i];
+      if (ex[i] != 0) bound[i].add(boundDown[i]);
+    }
+    if (started) startU.add(downX), startV.add(downY);
   }
 }
 
