@@ -1096,8 +1096,10 @@ void SdlRenderer::render(World& world) {
   // each frame; headless, where frames have no idle time between them and
   // taking a large picture costs a few milliseconds of fresh memory, a few
   // megabytes while a new view waits for them, otherwise after a frame
-  // drawn in little time (see below).
-  if (!headless_) pictures_->collect(frame_, kUploadBytesPerFrame);
+  // drawn in little time (see below); a frame read back waits for its
+  // pictures anyway, and takes what is finished first, so that the workers
+  // (which pause past a few finished pictures not taken) go on.
+  if (!headless_ || completeFrame_) pictures_->collect(frame_, kUploadBytesPerFrame);
   else if (!needed_.empty()) pictures_->collect(frame_, kHeldUploadBytes);
   if (holdForNewView()) {
     presentHeld();
