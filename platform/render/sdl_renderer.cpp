@@ -65,11 +65,11 @@ constexpr int kMaxTextPixels = 400;
 // Warmed pictures turned into textures per frame (about two full-screen
 // pictures); a picture a draw needs now is never held back by it.
 constexpr std::size_t kUploadBytesPerFrame = std::size_t(8) << 20;
-// ... and at a time while a headless frame waits for a new view's pictures,
-// or after a headless frame drawn in less than this (or after as many
-// frames without one).
-constexpr std::size_t kHeldUploadBytes = std::size_t(2) << 20;
-constexpr std::chrono::microseconds kCheapHeadlessFrame{1000};
+// Headless, finished pictures are taken one at a time until this far into
+// a frame (taking a large one, a room's background, costs a few
+// milliseconds of fresh memory on its own), and after as many frames
+// without a moment for it, one all the same.
+constexpr std::chrono::microseconds kHeadlessTakeTime{1500};
 constexpr std::uint64_t kMaxFramesWithoutCollect = 30;
 // A new view is shown once the pictures it draws at once are rasterised;
 // until then, for at most this many frames, the frame before stays up.
@@ -213,6 +213,21 @@ class SdlRenderer final : public Renderer {
   Vec2 windowToPixels(float x, float y) const;
 
   void warmNewViews(World& world, const Affine& toScreen, float scale);
+  // Headless: turns pictures the workers finished into textures, one at a
+  // time while the frame is young (kHeadlessTakeTime), at least one every
+  // kMaxFramesWithoutCollect frames.
+  void takeFinishedPictures() {
+    bool any = false;
+    while (std::chrono::steady_clock::now() - frameStart_ < kHeadlessTakeTime ||
+           (!any && frame_ - lastCollect_ >= kMaxFramesWithoutCollect)) {
+      const std::size_t before = pictures_->warming();
+      pictures_->collect(frame_, 1);
+      if (pictures_->warming() == before) break;
+      any = true;
+      lastCollect_ = frame_;
+    }
+    if (!any && frame_ - lastCollect_ >= kMaxFramesWithoutCollect) lastCollect_ = frame_;
+  }
   bool holdForNewView();
   void presentHeld();
   // The layer of still scenery at the drawable size; null when the
@@ -814,14 +829,12 @@ bool SdlRenderer::holdForNewView() {
   // taken while the first view waits.
   if (direct_ && layerPixels_.empty()) layerPixels_.assign(static_cast<std::size_t>(outW_) * outH_, 0);
   if (headless_) {
-    // Pictures a worker finishes are taken a few at a time, and only early
-    // in the frame: taking a large one (a room's background) takes a few
-    // milliseconds of its own, left to the next frame, which begins with it.
+    // Pictures a worker finishes meanwhile are taken early in the frame;
+    // later ones are left to the next frame, which begins with them.
     const auto lastWait = deadline - kHeldHeadlessWait / 3;
-    const auto lastTake = frameStart_ + kHeldHeadlessWait / 3;
     while (pending() && std::chrono::steady_clock::now() < lastWait && pictures_->waitForWorker(lastWait) &&
-           std::chrono::steady_clock::now() < lastTake)
-      pictures_->collect(frame_, kHeldUploadBytes);
+           std::chrono::steady_clock::now() < frameStart_ + kHeadlessTakeTime)
+      takeFinishedPictures();
   }
   if (pending() && frame_ - holdSince_ < kMaxHeldFrames) return true;
   needed_.clear();
@@ -1100,7 +1113,7 @@ void SdlRenderer::render(World& world) {
   // pictures anyway, and takes what is finished first, so that the workers
   // (which pause past a few finished pictures not taken) go on.
   if (!headless_ || completeFrame_) pictures_->collect(frame_, kUploadBytesPerFrame);
-  else if (!needed_.empty()) pictures_->collect(frame_, kHeldUploadBytes);
+  else if (!needed_.empty()) takeFinishedPictures();
   if (holdForNewView()) {
     presentHeld();
     return;
@@ -1297,11 +1310,7 @@ void SdlRenderer::render(World& world) {
   drawn_ = true;
   if (frame_ % 600 == 0) std::erase_if(drawnSizes_, [&](const auto& e) { return e.second.frame + 2 < frame_; });
   stretches_.endFrame();
-  if (headless_ && (std::chrono::steady_clock::now() - frameStart_ < kCheapHeadlessFrame ||
-                    frame_ - lastCollect_ >= kMaxFramesWithoutCollect)) {
-    pictures_->collect(frame_, kHeldUploadBytes);
-    lastCollect_ = frame_;
-  }
+  if (headless_) takeFinishedPictures();
   pictures_->endFrame(frame_);
   texts_->endFrame(frame_);
 }
