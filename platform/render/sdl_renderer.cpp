@@ -74,6 +74,9 @@ constexpr std::uint64_t kMaxFramesWithoutCollect = 30;
 // A new view is shown once the pictures it draws at once are rasterised;
 // until then, for at most this many frames, the frame before stays up.
 constexpr std::uint64_t kMaxHeldFrames = 30;
+// Headless, where a held frame waits kHeldHeadlessWait at most, as many as
+// make the same time of waiting (150 ms).
+constexpr std::uint64_t kMaxHeldHeadlessFrames = 50;
 // The still scenery is composed into a layer once it spans this many
 // objects: fewer are as cheap to draw as the layer is to copy.
 constexpr std::size_t kMinLayerObjects = 3;
@@ -836,12 +839,13 @@ bool SdlRenderer::holdForNewView() {
            std::chrono::steady_clock::now() < frameStart_ + kHeadlessTakeTime)
       takeFinishedPictures();
   }
-  if (pending() && frame_ - holdSince_ < kMaxHeldFrames) return true;
+  const std::uint64_t maxHeld = headless_ ? kMaxHeldHeadlessFrames : kMaxHeldFrames;
+  if (pending() && frame_ - holdSince_ < maxHeld) return true;
   needed_.clear();
   // Headless, a frame that spent its time on the view's last pictures and
   // texts leaves the drawing to the next frame, as a window's would.
   if (headless_ && std::chrono::steady_clock::now() - frameStart_ > kHeldHeadlessWait / 3 &&
-      frame_ - holdSince_ < kMaxHeldFrames)
+      frame_ - holdSince_ < maxHeld)
     return true;
   textsToWarm_.clear();
   return false;
