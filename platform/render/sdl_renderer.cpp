@@ -75,7 +75,7 @@ constexpr std::uint64_t kMaxFramesWithoutCollect = 30;
 // until then, for at most this many frames, the frame before stays up.
 constexpr std::uint64_t kMaxHeldFrames = 30;
 // Headless, where a held frame waits kHeldHeadlessWait at most, as many as
-// make the same time of waiting (150 ms).
+// make the same time of waiting (150 ms), while workers are on pictures.
 constexpr std::uint64_t kMaxHeldHeadlessFrames = 50;
 // The still scenery is composed into a layer once it spans this many
 // objects: fewer are as cheap to draw as the layer is to copy.
@@ -839,7 +839,8 @@ bool SdlRenderer::holdForNewView() {
            std::chrono::steady_clock::now() < frameStart_ + kHeadlessTakeTime)
       takeFinishedPictures();
   }
-  const std::uint64_t maxHeld = headless_ ? kMaxHeldHeadlessFrames : kMaxHeldFrames;
+  const std::uint64_t maxHeld =
+      headless_ && pictures_->warming() > 0 ? kMaxHeldHeadlessFrames : kMaxHeldFrames;
   if (pending() && frame_ - holdSince_ < maxHeld) return true;
   needed_.clear();
   // Headless, a frame that spent its time on the view's last pictures and
