@@ -819,6 +819,9 @@ bool SdlRenderer::holdForNewView() {
     std::erase_if(needed_, [&](const Needed& n) { return pictures_->ready(n.name, n.width, n.exact); });
     return !needed_.empty();
   };
+  // Headless, a frame that holds the view takes what the workers finished
+  // first (a frame that shows it has its drawing to do instead).
+  if (headless_ && !completeFrame_ && pending()) takeFinishedPictures();
   // Texts the view shows at once are rendered meanwhile, as far as the
   // frame's time allows (one may take a millisecond or two: none is begun
   // in the second half of it).
@@ -1118,7 +1121,6 @@ void SdlRenderer::render(World& world) {
   // pictures anyway, and takes what is finished first, so that the workers
   // (which pause past a few finished pictures not taken) go on.
   if (!headless_ || completeFrame_) pictures_->collect(frame_, kUploadBytesPerFrame);
-  else if (!needed_.empty()) takeFinishedPictures();
   if (holdForNewView()) {
     presentHeld();
     return;
