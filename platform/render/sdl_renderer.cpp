@@ -132,6 +132,8 @@ std::uint64_t hashObject(std::uint64_t h, const Object& o) {
 // headless frame waits this long at most for them (a frame's worth of
 // work at most, so that frames timed headless stay comparable).
 constexpr std::chrono::microseconds kHeldHeadlessWait{3000};
+// In a window, a held frame renders the new view's texts for this long.
+constexpr std::chrono::microseconds kHeldWindowTexts{5000};
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
@@ -823,10 +825,11 @@ bool SdlRenderer::holdForNewView() {
   // first (a frame that shows it has its drawing to do instead).
   if (headless_ && !completeFrame_ && pending()) takeFinishedPictures();
   // Texts the view shows at once are rendered meanwhile, as far as the
-  // frame's time allows (one may take a millisecond or two: none is begun
-  // in the second half of it).
+  // frame's time allows (headless, where one may take a millisecond or
+  // two, none is begun in the second half of the wait).
   const auto deadline = frameStart_ + kHeldHeadlessWait;
-  while (!textsToWarm_.empty() && std::chrono::steady_clock::now() < deadline - kHeldHeadlessWait / 2) {
+  const auto lastText = headless_ ? deadline - kHeldHeadlessWait / 2 : frameStart_ + kHeldWindowTexts;
+  while (!textsToWarm_.empty() && std::chrono::steady_clock::now() < lastText) {
     if (Object* o = world_->findObjectById(textsToWarm_.back()); o && !o->isDestroyPending())
       if (const Text* text = o->getComponent<Text>()) textFor(*o, *text, Affine{});
     textsToWarm_.pop_back();
@@ -1115,9 +1118,9 @@ void SdlRenderer::render(World& world) {
   warmNewViews(world, toScreen, s);
   // Finished pictures are turned into textures: in a window at the start of
   // each frame; headless, where frames have no idle time between them and
-  // taking a large picture costs a few milliseconds of fresh memory, a few
-  // megabytes while a new view waits for them, otherwise after a frame
-  // drawn in little time (see below); a frame read back waits for its
+  // taking a large picture costs a few milliseconds of fresh memory, one at
+  // a time while the frame is young (takeFinishedPictures, in frames that
+  // hold a new view and after drawing); a frame read back waits for its
   // pictures anyway, and takes what is finished first, so that the workers
   // (which pause past a few finished pictures not taken) go on.
   if (!headless_ || completeFrame_) pictures_->collect(frame_, kUploadBytesPerFrame);
