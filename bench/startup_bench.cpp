@@ -69,6 +69,7 @@ void BM_GameStartupToFirstFrame(benchmark::State& state) {
     app::EngineOptions o;
     o.headless = true;
     o.dataDir = BENCH_BUILD_DIR "/bench-startup-" + std::to_string(run++ % 2);
+    o.picturesDir = app::defaultPicturesDir();  // the game's pictures, not placeholders
     o.echoLog = false;
     app::Engine engine(o);
     engine.world().step(1.0 / 60, 1.0 / 60);

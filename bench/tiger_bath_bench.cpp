@@ -45,6 +45,7 @@ struct Bath {
     o.windowWidth = 1280;
     o.windowHeight = 720;
     o.dataDir = BENCH_BUILD_DIR "/bench-data";
+    o.picturesDir = app::defaultPicturesDir();  // the game's pictures, not placeholders
     o.echoLog = false;
     return o;
   }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/render/caches.h"
+#include "platform/render/pixel_draw.h"
 
 namespace rt::render_detail {
 
@@ -84,6 +85,7 @@ SDL_Texture* textureFromPacked(SDL_Renderer* renderer, const PackedPixels& p) {
       SDL_DestroyTexture(t);
       return nullptr;
     }
+    giveSerial(t);
     return t;
   }
   // Elsewhere a texture that is written to keeps a copy of its pixels: they

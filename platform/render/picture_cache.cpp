@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/render/caches.h"
+#include "platform/render/pixel_draw.h"
 #include "platform/render/render.h"
 #include "platform/render/texture_size.h"
 
@@ -445,7 +446,7 @@ CachedTexture* PictureCache::store(const Key& key, Raster result, std::uint64_t 
   // A surface at hand becomes the texture at once when a draw waits for it,
   // or when it cannot rest packed.
   if (surface && (draw || !entry.packed)) {
-    entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface));
+    entry.texture.reset(textureFrom(renderer_, surface));
     if (!entry.texture) {
       SDL_FreeSurface(surface);
       log_.warnOnce("picture-texture:" + name, "picture '" + name + "' at " + std::to_string(key.second) +
@@ -475,7 +476,7 @@ CachedTexture* PictureCache::storeSolid(const Key& key, const Source& s, std::ui
   if (!small) return nullptr;
   SDL_FillRect(small, nullptr, SDL_MapRGBA(small->format, s.colour.r, s.colour.g, s.colour.b, s.colour.a));
   CachedTexture entry;
-  entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, small));
+  entry.texture.reset(textureFrom(renderer_, small));
   SDL_FreeSurface(small);
   if (!entry.texture) return nullptr;
   setLinear(entry.texture.get());
@@ -789,7 +790,7 @@ SDL_Texture* PictureCache::placeholder() {
       if (x >= gx && y >= gy && cx < 5 && cy < 7 && kGlyph[cy][cx] == '#') c = ink;
       px[y * (s->pitch / 4) + x] = c;
     }
-  placeholder_.reset(SDL_CreateTextureFromSurface(renderer_, s));
+  placeholder_.reset(textureFrom(renderer_, s));
   SDL_FreeSurface(s);
   if (placeholder_) SDL_SetTextureBlendMode(placeholder_.get(), SDL_BLENDMODE_BLEND);
   return placeholder_.get();

@@ -28,6 +28,10 @@ struct WindowOptions {
   std::string picturesDir;    // rendered-at-load SVG pictures (<name>.svg)
   std::string fontFile;       // a TTF/OTF font; empty: texts are not drawn (one warning)
   std::string iconFile;       // the window's icon (PNG); empty: none
+  // Headless frames are drawn straight into the target's pixels where that
+  // gives exactly SDL's pixels, faster; with this set, every draw goes
+  // through SDL's renderer calls (tests compare the two).
+  bool drawThroughSdl = false;
 };
 
 class Renderer {

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "platform/render/caches.h"
+#include "platform/render/pixel_draw.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
@@ -49,6 +50,8 @@ namespace rt {
 namespace {
 
 using render_detail::CachedTexture;
+using render_detail::Channels;
+using render_detail::Pixels;
 using render_detail::PictureCache;
 using render_detail::TextCache;
 
@@ -62,14 +65,26 @@ constexpr int kMaxTextPixels = 400;
 // Warmed pictures turned into textures per frame (about two full-screen
 // pictures); a picture a draw needs now is never held back by it.
 constexpr std::size_t kUploadBytesPerFrame = std::size_t(8) << 20;
+// Headless, finished pictures are taken one at a time until this far into
+// a frame (taking a large one, a room's background, costs a few
+// milliseconds of fresh memory on its own), and after as many frames
+// without a moment for it, one all the same.
+constexpr std::chrono::microseconds kHeadlessTakeTime{1500};
+constexpr std::uint64_t kMaxFramesWithoutCollect = 30;
 // A new view is shown once the pictures it draws at once are rasterised;
 // until then, for at most this many frames, the frame before stays up.
 constexpr std::uint64_t kMaxHeldFrames = 30;
+// Headless, where a held frame waits kHeldHeadlessWait at most, as many as
+// make the same time of waiting (150 ms), while workers are on pictures.
+constexpr std::uint64_t kMaxHeldHeadlessFrames = 50;
 // The still scenery is composed into a layer once it spans this many
 // objects: fewer are as cheap to draw as the layer is to copy.
 constexpr std::size_t kMinLayerObjects = 3;
 // ... and has stayed the same for this many frames.
 constexpr std::size_t kLayerAfterStillFrames = 10;
+// A layer is composed again when the objects that have settled since cover
+// this share of the target (or are many).
+constexpr float kRecomposeShare = 0.25f;
 constexpr std::uint64_t kHashSeed = 0xcbf29ce484222325ull;
 
 std::uint64_t hashBytes(std::uint64_t h, const void* data, std::size_t n) {
@@ -114,14 +129,23 @@ std::uint64_t hashObject(std::uint64_t h, const Object& o) {
 
 // Headless frames follow each other with no idle time between them, where
 // a window's frames leave the workers the rest of each 1/60 s: a held
-// headless frame waits this long at most for them.
-constexpr std::chrono::microseconds kHeldHeadlessWait{5000};
+// headless frame waits this long at most for them (a frame's worth of
+// work at most, so that frames timed headless stay comparable).
+constexpr std::chrono::microseconds kHeldHeadlessWait{3000};
+// In a window, a held frame renders the new view's texts for this long.
+constexpr std::chrono::microseconds kHeldWindowTexts{5000};
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 Uint8 toByte(float v) { return static_cast<Uint8>(std::lround(clamp01(v) * 255)); }
 
 float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+// Pictures and texts are scaled linearly (direct drawing stretches only those).
+bool scaledLinearly(SDL_Texture* t) {
+  SDL_ScaleMode mode = SDL_ScaleModeNearest;
+  return SDL_GetTextureScaleMode(t, &mode) == 0 && mode != SDL_ScaleModeNearest;
+}
 
 // Owns SDL's video (or, headless without a video driver, events) subsystem
 // and SDL_ttf for the renderer's lifetime; both count their users.
@@ -194,6 +218,21 @@ class SdlRenderer final : public Renderer {
   Vec2 windowToPixels(float x, float y) const;
 
   void warmNewViews(World& world, const Affine& toScreen, float scale);
+  // Headless: turns pictures the workers finished into textures, one at a
+  // time while the frame is young (kHeadlessTakeTime), at least one every
+  // kMaxFramesWithoutCollect frames.
+  void takeFinishedPictures() {
+    bool any = false;
+    while (std::chrono::steady_clock::now() - frameStart_ < kHeadlessTakeTime ||
+           (!any && frame_ - lastCollect_ >= kMaxFramesWithoutCollect)) {
+      const std::size_t before = pictures_->warming();
+      pictures_->collect(frame_, 1);
+      if (pictures_->warming() == before) break;
+      any = true;
+      lastCollect_ = frame_;
+    }
+    if (!any && frame_ - lastCollect_ >= kMaxFramesWithoutCollect) lastCollect_ = frame_;
+  }
   bool holdForNewView();
   void presentHeld();
   // The layer of still scenery at the drawable size; null when the
@@ -233,8 +272,20 @@ class SdlRenderer final : public Renderer {
                                Affine* matrix = nullptr);
   void addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan, const Affine& m,
                 SDL_Color colour);
+  // Sets the renderer's clip (null: none) and remembers it for direct drawing.
+  void setClip(const SDL_Rect* rect);
+  // Whether this draw goes straight into the target's pixels; SDL's queue
+  // is drawn first, so that everything lands in order.
+  bool drawDirect() {
+    if (!direct_) return false;
+    SDL_RenderFlush(renderer_.get());
+    return true;
+  }
   void flush();
   bool drawStraight(Object& o, const Image& img, const Affine& m, float w, float h, SDL_Color colour);
+  // Whether the object's picture, drawn as a plain opaque copy, covers
+  // every pixel of the target: what is drawn before it never shows.
+  bool coversTarget(Object& o, bool bleeding, const SDL_Rect& canvas);
   void copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& dst, SDL_Color colour, bool blend);
   SDL_Texture* target() const { return frameTexture_.get(); }
 
@@ -247,6 +298,14 @@ class SdlRenderer final : public Renderer {
   std::unique_ptr<TextCache> texts_;
   Log& log_;
   bool headless_;
+  // Drawing straight into the headless target's pixels (pixel_draw.h)
+  // where that gives SDL's own pixels, checked when the renderer starts.
+  bool direct_ = false;
+  Pixels framePixels_;
+  SDL_Rect clip_{};  // the renderer's clip now, within the target
+  // Direct drawing: the still scenery's layer, a copy of the frame's pixels.
+  std::vector<std::uint32_t> layerPixels_;
+  render_detail::Stretches stretches_;  // pictures stretched as SDL stretches them, some kept
   int outW_ = 0, outH_ = 0;
   std::uint64_t frame_ = 0;
   bool drawn_ = false;
@@ -275,8 +334,10 @@ class SdlRenderer final : public Renderer {
   std::array<std::size_t, kLayerAfterStillFrames> recentStill_{};
   std::vector<Object*> order_;
   std::vector<std::uint64_t> hashes_, previousHashes_;
+  std::vector<float> areas_;  // the target's pixels each drawn object covers, roughly
   std::uint64_t holdSince_ = 0;
   bool held_ = false;  // the last render() kept the frame before
+  std::uint64_t lastCollect_ = 0;  // headless: the last frame that took finished pictures
   std::chrono::steady_clock::time_point frameStart_;
   Affine toScreen_;  // world to drawable pixels, this frame
   bool provisional_ = false;   // the last frame drew a picture at a stand-in size
@@ -291,6 +352,7 @@ class SdlRenderer final : public Renderer {
 
   // The batch of triangles sharing one texture.
   SDL_Texture* batchTexture_ = nullptr;
+  bool batchThroughSdl_ = false;  // SDL may draw some of it as a rectangle copy
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
   std::vector<ShapePoint> shape_;
@@ -348,6 +410,13 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
   else
     lookUpPictureSizes(options.picturesDir, world.system<SpriteCatalog>());
   updateViewport(world);
+  if (options.headless && !options.drawThroughSdl) {
+    direct_ = render_detail::sameAsSdl(renderer_.get(), surface_.get());
+    if (!direct_) log_.info("frames are drawn through SDL's renderer alone: its pixels differ from ours");
+    framePixels_ = {static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4, surface_->w, surface_->h};
+    SDL_FillRect(surface_.get(), nullptr, 0);
+  }
+  clip_ = {0, 0, outW_, outH_};
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -502,19 +571,54 @@ void SdlRenderer::handle(World& world, const SDL_Event& e) {
 // ------------------------------------------------------------------ drawing
 
 void SdlRenderer::flush() {
-  if (!indices_.empty())
-    if (SDL_RenderGeometry(renderer_.get(), batchTexture_, vertices_.data(),
-                           static_cast<int>(vertices_.size()), indices_.data(),
-                           static_cast<int>(indices_.size())) != 0)
+  if (!indices_.empty()) {
+    Pixels src;
+    Channels order{};
+    const bool drawn = !batchThroughSdl_ && batchTexture_ && direct_ &&
+                       render_detail::readPixels(batchTexture_, &src, &order) && drawDirect() &&
+                       render_detail::drawTriangles(framePixels_, clip_, src, order, vertices_.data(),
+                                                    static_cast<int>(vertices_.size()), indices_.data(),
+                                                    static_cast<int>(indices_.size()));
+    if (!drawn && SDL_RenderGeometry(renderer_.get(), batchTexture_, vertices_.data(),
+                                     static_cast<int>(vertices_.size()), indices_.data(),
+                                     static_cast<int>(indices_.size())) != 0)
       log_.warnOnce("render-geometry", std::string("shapes were not drawn: ") + SDL_GetError());
+  }
   vertices_.clear();
   indices_.clear();
+  batchThroughSdl_ = false;
+}
+
+void SdlRenderer::setClip(const SDL_Rect* rect) {
+  SDL_RenderSetClipRect(renderer_.get(), rect);
+  const SDL_Rect whole{0, 0, outW_, outH_};
+  clip_ = whole;
+  if (rect && !SDL_IntersectRect(rect, &whole, &clip_)) clip_ = {0, 0, 0, 0};
 }
 
 // Adds a convex shape (a fan around its first point) to the batch.
 void SdlRenderer::addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan, const Affine& m,
                            SDL_Color colour) {
   if (fan.size() < 3) return;
+  if (direct_ && tex && fan.size() == 4) {
+    // A quad standing upright on screen is copied by SDL, stretched: drawn
+    // here the same way, after what is batched before it.
+    SDL_Vertex quad[4];
+    for (int i = 0; i < 4; ++i) {
+      const Vec2 s = m.apply(fan[i].local);
+      quad[i] = {{s.x, s.y}, colour, {fan[i].uv.x, fan[i].uv.y}};
+    }
+    Pixels src;
+    Channels order{};
+    if (quad[0].position.x == quad[3].position.x && quad[0].position.y == quad[1].position.y &&
+        scaledLinearly(tex) && render_detail::readPixels(tex, &src, &order)) {
+      flush();
+      if (drawDirect() &&
+          render_detail::drawUprightQuad(framePixels_, clip_, src, order, render_detail::pictureSerial(tex), quad,
+                                         stretches_))
+        return;
+    }
+  }
   if (tex != batchTexture_) {
     flush();
     batchTexture_ = tex;
@@ -524,6 +628,8 @@ void SdlRenderer::addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan,
     const Vec2 s = m.apply(p.local);
     vertices_.push_back({{s.x, s.y}, colour, {p.uv.x, p.uv.y}});
   }
+  if (direct_ && !batchThroughSdl_)
+    batchThroughSdl_ = render_detail::mayBeDrawnAsRectangle(vertices_.data() + base, static_cast<int>(fan.size()));
   for (int i = 1; i + 1 < static_cast<int>(fan.size()); ++i) {
     indices_.push_back(base);
     indices_.push_back(base + i);
@@ -590,6 +696,26 @@ float drawnWidth(const Affine& m, Vec2 rect, float aspect) {
 // screen), neither turned nor mirrored.
 bool isStraight(const Affine& m) {
   return m.a > 0 && m.d < 0 && std::fabs(m.b) <= 1e-5f * m.a && std::fabs(m.c) <= 1e-5f * m.a;
+}
+
+// Bleeding objects (scenery, dims) are drawn over the whole window, the
+// rest only on the canvas: an object bleeds when it has an enabled Bleed,
+// or lies under one that lets its children bleed too.
+bool bleeds(const Object& o) {
+  if (const Bleed* b = o.getComponent<Bleed>(); b && b->enabled()) return true;
+  for (const Object* a = o.parent(); a; a = a->parent())
+    if (const Bleed* b = a->getComponent<Bleed>(); b && b->enabled() && b->children) return true;
+  return false;
+}
+
+// Roughly how many of the target's pixels the object's pictures and texts
+// cover: its rectangle through its matrix.
+float drawnArea(const Object& o, const Affine& toScreen) {
+  bool draws = false;
+  for (const auto& c : o.components())
+    if (c->enabled() && (dynamic_cast<const Image*>(c.get()) || dynamic_cast<const Text*>(c.get()))) draws = true;
+  if (!draws) return 0;
+  return std::fabs((toScreen * o.worldMatrix()).det() * o.size().x * o.size().y);
 }
 
 // The whole-pixel box that a w x h rectangle centred on the object covers.
@@ -684,28 +810,51 @@ void SdlRenderer::warmNewViews(World& world, const Affine& toScreen, float scale
 // before stays on screen (for kMaxHeldFrames at most): the view appears a
 // few frames later, whole, instead of stalling one frame on all of them.
 bool SdlRenderer::holdForNewView() {
-  if (needed_.empty()) return false;
+  if (needed_.empty()) {
+    textsToWarm_.clear();
+    return false;
+  }
   // The views that went leave their pictures: freed now, while the frame
-  // waits anyway, before the new view's arrive.
-  pictures_->freeReleased();
+  // waits anyway, before the new view's arrive. Headless frames have no
+  // time to wait in: theirs go a few megabytes a frame, as after a view.
+  if (!headless_) pictures_->freeReleased();
   auto pending = [&] {
     std::erase_if(needed_, [&](const Needed& n) { return pictures_->ready(n.name, n.width, n.exact); });
     return !needed_.empty();
   };
+  // Headless, a frame that holds the view takes what the workers finished
+  // first (a frame that shows it has its drawing to do instead).
+  if (headless_ && !completeFrame_ && pending()) takeFinishedPictures();
   // Texts the view shows at once are rendered meanwhile, as far as the
-  // frame's time allows.
+  // frame's time allows (headless, where one may take a millisecond or
+  // two, none is begun in the second half of the wait).
   const auto deadline = frameStart_ + kHeldHeadlessWait;
-  while (!textsToWarm_.empty() && std::chrono::steady_clock::now() < deadline) {
+  const auto lastText = headless_ ? deadline - kHeldHeadlessWait / 2 : frameStart_ + kHeldWindowTexts;
+  while (!textsToWarm_.empty() && std::chrono::steady_clock::now() < lastText) {
     if (Object* o = world_->findObjectById(textsToWarm_.back()); o && !o->isDestroyPending())
       if (const Text* text = o->getComponent<Text>()) textFor(*o, *text, Affine{});
     textsToWarm_.pop_back();
   }
+  // Fresh memory costs a few milliseconds to touch: the still layer's is
+  // taken while the first view waits.
+  if (direct_ && layerPixels_.empty()) layerPixels_.assign(static_cast<std::size_t>(outW_) * outH_, 0);
   if (headless_) {
-    while (pending() && pictures_->waitForWorker(deadline) && std::chrono::steady_clock::now() < deadline)
-      pictures_->collect(frame_, kUploadBytesPerFrame);
+    // Pictures a worker finishes meanwhile are taken early in the frame;
+    // later ones are left to the next frame, which begins with them.
+    const auto lastWait = deadline - kHeldHeadlessWait / 3;
+    while (pending() && std::chrono::steady_clock::now() < lastWait && pictures_->waitForWorker(lastWait) &&
+           std::chrono::steady_clock::now() < frameStart_ + kHeadlessTakeTime)
+      takeFinishedPictures();
   }
-  if (pending() && frame_ - holdSince_ < kMaxHeldFrames) return true;
+  const std::uint64_t maxHeld =
+      headless_ && pictures_->warming() > 0 ? kMaxHeldHeadlessFrames : kMaxHeldFrames;
+  if (pending() && frame_ - holdSince_ < maxHeld) return true;
   needed_.clear();
+  // Headless, a frame that spent its time on the view's last pictures and
+  // texts leaves the drawing to the next frame, as a window's would.
+  if (headless_ && std::chrono::steady_clock::now() - frameStart_ > kHeldHeadlessWait / 3 &&
+      frame_ - holdSince_ < maxHeld)
+    return true;
   textsToWarm_.clear();
   return false;
 }
@@ -770,6 +919,20 @@ void SdlRenderer::copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& ds
   flush();
   batchTexture_ = nullptr;
   SDL_Renderer* r = renderer_.get();
+  Pixels pixels;
+  Channels order{};
+  if (direct_ && render_detail::readPixels(tex, &pixels, &order) && drawDirect()) {
+    // SDL_RenderCopy: the part cut to the texture, nothing when the target
+    // is missed, stretched when the sizes differ.
+    SDL_Rect from{0, 0, pixels.w, pixels.h};
+    const SDL_Rect whole{0, 0, outW_, outH_};
+    if (src && !SDL_IntersectRect(src, &from, &from)) return;
+    if (!SDL_HasIntersection(&dst, &whole)) return;
+    if ((from.w == dst.w && from.h == dst.h) || scaledLinearly(tex))
+      if (render_detail::stretchPixels(framePixels_, clip_, pixels, order, render_detail::pictureSerial(tex), from,
+                                       dst, colour, blend, stretches_))
+        return;
+  }
   SDL_SetTextureColorMod(tex, colour.r, colour.g, colour.b);
   SDL_SetTextureAlphaMod(tex, colour.a);
   if (!blend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
@@ -779,6 +942,26 @@ void SdlRenderer::copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& ds
   SDL_SetTextureColorMod(tex, 255, 255, 255);
   SDL_SetTextureAlphaMod(tex, 255);
   if (!blend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+}
+
+bool SdlRenderer::coversTarget(Object& o, bool bleeding, const SDL_Rect& canvas) {
+  const Image* img = o.getComponent<Image>();
+  if (!img || !img->enabled() || img->sprite.empty() || toByte(img->color.a) != 255 || img->fillAmount < 1)
+    return false;
+  if (!bleeding && !(canvas.x <= 0 && canvas.y <= 0 && canvas.x + canvas.w >= outW_ && canvas.y + canvas.h >= outH_))
+    return false;
+  const Affine m = toScreen_ * o.worldMatrix();
+  if (!isStraight(m)) return false;
+  const float aspect = pictures_->aspect(img->sprite.name);
+  if (aspect <= 0) return false;
+  const Vec2 rect = pictureRect(o, *img, aspect);
+  const SDL_Rect box = snappedBox(m, rect.x, rect.y);
+  auto coversAll = [&](const SDL_Rect& b) { return b.x <= 0 && b.y <= 0 && b.x + b.w >= outW_ && b.y + b.h >= outH_; };
+  if (box.w <= 0 || box.h <= 0 || !coversAll(box)) return false;
+  // Drawn as drawStraight draws it: the exact texture, held now, opaque.
+  const CachedTexture* t = pictures_->exact(img->sprite.name, box.w, frame_, false, false);
+  if (!t || !t->opaque) return false;
+  return coversAll({box.x, box.y, t->width, std::abs(t->height - box.h) <= 1 ? t->height : box.h});
 }
 
 // A straight picture drawn at a size it kept since the last frame: a plain
@@ -808,6 +991,13 @@ bool SdlRenderer::drawStraight(Object& o, const Image& img, const Affine& m, flo
     flush();
     batchTexture_ = nullptr;
     const SDL_Rect f = filled(box);
+    if (c.a < 255 && drawDirect()) {
+      // SDL fills at least one pixel across and down.
+      const SDL_Rect g{f.x, f.y, std::max(f.w, 1), std::max(f.h, 1)};
+      SDL_Rect cut{};
+      if (SDL_IntersectRect(&g, &clip_, &cut)) render_detail::blendFill(framePixels_, cut, c);
+      return true;
+    }
     SDL_SetRenderDrawBlendMode(r, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
     SDL_RenderFillRect(r, &f);
@@ -930,7 +1120,14 @@ void SdlRenderer::render(World& world) {
                         0, -s, off.y + kReferenceHeight * 0.5f * s};
   toScreen_ = toScreen;
   warmNewViews(world, toScreen, s);
-  pictures_->collect(frame_, kUploadBytesPerFrame);
+  // Finished pictures are turned into textures: in a window at the start of
+  // each frame; headless, where frames have no idle time between them and
+  // taking a large picture costs a few milliseconds of fresh memory, one at
+  // a time while the frame is young (takeFinishedPictures, in frames that
+  // hold a new view and after drawing); a frame read back waits for its
+  // pictures anyway, and takes what is finished first, so that the workers
+  // (which pause past a few finished pictures not taken) go on.
+  if (!headless_ || completeFrame_) pictures_->collect(frame_, kUploadBytesPerFrame);
   if (holdForNewView()) {
     presentHeld();
     return;
@@ -942,13 +1139,18 @@ void SdlRenderer::render(World& world) {
                   static_cast<int>(std::lround(kReferenceHeight * s))};
   const SDL_Rect whole{0, 0, outW_, outH_};
   // The bars and the empty canvas, clipped to it.
-  auto clearCanvas = [&] {
+  auto clearCanvas = [&](bool covered) {
+    if (covered) {  // every pixel is drawn over by the first object drawn
+      setClip(&canvas);
+      SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+      return;
+    }
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
     SDL_RenderClear(r);
     SDL_SetRenderDrawColor(r, kCanvasColour.r, kCanvasColour.g, kCanvasColour.b, kCanvasColour.a);
     SDL_RenderFillRect(r, &canvas);
-    SDL_RenderSetClipRect(r, &canvas);
+    setClip(&canvas);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
   };
   struct Pressed {
@@ -964,15 +1166,6 @@ void SdlRenderer::render(World& world) {
   std::vector<Clip> clips;
   SDL_Rect clipNow = canvas;
   batchTexture_ = nullptr;
-  // Bleeding objects (scenery, dims) are drawn over the whole window, the
-  // rest only on the canvas: an object bleeds when it has an enabled Bleed,
-  // or lies under one that lets its children bleed too.
-  auto bleeds = [](const Object& o) {
-    if (const Bleed* b = o.getComponent<Bleed>(); b && b->enabled()) return true;
-    for (const Object* a = o.parent(); a; a = a->parent())
-      if (const Bleed* b = a->getComponent<Bleed>(); b && b->enabled() && b->children) return true;
-    return false;
-  };
   auto drawOne = [&](Object& o) {
     SDL_Rect clip = bleeds(o) ? whole : canvas;
     for (const Clip& c : clips)
@@ -980,7 +1173,7 @@ void SdlRenderer::render(World& world) {
     if (!SDL_RectEquals(&clip, &clipNow)) {
       flush();
       clipNow = clip;
-      SDL_RenderSetClipRect(r, &clipNow);
+      setClip(&clipNow);
     }
     if (const ClipChildren* cc = o.getComponent<ClipChildren>(); cc && cc->enabled()) {
       const Affine m = toScreen * o.worldMatrix();
@@ -1019,6 +1212,7 @@ void SdlRenderer::render(World& world) {
   // frame before (and are not clipped or pressed) are the still scenery.
   order_.clear();
   hashes_.clear();
+  areas_.clear();
   std::uint64_t h = hashBytes(kHashSeed, &toScreen, sizeof toScreen);
   std::size_t layerable = 0;
   bool open = true;
@@ -1027,6 +1221,7 @@ void SdlRenderer::render(World& world) {
     order_.push_back(&o);
     h = hashObject(h, o);
     hashes_.push_back(h);
+    areas_.push_back(drawnArea(o, toScreen));
     if (!open) return;
     const ClipChildren* cc = o.getComponent<ClipChildren>();
     const Button* b = o.getComponent<Button>();
@@ -1043,49 +1238,83 @@ void SdlRenderer::render(World& world) {
   for (std::size_t n : recentStill_) settled = std::min(settled, n);
   bool useLayer = layerCount_ > 0 && layerCount_ <= layerable && hashes_[layerCount_ - 1] == layerHash_;
   // A layer that covers much less than holds still now is composed again.
-  if (useLayer && settled >= layerCount_ + 4 * kMinLayerObjects) useLayer = false;
+  if (useLayer && settled > layerCount_) {
+    float gained = 0;
+    for (std::size_t i = layerCount_; i < settled; ++i) gained += areas_[i];
+    if (settled >= layerCount_ + 4 * kMinLayerObjects || gained >= kRecomposeShare * outW_ * outH_) useLayer = false;
+  }
+  // What lies under an opaque picture covering the whole target is not drawn.
+  std::size_t hidden = 0;
+  for (std::size_t i = layerable; i-- > 0;)
+    if (coversTarget(*order_[i], bleeds(*order_[i]), canvas)) {
+      hidden = i;
+      break;
+    }
   if (!useLayer) layerCount_ = 0;
-  if (!useLayer && settled >= kMinLayerObjects && layerTexture()) {
+  // Drawing directly, the still scenery is drawn into the frame and its
+  // pixels kept; otherwise it is drawn into a texture, copied below.
+  bool composedInFrame = false;
+  if (!useLayer && settled >= kMinLayerObjects && (direct_ || layerTexture())) {
     still = settled;
     // Composed once: the still scenery into the layer, kept when every
     // picture in it was drawn at its own size.
-    SDL_SetRenderTarget(r, layer_.get());
-    clearCanvas();
+    if (!direct_) SDL_SetRenderTarget(r, layer_.get());
+    clearCanvas(hidden > 0 && hidden < still);
     SDL_Rect clipAll = canvas;
     clips.clear();
     pressed.clear();
     clipNow = clipAll;
     batchTexture_ = nullptr;
     provisional_ = false;
-    for (std::size_t i = 0; i < still; ++i) drawOne(*order_[i]);
+    for (std::size_t i = hidden; i < still; ++i) drawOne(*order_[i]);
     flush();
     if (!provisional_) {
       layerCount_ = still;
       layerHash_ = hashes_[still - 1];
       useLayer = true;
+      if (direct_) {
+        SDL_RenderFlush(r);
+        layerPixels_.resize(static_cast<std::size_t>(outW_) * outH_);
+        for (int y = 0; y < outH_; ++y)
+          std::memcpy(&layerPixels_[static_cast<std::size_t>(y) * outW_], framePixels_.row(y),
+                      static_cast<std::size_t>(outW_) * 4);
+      }
     }
+    composedInFrame = direct_;
     provisional_ = false;
   }
   SDL_SetRenderTarget(r, target());
   std::size_t first = 0;
-  if (useLayer) {
-    SDL_RenderSetClipRect(r, nullptr);
+  if (composedInFrame) {
+    setClip(&canvas);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    first = still;
+  } else if (useLayer && direct_) {
+    SDL_RenderFlush(r);
+    for (int y = 0; y < outH_; ++y)
+      std::memcpy(framePixels_.row(y), &layerPixels_[static_cast<std::size_t>(y) * outW_],
+                  static_cast<std::size_t>(outW_) * 4);
+    setClip(&canvas);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    first = layerCount_;
+  } else if (useLayer) {
+    setClip(nullptr);
     SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
     SDL_RenderCopy(r, layer_.get(), nullptr, nullptr);
-    SDL_RenderSetClipRect(r, &canvas);
+    setClip(&canvas);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     first = layerCount_;
   } else {
-    clearCanvas();
+    clearCanvas(hidden > 0);
   }
   clips.clear();
   pressed.clear();
   clipNow = canvas;
   batchTexture_ = nullptr;
-  for (std::size_t i = first; i < order_.size(); ++i) drawOne(*order_[i]);
+  for (std::size_t i = std::max(first, hidden); i < order_.size(); ++i) drawOne(*order_[i]);
   previousHashes_.swap(hashes_);
   flush();
-  SDL_RenderSetClipRect(r, nullptr);
+  setClip(nullptr);
 
   if (target()) {
     SDL_SetRenderTarget(r, nullptr);
@@ -1094,6 +1323,8 @@ void SdlRenderer::render(World& world) {
   SDL_RenderPresent(r);
   drawn_ = true;
   if (frame_ % 600 == 0) std::erase_if(drawnSizes_, [&](const auto& e) { return e.second.frame + 2 < frame_; });
+  stretches_.endFrame();
+  if (headless_) takeFinishedPictures();
   pictures_->endFrame(frame_);
   texts_->endFrame(frame_);
 }

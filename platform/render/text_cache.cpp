@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/render/caches.h"
+#include "platform/render/pixel_draw.h"
 
 namespace rt::render_detail {
 
@@ -175,7 +176,7 @@ const CachedTexture* TextCache::texture(const Text& text, int pixelSize, int wra
     }
   }
   CachedTexture entry;
-  entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface));
+  entry.texture.reset(textureFrom(renderer_, surface));
   entry.width = entry.heldWidth = surface->w;
   entry.height = entry.heldHeight = surface->h;
   entry.margin = margin;

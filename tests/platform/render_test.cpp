@@ -1013,6 +1013,157 @@ TEST_F(RenderTest, TextsShareOneFontAndComeBackFromTheirPackedPixels) {
   TTF_Quit();
 }
 
+// What lies under an opaque picture covering the whole window is not drawn
+// at all: it must show again as soon as the cover stops covering it.
+TEST_F(RenderTest, WhatACoverHidesShowsWhenItGoes) {
+  open();
+  struct Case {
+    const char* what;
+    std::function<void(rt::Object&)> uncover;
+  };
+  const Case cases[] = {
+      {"faded", [](rt::Object& c) { c.getComponent<rt::Image>()->color.a = 0.5f; }},
+      {"moved aside", [](rt::Object& c) { c.setLocalPosition({600, 0, 0}); }},
+      {"shrunk", [](rt::Object& c) { c.setLocalScale({0.5f, 0.5f, 1}); }},
+      {"turned", [](rt::Object& c) { c.setLocalEuler({0, 0, 10}); }},
+      {"cut by its fill", [](rt::Object& c) {
+         c.getComponent<rt::Image>()->fillMethod = rt::FillMethod::Vertical;  // the lower half
+         c.getComponent<rt::Image>()->fillAmount = 0.5f;
+       }},
+      {"hidden", [](rt::Object& c) { c.setActive(false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (rt::Object* r : world_.roots()) world_.destroy(*r);
+    image("Under", {-860, 440}, {200, 200}, "", {0, 1, 0, 1});  // in the top left corner
+    rt::Object& cover = image("Cover", {0, 0}, {1920, 1080}, "red");
+    cover.getComponent<rt::Image>()->keepAspect = false;  // the whole window
+    for (int i = 0; i < 15; ++i) EXPECT_TRUE(near(at(draw(), {-860, 440}), kRed));
+    c.uncover(cover);
+    EXPECT_GT(at(draw(), {-860, 440}).g, 100) << "the green square shows (through)";
+  }
+}
+
+// Headless frames are drawn straight into the target's pixels where SDL
+// would draw the same: a scene with every kind of draw, animated over a
+// few frames (turning, growing, fading, moving, the still layer composed
+// and reused, a cover hiding what lies under it), must come out byte for
+// byte as SDL's own renderer draws it, headless and (on SDL's dummy video
+// driver) in a window, where frames go through target textures.
+TEST_F(RenderTest, DrawingIntoThePixelsMatchesSdlsRenderer) {
+  // Soft edges, gradients and see-through parts: every blend formula is used.
+  picture("soft", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="90">
+    <defs><radialGradient id="g"><stop offset="0" stop-color="#ffcc00"/><stop offset="1" stop-color="#3050ff" stop-opacity="0.4"/></radialGradient></defs>
+    <ellipse cx="60" cy="45" rx="56" ry="40" fill="url(#g)"/>
+    <rect x="10" y="10" width="40" height="25" fill="#20a040" opacity="0.7"/></svg>)svg");
+  picture("room", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="240" height="135">
+    <defs><linearGradient id="w"><stop offset="0" stop-color="#ffeedd"/><stop offset="1" stop-color="#80c0a0"/></linearGradient></defs>
+    <rect width="240" height="135" fill="url(#w)"/><circle cx="170" cy="60" r="30" fill="#c03030"/></svg>)svg");
+  const std::string font = std::string(TEST_BUILD_DIR) + "/assets/fonts/Andika-Regular.ttf";
+  struct Scene {
+    rt::World world;
+    std::unique_ptr<rt::Renderer> renderer;
+    std::vector<rt::Object*> o;
+  };
+  auto build = [&](Scene& sc, bool throughSdl, bool headless = true) {
+    rt::WindowOptions opt;
+    opt.headless = headless;
+    opt.width = 400;  // wider than the canvas: bleeding objects fill the margins
+    opt.height = 200;
+    opt.picturesDir = (dir_ / "pictures").string();
+    opt.fontFile = font;
+    opt.drawThroughSdl = throughSdl;
+    sc.renderer = rt::Renderer::create(opt, sc.world);
+    auto add = [&](const char* name, Vec2 pos, Vec2 size, const char* sprite, Color c = {1, 1, 1, 1},
+                   rt::Object* parent = nullptr) -> rt::Object& {
+      auto& o = sc.world.createObject(name, parent);
+      o.setLocalPosition({pos.x, pos.y, 0});
+      o.setSize(size);
+      o.setHasRect(true);
+      auto& img = o.addComponent<rt::Image>();
+      img.sprite.name = sprite;
+      img.color = c;
+      sc.o.push_back(&o);
+      return o;
+    };
+    add("Under", {0, 0}, {1920, 1080}, "soft");                                    // 0: hidden by the room
+    add("Room", {0, 0}, {2688, 1536}, "room").addComponent<rt::Bleed>();          // 1
+    add("Spin", {-500, 200}, {500, 380}, "soft");                                  // 2
+    add("Grow", {400, 250}, {400, 300}, "soft");                                   // 3
+    add("Stretch", {0, -300}, {700, 200}, "soft").getComponent<rt::Image>()->keepAspect = false;  // 4
+    add("Fade", {600, -250}, {300, 230}, "soft", {1, 0.6f, 0.8f, 0.5f});           // 5
+    for (int m = 0; m < 3; ++m) {                                                  // 6, 7, 8
+      auto& f = *add("Fill", {-700.f + 260 * m, -380}, {240, 180}, "soft").getComponent<rt::Image>();
+      f.fillAmount = 0.6f;
+      f.fillMethod = static_cast<rt::FillMethod>(m);
+    }
+    add("Mirror", {100, 380}, {260, 200}, "soft").setLocalScale({-1, 1, 1});      // 9
+    add("Dim", {0, 0}, {3840, 2160}, "", {1, 1, 1, 0.3f}).addComponent<rt::Bleed>();  // 10
+    rt::Object& win = add("Window", {-300, -50}, {300, 200}, "");                 // 11
+    win.addComponent<rt::ClipChildren>();
+    add("Clipped", {120, 60}, {260, 200}, "soft", {1, 1, 1, 1}, &win).setLocalEuler({0, 0, 20});  // 12
+    auto& label = sc.world.createObject("Label");                                 // 13
+    label.setLocalPosition({200, 0, 0});
+    label.setSize({700, 200});
+    label.setHasRect(true);
+    auto& t = label.addComponent<rt::Text>();
+    t.text = "Open wide";
+    t.fontSize = 90;
+    t.color = {0.2f, 0.3f, 0.9f, 0.9f};
+    sc.o.push_back(&label);
+  };
+  Scene sdl, direct, window;
+  build(sdl, true);
+  build(direct, false);
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const bool windowed = driver && std::string(driver) == "dummy";
+  if (windowed) build(window, false, false);
+  auto animate = [](Scene& sc, int k) {
+    k %= 30;
+    sc.o[2]->setLocalEuler({0, 0, 7.f * k});
+    const float g = 0.5f + 0.07f * static_cast<float>(k % 9);
+    sc.o[3]->setLocalScale({g, g, 1});
+    sc.o[5]->getComponent<rt::Image>()->color.a = 0.2f + 0.05f * static_cast<float>(k % 7);
+    sc.o[12]->setLocalPosition({120.f + 9 * k, 60, 0});
+    const float ts = k < 8 ? 1 : 0.8f + 0.03f * static_cast<float>(k);
+    sc.o[13]->setLocalScale({ts, ts, 1});
+    if (k == 20) sc.o[1]->getComponent<rt::Image>()->color.a = 0.7f;  // the room uncovers what is under it
+  };
+  // The first round rasterises every size the animation draws at (frames
+  // read back wait for them): in the second, each draw finds the same
+  // textures held in every renderer, whenever its workers finished them.
+  for (int k = 0; k < 60; ++k) {
+    SCOPED_TRACE("frame " + std::to_string(k));
+    rt::Picture a;
+    std::string error;
+    for (Scene* sc : {&sdl, &direct, &window}) {
+      if (!sc->renderer) continue;
+      animate(*sc, k);
+      sc->world.step(1.0 / 60, 1.0 / 60);
+      sc->renderer->render(sc->world);
+    }
+    ASSERT_TRUE(sdl.renderer->readFrame(a, &error)) << error;
+    if (k < 30) {
+      for (Scene* sc : {&direct, &window})
+        if (sc->renderer) {
+          ASSERT_TRUE(sc->renderer->readFrame(a, &error)) << error;
+        }
+      continue;
+    }
+    for (Scene* sc : {&direct, &window}) {
+      if (!sc->renderer) continue;
+      rt::Picture b;
+      ASSERT_TRUE(sc->renderer->readFrame(b, &error)) << error;
+      ASSERT_EQ(a.rgb.size(), b.rgb.size());
+      std::size_t first = a.rgb.size();
+      for (std::size_t i = 0; i < a.rgb.size() && first == a.rgb.size(); ++i)
+        if (a.rgb[i] != b.rgb[i]) first = i;
+      EXPECT_EQ(first, a.rgb.size()) << (sc == &window ? "in a window" : "headless") << ": first difference at ("
+                                     << (first / 3) % a.width << "," << (first / 3) / a.width << ")";
+    }
+  }
+}
+
 TEST(PictureSizes, TexturesCoverTheDrawnWidthWithoutWaste) {
   for (float drawn = 0.5f; drawn < 5000; drawn *= 1.07f) {
     const int w = rt::render_detail::textureWidthFor(drawn, 4096);
