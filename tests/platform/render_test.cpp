@@ -851,7 +851,10 @@ TEST(PictureParts, APartRasterisedAloneMatchesTheWhole) {
     }
   }
   auto load = [](const std::string& svg, int width) {
-    return IMG_LoadSizedSVG_RW(SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size())), width, 0);
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+    SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, width, 0);
+    SDL_RWclose(rw);
+    return s;
   };
   SDL_Surface* whole = load(kRoom, 1792);
   const SDL_Rect cut{256, 152, 1280, 720};
