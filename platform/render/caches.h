@@ -86,7 +86,7 @@ bool clipToHeld(const CachedTexture& t, SDL_Rect& src, SDL_Rect& dst);
 // The SVG text with its root showing only the part (x, y, w, h) of the
 // picture as rasterised `width` pixels wide, as a picture of w x h pixels;
 // nullopt when its root maps its view box onto the picture other than by one
-// scale (no view box, another shape, preserveAspectRatio).
+// scale (no view box, another shape, the root asking for its own fitting).
 std::optional<std::string> svgPart(std::string_view svg, int width, int x, int y, int w, int h);
 
 // The bounds on what the picture cache holds (bytes).
