@@ -332,7 +332,16 @@ std::optional<std::string> svgPart(std::string_view svg, int width, int x, int y
   const auto b = box ? viewBox(*box) : std::nullopt;
   // Only a view box drawn whole and unstretched over the picture maps its
   // units to the picture's pixels by one scale, which the part keeps.
-  if (!b || !size || attribute(attrs, "preserveAspectRatio")) return std::nullopt;
+  if (!b || !size) return std::nullopt;
+  // Any root attribute beyond the name spaces, the size and the box (one
+  // that fits the box otherwise, say) leaves the picture whole.
+  bool plainRoot = true;
+  forEachAttribute(attrs, [&](std::string_view key, std::string_view, std::size_t, std::size_t) {
+    plainRoot = key == "width" || key == "height" || key == "viewBox" || key == "version" || key == "id" ||
+                key == "xmlns" || key.substr(0, 6) == "xmlns:";
+    return plainRoot;
+  });
+  if (!plainRoot) return std::nullopt;
   if (std::fabs(size->x / size->y - b->w / b->h) > 1e-4 * (b->w / b->h)) return std::nullopt;
   const double scale = width / b->w;  // pixels a view box unit
   char part[256];

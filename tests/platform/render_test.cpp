@@ -839,7 +839,7 @@ TEST(PictureParts, APartRasterisedAloneMatchesTheWhole) {
       {R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"/>)", true},
       {R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"></svg>)", false},  // no view box
       {R"(<svg width="200" height="100" viewBox="0 0 10 10"></svg>)", false},  // stretched
-      {R"(<svg width="10" height="10" viewBox="0 0 10 10" preserveAspectRatio="none"></svg>)", false},
+      {R"(<svg width="10" height="10" viewBox="0 0 10 10" overflow="visible"></svg>)", false},
       {"no svg here", false},
   };
   for (const auto& r : roots) {
