@@ -835,8 +835,9 @@ bool SdlRenderer::holdForNewView() {
     textsToWarm_.pop_back();
   }
   // Fresh memory costs a few milliseconds to touch: the still layer's is
-  // taken while the first view waits.
-  if (direct_ && layerPixels_.empty()) layerPixels_.assign(static_cast<std::size_t>(outW_) * outH_, 0);
+  // taken while the first view waits, in a frame with the time for it.
+  if (direct_ && layerPixels_.empty() && std::chrono::steady_clock::now() - frameStart_ < kHeldHeadlessWait / 3)
+    layerPixels_.assign(static_cast<std::size_t>(outW_) * outH_, 0);
   if (headless_) {
     // Pictures a worker finishes meanwhile are taken early in the frame;
     // later ones are left to the next frame, which begins with them.
