@@ -483,8 +483,8 @@ void copyPixels(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Chan
 }
 
 namespace {
-constexpr std::size_t kKeptStretchBytes = std::size_t(8) << 20;
-constexpr std::size_t kLargestKeptStretch = std::size_t(3) << 20;
+constexpr std::size_t kKeptStretchBytes = std::size_t(4) << 20;
+constexpr std::size_t kLargestKeptStretch = std::size_t(2) << 20;
 constexpr std::uint64_t kScratchIdleFrames = 60;
 }  // namespace
 

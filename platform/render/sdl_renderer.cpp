@@ -301,6 +301,7 @@ class SdlRenderer final : public Renderer {
   // Drawing straight into the headless target's pixels (pixel_draw.h)
   // where that gives SDL's own pixels, checked when the renderer starts.
   bool direct_ = false;
+  void checkDirectDrawing();
   Pixels framePixels_;
   SDL_Rect clip_{};  // the renderer's clip now, within the target
   // Direct drawing: the still scenery's layer, a copy of the frame's pixels.
@@ -410,13 +411,17 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
   else
     loadPictureSizes(options.picturesDir, world.system<SpriteCatalog>());
   updateViewport(world);
-  if (options.headless && !options.drawThroughSdl) {
-    direct_ = render_detail::sameAsSdl(renderer_.get(), surface_.get());
-    if (!direct_) log_.info("frames are drawn through SDL's renderer alone: its pixels differ from ours");
-    framePixels_ = {static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4, surface_->w, surface_->h};
-    SDL_FillRect(surface_.get(), nullptr, 0);
-  }
+  if (options.headless && !options.drawThroughSdl) checkDirectDrawing();
   clip_ = {0, 0, outW_, outH_};
+}
+
+void SdlRenderer::checkDirectDrawing() {
+  direct_ = render_detail::sameAsSdl(renderer_.get(), surface_.get());
+  if (!direct_) log_.info("frames are drawn through SDL's renderer alone: its pixels differ from ours");
+  framePixels_ = {static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4, surface_->w, surface_->h};
+  const SDL_Rect probed{0, 0, 64, 64};  // where the check drew
+  SDL_FillRect(surface_.get(), &probed, 0);
+  SDL_RenderSetClipRect(renderer_.get(), nullptr);
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -835,8 +840,10 @@ bool SdlRenderer::holdForNewView() {
     textsToWarm_.pop_back();
   }
   // Fresh memory costs a few milliseconds to touch: the still layer's is
-  // taken while the first view waits, in a frame with the time for it.
-  if (direct_ && layerPixels_.empty() && std::chrono::steady_clock::now() - frameStart_ < kHeldHeadlessWait / 3)
+  // taken while a view waits, in a frame with the time for it, once frames
+  // are drawn one after another (not for a photo taken now and then).
+  if (direct_ && layerPixels_.empty() && frame_ > 4 &&
+      std::chrono::steady_clock::now() - frameStart_ < kHeldHeadlessWait / 3)
     layerPixels_.assign(static_cast<std::size_t>(outW_) * outH_, 0);
   if (headless_) {
     // Pictures a worker finishes meanwhile are taken early in the frame;
