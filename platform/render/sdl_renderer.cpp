@@ -340,6 +340,7 @@ class SdlRenderer final : public Renderer {
   bool held_ = false;  // the last render() kept the frame before
   std::uint64_t lastCollect_ = 0;  // headless: the last frame that took finished pictures
   std::chrono::steady_clock::time_point frameStart_;
+  std::uint64_t lastWorldFrame_ = 0;  // the world's frame at the last render
   Affine toScreen_;  // world to drawable pixels, this frame
   bool provisional_ = false;   // the last frame drew a picture at a stand-in size
   bool completeFrame_ = false; // this frame waits for every picture at its size
@@ -1131,7 +1132,13 @@ void SdlRenderer::render(World& world) {
   // hold a new view and after drawing); a frame read back waits for its
   // pictures anyway, and takes what is finished first, so that the workers
   // (which pause past a few finished pictures not taken) go on.
-  if (!headless_ || completeFrame_) pictures_->collect(frame_, kUploadBytesPerFrame);
+  // A headless run that does not draw every frame (a screenshot or a photo
+  // now and then) has no frame time to keep to: it takes them as a window
+  // does.
+  const std::uint64_t worldFrame = world.clock().frame();
+  const bool notEveryFrame = worldFrame > lastWorldFrame_ + 1;
+  lastWorldFrame_ = worldFrame;
+  if (!headless_ || completeFrame_ || notEveryFrame) pictures_->collect(frame_, kUploadBytesPerFrame);
   if (holdForNewView()) {
     presentHeld();
     return;
