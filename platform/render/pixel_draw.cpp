@@ -205,7 +205,8 @@ Step stepOf(std::int64_t s, std::int64_t d) {
 
 // A quotient n / d (d > 0) kept as it goes as n moves by fixed steps (along
 // a row, down the rows), without dividing at each: q = floor(n / d) with
-// its remainder; value() rounds towards zero as C's division does.
+// its remainder. (C's division rounds towards zero instead: the two differ
+// only below zero, where texel coordinates are cut to 0 either way.)
 struct SteppedQuotient {
   std::int64_t q = 0, r = 0, d = 1;
   void start(std::int64_t n, std::int64_t divisor) {
@@ -213,7 +214,6 @@ struct SteppedQuotient {
     q = floorDiv(n, d);
     r = n - q * d;
   }
-  int value() const { return static_cast<int>(q < 0 && r != 0 ? q + 1 : q); }
   void add(const Step& s) {
     q += s.q;
     r += s.r;
@@ -347,7 +347,6 @@ void triangle(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, const 
       SteppedQuotient sx = startU, sy = startV;
       std::uint32_t* out = dst.row(cut.y + y) + cut.x;
       auto texel = [&] {
-        // Below zero the quotient rounded either way is cut to 0 anyway.
         const auto tx = std::clamp<std::int64_t>(sx.q, 0, src.w - 1), ty = std::clamp<std::int64_t>(sy.q, 0, src.h - 1);
         sx.add(acrossX);
         sy.add(acrossY);
@@ -483,8 +482,8 @@ void copyPixels(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Chan
 }
 
 namespace {
-constexpr std::size_t kKeptStretchBytes = std::size_t(8) << 20;
-constexpr std::size_t kLargestKeptStretch = std::size_t(3) << 20;
+constexpr std::size_t kKeptStretchBytes = std::size_t(4) << 20;
+constexpr std::size_t kLargestKeptStretch = std::size_t(2) << 20;
 constexpr std::uint64_t kScratchIdleFrames = 60;
 }  // namespace
 

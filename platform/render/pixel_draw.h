@@ -73,20 +73,21 @@ class Stretches {
 };
 
 // SDL_RenderCopy of `from` (a part of `src`) stretched over `to`, cut to
-// `clip`, for a texture scaled linearly (not SDL_ScaleModeNearest): as SDL's software renderer
-// does it, the part is stretched by SDL_SoftStretchLinear to the size it
-// lands at, then copied as copyPixels does. `serial` names the picture for
-// `stretches` (0: a stretch not to keep). False when the stretch fails
-// (nothing drawn).
+// `clip`, for a texture scaled linearly (not SDL_ScaleModeNearest): as
+// SDL's software renderer does it, the part is stretched by
+// SDL_SoftStretchLinear to the size it lands at, then copied as copyPixels
+// does. `serial` names the picture for `stretches` (0: a stretch not to
+// keep). False when the stretch fails (nothing drawn).
 bool stretchPixels(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Channels order,
                    std::uint64_t serial, const SDL_Rect& from, const SDL_Rect& to, SDL_Color mod, bool blend,
                    Stretches& stretches);
 
-// SDL_RenderGeometry of textured triangles (three indices each) in one
-// colour, the texture's blend mode BLEND, cut to `clip`. The caller makes
-// sure SDL would not have drawn any pair of them as a rectangle copy (see
-// mayBeDrawnAsRectangle). Returns false (drawing nothing) when a vertex
-// colour differs from the first, which SDL interpolates.
+// SDL_RenderGeometry of textured triangles (three indices each), each in
+// one colour, the texture's blend mode BLEND, cut to `clip`. The caller
+// makes sure SDL would not have drawn any pair of them as a rectangle copy
+// (see mayBeDrawnAsRectangle). Returns false (drawing nothing) when the
+// corners of a triangle differ in colour (SDL interpolates those) or an
+// index is out of range.
 bool drawTriangles(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Channels order,
                    const SDL_Vertex* vertices, int vertexCount, const int* indices, int indexCount);
 

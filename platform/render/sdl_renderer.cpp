@@ -301,6 +301,7 @@ class SdlRenderer final : public Renderer {
   // Drawing straight into the headless target's pixels (pixel_draw.h)
   // where that gives SDL's own pixels, checked when the renderer starts.
   bool direct_ = false;
+  void checkDirectDrawing();
   Pixels framePixels_;
   SDL_Rect clip_{};  // the renderer's clip now, within the target
   // Direct drawing: the still scenery's layer, a copy of the frame's pixels.
@@ -339,6 +340,7 @@ class SdlRenderer final : public Renderer {
   bool held_ = false;  // the last render() kept the frame before
   std::uint64_t lastCollect_ = 0;  // headless: the last frame that took finished pictures
   std::chrono::steady_clock::time_point frameStart_;
+  std::uint64_t lastWorldFrame_ = 0;  // the world's frame at the last render
   Affine toScreen_;  // world to drawable pixels, this frame
   bool provisional_ = false;   // the last frame drew a picture at a stand-in size
   bool completeFrame_ = false; // this frame waits for every picture at its size
@@ -410,13 +412,17 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
   else
     lookUpPictureSizes(options.picturesDir, world.system<SpriteCatalog>());
   updateViewport(world);
-  if (options.headless && !options.drawThroughSdl) {
-    direct_ = render_detail::sameAsSdl(renderer_.get(), surface_.get());
-    if (!direct_) log_.info("frames are drawn through SDL's renderer alone: its pixels differ from ours");
-    framePixels_ = {static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4, surface_->w, surface_->h};
-    SDL_FillRect(surface_.get(), nullptr, 0);
-  }
+  if (options.headless && !options.drawThroughSdl) checkDirectDrawing();
   clip_ = {0, 0, outW_, outH_};
+}
+
+void SdlRenderer::checkDirectDrawing() {
+  direct_ = render_detail::sameAsSdl(renderer_.get(), surface_.get());
+  if (!direct_) log_.info("frames are drawn through SDL's renderer alone: its pixels differ from ours");
+  framePixels_ = {static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4, surface_->w, surface_->h};
+  const SDL_Rect probed{0, 0, 64, 64};  // where the check drew
+  SDL_FillRect(surface_.get(), &probed, 0);
+  SDL_RenderSetClipRect(renderer_.get(), nullptr);
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -836,8 +842,11 @@ bool SdlRenderer::holdForNewView() {
     textsToWarm_.pop_back();
   }
   // Fresh memory costs a few milliseconds to touch: the still layer's is
-  // taken while the first view waits.
-  if (direct_ && layerPixels_.empty()) layerPixels_.assign(static_cast<std::size_t>(outW_) * outH_, 0);
+  // taken while a view waits, in a frame with the time for it, once frames
+  // are drawn one after another (not for a photo taken now and then).
+  if (direct_ && layerPixels_.empty() && frame_ > 4 &&
+      std::chrono::steady_clock::now() - frameStart_ < kHeldHeadlessWait / 3)
+    layerPixels_.assign(static_cast<std::size_t>(outW_) * outH_, 0);
   if (headless_) {
     // Pictures a worker finishes meanwhile are taken early in the frame;
     // later ones are left to the next frame, which begins with them.
@@ -1127,7 +1136,13 @@ void SdlRenderer::render(World& world) {
   // hold a new view and after drawing); a frame read back waits for its
   // pictures anyway, and takes what is finished first, so that the workers
   // (which pause past a few finished pictures not taken) go on.
-  if (!headless_ || completeFrame_) pictures_->collect(frame_, kUploadBytesPerFrame);
+  // A headless run that does not draw every frame (a screenshot or a photo
+  // now and then) has no frame time to keep to: it takes them as a window
+  // does.
+  const std::uint64_t worldFrame = world.clock().frame();
+  const bool notEveryFrame = worldFrame > lastWorldFrame_ + 1;
+  lastWorldFrame_ = worldFrame;
+  if (!headless_ || completeFrame_ || notEveryFrame) pictures_->collect(frame_, kUploadBytesPerFrame);
   if (holdForNewView()) {
     presentHeld();
     return;
