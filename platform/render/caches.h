@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,7 @@ struct CachedTexture {
   TexturePtr texture;  // a picture resting in its packed form has none
   int width = 0, height = 0;   // pixels
   int margin = 0;              // pixels of outline around a text
+  int pixelSize = 0;           // the font size in pixels a text was rendered at
   bool opaque = false;         // every pixel fully opaque: drawn without blending
   bool solid = false;          // every pixel the same colour: drawn as a filled rectangle
   SDL_Color colour{255, 255, 255, 255};  // that colour, when solid
@@ -174,6 +176,9 @@ class PictureCache {
   // within the frame's budget (false once it is spent). Pictures that cannot
   // be loaded count as ready (the placeholder).
   bool ready(const std::string& name, int width, bool exactSize);
+  // Whether the picture held exactly `width` pixels wide, for the part on
+  // screen `onScreen` (as for exact()), is opaque throughout.
+  bool coversOpaque(const std::string& name, int width, SDL_Rect onScreen);
   // Waits until a worker finishes a picture not collected yet, or until
   // `deadline`; false when none is on its way.
   bool waitForWorker(std::chrono::steady_clock::time_point deadline);
@@ -332,7 +337,11 @@ class TextCache {
 
   bool hasFont() const { return !boldFile_.empty(); }
   // `pixelSize` is the font size in pixels; `wrapWidth` the width in pixels
-  // at which lines wrap (0: only at line breaks).
+  // at which lines wrap (0: only at line breaks). A text whose size changed
+  // since the frame before (a tween scales it) comes rendered at the next
+  // size up of 2^n or 1.5 x 2^n pixels (CachedTexture::pixelSize), to be
+  // drawn scaled down: it is rendered only at those sizes on its way, and at
+  // exactly its own once its size holds.
   const CachedTexture* texture(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame);
 
   void endFrame(std::uint64_t frame);
@@ -359,6 +368,14 @@ class TextCache {
   std::map<std::string, FontSlot> fonts_;
   std::map<std::string, CachedTexture> textures_;
   std::size_t held_ = 0, packedHeld_ = 0;
+  // The size each text was last drawn at, and when.
+  struct Seen {
+    int pixelSize = 0;
+    std::uint64_t frame = 0;
+  };
+  std::unordered_map<const Text*, Seen> seen_;
+  // The texture of the text at exactly this size and wrap width.
+  const CachedTexture* rendered(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame);
 };
 
 }  // namespace rt::render_detail

@@ -723,6 +723,16 @@ bool PictureCache::ready(const std::string& name, int width, bool exactSize) {
   return makeTexture(entry, name);
 }
 
+bool PictureCache::coversOpaque(const std::string& name, int width, SDL_Rect onScreen) {
+  const Source& s = source(name);
+  if (!s.ok) return false;
+  const auto it = textures_.find({name, width});
+  if (it == textures_.end()) return false;
+  const CachedTexture& t = it->second;
+  if (t.solid) return t.colour.a == 255;
+  return t.opaque && covers(t.part, cropFor(s, width, onScreen));
+}
+
 bool PictureCache::waitForWorker(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
   auto anyDone = [&] {

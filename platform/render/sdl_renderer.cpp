@@ -868,12 +868,14 @@ const CachedTexture* SdlRenderer::textFor(Object& o, const Text& text, const Aff
   if (pixelsPerUnit < 1e-4f) return nullptr;
   const int px = std::min(kMaxTextPixels, static_cast<int>(std::lround(text.fontSize * pixelsPerUnit)));
   if (px < 1) return nullptr;
-  // Object units per texture pixel.
+  // Object units per pixel.
   const float units = text.fontSize / px;
-  if (k) *k = units;
   const float w = std::fabs(o.size().x);
   const int wrap = o.hasRect() && w > 0 ? std::max(1, static_cast<int>(w / units)) : 0;
-  return texts_->texture(text, px, wrap, frame_);
+  const CachedTexture* t = texts_->texture(text, px, wrap, frame_);
+  // Per texture pixel: a text whose size is changing comes at another size.
+  if (k && t) *k = text.fontSize / t->pixelSize;
+  return t;
 }
 
 void SdlRenderer::drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen) {
@@ -1033,6 +1035,35 @@ void SdlRenderer::render(World& world) {
     if ((cc && cc->enabled()) || (b && b->pressed())) open = false;
     else layerable = order_.size();
   });
+  // The last object covering the whole drawable with an opaque picture, as
+  // a plain copy, hides everything before it: that is neither drawn nor
+  // composed (and its pictures rest).
+  auto coversAll = [&](const Object& o) {
+    const Image* img = o.getComponent<Image>();
+    if (!img || !img->enabled() || img->sprite.empty() || img->color.a < 1 || img->fillAmount < 1 || !bleeds(o))
+      return false;
+    for (const Object* a = &o; a; a = a->parent()) {
+      const ClipChildren* cc = a->getComponent<ClipChildren>();
+      const Button* b = a->getComponent<Button>();
+      if ((a != &o && cc && cc->enabled()) || (b && b->pressed())) return false;
+    }
+    const float aspect = pictures_->aspect(img->sprite.name);
+    const Affine m = toScreen * o.worldMatrix();
+    if (aspect <= 0 || !isStraight(m)) return false;
+    const Vec2 rect = pictureRect(o, *img, aspect);
+    const SDL_Rect box = snappedBox(m, rect.x, rect.y);
+    const auto seen = drawnSizes_.find(o.id());  // drawn at this size last frame: a plain copy
+    if (seen == drawnSizes_.end() || seen->second.width != box.w || seen->second.height != box.h ||
+        seen->second.frame + 1 < frame_ || box.x > 0 || box.y > 0 || box.x + box.w < outW_ || box.y + box.h < outH_)
+      return false;
+    return pictures_->coversOpaque(img->sprite.name, box.w, render_detail::partOnScreen(box, outW_, outH_));
+  };
+  std::size_t hidden = 0;
+  for (std::size_t i = order_.size(); i-- > 1;)
+    if (coversAll(*order_[i])) {
+      hidden = i;
+      break;
+    }
   std::size_t still = 0;
   while (still < layerable && still < previousHashes_.size() && hashes_[still] == previousHashes_[still]) ++still;
   // Composed only from what held still through the last frames (the
@@ -1045,7 +1076,7 @@ void SdlRenderer::render(World& world) {
   // A layer that covers much less than holds still now is composed again.
   if (useLayer && settled >= layerCount_ + 4 * kMinLayerObjects) useLayer = false;
   if (!useLayer) layerCount_ = 0;
-  if (!useLayer && settled >= kMinLayerObjects && layerTexture()) {
+  if (!useLayer && settled >= kMinLayerObjects && hidden < settled && layerTexture()) {
     still = settled;
     // Composed once: the still scenery into the layer, kept when every
     // picture in it was drawn at its own size.
@@ -1057,7 +1088,7 @@ void SdlRenderer::render(World& world) {
     clipNow = clipAll;
     batchTexture_ = nullptr;
     provisional_ = false;
-    for (std::size_t i = 0; i < still; ++i) drawOne(*order_[i]);
+    for (std::size_t i = hidden; i < still; ++i) drawOne(*order_[i]);
     flush();
     if (!provisional_) {
       layerCount_ = still;
@@ -1067,8 +1098,8 @@ void SdlRenderer::render(World& world) {
     provisional_ = false;
   }
   SDL_SetRenderTarget(r, target());
-  std::size_t first = 0;
-  if (useLayer) {
+  std::size_t first = hidden;
+  if (useLayer && hidden < layerCount_) {
     SDL_RenderSetClipRect(r, nullptr);
     SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
     SDL_RenderCopy(r, layer_.get(), nullptr, nullptr);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/render/caches.h"
+#include "platform/render/texture_size.h"
 
 namespace rt::render_detail {
 
@@ -17,6 +18,9 @@ constexpr std::uint64_t kTextIdleFrames = 600;
 // A text's texture not drawn for a second and a half is let go; the text
 // rests packed.
 constexpr std::uint64_t kTextTextureIdleFrames = 90;
+// The largest size a text is rendered at on its way (texts are drawn at 400
+// pixels at most).
+constexpr int kMaxPassingPixels = 400;
 
 bool exists(const std::string& f) {
   std::error_code ec;
@@ -116,6 +120,23 @@ TTF_Font* TextCache::font(bool bold, int pixelSize) {
 const CachedTexture* TextCache::texture(const Text& text, int pixelSize, int wrapWidth,
                                         std::uint64_t frame) {
   if (text.text.empty() || pixelSize < 1) return nullptr;
+  Seen& seen = seen_[&text];
+  const bool changing = seen.frame != 0 && seen.frame + 1 >= frame && seen.pixelSize != pixelSize;
+  seen = {pixelSize, frame};
+  if (changing) {
+    const int size = std::max(pixelSize, textureWidthFor(static_cast<float>(pixelSize), kMaxPassingPixels));
+    if (size != pixelSize) {
+      const int wrap = wrapWidth > 0 ? std::max(1, static_cast<int>(std::lround(
+                                                      static_cast<double>(wrapWidth) * size / pixelSize)))
+                                     : 0;
+      return rendered(text, size, wrap, frame);
+    }
+  }
+  return rendered(text, pixelSize, wrapWidth, frame);
+}
+
+const CachedTexture* TextCache::rendered(const Text& text, int pixelSize, int wrapWidth,
+                                         std::uint64_t frame) {
   const bool outlined = text.outline.a > 0;
   std::string key = text.text;
   key += '\x1e';
@@ -179,6 +200,7 @@ const CachedTexture* TextCache::texture(const Text& text, int pixelSize, int wra
   entry.width = entry.heldWidth = surface->w;
   entry.height = entry.heldHeight = surface->h;
   entry.margin = margin;
+  entry.pixelSize = pixelSize;
   entry.lastFrame = frame;
   if (entry.texture) entry.packed = packPixels(surface);
   SDL_FreeSurface(surface);
@@ -192,6 +214,7 @@ const CachedTexture* TextCache::texture(const Text& text, int pixelSize, int wra
 }
 
 void TextCache::endFrame(std::uint64_t frame) {
+  if (frame % 600 == 0) std::erase_if(seen_, [&](const auto& e) { return e.second.frame + 2 < frame; });
   auto forget = [&](std::map<std::string, CachedTexture>::iterator it) {
     held_ -= it->second.textureBytes();
     packedHeld_ -= it->second.packedBytes();
@@ -230,6 +253,7 @@ void TextCache::endFrame(std::uint64_t frame) {
 
 void TextCache::clear() {
   textures_.clear();
+  seen_.clear();
   held_ = packedHeld_ = 0;
   for (auto& [file, slot] : fonts_) TTF_CloseFont(slot.font);
   fonts_.clear();

@@ -736,6 +736,39 @@ TEST_F(RenderTest, StillSceneryFollowsEveryChange) {
   }
 }
 
+// A picture that covers the whole window opaque hides what is drawn before
+// it (which is then not drawn at all); one that lets anything through, or
+// leaves any of the window free, does not.
+TEST_F(RenderTest, WhatAnOpaqueFullWindowPictureHidesStaysHidden) {
+  open();
+  image("Under", {-480, 0}, {400, 400}, "", {0, 1, 0, 1});
+  rt::Object& cover = image("Cover", {0, 0}, {2000, 1200}, "halves");
+  cover.addComponent<rt::Bleed>();
+  cover.getComponent<rt::Image>()->keepAspect = false;
+  image("Top", {480, 300}, {200, 200}, "white");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Rgb under;  // at the hidden picture's place, in the covered picture's red half
+  };
+  const Case cases[] = {
+      {"covered", [] {}, kRed},
+      {"half see-through", [&] { cover.getComponent<rt::Image>()->color = {1, 1, 1, 0.5f}; }, {128, 128, 0}},
+      {"opaque again", [&] { cover.getComponent<rt::Image>()->color = {1, 1, 1, 1}; }, kRed},
+      {"narrower than the window", [&] { cover.setSize({600, 1200}); }, kGreen},
+      {"covering again", [&] { cover.setSize({2000, 1200}); }, kRed},
+      {"hidden", [&] { cover.setActive(false); }, kGreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    for (int i = 0; i < 15; ++i) draw();  // steady, and long enough for the layer
+    const Frame f = draw();
+    EXPECT_TRUE(near(at(f, {-480, 100}), c.under)) << at(f, {-480, 100});
+    EXPECT_TRUE(near(at(f, {480, 300}), kWhite)) << "drawn after the cover: shown";
+  }
+}
+
 // A room made for wider windows than the one it is shown in: quarters split
 // at the canvas centre, and a black band just inside the canvas' right edge.
 constexpr const char* kRoom = R"(<svg xmlns="http://www.w3.org/2000/svg" width="2688" height="1536" viewBox="-384 -228 2688 1536">
@@ -905,10 +938,12 @@ TEST_F(RenderTest, TextsShareOneFontAndComeBackFromTheirPackedPixels) {
   }
   {
     rt::render_detail::TextCache cache(sdl.get(), font, log);
-    for (int size : {20, 33, 47}) ASSERT_NE(cache.texture(text, size, 0, 1), nullptr);
-    const auto* t = cache.texture(text, 60, 0, 1);
+    std::uint64_t frame = 1;
+    for (int size : {20, 33, 47}) ASSERT_NE(cache.texture(text, size, 0, frame += 10), nullptr);
+    const auto* t = cache.texture(text, 60, 0, frame += 10);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(cache.fontsOpen(), 1u);
+    EXPECT_EQ(t->pixelSize, 60);
     EXPECT_EQ(t->width, freshW);
     EXPECT_EQ(t->height, freshH);
     EXPECT_EQ(pixels(t), fresh) << "the one font at 60 px draws as a font opened at 60 px";
@@ -923,6 +958,17 @@ TEST_F(RenderTest, TextsShareOneFontAndComeBackFromTheirPackedPixels) {
 
     cache.endFrame(1000);  // not drawn for ten seconds: forgotten
     EXPECT_EQ(cache.textureBytes() + cache.packedBytes(), 0u);
+
+    // Growing from frame to frame: rendered at the next size of 2^n or
+    // 1.5 x 2^n pixels on its way, at exactly its size once it holds.
+    const struct {
+      int asked, rendered;
+    } growth[] = {{20, 20}, {22, 24}, {23, 24}, {30, 32}, {41, 48}, {41, 41}, {41, 41}};
+    for (const auto& g : growth) {
+      const auto* step = cache.texture(text, g.asked, 0, ++frame + 2000);
+      ASSERT_NE(step, nullptr);
+      EXPECT_EQ(step->pixelSize, g.rendered) << "asked " << g.asked;
+    }
   }
   TTF_Quit();
 }
