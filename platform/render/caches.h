@@ -44,6 +44,19 @@ struct PackedPixels {
 // The surface's pixels packed; null where pixels are not packed (the
 // browser build) or when packing fails. Safe on any thread.
 std::shared_ptr<const PackedPixels> packPixels(const SDL_Surface* surface);
+
+// A texture whose pixels the renderer lends out (the software renderer's
+// streaming textures), locked, for another thread to write. Empty where the
+// renderer lends none.
+struct LentTexture {
+  TexturePtr texture;
+  void* pixels = nullptr;
+  int pitch = 0;
+};
+LentTexture lendTexture(SDL_Renderer* renderer, int width, int height, Uint32 format);
+// Unpacks into `out` (rows `pitch` bytes apart); false when the pixels do
+// not unpack to their size. Safe on any thread.
+bool unpackPixels(const PackedPixels& pixels, void* out, int pitch);
 // A texture of the packed pixels, or null (SDL_GetError() says why).
 SDL_Texture* textureFromPacked(SDL_Renderer* renderer, const PackedPixels& pixels);
 
@@ -190,9 +203,6 @@ class PictureCache {
   // change, what the views still on screen want has just been warmed again,
   // and the rest belongs to views that are gone.
   void releaseUntouchedSince(std::uint64_t frame);
-  // Destroys every released texture at once, and after a view change gives
-  // the memory freed back to the system (a frame with time to spare).
-  void freeReleased();
   void clear();  // the renderer lost its textures
   // Bytes of the textures held, and of the packed pictures.
   std::size_t textureBytes() const { return held_; }
@@ -274,6 +284,24 @@ class PictureCache {
   bool makeTexture(CachedTexture& entry, const std::string& name);
   // Lets an entry's texture go (to released_), keeping its packed pixels.
   void rest(CachedTexture& entry);
+  // A texture being filled with an entry's packed pixels on a worker, ahead
+  // of a new view's first frame (the first touch of a new texture's memory
+  // costs more than unpacking into it). Its fields past `packed` are the
+  // worker's until `done`, under mutex_.
+  struct Fill {
+    std::shared_ptr<const PackedPixels> packed;
+    LentTexture lent;
+    bool done = false, ok = false;
+  };
+  // Starts filling the entry's texture on a worker; false where the
+  // renderer lends no pixels.
+  bool startFill(const Key& key, CachedTexture& entry);
+  // Takes the texture of a finished fill into its entry (waiting for the
+  // worker with `wait`); false when it is not finished.
+  bool finishFill(const Key& key, CachedTexture& entry, bool wait);
+  // The entry of `key` goes: a fill of it still running is kept aside
+  // until it finishes.
+  void dropFill(const Key& key);
   void keepWithinBounds(std::uint64_t frame);
   // Takes the job for exactly `key` when there is one (waiting for a worker
   // on it, rasterising it here when still queued); false when there is none.
@@ -293,6 +321,8 @@ class PictureCache {
   std::map<std::string, Source> sources_;
   std::map<Key, CachedTexture> textures_;  // resting entries have no texture
   std::map<Key, SDL_Rect> onScreen_;       // the part of each exact size last asked for
+  std::map<Key, std::shared_ptr<Fill>> fills_;     // textures being filled, by entry
+  std::vector<std::shared_ptr<Fill>> orphanFills_;  // of entries gone
   // Let go and destroyed a few megabytes a frame: freeing a whole view's
   // pictures at once takes milliseconds.
   struct Released {
@@ -304,7 +334,6 @@ class PictureCache {
   std::size_t held_ = 0;        // bytes of the textures in textures_
   std::size_t packedHeld_ = 0;  // bytes of the packed pictures in textures_
   std::uint64_t viewFrame_ = 1;  // the last view change: pictures warmed since are wanted
-  bool trimPending_ = false;     // a view went: its memory is to go back to the system
   std::uint64_t frame_ = 0;      // the frame collect() started
   std::size_t readyBudget_ = 0;  // bytes of textures ready() may still make in it
   Stats stats_;
@@ -314,6 +343,7 @@ class PictureCache {
   std::condition_variable wake_;  // a job was queued, or stop
   std::condition_variable done_;  // a job finished
   std::deque<std::shared_ptr<Job>> queue_;
+  std::deque<std::shared_ptr<Fill>> fillQueue_;  // ahead of any rasterising
   std::map<Key, std::shared_ptr<Job>> jobs_;  // queued, running or done, not yet collected
   // Bytes of pictures being rasterised, or finished unpacked and not yet
   // taken.
@@ -343,23 +373,56 @@ class TextCache {
   // drawn scaled down: it is rendered only at those sizes on its way, and at
   // exactly its own once its size holds.
   const CachedTexture* texture(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame);
+  // Whether the text is rendered at this size, ready to draw; when it is
+  // not, the text thread renders it (the frame does not wait for it), and a
+  // draw asking for it takes it from there.
+  bool ready(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame);
+  // Waits until the text thread finishes a text, or until `deadline`; false
+  // when it has none to do.
+  bool waitForWorker(std::chrono::steady_clock::time_point deadline);
+  // Keeps what the text thread finished (packed, resting until drawn).
+  void collect(std::uint64_t frame) { takeFinished(frame); }
 
   void endFrame(std::uint64_t frame);
   void clear();
   // Bytes of the textures held, and of the packed texts.
   std::size_t textureBytes() const { return held_; }
   std::size_t packedBytes() const { return packedHeld_; }
-  // Font files open (each at the size last asked for).
+  // Font files open on the renderer's thread (each at the size last asked
+  // for).
   std::size_t fontsOpen() const { return fonts_.size(); }
 
  private:
-  // The font of the file, opened once and set to `pixelSize`.
-  TTF_Font* font(bool bold, int pixelSize);
-
   struct FontSlot {
     TTF_Font* font = nullptr;
     int size = 0;
   };
+  // Everything a rendered text's pixels depend on, and the key of that.
+  struct Look {
+    std::string text;
+    int pixelSize = 0, wrapWidth = 0;
+    TextAlign align = TextAlign::Center;
+    bool bold = false, outlined = false;
+    SDL_Color ink{}, outline{};  // outlined texts carry their colours
+    std::string key;
+  };
+  static Look lookOf(const Text& text, int pixelSize, int wrapWidth);
+  // The font of the file from `fonts` (one thread's own), opened once and
+  // set to `pixelSize`.
+  TTF_Font* font(std::map<std::string, FontSlot>& fonts, bool bold, int pixelSize);
+  void closeFonts(std::map<std::string, FontSlot>& fonts);
+  // Renders on either thread with that thread's fonts; `margin`: the
+  // outline's pixels around it.
+  SDL_Surface* render(std::map<std::string, FontSlot>& fonts, const Look& look, int* margin);
+  // The texture of the text at exactly this size and wrap width.
+  const CachedTexture* rendered(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame);
+  CachedTexture* use(CachedTexture& entry, std::uint64_t frame);
+  void keep(std::string key, CachedTexture entry);
+  // Keeps what the text thread finished (packed, resting until drawn).
+  void takeFinished(std::uint64_t frame);
+  void workerLoop();
+  static std::mutex& fontOpening();
+
   SDL_Renderer* renderer_;
   Log& log_;
   std::string boldFile_, regularFile_;
@@ -374,8 +437,22 @@ class TextCache {
     std::uint64_t frame = 0;
   };
   std::unordered_map<const Text*, Seen> seen_;
-  // The texture of the text at exactly this size and wrap width.
-  const CachedTexture* rendered(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame);
+
+  // The text thread, started by the first ready() that finds a text
+  // missing; shared with it under mutex_.
+  struct Job {
+    Look look;
+    CachedTexture entry;  // the result: packed, no texture
+    bool done = false;
+  };
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::deque<std::shared_ptr<Job>> queue_;
+  std::map<std::string, std::shared_ptr<Job>> jobs_;  // by key, queued, running or done
+  std::vector<std::string> failures_;                 // fonts that could not be opened
+  bool stop_ = false;
+  std::map<std::string, FontSlot> workerFonts_;  // the text thread's own
+  std::thread worker_;
 };
 
 }  // namespace rt::render_detail

@@ -313,7 +313,60 @@ bool PictureCache::makeTexture(CachedTexture& entry, const std::string& name) {
 
 CachedTexture* PictureCache::use(CachedTexture& entry, const std::string& name, std::uint64_t frame) {
   entry.lastFrame = frame;
+  // Being filled on a worker: a draw takes it as soon as it is. (An
+  // entry's key is its picture's name and width.)
+  if (!entry.texture && !fills_.empty()) finishFill({name, entry.width}, entry, true);
   return makeTexture(entry, name) ? &entry : nullptr;
+}
+
+bool PictureCache::startFill(const Key& key, CachedTexture& entry) {
+  if (!entry.packed || fills_.count(key)) return fills_.count(key) > 0;
+  const PackedPixels& p = *entry.packed;
+  LentTexture lent = lendTexture(renderer_, p.width, p.height, p.format);
+  if (!lent.texture) return false;
+  auto fill = std::make_shared<Fill>();
+  fill->packed = entry.packed;
+  fill->lent = std::move(lent);
+  fills_[key] = fill;
+  {
+    std::lock_guard lock(mutex_);
+    fillQueue_.push_back(std::move(fill));
+    if (workers_.empty()) {
+      const unsigned cores = std::thread::hardware_concurrency();
+      const unsigned n = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+      for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { workerLoop(); });
+    }
+  }
+  wake_.notify_one();
+  return true;
+}
+
+bool PictureCache::finishFill(const Key& key, CachedTexture& entry, bool wait) {
+  const auto it = fills_.find(key);
+  if (it == fills_.end()) return false;
+  std::shared_ptr<Fill> fill = it->second;
+  {
+    std::unique_lock lock(mutex_);
+    if (!fill->done) {
+      if (!wait) return false;
+      done_.wait(lock, [&] { return fill->done; });
+    }
+  }
+  fills_.erase(it);
+  SDL_UnlockTexture(fill->lent.texture.get());
+  if (!fill->ok || entry.texture) return false;
+  setLinear(fill->lent.texture.get());
+  entry.texture = std::move(fill->lent.texture);
+  held_ += entry.bytes();
+  ++stats_.texturesMade;
+  return true;
+}
+
+void PictureCache::dropFill(const Key& key) {
+  const auto it = fills_.find(key);
+  if (it == fills_.end()) return;
+  orphanFills_.push_back(std::move(it->second));
+  fills_.erase(it);
 }
 
 void PictureCache::rest(CachedTexture& entry) {
@@ -450,6 +503,7 @@ CachedTexture* PictureCache::store(const Key& key, Raster result, std::uint64_t 
   }
   if (surface) SDL_FreeSurface(surface);
   if (auto old = textures_.find(key); old != textures_.end()) {
+    dropFill(key);
     rest(old->second);
     packedHeld_ -= old->second.packedBytes();
   }
@@ -632,8 +686,19 @@ void PictureCache::warmExact(const std::string& name, int width, std::uint64_t f
 void PictureCache::workerLoop() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+    wake_.wait(lock, [&] { return stop_ || !queue_.empty() || !fillQueue_.empty(); });
     if (stop_) return;
+    if (!fillQueue_.empty()) {
+      std::shared_ptr<Fill> fill = std::move(fillQueue_.front());
+      fillQueue_.pop_front();
+      lock.unlock();
+      const bool ok = unpackPixels(*fill->packed, fill->lent.pixels, fill->lent.pitch);
+      lock.lock();
+      fill->ok = ok;
+      fill->done = true;
+      done_.notify_all();
+      continue;
+    }
     std::shared_ptr<Job> job = std::move(queue_.front());
     queue_.pop_front();
     job->state = Job::Running;
@@ -717,9 +782,12 @@ bool PictureCache::ready(const std::string& name, int width, bool exactSize) {
       return false;
   CachedTexture& entry = it->second;
   if (entry.texture) return true;
+  entry.lastFrame = std::max(entry.lastFrame, frame_);
+  // Filled on a worker where the renderer lends its textures' pixels.
+  if (fills_.count(it->first)) return finishFill(it->first, entry, false);
+  if (startFill(it->first, entry)) return false;
   if (readyBudget_ == 0) return false;
   readyBudget_ -= std::min(readyBudget_, entry.bytes());
-  entry.lastFrame = std::max(entry.lastFrame, frame_);
   return makeTexture(entry, name);
 }
 
@@ -738,9 +806,11 @@ bool PictureCache::waitForWorker(std::chrono::steady_clock::time_point deadline)
   auto anyDone = [&] {
     for (const auto& [key, job] : jobs_)
       if (job->state == Job::Done) return true;
+    for (const auto& [key, fill] : fills_)
+      if (fill->done) return true;
     return false;
   };
-  if (jobs_.empty()) return false;
+  if (jobs_.empty() && fills_.empty()) return false;
   return done_.wait_until(lock, deadline, anyDone);
 }
 
@@ -785,6 +855,15 @@ SDL_Texture* PictureCache::placeholder() {
 }
 
 void PictureCache::endFrame(std::uint64_t frame) {
+  if (!orphanFills_.empty()) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(orphanFills_, [&](const std::shared_ptr<Fill>& f) {
+      if (!f->done) return false;
+      SDL_UnlockTexture(f->lent.texture.get());
+      released_.push_back({std::move(f->lent.texture), f->packed->bytes.size()});
+      return true;
+    });
+  }
   std::size_t freed = 0;
   while (!released_.empty() && freed < kReleaseBytesPerFrame) {
     freed += released_.back().bytes;
@@ -794,6 +873,7 @@ void PictureCache::endFrame(std::uint64_t frame) {
     CachedTexture& t = it->second;
     const std::uint64_t idle = frame - std::min(frame, t.lastFrame);
     if (t.warmedFrame < viewFrame_ && idle > kPictureIdleFrames) {
+      dropFill(it->first);
       rest(t);
       packedHeld_ -= t.packedBytes();
       it = textures_.erase(it);
@@ -819,7 +899,10 @@ void PictureCache::keepWithinBounds(std::uint64_t frame) {
     ++evicted;
     evictedBytes += oldest->second.bytes();
     rest(oldest->second);
-    if (!oldest->second.packed) textures_.erase(oldest);
+    if (!oldest->second.packed) {
+      dropFill(oldest->first);
+      textures_.erase(oldest);
+    }
   }
   if (evicted) {
     stats_.texturesEvicted += evicted;
@@ -837,6 +920,7 @@ void PictureCache::keepWithinBounds(std::uint64_t frame) {
     if (oldest == textures_.end()) break;
     ++evicted;
     evictedBytes += oldest->second.packedBytes();
+    dropFill(oldest->first);
     rest(oldest->second);
     packedHeld_ -= oldest->second.packedBytes();
     textures_.erase(oldest);
@@ -848,25 +932,15 @@ void PictureCache::keepWithinBounds(std::uint64_t frame) {
   }
 }
 
-void PictureCache::freeReleased() {
-  released_.clear();
-#if defined(__GLIBC__)
-  // The textures, texts and rasterisations of the views that went leave
-  // free blocks in glibc's heaps (one heap per thread that allocated), which
-  // it would keep for the process; they go back to the system at once.
-  if (std::exchange(trimPending_, false)) malloc_trim(0);
-#endif
-}
-
 void PictureCache::releaseUntouchedSince(std::uint64_t frame) {
   viewFrame_ = frame;
-  trimPending_ = true;
   std::erase_if(onScreen_, [&](const auto& e) {
     const auto it = textures_.find(e.first);
     return it == textures_.end() || it->second.lastFrame < frame;
   });
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second.lastFrame < frame) {
+      dropFill(it->first);
       rest(it->second);
       packedHeld_ -= it->second.packedBytes();
       it = textures_.erase(it);
@@ -877,6 +951,22 @@ void PictureCache::releaseUntouchedSince(std::uint64_t frame) {
 }
 
 void PictureCache::clear() {
+  // No worker may still be writing into a texture that goes: fills not
+  // started are dropped, those started waited for.
+  {
+    std::unique_lock lock(mutex_);
+    for (auto& f : fillQueue_) f->done = true;
+    fillQueue_.clear();
+    done_.wait(lock, [&] {
+      for (const auto& [key, f] : fills_)
+        if (!f->done) return false;
+      for (const auto& f : orphanFills_)
+        if (!f->done) return false;
+      return true;
+    });
+  }
+  fills_.clear();
+  orphanFills_.clear();
   // The packed pictures stay: their textures are made again when drawn.
   for (auto it = textures_.begin(); it != textures_.end();) {
     it->second.texture.reset();

@@ -112,10 +112,6 @@ std::uint64_t hashObject(std::uint64_t h, const Object& o) {
   return h;
 }
 
-// Headless frames follow each other with no idle time between them, where
-// a window's frames leave the workers the rest of each 1/60 s: a held
-// headless frame waits this long at most for them.
-constexpr std::chrono::microseconds kHeldHeadlessWait{5000};
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
@@ -186,6 +182,7 @@ class SdlRenderer final : public Renderer {
   void render(World& world) override;
   bool screenshot(const std::string& pngPath, std::string* error) override;
   bool readFrame(Picture& out, std::string* error) override;
+  void idle(std::chrono::microseconds upTo) override;
 
  private:
   void updateViewport(World& world);
@@ -231,6 +228,9 @@ class SdlRenderer final : public Renderer {
   void drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen);
   const CachedTexture* textFor(Object& o, const Text& text, const Affine& screen, float* k = nullptr,
                                Affine* matrix = nullptr);
+  // The font size and wrap width in pixels a text is drawn at; false when
+  // it draws nothing.
+  bool textPixels(Object& o, const Text& text, const Affine& screen, int* px, int* wrap, Affine* matrix = nullptr);
   void addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan, const Affine& m,
                 SDL_Color colour);
   void flush();
@@ -685,29 +685,37 @@ void SdlRenderer::warmNewViews(World& world, const Affine& toScreen, float scale
 // few frames later, whole, instead of stalling one frame on all of them.
 bool SdlRenderer::holdForNewView() {
   if (needed_.empty()) return false;
-  // The views that went leave their pictures: freed now, while the frame
-  // waits anyway, before the new view's arrive.
-  pictures_->freeReleased();
   auto pending = [&] {
     std::erase_if(needed_, [&](const Needed& n) { return pictures_->ready(n.name, n.width, n.exact); });
     return !needed_.empty();
   };
-  // Texts the view shows at once are rendered meanwhile, as far as the
-  // frame's time allows.
-  const auto deadline = frameStart_ + kHeldHeadlessWait;
-  while (!textsToWarm_.empty() && std::chrono::steady_clock::now() < deadline) {
-    if (Object* o = world_->findObjectById(textsToWarm_.back()); o && !o->isDestroyPending())
-      if (const Text* text = o->getComponent<Text>()) textFor(*o, *text, Affine{});
-    textsToWarm_.pop_back();
-  }
-  if (headless_) {
-    while (pending() && pictures_->waitForWorker(deadline) && std::chrono::steady_clock::now() < deadline)
-      pictures_->collect(frame_, kUploadBytesPerFrame);
-  }
-  if (pending() && frame_ - holdSince_ < kMaxHeldFrames) return true;
+  // Texts the view shows at once are rendered meanwhile on the text thread.
+  std::erase_if(textsToWarm_, [&](ObjectId id) {
+    Object* o = world_->findObjectById(id);
+    const Text* text = o && !o->isDestroyPending() ? o->getComponent<Text>() : nullptr;
+    int px = 0, wrap = 0;
+    return !text || !textPixels(*o, *text, Affine{}, &px, &wrap) || texts_->ready(*text, px, wrap, frame_);
+  });
+  const std::size_t made = pictures_->stats().texturesMade;
+  const bool waiting = pending() || !textsToWarm_.empty();
+  // A frame that made the last textures still holds: the view shows from
+  // the next, so that no frame both makes them and draws the whole view.
+  if ((waiting || pictures_->stats().texturesMade != made) && frame_ - holdSince_ < kMaxHeldFrames) return true;
   needed_.clear();
   textsToWarm_.clear();
   return false;
+}
+
+void SdlRenderer::idle(std::chrono::microseconds upTo) {
+  if (!held_ || (needed_.empty() && textsToWarm_.empty())) return;
+  const auto deadline = std::chrono::steady_clock::now() + upTo;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const bool pictures = !needed_.empty() && pictures_->waitForWorker(deadline);
+    const bool texts = !textsToWarm_.empty() && texts_->waitForWorker(deadline);
+    if (!pictures && !texts) break;
+    pictures_->collect(frame_, 0);
+    texts_->collect(frame_);
+  }
 }
 
 void SdlRenderer::presentHeld() {
@@ -858,20 +866,27 @@ bool SdlRenderer::drawStraight(Object& o, const Image& img, const Affine& m, flo
 // The text rendered at the pixel size it is drawn at through `screen` (the
 // pressed look) and the world-to-screen mapping; `k` is set to the object
 // units per texture pixel. Null when it draws nothing.
-const CachedTexture* SdlRenderer::textFor(Object& o, const Text& text, const Affine& screen, float* k,
-                                          Affine* matrix) {
+bool SdlRenderer::textPixels(Object& o, const Text& text, const Affine& screen, int* px, int* wrap,
+                             Affine* matrix) {
   const float alpha = clamp01(text.color.a);
-  if (alpha <= 0 || text.text.empty() || text.fontSize <= 0 || !texts_->hasFont()) return nullptr;
+  if (alpha <= 0 || text.text.empty() || text.fontSize <= 0 || !texts_->hasFont()) return false;
   const Affine m = screen * toScreen_ * o.worldMatrix();
   if (matrix) *matrix = m;
   const float pixelsPerUnit = std::sqrt(std::fabs(m.det()));
-  if (pixelsPerUnit < 1e-4f) return nullptr;
-  const int px = std::min(kMaxTextPixels, static_cast<int>(std::lround(text.fontSize * pixelsPerUnit)));
-  if (px < 1) return nullptr;
+  if (pixelsPerUnit < 1e-4f) return false;
+  *px = std::min(kMaxTextPixels, static_cast<int>(std::lround(text.fontSize * pixelsPerUnit)));
+  if (*px < 1) return false;
   // Object units per pixel.
-  const float units = text.fontSize / px;
+  const float units = text.fontSize / *px;
   const float w = std::fabs(o.size().x);
-  const int wrap = o.hasRect() && w > 0 ? std::max(1, static_cast<int>(w / units)) : 0;
+  *wrap = o.hasRect() && w > 0 ? std::max(1, static_cast<int>(w / units)) : 0;
+  return true;
+}
+
+const CachedTexture* SdlRenderer::textFor(Object& o, const Text& text, const Affine& screen, float* k,
+                                          Affine* matrix) {
+  int px = 0, wrap = 0;
+  if (!textPixels(o, text, screen, &px, &wrap, matrix)) return nullptr;
   const CachedTexture* t = texts_->texture(text, px, wrap, frame_);
   // Per texture pixel: a text whose size is changing comes at another size.
   if (k && t) *k = text.fontSize / t->pixelSize;

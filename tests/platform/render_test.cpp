@@ -618,8 +618,7 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
 // not drawn in the frame go back to their packed pictures, least recently
 // drawn first, and packed pictures no view on screen wants are forgotten;
 // what the frame draws and what the views on screen want stay. Ahead of a
-// new view's first frame, textures are made from packed pictures within the
-// frame's budget.
+// new view's first frame, the workers fill textures with packed pictures.
 TEST_F(RenderTest, PictureCacheStaysWithinItsBounds) {
   std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
       SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
@@ -664,17 +663,31 @@ TEST_F(RenderTest, PictureCacheStaysWithinItsBounds) {
   EXPECT_GT(cache.stats().rasterisedBytes, rasterised) << "forgotten, it is rasterised again";
   EXPECT_GT(cache.packedBytes(), 0u);
 
-  // The wanted ones rest packed; ready() makes their textures, one frame's
-  // budget at a time (always at least one).
+  // The wanted ones rest packed; ready() has the workers fill their
+  // textures (the software renderer lends its textures' pixels), and is true
+  // once they are filled, with the pictures' pixels.
   cache.endFrame(200);
   EXPECT_EQ(cache.textureBytes(), 0u);
   cache.collect(201, 1);
-  EXPECT_TRUE(cache.ready("halves", 100, false));
-  EXPECT_FALSE(cache.ready("halves", 2000, false));
-  cache.collect(202, 1);
-  EXPECT_TRUE(cache.ready("halves", 2000, false));
-  EXPECT_TRUE(cache.ready("halves", 100, false));
+  bool small = cache.ready("halves", 100, false), large = cache.ready("halves", 2000, false);
+  EXPECT_FALSE(small && large) << "filled on the workers, not in the frame";
+  for (int i = 0; i < 5000 && !(small && large); ++i) {
+    cache.waitForWorker(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
+    small = cache.ready("halves", 100, false);
+    large = cache.ready("halves", 2000, false);
+  }
+  EXPECT_TRUE(small && large);
   EXPECT_EQ(cache.textureBytes(), std::size_t(128 * 128 * 4 + 2048 * 2048 * 4));
+  const auto* filled = cache.texture("halves", 100, 202);
+  ASSERT_NE(filled, nullptr);
+  SDL_FillRect(target.get(), nullptr, 0);
+  ASSERT_EQ(SDL_RenderCopy(sdl.get(), filled->texture.get(), nullptr, nullptr), 0);
+  SDL_RenderPresent(sdl.get());
+  Uint8 r, g, b;
+  SDL_GetRGB(static_cast<const Uint32*>(target->pixels)[8 * target->pitch / 4 + 32], target->format, &r, &g, &b);
+  EXPECT_TRUE(near({r, g, b}, kRed, 0));
+  SDL_GetRGB(static_cast<const Uint32*>(target->pixels)[56 * target->pitch / 4 + 32], target->format, &r, &g, &b);
+  EXPECT_TRUE(near({r, g, b}, kBlue, 0));
 }
 
 // A new view may be held back for a few frames while its pictures are
@@ -873,7 +886,10 @@ TEST_F(RenderTest, LargePicturesAreHeldOnlyWhereTheyShow) {
       cache.collect(1, 1);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_TRUE(cache.ready("room", 1792, true));
+    bool ready = false;
+    for (int i = 0; i < 5000 && !(ready = cache.ready("room", 1792, true)); ++i)
+      cache.waitForWorker(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
+    EXPECT_TRUE(ready);
     const auto* t = cache.exact("room", 1792, 2, false, true, onScreen);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->width, 1792);
