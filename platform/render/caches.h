@@ -147,6 +147,11 @@ class PictureCache {
   PictureCache(const PictureCache&) = delete;
   PictureCache& operator=(const PictureCache&) = delete;
 
+  // Reads every picture of the folder once (at start): records its natural
+  // size in `catalog` and what the cache needs to know of it, so that no
+  // frame reads a file; the SVG text itself is read by the worker that first
+  // rasterises it. Returns how many it found.
+  int scan(SpriteCatalog& catalog);
   // Width / height of the picture, or 0 when it cannot be loaded (a warning
   // naming it is written once; the caller draws the placeholder).
   float aspect(const std::string& name);
@@ -218,9 +223,31 @@ class PictureCache {
     enum State { Unknown, Solid, Varied } state = Unknown;
     SDL_Color colour{};
   };
+  // A picture's SVG text, read once by whichever thread needs it first.
+  class SvgText {
+   public:
+    explicit SvgText(std::string file) : file_(std::move(file)) {}
+    explicit SvgText(std::string file, std::string text) : file_(std::move(file)), text_(std::move(text)) {
+      std::call_once(once_, [] {});
+      ok_ = true;
+    }
+    // Null when the file cannot be read.
+    const std::string* get();
+
+   private:
+    std::string file_;
+    std::once_flag once_;
+    std::string text_;
+    bool ok_ = false;
+  };
+  // What scan() learnt of a picture.
+  struct Known {
+    Vec2 natural;
+    bool croppable = false;
+  };
   struct Source {
     bool ok = false;
-    std::shared_ptr<const std::string> svg;  // shared with the jobs rasterising it
+    std::shared_ptr<SvgText> svg;  // shared with the jobs rasterising it
     std::shared_ptr<Probe> probe;
     float aspect = 1;
     Vec2 natural;            // its natural size
@@ -246,7 +273,7 @@ class PictureCache {
   };
   struct Job {
     enum State { Queued, Running, Done } state = Queued;
-    std::shared_ptr<const std::string> svg;
+    std::shared_ptr<SvgText> svg;
     std::shared_ptr<Probe> probe;
     int width = 0;
     SDL_Rect part{0, 0, 0, 0};  // only this part of the picture (w == 0: all of it)
@@ -271,7 +298,7 @@ class PictureCache {
   // Whether the probe of a picture that would be `bytes` large is to be
   // asked, and its answer: rasterises the picture small when it is not
   // known yet. Takes and gives back `lock` around the rasterisation.
-  bool probedSolid(Probe& probe, const std::string& svg, std::size_t bytes, std::unique_lock<std::mutex>& lock);
+  bool probedSolid(Probe& probe, SvgText& svg, std::size_t bytes, std::unique_lock<std::mutex>& lock);
   // Takes a finished job's result out of it (under mutex_): its bytes no
   // longer count against the workers' limit.
   Raster takeResult(Job& job);
@@ -319,6 +346,7 @@ class PictureCache {
   int maxSize_;
   Limits limits_;
   std::map<std::string, Source> sources_;
+  std::map<std::string, Known> known_;  // scan()
   std::map<Key, CachedTexture> textures_;  // resting entries have no texture
   std::map<Key, SDL_Rect> onScreen_;       // the part of each exact size last asked for
   std::map<Key, std::shared_ptr<Fill>> fills_;     // textures being filled, by entry

@@ -159,6 +159,39 @@ void PictureCache::fail(const std::string& name, const std::string& why) {
                 "picture '" + name + "' cannot be loaded (" + why + "); drawing a placeholder");
 }
 
+const std::string* PictureCache::SvgText::get() {
+  std::call_once(once_, [&] {
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) return;
+    std::ostringstream text;
+    text << in.rdbuf();
+    text_ = text.str();
+    ok_ = true;
+  });
+  return ok_ ? &text_ : nullptr;
+}
+
+int PictureCache::scan(SpriteCatalog& catalog) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (folder_.empty() || !fs::is_directory(folder_, ec)) return 0;
+  int found = 0;
+  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p.extension() != ".svg" || !it->is_regular_file(ec)) continue;
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string svg = text.str();
+    if (const auto size = svgNativeSize(svg)) {
+      catalog.sizeToPicture(p.stem().string(), *size);
+      known_[p.stem().string()] = {*size, svgPart(svg, 64, 0, 0, 8, 8).has_value()};
+      ++found;
+    }
+  }
+  return found;
+}
+
 PictureCache::Source& PictureCache::source(const std::string& name) {
   auto it = sources_.find(name);
   if (it != sources_.end()) return it->second;
@@ -174,6 +207,16 @@ PictureCache::Source& PictureCache::source(const std::string& name) {
     return s;
   }
   const std::filesystem::path file = std::filesystem::path(folder_) / (name + ".svg");
+  // Scanned: known without reading it again.
+  if (const auto k = known_.find(name); k != known_.end()) {
+    s.svg = std::make_shared<SvgText>(file.string());
+    s.probe = std::make_shared<Probe>();
+    s.natural = k->second.natural;
+    s.aspect = s.natural.x / s.natural.y;
+    s.croppable = k->second.croppable;
+    s.ok = true;
+    return s;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     fail(name, "no file " + file.filename().string() + " in the pictures folder");
@@ -186,11 +229,11 @@ PictureCache::Source& PictureCache::source(const std::string& name) {
     fail(name, "the SVG has no width, height or viewBox");
     return s;
   }
-  s.svg = std::make_shared<const std::string>(text.str());
+  s.croppable = svgPart(text.str(), 64, 0, 0, 8, 8).has_value();
+  s.svg = std::make_shared<SvgText>(file.string(), text.str());
   s.probe = std::make_shared<Probe>();
   s.aspect = size->x / size->y;
   s.natural = *size;
-  s.croppable = svgPart(*s.svg, 64, 0, 0, 8, 8).has_value();
   s.ok = true;
   return s;
 }
@@ -211,12 +254,13 @@ PictureCache::~PictureCache() {
     if (job->result.surface) SDL_FreeSurface(job->result.surface);
 }
 
-bool PictureCache::probedSolid(Probe& probe, const std::string& svg, std::size_t bytes,
+bool PictureCache::probedSolid(Probe& probe, SvgText& svg, std::size_t bytes,
                                std::unique_lock<std::mutex>& lock) {
   if (probe.state == Probe::Unknown && bytes > kProbeAboveBytes) {
     lock.unlock();
     std::string ignored;
-    SDL_Surface* small = rasterise(svg, kProbeWidth, &ignored);
+    const std::string* text = svg.get();
+    SDL_Surface* small = text ? rasterise(*text, kProbeWidth, &ignored) : nullptr;
     bool opaque = false, solid = false;
     SDL_Color colour{};
     analyse(small, opaque, solid, colour);
@@ -242,7 +286,8 @@ PictureCache::Raster PictureCache::rasteriseHere(const Source& s, int width, SDL
     return r;
   }
   lock.unlock();
-  r.surface = rasterise(*s.svg, width, part, &r.error, &r.part);
+  if (const std::string* text = s.svg->get()) r.surface = rasterise(*text, width, part, &r.error, &r.part);
+  else r.error = "the file cannot be read";
   analyse(r.surface, r.opaque, r.solid, r.colour);
   // Of one colour in a part: not known to be so as a whole.
   if (r.part.w > 0) r.solid = false;
@@ -718,7 +763,8 @@ void PictureCache::workerLoop() {
       inFlight_ += job->reserved;
       lock.unlock();
       Raster r;
-      r.surface = rasterise(*job->svg, job->width, job->part, &r.error, &r.part);
+      if (const std::string* text = job->svg->get()) r.surface = rasterise(*text, job->width, job->part, &r.error, &r.part);
+      else r.error = "the file cannot be read";
       analyse(r.surface, r.opaque, r.solid, r.colour);
       if (r.part.w > 0) r.solid = false;  // of one colour in a part only, maybe
       const std::size_t bytes = r.surface ? static_cast<std::size_t>(r.surface->pitch) * r.surface->h : 0;

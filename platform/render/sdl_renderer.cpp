@@ -346,7 +346,7 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
   if (options.picturesDir.empty())
     log_.warning("no pictures folder given; every picture draws a placeholder");
   else
-    loadPictureSizes(options.picturesDir, world.system<SpriteCatalog>());
+    pictures_->scan(world.system<SpriteCatalog>());
   updateViewport(world);
 }
 
