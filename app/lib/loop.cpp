@@ -46,6 +46,11 @@ bool FrameLoop::frame(bool draw) {
     last_ = frameStart_;
   }
   first_ = false;
+  // Headless, the frames come at once: a photo whose save this frame takes
+  // is waited for here, as a window's frames would have left its writer the
+  // time, not in the frame's update.
+  if (options_.headless)
+    if (auto* writer = world.findSystem<rt::PngWriter>()) writer->waitForDue(world.clock().time() + dt + rt::Clock::kEpsilon);
   const auto stepStart = stats ? clock::now() : clock::time_point{};
   world.step(dt, realDt);
   const auto stepEnd = stats ? clock::now() : clock::time_point{};
