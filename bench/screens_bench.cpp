@@ -5,8 +5,11 @@
 // --frame-stats. Each screen's benchmark reports its frames' update plus
 // draw time: the median (the benchmark's time, the steady frames), the 95th
 // and 99th percentiles, the heaviest frame, and the heaviest of the first
-// three frames after the screen appeared (a view change).
+// three frames after the screen appeared (a view change). Every screen also
+// reports how often the picture cache had to act on its bounds in the whole
+// round (the log lines it writes then) and the bench process's peak memory.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +23,14 @@
 #include "app/lib/app.h"
 
 namespace {
+
+// The picture cache's log lines about its bounds, and the peak resident
+// memory of the process, in the round.
+struct Round {
+  int texturesLetGo = 0, picturesForgotten = 0;
+  double peakMegabytes = 0;
+};
+Round round;
 
 struct Frames {
   std::vector<double> total;  // microseconds, in order
@@ -46,6 +57,16 @@ const std::map<std::string, Frames>& playThrough() {
     const fs::path stats = folder / "frames.txt";
     app::run(std::vector<std::string>{"--headless", "--autoplay", "--data-dir", (folder / "data").string(),
                                       "--script", script.string(), "--frame-stats", stats.string()});
+    {
+      std::ifstream log(folder / "data" / "pawclinic.log");
+      for (std::string line; std::getline(log, line);) {
+        round.texturesLetGo += line.find("pictures: let ") != std::string::npos;
+        round.picturesForgotten += line.find("pictures: forgot ") != std::string::npos;
+      }
+      rusage usage{};
+      getrusage(RUSAGE_SELF, &usage);
+      round.peakMegabytes = usage.ru_maxrss / 1024.0;
+    }
     std::map<std::string, Frames> out;
     std::ifstream in(stats);
     std::string line, last;
@@ -97,6 +118,9 @@ void BM_ScreenFrames(benchmark::State& state, const std::string& view) {
   state.counters["change_ms"] = ms(f.viewChange);
   state.counters["update_p50_ms"] = ms(percentile(f.update, 0.5));
   state.counters["draw_p50_ms"] = ms(percentile(f.draw, 0.5));
+  state.counters["bound_textures"] = round.texturesLetGo;
+  state.counters["bound_pictures"] = round.picturesForgotten;
+  state.counters["process_peak_mb"] = round.peakMegabytes;
 }
 
 const bool kRegistered = [] {

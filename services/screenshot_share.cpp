@@ -98,7 +98,7 @@ ScreenShotShare::PendingSave ScreenShotShare::SaveImageForSharing(rt::Picture te
   };
   for (int n = 2; taken(save.name); ++n) save.name = pictureName + "-" + std::to_string(n);
   save.path = folder + "/" + save.name + ".png";
-  save.ticket = writer.write(std::move(texture), save.path);
+  save.ticket = writer.write(std::move(texture), save.path, w.clock().time() + kSaveReportSeconds);
   return save;
 }
 

@@ -9,6 +9,11 @@
 
 namespace app {
 
+namespace {
+// What a drawn headless frame leaves the renderer's workers at most.
+constexpr std::chrono::microseconds kHeadlessIdle{5000};
+}  // namespace
+
 FrameLoop::FrameLoop(Engine& engine, const LoopOptions& options, FrameDriver* driver)
     : engine_(engine), options_(options), driver_(driver), frameTime_(1.0 / std::max(1, options.fps)) {
   if (options_.frameStats) *options_.frameStats << "# frame view update_us draw_us\n";
@@ -41,6 +46,11 @@ bool FrameLoop::frame(bool draw) {
     last_ = frameStart_;
   }
   first_ = false;
+  // Headless, the frames come at once: a photo whose save this frame takes
+  // is waited for here, as a window's frames would have left its writer the
+  // time, not in the frame's update.
+  if (options_.headless)
+    if (auto* writer = world.findSystem<rt::PngWriter>()) writer->waitForDue(world.clock().time() + dt + rt::Clock::kEpsilon);
   const auto stepStart = stats ? clock::now() : clock::time_point{};
   world.step(dt, realDt);
   const auto stepEnd = stats ? clock::now() : clock::time_point{};
@@ -67,6 +77,10 @@ bool FrameLoop::frame(bool draw) {
     if (!drawn) renderer.render(world);
     capture->frameDrawn([&](rt::Picture& p, std::string* e) { return renderer.readFrame(p, e); });
   }
+  // Headless frames follow each other at once, where a window's leave the
+  // renderer's workers the rest of each 1/60 s: a drawn headless frame gives
+  // them some time before the next, outside its own.
+  if (drawn && options_.headless) renderer.idle(kHeadlessIdle);
   if (world.quitRequested()) return stop(LoopEnd::QuitRequested);
   return true;
 }

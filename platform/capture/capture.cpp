@@ -110,6 +110,7 @@ struct PngWriter::State {
     Picture picture;
     std::string path;
   };
+  std::map<Ticket, double> due;  // given, not finished
   mutable std::mutex mutex;
   std::condition_variable wake;  // a job, or stop
   std::condition_variable done;  // a job finished
@@ -132,6 +133,7 @@ struct PngWriter::State {
       job.picture = {};
       lock.lock();
       paths.erase(job.ticket);
+      due.erase(job.ticket);
       results[job.ticket] = std::move(result);
       done.notify_all();
     }
@@ -149,18 +151,29 @@ PngWriter::~PngWriter() {
   if (state_->thread.joinable()) state_->thread.join();
 }
 
-PngWriter::Ticket PngWriter::write(Picture picture, std::string path) {
+PngWriter::Ticket PngWriter::write(Picture picture, std::string path, double due) {
   std::lock_guard lock(state_->mutex);
   const Ticket ticket = state_->next++;
 #ifdef __EMSCRIPTEN__
+  (void)due;
   state_->results[ticket] = encodeAndWrite(picture, path);
 #else
   state_->paths[ticket] = path;
+  state_->due[ticket] = due;
   state_->queue.push_back({ticket, std::move(picture), std::move(path)});
   if (!state_->thread.joinable()) state_->thread = std::thread([s = state_.get()] { s->run(); });
   state_->wake.notify_one();
 #endif
   return ticket;
+}
+
+void PngWriter::waitForDue(double until) {
+  std::unique_lock lock(state_->mutex);
+  state_->done.wait(lock, [&] {
+    for (const auto& [ticket, at] : state_->due)
+      if (at <= until) return false;
+    return true;
+  });
 }
 
 bool PngWriter::writing(const std::string& path) const {

@@ -77,8 +77,13 @@ class PngWriter : public WorldSystem {
   PngWriter& operator=(const PngWriter&) = delete;
 
   using Ticket = std::uint64_t;
-  // Takes the picture's pixels; they are freed once written.
-  Ticket write(Picture picture, std::string path);
+  // Takes the picture's pixels; they are freed once written. `due`: the
+  // game time at which the owner takes the result (see waitForDue).
+  Ticket write(Picture picture, std::string path, double due = 0);
+  // Waits until every picture due by game time `until` is written: a run
+  // whose frames follow each other at once (headless) calls it between
+  // frames, so that taking a result at its due time never waits in a frame.
+  void waitForDue(double until);
   // Whether a picture is being written to `path` (the name is taken).
   bool writing(const std::string& path) const;
   // The write's result, waiting for it when it is not finished: empty when

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,6 +45,19 @@ struct PackedPixels {
 // The surface's pixels packed; null where pixels are not packed (the
 // browser build) or when packing fails. Safe on any thread.
 std::shared_ptr<const PackedPixels> packPixels(const SDL_Surface* surface);
+
+// A texture whose pixels the renderer lends out (the software renderer's
+// streaming textures), locked, for another thread to write. Empty where the
+// renderer lends none.
+struct LentTexture {
+  TexturePtr texture;
+  void* pixels = nullptr;
+  int pitch = 0;
+};
+LentTexture lendTexture(SDL_Renderer* renderer, int width, int height, Uint32 format);
+// Unpacks into `out` (rows `pitch` bytes apart); false when the pixels do
+// not unpack to their size. Safe on any thread.
+bool unpackPixels(const PackedPixels& pixels, void* out, int pitch);
 // A texture of the packed pixels, or null (SDL_GetError() says why).
 SDL_Texture* textureFromPacked(SDL_Renderer* renderer, const PackedPixels& pixels);
 
@@ -50,6 +65,7 @@ struct CachedTexture {
   TexturePtr texture;  // a picture resting in its packed form has none
   int width = 0, height = 0;   // pixels
   int margin = 0;              // pixels of outline around a text
+  int pixelSize = 0;           // the font size in pixels a text was rendered at
   bool opaque = false;         // every pixel fully opaque: drawn without blending
   bool solid = false;          // every pixel the same colour: drawn as a filled rectangle
   SDL_Color colour{255, 255, 255, 255};  // that colour, when solid
@@ -132,6 +148,11 @@ class PictureCache {
   PictureCache(const PictureCache&) = delete;
   PictureCache& operator=(const PictureCache&) = delete;
 
+  // Reads every picture of the folder once (at start): records its natural
+  // size in `catalog` and what the cache needs to know of it, so that no
+  // frame reads a file; the SVG text itself is read by the worker that first
+  // rasterises it. Returns how many it found.
+  int scan(SpriteCatalog& catalog);
   // Width / height of the picture, or 0 when it cannot be loaded (a warning
   // naming it is written once; the caller draws the placeholder).
   float aspect(const std::string& name);
@@ -174,6 +195,9 @@ class PictureCache {
   // within the frame's budget (false once it is spent). Pictures that cannot
   // be loaded count as ready (the placeholder).
   bool ready(const std::string& name, int width, bool exactSize);
+  // Whether the picture held exactly `width` pixels wide, for the part on
+  // screen `onScreen` (as for exact()), is opaque throughout.
+  bool coversOpaque(const std::string& name, int width, SDL_Rect onScreen);
   // Waits until a worker finishes a picture not collected yet, or until
   // `deadline`; false when none is on its way.
   bool waitForWorker(std::chrono::steady_clock::time_point deadline);
@@ -185,9 +209,6 @@ class PictureCache {
   // change, what the views still on screen want has just been warmed again,
   // and the rest belongs to views that are gone.
   void releaseUntouchedSince(std::uint64_t frame);
-  // Destroys every released texture at once, and after a view change gives
-  // the memory freed back to the system (a frame with time to spare).
-  void freeReleased();
   void clear();  // the renderer lost its textures
   // Bytes of the textures held, and of the packed pictures.
   std::size_t textureBytes() const { return held_; }
@@ -203,9 +224,32 @@ class PictureCache {
     enum State { Unknown, Solid, Varied } state = Unknown;
     SDL_Color colour{};
   };
+  // A picture's SVG text, read once by whichever thread needs it first.
+  class SvgText {
+   public:
+    explicit SvgText(std::string file) : file_(std::move(file)) {}
+    explicit SvgText(std::string file, std::string text) : file_(std::move(file)), text_(std::move(text)) {
+      std::call_once(once_, [] {});
+      ok_ = true;
+    }
+    // Null when the file cannot be read.
+    const std::string* get();
+
+   private:
+    std::string file_;
+    std::once_flag once_;
+    std::string text_;
+    bool ok_ = false;
+  };
+  // What scan() learnt of a picture.
+  struct Known {
+    Vec2 natural;
+    bool croppable = false;
+    std::optional<std::array<std::uint8_t, 4>> plain;  // svgSolidColour
+  };
   struct Source {
     bool ok = false;
-    std::shared_ptr<const std::string> svg;  // shared with the jobs rasterising it
+    std::shared_ptr<SvgText> svg;  // shared with the jobs rasterising it
     std::shared_ptr<Probe> probe;
     float aspect = 1;
     Vec2 natural;            // its natural size
@@ -231,7 +275,7 @@ class PictureCache {
   };
   struct Job {
     enum State { Queued, Running, Done } state = Queued;
-    std::shared_ptr<const std::string> svg;
+    std::shared_ptr<SvgText> svg;
     std::shared_ptr<Probe> probe;
     int width = 0;
     SDL_Rect part{0, 0, 0, 0};  // only this part of the picture (w == 0: all of it)
@@ -242,6 +286,7 @@ class PictureCache {
     bool urgent = false;  // a draw waits for it: it goes ahead of the byte limit
   };
   Source& source(const std::string& name);
+  static void plainFromText(Source& s, const std::optional<std::array<std::uint8_t, 4>>& rgba);
   void fail(const std::string& name, const std::string& why);
   int widthFor(const Source& s, float drawnWidth) const;
   // A held texture that serves a draw `width` pixels wide, or end().
@@ -256,7 +301,7 @@ class PictureCache {
   // Whether the probe of a picture that would be `bytes` large is to be
   // asked, and its answer: rasterises the picture small when it is not
   // known yet. Takes and gives back `lock` around the rasterisation.
-  bool probedSolid(Probe& probe, const std::string& svg, std::size_t bytes, std::unique_lock<std::mutex>& lock);
+  bool probedSolid(Probe& probe, SvgText& svg, std::size_t bytes, std::unique_lock<std::mutex>& lock);
   // Takes a finished job's result out of it (under mutex_): its bytes no
   // longer count against the workers' limit.
   Raster takeResult(Job& job);
@@ -269,6 +314,24 @@ class PictureCache {
   bool makeTexture(CachedTexture& entry, const std::string& name);
   // Lets an entry's texture go (to released_), keeping its packed pixels.
   void rest(CachedTexture& entry);
+  // A texture being filled with an entry's packed pixels on a worker, ahead
+  // of a new view's first frame (the first touch of a new texture's memory
+  // costs more than unpacking into it). Its fields past `packed` are the
+  // worker's until `done`, under mutex_.
+  struct Fill {
+    std::shared_ptr<const PackedPixels> packed;
+    LentTexture lent;
+    bool done = false, ok = false;
+  };
+  // Starts filling the entry's texture on a worker; false where the
+  // renderer lends no pixels.
+  bool startFill(const Key& key, CachedTexture& entry);
+  // Takes the texture of a finished fill into its entry (waiting for the
+  // worker with `wait`); false when it is not finished.
+  bool finishFill(const Key& key, CachedTexture& entry, bool wait);
+  // The entry of `key` goes: a fill of it still running is kept aside
+  // until it finishes.
+  void dropFill(const Key& key);
   void keepWithinBounds(std::uint64_t frame);
   // Takes the job for exactly `key` when there is one (waiting for a worker
   // on it, rasterising it here when still queued); false when there is none.
@@ -288,8 +351,11 @@ class PictureCache {
   int maxSize_;
   Limits limits_;
   std::map<std::string, Source> sources_;
+  std::map<std::string, Known> known_;  // scan()
   std::map<Key, CachedTexture> textures_;  // resting entries have no texture
   std::map<Key, SDL_Rect> onScreen_;       // the part of each exact size last asked for
+  std::map<Key, std::shared_ptr<Fill>> fills_;     // textures being filled, by entry
+  std::vector<std::shared_ptr<Fill>> orphanFills_;  // of entries gone
   // Let go and destroyed a few megabytes a frame: freeing a whole view's
   // pictures at once takes milliseconds.
   struct Released {
@@ -301,7 +367,6 @@ class PictureCache {
   std::size_t held_ = 0;        // bytes of the textures in textures_
   std::size_t packedHeld_ = 0;  // bytes of the packed pictures in textures_
   std::uint64_t viewFrame_ = 1;  // the last view change: pictures warmed since are wanted
-  bool trimPending_ = false;     // a view went: its memory is to go back to the system
   std::uint64_t frame_ = 0;      // the frame collect() started
   std::size_t readyBudget_ = 0;  // bytes of textures ready() may still make in it
   Stats stats_;
@@ -311,6 +376,7 @@ class PictureCache {
   std::condition_variable wake_;  // a job was queued, or stop
   std::condition_variable done_;  // a job finished
   std::deque<std::shared_ptr<Job>> queue_;
+  std::deque<std::shared_ptr<Fill>> fillQueue_;  // ahead of any rasterising
   std::map<Key, std::shared_ptr<Job>> jobs_;  // queued, running or done, not yet collected
   // Bytes of pictures being rasterised, or finished unpacked and not yet
   // taken.
@@ -334,25 +400,62 @@ class TextCache {
 
   bool hasFont() const { return !boldFile_.empty(); }
   // `pixelSize` is the font size in pixels; `wrapWidth` the width in pixels
-  // at which lines wrap (0: only at line breaks).
+  // at which lines wrap (0: only at line breaks). A text whose size changed
+  // since the frame before (a tween scales it) comes rendered at the next
+  // size up of 2^n or 1.5 x 2^n pixels (CachedTexture::pixelSize), to be
+  // drawn scaled down: it is rendered only at those sizes on its way, and at
+  // exactly its own once its size holds.
   const CachedTexture* texture(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame);
+  // Whether the text is rendered at this size, ready to draw; when it is
+  // not, the text thread renders it (the frame does not wait for it), and a
+  // draw asking for it takes it from there.
+  bool ready(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame);
+  // Waits until the text thread finishes a text, or until `deadline`; false
+  // when it has none to do.
+  bool waitForWorker(std::chrono::steady_clock::time_point deadline);
+  // Keeps what the text thread finished (packed, resting until drawn).
+  void collect(std::uint64_t frame) { takeFinished(frame); }
 
   void endFrame(std::uint64_t frame);
   void clear();
   // Bytes of the textures held, and of the packed texts.
   std::size_t textureBytes() const { return held_; }
   std::size_t packedBytes() const { return packedHeld_; }
-  // Font files open (each at the size last asked for).
+  // Font files open on the renderer's thread (each at the size last asked
+  // for).
   std::size_t fontsOpen() const { return fonts_.size(); }
 
  private:
-  // The font of the file, opened once and set to `pixelSize`.
-  TTF_Font* font(bool bold, int pixelSize);
-
   struct FontSlot {
     TTF_Font* font = nullptr;
     int size = 0;
   };
+  // Everything a rendered text's pixels depend on, and the key of that.
+  struct Look {
+    std::string text;
+    int pixelSize = 0, wrapWidth = 0;
+    TextAlign align = TextAlign::Center;
+    bool bold = false, outlined = false;
+    SDL_Color ink{}, outline{};  // outlined texts carry their colours
+    std::string key;
+  };
+  static Look lookOf(const Text& text, int pixelSize, int wrapWidth);
+  // The font of the file from `fonts` (one thread's own), opened once and
+  // set to `pixelSize`.
+  TTF_Font* font(std::map<std::string, FontSlot>& fonts, bool bold, int pixelSize);
+  void closeFonts(std::map<std::string, FontSlot>& fonts);
+  // Renders on either thread with that thread's fonts; `margin`: the
+  // outline's pixels around it.
+  SDL_Surface* render(std::map<std::string, FontSlot>& fonts, const Look& look, int* margin);
+  // The texture of the text at exactly this size and wrap width.
+  const CachedTexture* rendered(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame);
+  CachedTexture* use(CachedTexture& entry, std::uint64_t frame);
+  void keep(std::string key, CachedTexture entry);
+  // Keeps what the text thread finished (packed, resting until drawn).
+  void takeFinished(std::uint64_t frame);
+  void workerLoop();
+  static std::mutex& fontOpening();
+
   SDL_Renderer* renderer_;
   Log& log_;
   std::string boldFile_, regularFile_;
@@ -361,6 +464,28 @@ class TextCache {
   std::map<std::string, FontSlot> fonts_;
   std::map<std::string, CachedTexture> textures_;
   std::size_t held_ = 0, packedHeld_ = 0;
+  // The size each text was last drawn at, and when.
+  struct Seen {
+    int pixelSize = 0;
+    std::uint64_t frame = 0;
+  };
+  std::unordered_map<const Text*, Seen> seen_;
+
+  // The text thread, started by the first ready() that finds a text
+  // missing; shared with it under mutex_.
+  struct Job {
+    Look look;
+    CachedTexture entry;  // the result: packed, no texture
+    bool done = false;
+  };
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::deque<std::shared_ptr<Job>> queue_;
+  std::map<std::string, std::shared_ptr<Job>> jobs_;  // by key, queued, running or done
+  std::vector<std::string> failures_;                 // fonts that could not be opened
+  bool stop_ = false;
+  std::map<std::string, FontSlot> workerFonts_;  // the text thread's own
+  std::thread worker_;
 };
 
 }  // namespace rt::render_detail

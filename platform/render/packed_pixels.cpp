@@ -15,10 +15,7 @@
 
 namespace rt::render_detail {
 
-namespace {
-// Unpacks into `out` (rows `pitch` bytes apart); false when the pixels do
-// not unpack to their size.
-bool unpack(const PackedPixels& p, void* out, int pitch) {
+bool unpackPixels(const PackedPixels& p, void* out, int pitch) {
 #ifdef PAWCLINIC_PACKED_PICTURES
   const std::size_t size = static_cast<std::size_t>(p.pitch) * p.height;
   if (pitch == p.pitch)
@@ -38,7 +35,6 @@ bool unpack(const PackedPixels& p, void* out, int pitch) {
   return false;
 #endif
 }
-}  // namespace
 
 std::shared_ptr<const PackedPixels> packPixels(const SDL_Surface* s) {
 #ifdef PAWCLINIC_PACKED_PICTURES
@@ -64,37 +60,54 @@ std::shared_ptr<const PackedPixels> packPixels(const SDL_Surface* s) {
 #endif
 }
 
-SDL_Texture* textureFromPacked(SDL_Renderer* renderer, const PackedPixels& p) {
+namespace {
+// Whether the renderer is the software one and makes textures of `format`:
+// then a streaming texture lends its own pixels to be written.
+bool lendsPixels(SDL_Renderer* renderer, Uint32 format) {
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0) return nullptr;
-  const bool own = std::find(info.texture_formats, info.texture_formats + info.num_texture_formats, p.format) !=
-                   info.texture_formats + info.num_texture_formats;
-  if (own && (info.flags & SDL_RENDERER_SOFTWARE)) {
-    // The software renderer's textures are surfaces it lends out: the
-    // pixels are unpacked straight into the texture.
-    SDL_Texture* t = SDL_CreateTexture(renderer, p.format, SDL_TEXTUREACCESS_STREAMING, p.width, p.height);
-    if (!t) return nullptr;
-    void* pixels = nullptr;
-    int pitch = 0;
-    bool ok = SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0;
-    if (ok) {
-      ok = unpack(p, pixels, pitch);
-      SDL_UnlockTexture(t);
-    }
-    if (!ok) {
-      SDL_DestroyTexture(t);
-      return nullptr;
-    }
-    giveSerial(t);
-    return t;
-  }
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return false;
+  return std::find(info.texture_formats, info.texture_formats + info.num_texture_formats, format) !=
+         info.texture_formats + info.num_texture_formats;
+}
+
+// A streaming texture w x h of `format`; `fill` writes its pixels (rows
+// `pitch` bytes apart).
+template <class Fill>
+SDL_Texture* lentTexture(SDL_Renderer* renderer, int w, int h, Uint32 format, Fill fill) {
+  TexturePtr t(SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, w, h));
+  if (!t) return nullptr;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(t.get(), nullptr, &pixels, &pitch) != 0) return nullptr;
+  const bool ok = fill(pixels, pitch);
+  SDL_UnlockTexture(t.get());
+  if (!ok) return nullptr;
+  giveSerial(t.get());
+  return t.release();
+}
+}  // namespace
+
+LentTexture lendTexture(SDL_Renderer* renderer, int w, int h, Uint32 format) {
+  LentTexture lent;
+  if (!lendsPixels(renderer, format)) return lent;
+  TexturePtr t(SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, w, h));
+  if (!t || SDL_LockTexture(t.get(), nullptr, &lent.pixels, &lent.pitch) != 0) return lent;
+  giveSerial(t.get());
+  lent.texture = std::move(t);
+  return lent;
+}
+
+SDL_Texture* textureFromPacked(SDL_Renderer* renderer, const PackedPixels& p) {
+  if (lendsPixels(renderer, p.format))
+    return lentTexture(renderer, p.width, p.height, p.format,
+                       [&](void* pixels, int pitch) { return unpackPixels(p, pixels, pitch); });
   // Elsewhere a texture that is written to keeps a copy of its pixels: they
   // are unpacked into a surface and uploaded once, converted as
   // SDL_CreateTextureFromSurface does when the format is not the
   // renderer's own.
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, p.width, p.height, SDL_BITSPERPIXEL(p.format), p.format);
   if (!s) return nullptr;
-  SDL_Texture* t = unpack(p, s->pixels, s->pitch) ? SDL_CreateTextureFromSurface(renderer, s) : nullptr;
+  SDL_Texture* t = unpackPixels(p, s->pixels, s->pitch) ? SDL_CreateTextureFromSurface(renderer, s) : nullptr;
   SDL_FreeSurface(s);
   return t;
 }

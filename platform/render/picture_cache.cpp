@@ -160,6 +160,47 @@ void PictureCache::fail(const std::string& name, const std::string& why) {
                 "picture '" + name + "' cannot be loaded (" + why + "); drawing a placeholder");
 }
 
+const std::string* PictureCache::SvgText::get() {
+  std::call_once(once_, [&] {
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) return;
+    std::ostringstream text;
+    text << in.rdbuf();
+    text_ = text.str();
+    ok_ = true;
+  });
+  return ok_ ? &text_ : nullptr;
+}
+
+int PictureCache::scan(SpriteCatalog& catalog) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (folder_.empty() || !fs::is_directory(folder_, ec)) return 0;
+  int found = 0;
+  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p.extension() != ".svg" || !it->is_regular_file(ec)) continue;
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string svg = text.str();
+    if (const auto size = svgNativeSize(svg)) {
+      catalog.sizeToPicture(p.stem().string(), *size);
+      known_[p.stem().string()] = {*size, svgPart(svg, 64, 0, 0, 8, 8).has_value(), svgSolidColour(svg)};
+      ++found;
+    }
+  }
+  return found;
+}
+
+// One rectangle of one colour over all of it (a white card or overlay):
+// known from the SVG text, without rasterising it, at any size.
+void PictureCache::plainFromText(Source& s, const std::optional<std::array<std::uint8_t, 4>>& rgba) {
+  if (!rgba) return;
+  s.solid = true;
+  s.colour = {(*rgba)[0], (*rgba)[1], (*rgba)[2], (*rgba)[3]};
+}
+
 PictureCache::Source& PictureCache::source(const std::string& name) {
   auto it = sources_.find(name);
   if (it != sources_.end()) return it->second;
@@ -175,6 +216,17 @@ PictureCache::Source& PictureCache::source(const std::string& name) {
     return s;
   }
   const std::filesystem::path file = std::filesystem::path(folder_) / (name + ".svg");
+  // Scanned: known without reading it again.
+  if (const auto k = known_.find(name); k != known_.end()) {
+    s.svg = std::make_shared<SvgText>(file.string());
+    s.probe = std::make_shared<Probe>();
+    s.natural = k->second.natural;
+    s.aspect = s.natural.x / s.natural.y;
+    s.croppable = k->second.croppable;
+    s.ok = true;
+    plainFromText(s, k->second.plain);
+    return s;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     fail(name, "no file " + file.filename().string() + " in the pictures folder");
@@ -187,18 +239,13 @@ PictureCache::Source& PictureCache::source(const std::string& name) {
     fail(name, "the SVG has no width, height or viewBox");
     return s;
   }
-  s.svg = std::make_shared<const std::string>(text.str());
+  s.croppable = svgPart(text.str(), 64, 0, 0, 8, 8).has_value();
+  s.svg = std::make_shared<SvgText>(file.string(), text.str());
   s.probe = std::make_shared<Probe>();
   s.aspect = size->x / size->y;
   s.natural = *size;
-  s.croppable = svgPart(*s.svg, 64, 0, 0, 8, 8).has_value();
   s.ok = true;
-  // One rectangle of one colour over all of it (a white card or overlay):
-  // known without rasterising it, at any size.
-  if (const auto rgba = svgSolidColour(*s.svg)) {
-    s.solid = true;
-    s.colour = {(*rgba)[0], (*rgba)[1], (*rgba)[2], (*rgba)[3]};
-  }
+  plainFromText(s, svgSolidColour(text.str()));
   return s;
 }
 
@@ -218,12 +265,13 @@ PictureCache::~PictureCache() {
     if (job->result.surface) SDL_FreeSurface(job->result.surface);
 }
 
-bool PictureCache::probedSolid(Probe& probe, const std::string& svg, std::size_t bytes,
+bool PictureCache::probedSolid(Probe& probe, SvgText& svg, std::size_t bytes,
                                std::unique_lock<std::mutex>& lock) {
   if (probe.state == Probe::Unknown && bytes > kProbeAboveBytes) {
     lock.unlock();
     std::string ignored;
-    SDL_Surface* small = rasterise(svg, kProbeWidth, &ignored);
+    const std::string* text = svg.get();
+    SDL_Surface* small = text ? rasterise(*text, kProbeWidth, &ignored) : nullptr;
     bool opaque = false, solid = false;
     SDL_Color colour{};
     analyse(small, opaque, solid, colour);
@@ -249,7 +297,8 @@ PictureCache::Raster PictureCache::rasteriseHere(const Source& s, int width, SDL
     return r;
   }
   lock.unlock();
-  r.surface = rasterise(*s.svg, width, part, &r.error, &r.part);
+  if (const std::string* text = s.svg->get()) r.surface = rasterise(*text, width, part, &r.error, &r.part);
+  else r.error = "the file cannot be read";
   analyse(r.surface, r.opaque, r.solid, r.colour);
   // Of one colour in a part: not known to be so as a whole.
   if (r.part.w > 0) r.solid = false;
@@ -320,7 +369,60 @@ bool PictureCache::makeTexture(CachedTexture& entry, const std::string& name) {
 
 CachedTexture* PictureCache::use(CachedTexture& entry, const std::string& name, std::uint64_t frame) {
   entry.lastFrame = frame;
+  // Being filled on a worker: a draw takes it as soon as it is. (An
+  // entry's key is its picture's name and width.)
+  if (!entry.texture && !fills_.empty()) finishFill({name, entry.width}, entry, true);
   return makeTexture(entry, name) ? &entry : nullptr;
+}
+
+bool PictureCache::startFill(const Key& key, CachedTexture& entry) {
+  if (!entry.packed || fills_.count(key)) return fills_.count(key) > 0;
+  const PackedPixels& p = *entry.packed;
+  LentTexture lent = lendTexture(renderer_, p.width, p.height, p.format);
+  if (!lent.texture) return false;
+  auto fill = std::make_shared<Fill>();
+  fill->packed = entry.packed;
+  fill->lent = std::move(lent);
+  fills_[key] = fill;
+  {
+    std::lock_guard lock(mutex_);
+    fillQueue_.push_back(std::move(fill));
+    if (workers_.empty()) {
+      const unsigned cores = std::thread::hardware_concurrency();
+      const unsigned n = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+      for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { workerLoop(); });
+    }
+  }
+  wake_.notify_one();
+  return true;
+}
+
+bool PictureCache::finishFill(const Key& key, CachedTexture& entry, bool wait) {
+  const auto it = fills_.find(key);
+  if (it == fills_.end()) return false;
+  std::shared_ptr<Fill> fill = it->second;
+  {
+    std::unique_lock lock(mutex_);
+    if (!fill->done) {
+      if (!wait) return false;
+      done_.wait(lock, [&] { return fill->done; });
+    }
+  }
+  fills_.erase(it);
+  SDL_UnlockTexture(fill->lent.texture.get());
+  if (!fill->ok || entry.texture) return false;
+  setLinear(fill->lent.texture.get());
+  entry.texture = std::move(fill->lent.texture);
+  held_ += entry.bytes();
+  ++stats_.texturesMade;
+  return true;
+}
+
+void PictureCache::dropFill(const Key& key) {
+  const auto it = fills_.find(key);
+  if (it == fills_.end()) return;
+  orphanFills_.push_back(std::move(it->second));
+  fills_.erase(it);
 }
 
 void PictureCache::rest(CachedTexture& entry) {
@@ -457,6 +559,7 @@ CachedTexture* PictureCache::store(const Key& key, Raster result, std::uint64_t 
   }
   if (surface) SDL_FreeSurface(surface);
   if (auto old = textures_.find(key); old != textures_.end()) {
+    dropFill(key);
     rest(old->second);
     packedHeld_ -= old->second.packedBytes();
   }
@@ -644,7 +747,7 @@ void PictureCache::warmExact(const std::string& name, int width, std::uint64_t f
 
 void PictureCache::finishJob(Job& job) {
   Raster r;
-  r.surface = rasterise(*job.svg, job.width, job.part, &r.error, &r.part);
+  if (const std::string* text = job.svg->get()) r.surface = rasterise(*text, job.width, job.part, &r.error, &r.part);
   analyse(r.surface, r.opaque, r.solid, r.colour);
   if (r.part.w > 0) r.solid = false;  // of one colour in a part only, maybe
   job.result = std::move(r);
@@ -654,8 +757,19 @@ void PictureCache::finishJob(Job& job) {
 void PictureCache::workerLoop() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+    wake_.wait(lock, [&] { return stop_ || !queue_.empty() || !fillQueue_.empty(); });
     if (stop_) return;
+    if (!fillQueue_.empty()) {
+      std::shared_ptr<Fill> fill = std::move(fillQueue_.front());
+      fillQueue_.pop_front();
+      lock.unlock();
+      const bool ok = unpackPixels(*fill->packed, fill->lent.pixels, fill->lent.pitch);
+      lock.lock();
+      fill->ok = ok;
+      fill->done = true;
+      done_.notify_all();
+      continue;
+    }
     std::shared_ptr<Job> job = std::move(queue_.front());
     queue_.pop_front();
     job->state = Job::Running;
@@ -675,7 +789,8 @@ void PictureCache::workerLoop() {
       inFlight_ += job->reserved;
       lock.unlock();
       Raster r;
-      r.surface = rasterise(*job->svg, job->width, job->part, &r.error, &r.part);
+      if (const std::string* text = job->svg->get()) r.surface = rasterise(*text, job->width, job->part, &r.error, &r.part);
+      else r.error = "the file cannot be read";
       analyse(r.surface, r.opaque, r.solid, r.colour);
       if (r.part.w > 0) r.solid = false;  // of one colour in a part only, maybe
       const std::size_t bytes = r.surface ? static_cast<std::size_t>(r.surface->pitch) * r.surface->h : 0;
@@ -739,10 +854,23 @@ bool PictureCache::ready(const std::string& name, int width, bool exactSize) {
       return false;
   CachedTexture& entry = it->second;
   if (entry.texture) return true;
+  entry.lastFrame = std::max(entry.lastFrame, frame_);
+  // Filled on a worker where the renderer lends its textures' pixels.
+  if (fills_.count(it->first)) return finishFill(it->first, entry, false);
+  if (startFill(it->first, entry)) return false;
   if (readyBudget_ == 0) return false;
   readyBudget_ -= std::min(readyBudget_, entry.bytes());
-  entry.lastFrame = std::max(entry.lastFrame, frame_);
   return makeTexture(entry, name);
+}
+
+bool PictureCache::coversOpaque(const std::string& name, int width, SDL_Rect onScreen) {
+  const Source& s = source(name);
+  if (!s.ok) return false;
+  const auto it = textures_.find({name, width});
+  if (it == textures_.end()) return false;
+  const CachedTexture& t = it->second;
+  if (t.solid) return t.colour.a == 255;
+  return t.opaque && covers(t.part, cropFor(s, width, onScreen));
 }
 
 bool PictureCache::waitForWorker(std::chrono::steady_clock::time_point deadline) {
@@ -750,9 +878,11 @@ bool PictureCache::waitForWorker(std::chrono::steady_clock::time_point deadline)
   auto anyDone = [&] {
     for (const auto& [key, job] : jobs_)
       if (job->state == Job::Done) return true;
+    for (const auto& [key, fill] : fills_)
+      if (fill->done) return true;
     return false;
   };
-  if (jobs_.empty()) return false;
+  if (jobs_.empty() && fills_.empty()) return false;
   return done_.wait_until(lock, deadline, anyDone);
 }
 
@@ -797,6 +927,15 @@ SDL_Texture* PictureCache::placeholder() {
 }
 
 void PictureCache::endFrame(std::uint64_t frame) {
+  if (!orphanFills_.empty()) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(orphanFills_, [&](const std::shared_ptr<Fill>& f) {
+      if (!f->done) return false;
+      SDL_UnlockTexture(f->lent.texture.get());
+      released_.push_back({std::move(f->lent.texture), f->packed->bytes.size()});
+      return true;
+    });
+  }
   std::size_t freed = 0;
   while (!released_.empty() && freed < kReleaseBytesPerFrame) {
     freed += released_.back().bytes;
@@ -806,6 +945,7 @@ void PictureCache::endFrame(std::uint64_t frame) {
     CachedTexture& t = it->second;
     const std::uint64_t idle = frame - std::min(frame, t.lastFrame);
     if (t.warmedFrame < viewFrame_ && idle > kPictureIdleFrames) {
+      dropFill(it->first);
       rest(t);
       packedHeld_ -= t.packedBytes();
       it = textures_.erase(it);
@@ -831,7 +971,10 @@ void PictureCache::keepWithinBounds(std::uint64_t frame) {
     ++evicted;
     evictedBytes += oldest->second.bytes();
     rest(oldest->second);
-    if (!oldest->second.packed) textures_.erase(oldest);
+    if (!oldest->second.packed) {
+      dropFill(oldest->first);
+      textures_.erase(oldest);
+    }
   }
   if (evicted) {
     stats_.texturesEvicted += evicted;
@@ -849,6 +992,7 @@ void PictureCache::keepWithinBounds(std::uint64_t frame) {
     if (oldest == textures_.end()) break;
     ++evicted;
     evictedBytes += oldest->second.packedBytes();
+    dropFill(oldest->first);
     rest(oldest->second);
     packedHeld_ -= oldest->second.packedBytes();
     textures_.erase(oldest);
@@ -860,25 +1004,15 @@ void PictureCache::keepWithinBounds(std::uint64_t frame) {
   }
 }
 
-void PictureCache::freeReleased() {
-  released_.clear();
-#if defined(__GLIBC__)
-  // The textures, texts and rasterisations of the views that went leave
-  // free blocks in glibc's heaps (one heap per thread that allocated), which
-  // it would keep for the process; they go back to the system at once.
-  if (std::exchange(trimPending_, false)) malloc_trim(0);
-#endif
-}
-
 void PictureCache::releaseUntouchedSince(std::uint64_t frame) {
   viewFrame_ = frame;
-  trimPending_ = true;
   std::erase_if(onScreen_, [&](const auto& e) {
     const auto it = textures_.find(e.first);
     return it == textures_.end() || it->second.lastFrame < frame;
   });
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second.lastFrame < frame) {
+      dropFill(it->first);
       rest(it->second);
       packedHeld_ -= it->second.packedBytes();
       it = textures_.erase(it);
@@ -889,6 +1023,22 @@ void PictureCache::releaseUntouchedSince(std::uint64_t frame) {
 }
 
 void PictureCache::clear() {
+  // No worker may still be writing into a texture that goes: fills not
+  // started are dropped, those started waited for.
+  {
+    std::unique_lock lock(mutex_);
+    for (auto& f : fillQueue_) f->done = true;
+    fillQueue_.clear();
+    done_.wait(lock, [&] {
+      for (const auto& [key, f] : fills_)
+        if (!f->done) return false;
+      for (const auto& f : orphanFills_)
+        if (!f->done) return false;
+      return true;
+    });
+  }
+  fills_.clear();
+  orphanFills_.clear();
   // The packed pictures stay: their textures are made again when drawn.
   for (auto it = textures_.begin(); it != textures_.end();) {
     it->second.texture.reset();

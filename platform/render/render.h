@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,10 @@ class Renderer {
   // Copies the last drawn frame as 24-bit RGB at the drawable size; false
   // with a message when there is none.
   virtual bool readFrame(Picture& out, std::string* error) = 0;
+  // Between frames that follow each other without the idle time a window's
+  // frames have (headless): while a new view is held back for its pictures,
+  // gives the workers rasterising them up to `upTo` before the next frame.
+  virtual void idle(std::chrono::microseconds upTo) { (void)upTo; }
 };
 
 // Natural size of a picture in reference pixels, from its root <svg>

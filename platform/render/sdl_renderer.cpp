@@ -74,8 +74,8 @@ constexpr std::uint64_t kMaxFramesWithoutCollect = 30;
 // A new view is shown once the pictures it draws at once are rasterised;
 // until then, for at most this many frames, the frame before stays up.
 constexpr std::uint64_t kMaxHeldFrames = 30;
-// Headless, where a held frame waits kHeldHeadlessWait at most, as many as
-// make the same time of waiting (150 ms), while workers are on pictures.
+// Headless, where frames follow each other with only a few milliseconds
+// between them, as many while workers are on pictures.
 constexpr std::uint64_t kMaxHeldHeadlessFrames = 50;
 // The still scenery is composed into a layer once it spans this many
 // objects: fewer are as cheap to draw as the layer is to copy.
@@ -127,13 +127,6 @@ std::uint64_t hashObject(std::uint64_t h, const Object& o) {
   return h;
 }
 
-// Headless frames follow each other with no idle time between them, where
-// a window's frames leave the workers the rest of each 1/60 s: a held
-// headless frame waits this long at most for them (a frame's worth of
-// work at most, so that frames timed headless stay comparable).
-constexpr std::chrono::microseconds kHeldHeadlessWait{3000};
-// In a window, a held frame renders the new view's texts for this long.
-constexpr std::chrono::microseconds kHeldWindowTexts{5000};
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
@@ -210,6 +203,7 @@ class SdlRenderer final : public Renderer {
   void render(World& world) override;
   bool screenshot(const std::string& pngPath, std::string* error) override;
   bool readFrame(Picture& out, std::string* error) override;
+  void idle(std::chrono::microseconds upTo) override;
 
  private:
   void updateViewport(World& world);
@@ -270,6 +264,9 @@ class SdlRenderer final : public Renderer {
   void drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen);
   const CachedTexture* textFor(Object& o, const Text& text, const Affine& screen, float* k = nullptr,
                                Affine* matrix = nullptr);
+  // The font size and wrap width in pixels a text is drawn at; false when
+  // it draws nothing.
+  bool textPixels(Object& o, const Text& text, const Affine& screen, int* px, int* wrap, Affine* matrix = nullptr);
   void addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan, const Affine& m,
                 SDL_Color colour);
   // Sets the renderer's clip (null: none) and remembers it for direct drawing.
@@ -283,9 +280,6 @@ class SdlRenderer final : public Renderer {
   }
   void flush();
   bool drawStraight(Object& o, const Image& img, const Affine& m, float w, float h, SDL_Color colour);
-  // Whether the object's picture, drawn as a plain opaque copy, covers
-  // every pixel of the target: what is drawn before it never shows.
-  bool coversTarget(Object& o, bool bleeding, const SDL_Rect& canvas);
   void copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& dst, SDL_Color colour, bool blend);
   SDL_Texture* target() const { return frameTexture_.get(); }
 
@@ -410,7 +404,7 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
   if (options.picturesDir.empty())
     log_.warning("no pictures folder given; every picture draws a placeholder");
   else
-    lookUpPictureSizes(options.picturesDir, world.system<SpriteCatalog>());
+    pictures_->scan(world.system<SpriteCatalog>());
   updateViewport(world);
   if (options.headless && !options.drawThroughSdl) checkDirectDrawing();
   clip_ = {0, 0, outW_, outH_};
@@ -820,10 +814,6 @@ bool SdlRenderer::holdForNewView() {
     textsToWarm_.clear();
     return false;
   }
-  // The views that went leave their pictures: freed now, while the frame
-  // waits anyway, before the new view's arrive. Headless frames have no
-  // time to wait in: theirs go a few megabytes a frame, as after a view.
-  if (!headless_) pictures_->freeReleased();
   auto pending = [&] {
     std::erase_if(needed_, [&](const Needed& n) { return pictures_->ready(n.name, n.width, n.exact); });
     return !needed_.empty();
@@ -831,41 +821,41 @@ bool SdlRenderer::holdForNewView() {
   // Headless, a frame that holds the view takes what the workers finished
   // first (a frame that shows it has its drawing to do instead).
   if (headless_ && !completeFrame_ && pending()) takeFinishedPictures();
-  // Texts the view shows at once are rendered meanwhile, as far as the
-  // frame's time allows (headless, where one may take a millisecond or
-  // two, none is begun in the second half of the wait).
-  const auto deadline = frameStart_ + kHeldHeadlessWait;
-  const auto lastText = headless_ ? deadline - kHeldHeadlessWait / 2 : frameStart_ + kHeldWindowTexts;
-  while (!textsToWarm_.empty() && std::chrono::steady_clock::now() < lastText) {
-    if (Object* o = world_->findObjectById(textsToWarm_.back()); o && !o->isDestroyPending())
-      if (const Text* text = o->getComponent<Text>()) textFor(*o, *text, Affine{});
-    textsToWarm_.pop_back();
-  }
+  // Texts the view shows at once are rendered meanwhile on the text thread.
+  std::erase_if(textsToWarm_, [&](ObjectId id) {
+    Object* o = world_->findObjectById(id);
+    const Text* text = o && !o->isDestroyPending() ? o->getComponent<Text>() : nullptr;
+    int px = 0, wrap = 0;
+    return !text || !textPixels(*o, *text, Affine{}, &px, &wrap) || texts_->ready(*text, px, wrap, frame_);
+  });
   // Fresh memory costs a few milliseconds to touch: the still layer's is
   // taken while a view waits, in a frame with the time for it, once frames
   // are drawn one after another (not for a photo taken now and then).
   if (direct_ && layerPixels_.empty() && frame_ > 4 &&
-      std::chrono::steady_clock::now() - frameStart_ < kHeldHeadlessWait / 3)
+      std::chrono::steady_clock::now() - frameStart_ < kHeadlessTakeTime)
     layerPixels_.assign(static_cast<std::size_t>(outW_) * outH_, 0);
-  if (headless_) {
-    // Pictures a worker finishes meanwhile are taken early in the frame;
-    // later ones are left to the next frame, which begins with them.
-    const auto lastWait = deadline - kHeldHeadlessWait / 3;
-    while (pending() && std::chrono::steady_clock::now() < lastWait && pictures_->waitForWorker(lastWait) &&
-           std::chrono::steady_clock::now() < frameStart_ + kHeadlessTakeTime)
-      takeFinishedPictures();
-  }
+  const std::size_t made = pictures_->stats().texturesMade;
+  const bool waiting = pending() || !textsToWarm_.empty();
   const std::uint64_t maxHeld =
       headless_ && pictures_->warming() > 0 ? kMaxHeldHeadlessFrames : kMaxHeldFrames;
-  if (pending() && frame_ - holdSince_ < maxHeld) return true;
+  // A frame that made the last textures still holds: the view shows from
+  // the next, so that no frame both makes them and draws the whole view.
+  if ((waiting || pictures_->stats().texturesMade != made) && frame_ - holdSince_ < maxHeld) return true;
   needed_.clear();
-  // Headless, a frame that spent its time on the view's last pictures and
-  // texts leaves the drawing to the next frame, as a window's would.
-  if (headless_ && std::chrono::steady_clock::now() - frameStart_ > kHeldHeadlessWait / 3 &&
-      frame_ - holdSince_ < maxHeld)
-    return true;
   textsToWarm_.clear();
   return false;
+}
+
+void SdlRenderer::idle(std::chrono::microseconds upTo) {
+  if (!held_ || (needed_.empty() && textsToWarm_.empty())) return;
+  const auto deadline = std::chrono::steady_clock::now() + upTo;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const bool pictures = !needed_.empty() && pictures_->waitForWorker(deadline);
+    const bool texts = !textsToWarm_.empty() && texts_->waitForWorker(deadline);
+    if (!pictures && !texts) break;
+    pictures_->collect(frame_, 0);
+    texts_->collect(frame_);
+  }
 }
 
 void SdlRenderer::presentHeld() {
@@ -953,26 +943,6 @@ void SdlRenderer::copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& ds
   if (!blend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
 }
 
-bool SdlRenderer::coversTarget(Object& o, bool bleeding, const SDL_Rect& canvas) {
-  const Image* img = o.getComponent<Image>();
-  if (!img || !img->enabled() || img->sprite.empty() || toByte(img->color.a) != 255 || img->fillAmount < 1)
-    return false;
-  if (!bleeding && !(canvas.x <= 0 && canvas.y <= 0 && canvas.x + canvas.w >= outW_ && canvas.y + canvas.h >= outH_))
-    return false;
-  const Affine m = toScreen_ * o.worldMatrix();
-  if (!isStraight(m)) return false;
-  const float aspect = pictures_->aspect(img->sprite.name);
-  if (aspect <= 0) return false;
-  const Vec2 rect = pictureRect(o, *img, aspect);
-  const SDL_Rect box = snappedBox(m, rect.x, rect.y);
-  auto coversAll = [&](const SDL_Rect& b) { return b.x <= 0 && b.y <= 0 && b.x + b.w >= outW_ && b.y + b.h >= outH_; };
-  if (box.w <= 0 || box.h <= 0 || !coversAll(box)) return false;
-  // Drawn as drawStraight draws it: the exact texture, held now, opaque.
-  const CachedTexture* t = pictures_->exact(img->sprite.name, box.w, frame_, false, false);
-  if (!t || !t->opaque) return false;
-  return coversAll({box.x, box.y, t->width, std::abs(t->height - box.h) <= 1 ? t->height : box.h});
-}
-
 // A straight picture drawn at a size it kept since the last frame: a plain
 // copy of its exact-size texture (or a filled rectangle for a picture of
 // one colour, or a rectangle without a picture). False when it has to go
@@ -1057,22 +1027,31 @@ bool SdlRenderer::drawStraight(Object& o, const Image& img, const Affine& m, flo
 // The text rendered at the pixel size it is drawn at through `screen` (the
 // pressed look) and the world-to-screen mapping; `k` is set to the object
 // units per texture pixel. Null when it draws nothing.
-const CachedTexture* SdlRenderer::textFor(Object& o, const Text& text, const Affine& screen, float* k,
-                                          Affine* matrix) {
+bool SdlRenderer::textPixels(Object& o, const Text& text, const Affine& screen, int* px, int* wrap,
+                             Affine* matrix) {
   const float alpha = clamp01(text.color.a);
-  if (alpha <= 0 || text.text.empty() || text.fontSize <= 0 || !texts_->hasFont()) return nullptr;
+  if (alpha <= 0 || text.text.empty() || text.fontSize <= 0 || !texts_->hasFont()) return false;
   const Affine m = screen * toScreen_ * o.worldMatrix();
   if (matrix) *matrix = m;
   const float pixelsPerUnit = std::sqrt(std::fabs(m.det()));
-  if (pixelsPerUnit < 1e-4f) return nullptr;
-  const int px = std::min(kMaxTextPixels, static_cast<int>(std::lround(text.fontSize * pixelsPerUnit)));
-  if (px < 1) return nullptr;
-  // Object units per texture pixel.
-  const float units = text.fontSize / px;
-  if (k) *k = units;
+  if (pixelsPerUnit < 1e-4f) return false;
+  *px = std::min(kMaxTextPixels, static_cast<int>(std::lround(text.fontSize * pixelsPerUnit)));
+  if (*px < 1) return false;
+  // Object units per pixel.
+  const float units = text.fontSize / *px;
   const float w = std::fabs(o.size().x);
-  const int wrap = o.hasRect() && w > 0 ? std::max(1, static_cast<int>(w / units)) : 0;
-  return texts_->texture(text, px, wrap, frame_);
+  *wrap = o.hasRect() && w > 0 ? std::max(1, static_cast<int>(w / units)) : 0;
+  return true;
+}
+
+const CachedTexture* SdlRenderer::textFor(Object& o, const Text& text, const Affine& screen, float* k,
+                                          Affine* matrix) {
+  int px = 0, wrap = 0;
+  if (!textPixels(o, text, screen, &px, &wrap, matrix)) return nullptr;
+  const CachedTexture* t = texts_->texture(text, px, wrap, frame_);
+  // Per texture pixel: a text whose size is changing comes at another size.
+  if (k && t) *k = text.fontSize / t->pixelSize;
+  return t;
 }
 
 void SdlRenderer::drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen) {
@@ -1243,6 +1222,35 @@ void SdlRenderer::render(World& world) {
     if ((cc && cc->enabled()) || (b && b->pressed())) open = false;
     else layerable = order_.size();
   });
+  // The last object covering the whole drawable with an opaque picture, as
+  // a plain copy, hides everything before it: that is neither drawn nor
+  // composed (and its pictures rest).
+  auto coversAll = [&](const Object& o) {
+    const Image* img = o.getComponent<Image>();
+    if (!img || !img->enabled() || img->sprite.empty() || img->color.a < 1 || img->fillAmount < 1 || !bleeds(o))
+      return false;
+    for (const Object* a = &o; a; a = a->parent()) {
+      const ClipChildren* cc = a->getComponent<ClipChildren>();
+      const Button* b = a->getComponent<Button>();
+      if ((a != &o && cc && cc->enabled()) || (b && b->pressed())) return false;
+    }
+    const float aspect = pictures_->aspect(img->sprite.name);
+    const Affine m = toScreen * o.worldMatrix();
+    if (aspect <= 0 || !isStraight(m)) return false;
+    const Vec2 rect = pictureRect(o, *img, aspect);
+    const SDL_Rect box = snappedBox(m, rect.x, rect.y);
+    const auto seen = drawnSizes_.find(o.id());  // drawn at this size last frame: a plain copy
+    if (seen == drawnSizes_.end() || seen->second.width != box.w || seen->second.height != box.h ||
+        seen->second.frame + 1 < frame_ || box.x > 0 || box.y > 0 || box.x + box.w < outW_ || box.y + box.h < outH_)
+      return false;
+    return pictures_->coversOpaque(img->sprite.name, box.w, render_detail::partOnScreen(box, outW_, outH_));
+  };
+  std::size_t hidden = 0;
+  for (std::size_t i = order_.size(); i-- > 1;)
+    if (coversAll(*order_[i])) {
+      hidden = i;
+      break;
+    }
   std::size_t still = 0;
   while (still < layerable && still < previousHashes_.size() && hashes_[still] == previousHashes_[still]) ++still;
   // Composed only from what held still through the last frames (the
@@ -1258,18 +1266,11 @@ void SdlRenderer::render(World& world) {
     for (std::size_t i = layerCount_; i < settled; ++i) gained += areas_[i];
     if (settled >= layerCount_ + 4 * kMinLayerObjects || gained >= kRecomposeShare * outW_ * outH_) useLayer = false;
   }
-  // What lies under an opaque picture covering the whole target is not drawn.
-  std::size_t hidden = 0;
-  for (std::size_t i = layerable; i-- > 0;)
-    if (coversTarget(*order_[i], bleeds(*order_[i]), canvas)) {
-      hidden = i;
-      break;
-    }
   if (!useLayer) layerCount_ = 0;
   // Drawing directly, the still scenery is drawn into the frame and its
   // pixels kept; otherwise it is drawn into a texture, copied below.
   bool composedInFrame = false;
-  if (!useLayer && settled >= kMinLayerObjects && (direct_ || layerTexture())) {
+  if (!useLayer && settled >= kMinLayerObjects && hidden < settled && (direct_ || layerTexture())) {
     still = settled;
     // Composed once: the still scenery into the layer, kept when every
     // picture in it was drawn at its own size.
@@ -1299,12 +1300,13 @@ void SdlRenderer::render(World& world) {
     provisional_ = false;
   }
   SDL_SetRenderTarget(r, target());
-  std::size_t first = 0;
+  std::size_t first = hidden;
+  const bool layerShows = useLayer && hidden < layerCount_;
   if (composedInFrame) {
     setClip(&canvas);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     first = still;
-  } else if (useLayer && direct_) {
+  } else if (layerShows && direct_) {
     SDL_RenderFlush(r);
     for (int y = 0; y < outH_; ++y)
       std::memcpy(framePixels_.row(y), &layerPixels_[static_cast<std::size_t>(y) * outW_],
@@ -1312,7 +1314,7 @@ void SdlRenderer::render(World& world) {
     setClip(&canvas);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     first = layerCount_;
-  } else if (useLayer) {
+  } else if (layerShows) {
     setClip(nullptr);
     SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
     SDL_RenderCopy(r, layer_.get(), nullptr, nullptr);

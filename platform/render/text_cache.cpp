@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -6,6 +8,7 @@
 
 #include "platform/render/caches.h"
 #include "platform/render/pixel_draw.h"
+#include "platform/render/texture_size.h"
 
 namespace rt::render_detail {
 
@@ -18,6 +21,9 @@ constexpr std::uint64_t kTextIdleFrames = 600;
 // A text's texture not drawn for a second and a half is let go; the text
 // rests packed.
 constexpr std::uint64_t kTextTextureIdleFrames = 90;
+// The largest size a text is rendered at on its way (texts are drawn at 400
+// pixels at most).
+constexpr int kMaxPassingPixels = 400;
 
 bool exists(const std::string& f) {
   std::error_code ec;
@@ -70,6 +76,13 @@ TextCache::TextCache(SDL_Renderer* renderer, const std::string& fontFile, Log& l
         regular.replace(at, 6, "-Regular.");
         if (exists(regular)) regularFile_ = regular;
       }
+      // The files' bytes, read once: both threads open their fonts on them.
+      for (const std::string& file : {boldFile_, regularFile_}) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        fontBytes_.emplace(file, all.str());
+      }
       return;
     }
     log_.warning("font file '" + fontFile + "' not found; texts are not drawn");
@@ -78,121 +91,284 @@ TextCache::TextCache(SDL_Renderer* renderer, const std::string& fontFile, Log& l
   log_.warning("no font given; texts are not drawn");
 }
 
-TextCache::~TextCache() { clear(); }
+TextCache::~TextCache() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+  clear();
+}
 
-TTF_Font* TextCache::font(bool bold, int pixelSize) {
+std::mutex& TextCache::fontOpening() {
+  static std::mutex m;
+  return m;
+}
+
+TTF_Font* TextCache::font(std::map<std::string, FontSlot>& fonts, bool bold, int pixelSize) {
   const std::string& file = bold ? boldFile_ : regularFile_;
   if (file.empty()) return nullptr;
-  auto it = fonts_.find(file);
-  if (it == fonts_.end()) {
-    auto bytes = fontBytes_.find(file);
-    if (bytes == fontBytes_.end()) {
-      std::ifstream in(file, std::ios::binary);
-      std::ostringstream all;
-      all << in.rdbuf();
-      bytes = fontBytes_.emplace(file, all.str()).first;
-    }
+  auto it = fonts.find(file);
+  if (it == fonts.end()) {
+    const auto bytes = fontBytes_.find(file);  // read when the cache was made
+    if (bytes == fontBytes_.end()) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes->second.data(), static_cast<int>(bytes->second.size()));
-    TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+    TTF_Font* f = nullptr;
+    {
+      // SDL_ttf's one FreeType library opens one font at a time.
+      std::lock_guard lock(fontOpening());
+      f = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+    }
     if (!f) {
-      log_.warnOnce("font:" + file, "font '" + file + "' cannot be opened: " + TTF_GetError());
+      std::lock_guard lock(mutex_);
+      failures_.push_back("font '" + file + "' cannot be opened: " + TTF_GetError());
       return nullptr;
     }
-    it = fonts_.emplace(file, FontSlot{f, pixelSize}).first;
+    it = fonts.emplace(file, FontSlot{f, pixelSize}).first;
   }
   // One font at any size: a text that a tween scales asks for a new size
   // every frame, and each font opened would hold its own tables and glyphs.
   FontSlot& slot = it->second;
   if (slot.size != pixelSize) {
-    if (TTF_SetFontSize(slot.font, pixelSize) != 0) {
-      log_.warnOnce("font-size:" + file, "font '" + file + "' cannot be set to " + std::to_string(pixelSize) +
-                                             " px: " + TTF_GetError());
-      return nullptr;
-    }
+    if (TTF_SetFontSize(slot.font, pixelSize) != 0) return nullptr;
     slot.size = pixelSize;
   }
   return slot.font;
 }
 
-const CachedTexture* TextCache::texture(const Text& text, int pixelSize, int wrapWidth,
-                                        std::uint64_t frame) {
-  if (text.text.empty() || pixelSize < 1) return nullptr;
-  const bool outlined = text.outline.a > 0;
-  std::string key = text.text;
-  key += '\x1e';
-  appendNumber(key, pixelSize);
-  appendNumber(key, wrapWidth);
-  appendNumber(key, static_cast<int>(text.align));
-  appendNumber(key, text.bold);
-  if (outlined) {
-    for (float c : {text.color.r, text.color.g, text.color.b, text.outline.r, text.outline.g,
-                    text.outline.b, text.outline.a})
-      appendNumber(key, byte(c));
-  }
-  auto it = textures_.find(key);
-  if (it != textures_.end()) {
-    CachedTexture& entry = it->second;
-    entry.lastFrame = frame;
-    if (!entry.texture && entry.packed) {
-      entry.texture.reset(textureFromPacked(renderer_, *entry.packed));
-      if (entry.texture) {
-        SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeLinear);
-        held_ += entry.bytes();
-      }
-    }
-    if (entry.texture) return &entry;
-    packedHeld_ -= entry.packedBytes();
-    textures_.erase(it);  // rendered again below
-  }
+void TextCache::closeFonts(std::map<std::string, FontSlot>& fonts) {
+  std::lock_guard lock(fontOpening());
+  for (auto& [file, slot] : fonts) TTF_CloseFont(slot.font);
+  fonts.clear();
+}
 
-  TTF_Font* f = font(text.bold, pixelSize);
+TextCache::Look TextCache::lookOf(const Text& text, int pixelSize, int wrapWidth) {
+  Look l;
+  l.text = text.text;
+  l.pixelSize = pixelSize;
+  l.wrapWidth = wrapWidth;
+  l.align = text.align;
+  l.bold = text.bold;
+  l.outlined = text.outline.a > 0;
+  if (l.outlined) {
+    l.ink = {byte(text.color.r), byte(text.color.g), byte(text.color.b), 255};
+    l.outline = {byte(text.outline.r), byte(text.outline.g), byte(text.outline.b), byte(text.outline.a)};
+  }
+  l.key = l.text;
+  l.key += '\x1e';
+  appendNumber(l.key, pixelSize);
+  appendNumber(l.key, wrapWidth);
+  appendNumber(l.key, static_cast<int>(l.align));
+  appendNumber(l.key, l.bold);
+  if (l.outlined)
+    for (Uint8 c : {l.ink.r, l.ink.g, l.ink.b, l.outline.r, l.outline.g, l.outline.b, l.outline.a})
+      appendNumber(l.key, c);
+  return l;
+}
+
+SDL_Surface* TextCache::render(std::map<std::string, FontSlot>& fonts, const Look& look, int* margin) {
+  *margin = 0;
+  TTF_Font* f = font(fonts, look.bold, look.pixelSize);
   if (!f) return nullptr;
-  TTF_SetFontWrappedAlign(f, text.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                             : text.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+  TTF_SetFontWrappedAlign(f, look.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                             : look.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                               : TTF_WRAPPED_ALIGN_CENTER);
   const SDL_Color white{255, 255, 255, 255};
-  const SDL_Color ink = outlined ? SDL_Color{byte(text.color.r), byte(text.color.g), byte(text.color.b), 255}
-                                 : white;
-  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(f, text.text.c_str(), ink,
-                                                        static_cast<Uint32>(std::max(wrapWidth, 0)));
+  const Uint32 wrap = static_cast<Uint32>(std::max(look.wrapWidth, 0));
+  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(f, look.text.c_str(), look.outlined ? look.ink : white, wrap);
   if (!surface) return nullptr;  // nothing to draw (only spaces) or a bad UTF-8 string
-  int margin = 0;
-  if (outlined) {
-    const SDL_Color oc{byte(text.outline.r), byte(text.outline.g), byte(text.outline.b), 255};
-    SDL_Surface* ring = TTF_RenderUTF8_Blended_Wrapped(f, text.text.c_str(), oc,
-                                                       static_cast<Uint32>(std::max(wrapWidth, 0)));
+  if (look.outlined) {
+    const SDL_Color oc{look.outline.r, look.outline.g, look.outline.b, 255};
+    SDL_Surface* ring = TTF_RenderUTF8_Blended_Wrapped(f, look.text.c_str(), oc, wrap);
     if (ring) {
-      SDL_SetSurfaceAlphaMod(ring, byte(text.outline.a));
-      margin = std::max(1, static_cast<int>(std::lround(pixelSize * 0.07)));
-      SDL_Surface* both = withOutline(surface, ring, margin, oc);
+      SDL_SetSurfaceAlphaMod(ring, look.outline.a);
+      const int radius = std::max(1, static_cast<int>(std::lround(look.pixelSize * 0.07)));
+      SDL_Surface* both = withOutline(surface, ring, radius, oc);
       SDL_FreeSurface(ring);
       if (both) {
         SDL_FreeSurface(surface);
         surface = both;
-      } else {
-        margin = 0;
+        *margin = radius;
       }
     }
   }
+  return surface;
+}
+
+const CachedTexture* TextCache::texture(const Text& text, int pixelSize, int wrapWidth,
+                                        std::uint64_t frame) {
+  if (text.text.empty() || pixelSize < 1) return nullptr;
+  Seen& seen = seen_[&text];
+  const bool changing = seen.frame != 0 && seen.frame + 1 >= frame && seen.pixelSize != pixelSize;
+  seen = {pixelSize, frame};
+  if (changing) {
+    const int size = std::max(pixelSize, textureWidthFor(static_cast<float>(pixelSize), kMaxPassingPixels));
+    if (size != pixelSize) {
+      const int wrap = wrapWidth > 0 ? std::max(1, static_cast<int>(std::lround(
+                                                      static_cast<double>(wrapWidth) * size / pixelSize)))
+                                     : 0;
+      return rendered(text, size, wrap, frame);
+    }
+  }
+  return rendered(text, pixelSize, wrapWidth, frame);
+}
+
+CachedTexture* TextCache::use(CachedTexture& entry, std::uint64_t frame) {
+  entry.lastFrame = frame;
+  if (!entry.texture && entry.packed) {
+    entry.texture.reset(textureFromPacked(renderer_, *entry.packed));
+    if (!entry.texture) return nullptr;
+    SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeLinear);
+    held_ += entry.bytes();
+  }
+  return entry.texture ? &entry : nullptr;
+}
+
+void TextCache::keep(std::string key, CachedTexture entry) {
+  if (auto old = textures_.find(key); old != textures_.end()) {
+    held_ -= old->second.textureBytes();
+    packedHeld_ -= old->second.packedBytes();
+  }
+  held_ += entry.textureBytes();
+  packedHeld_ += entry.packedBytes();
+  textures_.insert_or_assign(std::move(key), std::move(entry));
+}
+
+void TextCache::takeFinished(std::uint64_t frame) {
+  std::vector<std::shared_ptr<Job>> finished;
+  std::vector<std::string> failures;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+      if (it->second->done) {
+        finished.push_back(std::move(it->second));
+        it = jobs_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    failures.swap(failures_);
+  }
+  for (const std::string& f : failures) log_.warnOnce("font:" + f, f);
+  for (auto& job : finished) {
+    if (!job->entry.packed) continue;  // nothing to draw: rendered again when drawn, and empty again
+    job->entry.lastFrame = frame;
+    keep(job->look.key, std::move(job->entry));
+  }
+}
+
+bool TextCache::ready(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame) {
+  if (text.text.empty() || pixelSize < 1 || !hasFont()) return true;
+  Look look = lookOf(text, pixelSize, wrapWidth);
+  if (auto it = textures_.find(look.key); it != textures_.end()) {
+    it->second.lastFrame = frame;
+    return true;
+  }
+#ifdef __EMSCRIPTEN__
+  return true;  // no threads in the browser: the first draw renders it
+#else
+  std::lock_guard lock(mutex_);
+  if (auto j = jobs_.find(look.key); j != jobs_.end()) return false;
+  auto job = std::make_shared<Job>();
+  job->look = std::move(look);
+  jobs_[job->look.key] = job;
+  queue_.push_back(std::move(job));
+  if (!worker_.joinable()) worker_ = std::thread([this] { workerLoop(); });
+  wake_.notify_one();
+  return false;
+#endif
+}
+
+bool TextCache::waitForWorker(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  auto anyDone = [&] {
+    for (const auto& [key, job] : jobs_)
+      if (job->done) return true;
+    return false;
+  };
+  if (jobs_.empty()) return false;
+  return done_.wait_until(lock, deadline, anyDone);
+}
+
+void TextCache::workerLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+    if (stop_) break;
+    std::shared_ptr<Job> job = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    int margin = 0;
+    if (SDL_Surface* surface = render(workerFonts_, job->look, &margin)) {
+      CachedTexture& e = job->entry;
+      e.width = e.heldWidth = surface->w;
+      e.height = e.heldHeight = surface->h;
+      e.margin = margin;
+      e.pixelSize = job->look.pixelSize;
+      e.packed = packPixels(surface);
+      SDL_FreeSurface(surface);
+    }
+    lock.lock();
+    job->done = true;
+    done_.notify_all();
+  }
+  lock.unlock();
+  closeFonts(workerFonts_);
+}
+
+const CachedTexture* TextCache::rendered(const Text& text, int pixelSize, int wrapWidth,
+                                         std::uint64_t frame) {
+  takeFinished(frame);
+  Look look = lookOf(text, pixelSize, wrapWidth);
+  if (auto it = textures_.find(look.key); it != textures_.end()) {
+    if (CachedTexture* t = use(it->second, frame)) return t;
+    held_ -= it->second.textureBytes();
+    packedHeld_ -= it->second.packedBytes();
+    textures_.erase(it);  // rendered again below
+  }
+  // On its way on the text thread: taken when it comes.
+  {
+    std::unique_lock lock(mutex_);
+    if (auto j = jobs_.find(look.key); j != jobs_.end()) {
+      std::shared_ptr<Job> job = j->second;
+      done_.wait(lock, [&] { return job->done; });
+      lock.unlock();
+      takeFinished(frame);
+      if (auto it = textures_.find(look.key); it != textures_.end()) return use(it->second, frame);
+    }
+  }
+  int margin = 0;
+  SDL_Surface* surface = render(fonts_, look, &margin);
+  {
+    std::vector<std::string> failures;
+    {
+      std::lock_guard lock(mutex_);
+      failures.swap(failures_);
+    }
+    for (const std::string& f : failures) log_.warnOnce("font:" + f, f);
+  }
+  if (!surface) return nullptr;
   CachedTexture entry;
   entry.texture.reset(textureFrom(renderer_, surface));
   entry.width = entry.heldWidth = surface->w;
   entry.height = entry.heldHeight = surface->h;
   entry.margin = margin;
+  entry.pixelSize = pixelSize;
   entry.lastFrame = frame;
   if (entry.texture) entry.packed = packPixels(surface);
   SDL_FreeSurface(surface);
   if (!entry.texture) return nullptr;
   SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(entry.texture.get(), SDL_ScaleModeLinear);
-  held_ += entry.bytes();
-  packedHeld_ += entry.packedBytes();
-  auto [pos, inserted] = textures_.insert_or_assign(std::move(key), std::move(entry));
-  return &pos->second;
+  keep(look.key, std::move(entry));
+  return &textures_.find(look.key)->second;
 }
 
 void TextCache::endFrame(std::uint64_t frame) {
+  takeFinished(frame);
+  if (frame % 600 == 0) std::erase_if(seen_, [&](const auto& e) { return e.second.frame + 2 < frame; });
   auto forget = [&](std::map<std::string, CachedTexture>::iterator it) {
     held_ -= it->second.textureBytes();
     packedHeld_ -= it->second.packedBytes();
@@ -231,9 +407,9 @@ void TextCache::endFrame(std::uint64_t frame) {
 
 void TextCache::clear() {
   textures_.clear();
+  seen_.clear();
   held_ = packedHeld_ = 0;
-  for (auto& [file, slot] : fonts_) TTF_CloseFont(slot.font);
-  fonts_.clear();
+  closeFonts(fonts_);
 }
 
 }  // namespace rt::render_detail

@@ -121,6 +121,21 @@ TEST_F(PngWriterTest, FailuresSayWhyAndNamesAreTakenWhileWriting) {
   EXPECT_FALSE(writer.writing(big));
 }
 
+// Waiting for what is due by a time waits for those pictures only.
+TEST_F(PngWriterTest, WaitsForWhatIsDueAndNothingLater) {
+  rt::PngWriter writer(world);
+  const std::string soon = path("soon.png"), later = path("later.png");
+  const auto a = writer.write(picture(1280, 720, 30), soon, 1.0);
+  const auto b = writer.write(picture(1280, 720, 60), later, 2.0);
+  writer.waitForDue(1.0);
+  EXPECT_FALSE(writer.writing(soon)) << "due by then: written";
+  writer.waitForDue(1.5);  // nothing more is due: returns at once
+  writer.waitForDue(2.0);
+  EXPECT_FALSE(writer.writing(later));
+  EXPECT_EQ(writer.finish(a), "");
+  EXPECT_EQ(writer.finish(b), "");
+}
+
 // What is given is written before the writer goes.
 TEST_F(PngWriterTest, FinishesEverythingGivenWhenItGoes) {
   {

@@ -702,8 +702,7 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
 // not drawn in the frame go back to their packed pictures, least recently
 // drawn first, and packed pictures no view on screen wants are forgotten;
 // what the frame draws and what the views on screen want stay. Ahead of a
-// new view's first frame, textures are made from packed pictures within the
-// frame's budget.
+// new view's first frame, the workers fill textures with packed pictures.
 TEST_F(RenderTest, PictureCacheStaysWithinItsBounds) {
   std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
       SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
@@ -748,17 +747,31 @@ TEST_F(RenderTest, PictureCacheStaysWithinItsBounds) {
   EXPECT_GT(cache.stats().rasterisedBytes, rasterised) << "forgotten, it is rasterised again";
   EXPECT_GT(cache.packedBytes(), 0u);
 
-  // The wanted ones rest packed; ready() makes their textures, one frame's
-  // budget at a time (always at least one).
+  // The wanted ones rest packed; ready() has the workers fill their
+  // textures (the software renderer lends its textures' pixels), and is true
+  // once they are filled, with the pictures' pixels.
   cache.endFrame(200);
   EXPECT_EQ(cache.textureBytes(), 0u);
   cache.collect(201, 1);
-  EXPECT_TRUE(cache.ready("halves", 100, false));
-  EXPECT_FALSE(cache.ready("halves", 2000, false));
-  cache.collect(202, 1);
-  EXPECT_TRUE(cache.ready("halves", 2000, false));
-  EXPECT_TRUE(cache.ready("halves", 100, false));
+  bool small = cache.ready("halves", 100, false), large = cache.ready("halves", 2000, false);
+  EXPECT_FALSE(small && large) << "filled on the workers, not in the frame";
+  for (int i = 0; i < 5000 && !(small && large); ++i) {
+    cache.waitForWorker(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
+    small = cache.ready("halves", 100, false);
+    large = cache.ready("halves", 2000, false);
+  }
+  EXPECT_TRUE(small && large);
   EXPECT_EQ(cache.textureBytes(), std::size_t(128 * 128 * 4 + 2048 * 2048 * 4));
+  const auto* filled = cache.texture("halves", 100, 202);
+  ASSERT_NE(filled, nullptr);
+  SDL_FillRect(target.get(), nullptr, 0);
+  ASSERT_EQ(SDL_RenderCopy(sdl.get(), filled->texture.get(), nullptr, nullptr), 0);
+  SDL_RenderPresent(sdl.get());
+  Uint8 r, g, b;
+  SDL_GetRGB(static_cast<const Uint32*>(target->pixels)[8 * target->pitch / 4 + 32], target->format, &r, &g, &b);
+  EXPECT_TRUE(near({r, g, b}, kRed, 0));
+  SDL_GetRGB(static_cast<const Uint32*>(target->pixels)[56 * target->pitch / 4 + 32], target->format, &r, &g, &b);
+  EXPECT_TRUE(near({r, g, b}, kBlue, 0));
 }
 
 // A new view may be held back for a few frames while its pictures are
@@ -817,6 +830,39 @@ TEST_F(RenderTest, StillSceneryFollowsEveryChange) {
     for (int i = 0; i < 15; ++i) draw();  // long enough to be composed into the layer
     c.change();
     EXPECT_TRUE(near(at(draw(), c.at), c.expected)) << at(draw(), c.at);
+  }
+}
+
+// A picture that covers the whole window opaque hides what is drawn before
+// it (which is then not drawn at all); one that lets anything through, or
+// leaves any of the window free, does not.
+TEST_F(RenderTest, WhatAnOpaqueFullWindowPictureHidesStaysHidden) {
+  open();
+  image("Under", {-480, 0}, {400, 400}, "", {0, 1, 0, 1});
+  rt::Object& cover = image("Cover", {0, 0}, {2000, 1200}, "halves");
+  cover.addComponent<rt::Bleed>();
+  cover.getComponent<rt::Image>()->keepAspect = false;
+  image("Top", {480, 300}, {200, 200}, "white");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Rgb under;  // at the hidden picture's place, in the covered picture's red half
+  };
+  const Case cases[] = {
+      {"covered", [] {}, kRed},
+      {"half see-through", [&] { cover.getComponent<rt::Image>()->color = {1, 1, 1, 0.5f}; }, {128, 128, 0}},
+      {"opaque again", [&] { cover.getComponent<rt::Image>()->color = {1, 1, 1, 1}; }, kRed},
+      {"narrower than the window", [&] { cover.setSize({600, 1200}); }, kGreen},
+      {"covering again", [&] { cover.setSize({2000, 1200}); }, kRed},
+      {"hidden", [&] { cover.setActive(false); }, kGreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    for (int i = 0; i < 15; ++i) draw();  // steady, and long enough for the layer
+    const Frame f = draw();
+    EXPECT_TRUE(near(at(f, {-480, 100}), c.under)) << at(f, {-480, 100});
+    EXPECT_TRUE(near(at(f, {480, 300}), kWhite)) << "drawn after the cover: shown";
   }
 }
 
@@ -929,7 +975,10 @@ TEST_F(RenderTest, LargePicturesAreHeldOnlyWhereTheyShow) {
       cache.collect(1, 1);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_TRUE(cache.ready("room", 1792, true));
+    bool ready = false;
+    for (int i = 0; i < 5000 && !(ready = cache.ready("room", 1792, true)); ++i)
+      cache.waitForWorker(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
+    EXPECT_TRUE(ready);
     const auto* t = cache.exact("room", 1792, 2, false, true, onScreen);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->width, 1792);
@@ -994,10 +1043,12 @@ TEST_F(RenderTest, TextsShareOneFontAndComeBackFromTheirPackedPixels) {
   }
   {
     rt::render_detail::TextCache cache(sdl.get(), font, log);
-    for (int size : {20, 33, 47}) ASSERT_NE(cache.texture(text, size, 0, 1), nullptr);
-    const auto* t = cache.texture(text, 60, 0, 1);
+    std::uint64_t frame = 1;
+    for (int size : {20, 33, 47}) ASSERT_NE(cache.texture(text, size, 0, frame += 10), nullptr);
+    const auto* t = cache.texture(text, 60, 0, frame += 10);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(cache.fontsOpen(), 1u);
+    EXPECT_EQ(t->pixelSize, 60);
     EXPECT_EQ(t->width, freshW);
     EXPECT_EQ(t->height, freshH);
     EXPECT_EQ(pixels(t), fresh) << "the one font at 60 px draws as a font opened at 60 px";
@@ -1012,6 +1063,17 @@ TEST_F(RenderTest, TextsShareOneFontAndComeBackFromTheirPackedPixels) {
 
     cache.endFrame(1000);  // not drawn for ten seconds: forgotten
     EXPECT_EQ(cache.textureBytes() + cache.packedBytes(), 0u);
+
+    // Growing from frame to frame: rendered at the next size of 2^n or
+    // 1.5 x 2^n pixels on its way, at exactly its size once it holds.
+    const struct {
+      int asked, rendered;
+    } growth[] = {{20, 20}, {22, 24}, {23, 24}, {30, 32}, {41, 48}, {41, 41}, {41, 41}};
+    for (const auto& g : growth) {
+      const auto* step = cache.texture(text, g.asked, 0, ++frame + 2000);
+      ASSERT_NE(step, nullptr);
+      EXPECT_EQ(step->pixelSize, g.rendered) << "asked " << g.asked;
+    }
   }
   TTF_Quit();
 }
