@@ -22,7 +22,7 @@ namespace {
 TEST(EncodePng, ReadsBackPixelForPixel) {
   // Odd sizes (rows not a multiple of four bytes), flat areas, gradients
   // and noise: what the filters and the compressor treat differently.
-  for (const auto [w, h] : {std::pair{1, 1}, std::pair{37, 5}, std::pair{320, 181}}) {
+  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{37, 5}, std::pair{320, 181}}) {
     rt::Picture p;
     p.width = w;
     p.height = h;
