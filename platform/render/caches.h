@@ -210,6 +210,13 @@ class PictureCache {
   // and the rest belongs to views that are gone.
   void releaseUntouchedSince(std::uint64_t frame);
   void clear();  // the renderer lost its textures
+  // The renderer is made again (a window's own target at a new size): the
+  // textures go before the old one does, and are made by `renderer` from
+  // the packed pictures when next drawn.
+  void moveTo(SDL_Renderer* renderer) {
+    clear();
+    renderer_ = renderer;
+  }
   // Bytes of the textures held, and of the packed pictures.
   std::size_t textureBytes() const { return held_; }
   std::size_t packedBytes() const { return packedHeld_; }
@@ -418,6 +425,11 @@ class TextCache {
 
   void endFrame(std::uint64_t frame);
   void clear();
+  // As PictureCache::moveTo.
+  void moveTo(SDL_Renderer* renderer) {
+    clear();
+    renderer_ = renderer;
+  }
   // Bytes of the textures held, and of the packed texts.
   std::size_t textureBytes() const { return held_; }
   std::size_t packedBytes() const { return packedHeld_; }

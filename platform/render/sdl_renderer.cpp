@@ -229,6 +229,11 @@ class SdlRenderer final : public Renderer {
   }
   bool holdForNewView();
   void presentHeld();
+  // A window without an accelerated renderer draws its frames into a
+  // surface of its own as headless frames are drawn (offscreen_), and
+  // copies each frame presented to the window's surface.
+  bool makeOffscreen(int w, int h);
+  void showInWindow();
   // The layer of still scenery at the drawable size; null when the
   // renderer cannot draw into a texture.
   SDL_Texture* layerTexture() {
@@ -285,13 +290,14 @@ class SdlRenderer final : public Renderer {
 
   std::unique_ptr<SdlSession> session_;
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
-  std::unique_ptr<SDL_Surface, SurfaceDeleter> surface_;  // headless target
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> surface_;  // headless or offscreen target
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
   render_detail::TexturePtr frameTexture_;                 // windowed: the last frame
   std::unique_ptr<PictureCache> pictures_;
   std::unique_ptr<TextCache> texts_;
   Log& log_;
   bool headless_;
+  bool offscreen_ = false;  // a window's frames drawn into surface_
   // Drawing straight into the headless target's pixels (pixel_draw.h)
   // where that gives SDL's own pixels, checked when the renderer starts.
   bool direct_ = false;
@@ -390,6 +396,26 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
     }
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
+#ifndef __EMSCRIPTEN__
+    // Without an accelerated renderer (none, or software asked for by
+    // SDL_RENDER_DRIVER), frames are drawn into a surface of our own, by
+    // our routines where they agree with SDL, and copied to the window.
+    SDL_RendererInfo given{};
+    if (!renderer_ || SDL_GetRendererInfo(renderer_.get(), &given) != 0 ||
+        !(given.flags & SDL_RENDERER_ACCELERATED)) {
+      renderer_.reset();
+      int pw = 0, ph = 0;
+      SDL_GetWindowSizeInPixels(window_.get(), &pw, &ph);
+      if (!SDL_GetWindowSurface(window_.get()))
+        log_.info(std::string("frames are drawn by SDL's software renderer: the window has no surface: ") +
+                  SDL_GetError());
+      else if (makeOffscreen(std::max(pw, 1), std::max(ph, 1)))
+        log_.info("no accelerated renderer: frames are drawn into a target of our own and copied to the window");
+      else
+        log_.info(std::string("frames are drawn by SDL's software renderer: no offscreen target: ") +
+                  SDL_GetError());
+    }
+#endif
     if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer_) throw std::runtime_error(std::string("cannot create a renderer: ") + SDL_GetError());
   }
@@ -406,7 +432,7 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
   else
     pictures_->scan(world.system<SpriteCatalog>());
   updateViewport(world);
-  if (options.headless && !options.drawThroughSdl) checkDirectDrawing();
+  if (surface_ && !options.drawThroughSdl) checkDirectDrawing();
   clip_ = {0, 0, outW_, outH_};
 }
 
@@ -432,11 +458,17 @@ SdlRenderer::~SdlRenderer() {
 
 void SdlRenderer::updateViewport(World& world) {
   int w = 0, h = 0;
+  if (offscreen_) {
+    // The offscreen target follows the window's drawable size.
+    SDL_GetWindowSizeInPixels(window_.get(), &w, &h);
+    if (w > 0 && h > 0 && (w != surface_->w || h != surface_->h) && !makeOffscreen(w, h))
+      log_.warnOnce("offscreen-size", std::string("the frames keep their size: ") + SDL_GetError());
+  }
   if (SDL_GetRendererOutputSize(renderer_.get(), &w, &h) != 0 || w <= 0 || h <= 0) return;
-  if (w != outW_ || h != outH_ || (!headless_ && !frameTexture_)) {
+  if (w != outW_ || h != outH_ || (!surface_ && !frameTexture_)) {
     outW_ = w;
     outH_ = h;
-    if (!headless_) {
+    if (!surface_) {
       // Windowed frames are drawn into a texture first, so that the last
       // frame can still be read back after it was presented.
       frameTexture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
@@ -445,6 +477,60 @@ void SdlRenderer::updateViewport(World& world) {
     }
   }
   world.system<Input>().camera().setViewport(outW_, outH_);
+}
+
+// Makes the offscreen target and its software renderer at w x h pixels; the
+// renderer before (if any) goes with its textures, after the caches let go
+// of them. False, changing nothing, when either cannot be made.
+bool SdlRenderer::makeOffscreen(int w, int h) {
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(
+      SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+  if (!surface) return false;
+  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateSoftwareRenderer(surface.get()));
+  if (!renderer) return false;
+  // Copied to the window as it is, not blended over what it shows.
+  SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
+  if (pictures_) pictures_->moveTo(renderer.get());
+  if (texts_) texts_->moveTo(renderer.get());
+  layer_.reset();
+  layerCount_ = 0;
+  layerPixels_.clear();
+  frameTexture_.reset();
+  renderer_ = std::move(renderer);
+  surface_ = std::move(surface);
+  framePixels_ = {static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4, surface_->w, surface_->h};
+  clip_ = {0, 0, w, h};
+  offscreen_ = true;
+  drawn_ = false;
+  return true;
+}
+
+// Shows the offscreen target's frame (the margin colour before the first)
+// in the window: row by row where the window holds 32-bit pixels of the
+// same layout, else through SDL's blit (scaled for a frame of the size
+// before, drawn just ahead of a resize).
+void SdlRenderer::showInWindow() {
+  SDL_Surface* shown = SDL_GetWindowSurface(window_.get());
+  if (!shown) {
+    log_.warnOnce("window-surface", std::string("frames cannot be shown: the window has no surface: ") + SDL_GetError());
+    return;
+  }
+  const SDL_Surface& from = *surface_;
+  const Uint32 format = shown->format->format;
+  if (!drawn_) {
+    SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, kBarColour.r, kBarColour.g, kBarColour.b));
+  } else if (shown->w == from.w && shown->h == from.h &&
+             (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888)) {
+    if (SDL_MUSTLOCK(shown) && SDL_LockSurface(shown) != 0) return;
+    for (int y = 0; y < from.h; ++y)
+      std::memcpy(static_cast<char*>(shown->pixels) + static_cast<std::ptrdiff_t>(y) * shown->pitch,
+                  static_cast<const char*>(from.pixels) + static_cast<std::ptrdiff_t>(y) * from.pitch,
+                  static_cast<std::size_t>(from.w) * 4);
+    if (SDL_MUSTLOCK(shown)) SDL_UnlockSurface(shown);
+  } else {
+    SDL_BlitScaled(surface_.get(), nullptr, shown, nullptr);
+  }
+  SDL_UpdateWindowSurface(window_.get());
 }
 
 Vec2 SdlRenderer::windowToPixels(float x, float y) const {
@@ -869,8 +955,10 @@ void SdlRenderer::presentHeld() {
       SDL_RenderClear(r);
     }
   }
-  // Headless, the target keeps the frame before as it is.
+  // Headless, the target keeps the frame before as it is; so does an
+  // offscreen one, shown again.
   if (target() || !headless_) SDL_RenderPresent(r);
+  if (offscreen_) showInWindow();
   held_ = true;
   pictures_->endFrame(frame_);
   texts_->endFrame(frame_);
@@ -1339,6 +1427,7 @@ void SdlRenderer::render(World& world) {
   }
   SDL_RenderPresent(r);
   drawn_ = true;
+  if (offscreen_) showInWindow();
   if (frame_ % 600 == 0) std::erase_if(drawnSizes_, [&](const auto& e) { return e.second.frame + 2 < frame_; });
   stretches_.endFrame();
   if (headless_) takeFinishedPictures();

@@ -1229,6 +1229,122 @@ TEST_F(RenderTest, DrawingIntoThePixelsMatchesSdlsRenderer) {
   }
 }
 
+// A window without an accelerated renderer (SDL's dummy driver has none)
+// draws its frames into a target of its own and copies each to the window:
+// the window shows the headless renderer's pixels, keeps the frame before
+// while a new view is held for its pictures, and after a resize draws at
+// the new size with its pictures made again for the new target.
+TEST_F(RenderTest, AWindowWithoutAcceleratedRendererShowsTheHeadlessPixels) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!driver || std::string(driver) != "dummy") GTEST_SKIP() << "opens windows on SDL's dummy driver only";
+  std::string slow = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)";
+  slow += R"(<rect width="200" height="100" fill="#00ff00"/>)";
+  for (int i = 0; i < 6000; ++i)  // slow to rasterise: the workers are still on it
+    slow += R"(<circle cx=")" + std::to_string(i % 200) + R"(" cy=")" + std::to_string((i * 7) % 100) +
+            R"(" r="0.4" fill="#00ff00"/>)";
+  picture("slow-green", slow + "</svg>");
+  const std::string font = std::string(TEST_BUILD_DIR) + "/assets/fonts/Andika-Regular.ttf";
+  const std::string title = "render test " + std::to_string(getpid());
+  struct Scene {
+    rt::World world;
+    std::unique_ptr<rt::Renderer> renderer;
+  };
+  auto build = [&](Scene& sc, bool headless, int w, int h) {
+    rt::WindowOptions opt;
+    opt.headless = headless;
+    opt.width = w;
+    opt.height = h;
+    opt.title = title;
+    opt.picturesDir = (dir_ / "pictures").string();
+    opt.fontFile = font;
+    sc.renderer = rt::Renderer::create(opt, sc.world);
+    auto add = [&](const char* name, Vec2 pos, Vec2 size, const char* sprite) -> rt::Object& {
+      auto& o = sc.world.createObject(name);
+      o.setLocalPosition({pos.x, pos.y, 0});
+      o.setSize(size);
+      o.setHasRect(true);
+      o.addComponent<rt::Image>().sprite.name = sprite;
+      return o;
+    };
+    add("Room", {0, 0}, {2688, 1536}, "halves").addComponent<rt::Bleed>();
+    add("Turned", {-400, 100}, {500, 300}, "wide").setLocalEuler({0, 0, 30});
+    add("Faded", {300, -200}, {400, 400}, "red").getComponent<rt::Image>()->color.a = 0.5f;
+    auto& label = sc.world.createObject("Label");
+    label.setSize({800, 200});
+    label.setHasRect(true);
+    auto& t = label.addComponent<rt::Text>();
+    t.text = "Say aah";
+    t.fontSize = 100;
+  };
+  auto frameOf = [](Scene& sc) {
+    sc.world.step(1.0 / 60, 1.0 / 60);
+    sc.renderer->render(sc.world);
+    rt::Picture p;
+    std::string error;
+    EXPECT_TRUE(sc.renderer->readFrame(p, &error)) << error;
+    return p;
+  };
+  Scene window;
+  build(window, false, 400, 200);
+  SDL_Window* win = nullptr;
+  for (Uint32 id = 1; id < 1000 && !win; ++id)
+    if (SDL_Window* w = SDL_GetWindowFromID(id); w && title == SDL_GetWindowTitle(w)) win = w;
+  ASSERT_NE(win, nullptr);
+  // What the window shows, as 24-bit RGB.
+  auto shown = [&] {
+    rt::Picture p;
+    SDL_Surface* s = SDL_GetWindowSurface(win);
+    EXPECT_NE(s, nullptr) << SDL_GetError();
+    if (!s) return p;
+    p.width = s->w;
+    p.height = s->h;
+    p.rgb.resize(static_cast<std::size_t>(s->w) * s->h * 3);
+    EXPECT_EQ(SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGB24,
+                                p.rgb.data(), s->w * 3),
+              0)
+        << SDL_GetError();
+    return p;
+  };
+  auto same = [](const rt::Picture& a, const rt::Picture& b) {
+    if (a.width != b.width || a.height != b.height) return ::testing::AssertionFailure()
+                                                         << a.width << "x" << a.height << " against " << b.width
+                                                         << "x" << b.height;
+    for (std::size_t i = 0; i < a.rgb.size(); ++i)
+      if (a.rgb[i] != b.rgb[i])
+        return ::testing::AssertionFailure() << "first difference at (" << (i / 3) % a.width << ","
+                                             << (i / 3) / a.width << ")";
+    return ::testing::AssertionSuccess();
+  };
+  for (const auto& [w, h] : {std::pair{400, 200}, std::pair{360, 270}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    if (w != 400) {
+      SDL_SetWindowSize(win, w, h);
+      EXPECT_TRUE(window.renderer->pollEvents(window.world));
+    }
+    Scene headless;
+    build(headless, true, w, h);
+    rt::Picture inWindow, alone;
+    for (int k = 0; k < 3; ++k) {  // the second and later find every picture held
+      inWindow = frameOf(window);
+      alone = frameOf(headless);
+    }
+    EXPECT_TRUE(same(inWindow, alone));
+    EXPECT_TRUE(same(shown(), inWindow)) << "the window shows the frame";
+  }
+  // A new view held for its pictures leaves the frame before in the window.
+  const rt::Picture before = shown();
+  auto& popup = window.world.createObject("Popup");
+  popup.setSize({1920, 1080});
+  popup.setHasRect(true);
+  popup.addComponent<rt::Image>().sprite.name = "slow-green";
+  window.world.step(1.0 / 60, 1.0 / 60);
+  window.renderer->render(window.world);
+  EXPECT_TRUE(same(shown(), before)) << "held";
+  const rt::Picture now = frameOf(window);
+  EXPECT_TRUE(same(shown(), now));
+  EXPECT_FALSE(same(now, before)) << "the view shows once its pictures are ready";
+}
+
 TEST(PictureSizes, TexturesCoverTheDrawnWidthWithoutWaste) {
   for (float drawn = 0.5f; drawn < 5000; drawn *= 1.07f) {
     const int w = rt::render_detail::textureWidthFor(drawn, 4096);
