@@ -234,6 +234,8 @@ class SdlRenderer final : public Renderer {
   // copies each frame presented to the window's surface.
   bool makeOffscreen(int w, int h);
   void showInWindow();
+  SDL_Surface* shownSurface_ = nullptr;  // the window's surface last shown on
+  bool showWhole_ = true;                // the window needs every pixel again
   // The layer of still scenery at the drawable size; null when the
   // renderer cannot draw into a texture.
   SDL_Texture* layerTexture() {
@@ -508,7 +510,10 @@ bool SdlRenderer::makeOffscreen(int w, int h) {
 // Shows the offscreen target's frame (the margin colour before the first)
 // in the window: row by row where the window holds 32-bit pixels of the
 // same layout, else through SDL's blit (scaled for a frame of the size
-// before, drawn just ahead of a resize).
+// before, drawn just ahead of a resize). Handing the pixels to the display
+// costs more than drawing most frames, so row by row only the band of rows
+// that changed since the frame shown before is handed over (all of them
+// after a resize or when the window was uncovered).
 void SdlRenderer::showInWindow() {
   SDL_Surface* shown = SDL_GetWindowSurface(window_.get());
   if (!shown) {
@@ -517,16 +522,30 @@ void SdlRenderer::showInWindow() {
   }
   const SDL_Surface& from = *surface_;
   const Uint32 format = shown->format->format;
+  const bool whole = showWhole_ || shown != shownSurface_;
+  showWhole_ = false;
+  shownSurface_ = shown;
   if (!drawn_) {
     SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, kBarColour.r, kBarColour.g, kBarColour.b));
   } else if (shown->w == from.w && shown->h == from.h &&
              (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888)) {
     if (SDL_MUSTLOCK(shown) && SDL_LockSurface(shown) != 0) return;
-    for (int y = 0; y < from.h; ++y)
-      std::memcpy(static_cast<char*>(shown->pixels) + static_cast<std::ptrdiff_t>(y) * shown->pitch,
-                  static_cast<const char*>(from.pixels) + static_cast<std::ptrdiff_t>(y) * from.pitch,
-                  static_cast<std::size_t>(from.w) * 4);
+    const std::size_t bytes = static_cast<std::size_t>(from.w) * 4;
+    int top = from.h, bottom = -1;
+    for (int y = 0; y < from.h; ++y) {
+      char* to = static_cast<char*>(shown->pixels) + static_cast<std::ptrdiff_t>(y) * shown->pitch;
+      const char* row = static_cast<const char*>(from.pixels) + static_cast<std::ptrdiff_t>(y) * from.pitch;
+      if (!whole && std::memcmp(to, row, bytes) == 0) continue;
+      std::memcpy(to, row, bytes);
+      top = std::min(top, y);
+      bottom = y;
+    }
     if (SDL_MUSTLOCK(shown)) SDL_UnlockSurface(shown);
+    if (!whole) {
+      const SDL_Rect band{0, top, from.w, bottom - top + 1};
+      if (bottom >= top) SDL_UpdateWindowSurfaceRects(window_.get(), &band, 1);
+      return;
+    }
   } else {
     SDL_BlitScaled(surface_.get(), nullptr, shown, nullptr);
   }
@@ -579,7 +598,14 @@ void SdlRenderer::handle(World& world, const SDL_Event& e) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
+          showWhole_ = true;
           updateViewport(world);
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          // Uncovered: the window shows its surface again, all of it, even
+          // while frames are held.
+          showWhole_ = true;
+          if (offscreen_ && drawn_) showInWindow();
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST: {
