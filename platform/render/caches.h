@@ -105,6 +105,14 @@ bool clipToHeld(const CachedTexture& t, SDL_Rect& src, SDL_Rect& dst);
 // scale (no view box, another shape, the root asking for its own fitting).
 std::optional<std::string> svgPart(std::string_view svg, int width, int x, int y, int w, int h);
 
+// The SVG text, drawn `width` x `height` pixels, without the root's child
+// shapes drawn before the last child that is a rectangle of one opaque
+// colour over all of the picture: they leave no pixel of their own (a
+// room's margins under its middle, when only the middle is rasterised), so
+// the pixels are the same, rasterised sooner. The text as it is when its
+// root is more than a size and a box, or no such rectangle is found.
+std::string svgWithoutCovered(std::string_view svg, int width, int height);
+
 // The bounds on what the picture cache holds (bytes).
 struct PictureLimits {
   // Textures: two full-screen pictures and a view's worth of smaller ones.

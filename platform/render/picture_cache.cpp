@@ -129,7 +129,8 @@ SDL_Surface* rasterise(const std::string& svg, int width, SDL_Rect part, std::st
   *held = SDL_Rect{0, 0, 0, 0};
   if (part.w > 0)
     if (const auto text = svgPart(svg, width, part.x, part.y, part.w, part.h)) {
-      SDL_Surface* surface = rasterise(*text, part.w, error);
+      // A room's margins lie under its middle: not drawn for the middle.
+      SDL_Surface* surface = rasterise(svgWithoutCovered(*text, part.w, part.h), part.w, error);
       if (surface && surface->w == part.w && surface->h == part.h) {
         *held = part;
         return surface;
