@@ -866,6 +866,46 @@ TEST_F(RenderTest, WhatAnOpaqueFullWindowPictureHidesStaysHidden) {
   }
 }
 
+// A frame read back before any other is drawn (a photo in a headless run)
+// knows its cover only from the cover's own picture: it shows the cover
+// and what is above it, and never rasterises what only lies under it.
+TEST_F(RenderTest, AFrameReadBackFirstLeavesWhatItsCoverHidesUnrasterised) {
+  picture("under", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><circle cx="50" cy="50" r="50" fill="#00ff00"/></svg>)");
+  picture("under-too", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><circle cx="50" cy="50" r="40" fill="#00ff00"/></svg>)");
+  for (int k = 0; k < 3; ++k) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)";
+    for (int i = 0; i < 6000; ++i)
+      svg += R"(<circle cx=")" + std::to_string(i % 200) + R"(" cy=")" + std::to_string((i * 7 + k) % 100) +
+             R"(" r="0.4" fill="#ffff00"/>)";
+    picture("busy-" + std::to_string(k), svg + "</svg>");
+  }
+  open();
+  // Read when the renderer starts; a worker rasterising them later finds
+  // them gone, and says so.
+  fs::remove(dir_ / "pictures" / "under.svg");
+  fs::remove(dir_ / "pictures" / "under-too.svg");
+  image("Under", {-480, 100}, {400, 400}, "under");
+  image("UnderToo", {480, 100}, {400, 400}, "under-too");
+  rt::Object& cover = image("Cover", {0, 0}, {2000, 1200}, "halves");
+  cover.addComponent<rt::Bleed>();
+  cover.getComponent<rt::Image>()->keepAspect = false;
+  image("Top", {480, -300}, {200, 200}, "white");
+  // Slow to rasterise, above the cover: the workers are on them first.
+  for (int k = 0; k < 3; ++k) image("Busy", {-800.f + 100 * k, -450}, {100, 50}, "busy-" + std::to_string(k));
+  for (int i = 0; i < 30; ++i) world_.step(1.0 / 60, 1.0 / 60);  // frames not drawn
+  const Frame f = draw();
+  EXPECT_TRUE(near(at(f, {-480, 100}), kRed)) << at(f, {-480, 100});
+  EXPECT_TRUE(near(at(f, {480, 100}), kRed)) << at(f, {480, 100});
+  EXPECT_TRUE(near(at(f, {480, -300}), kWhite)) << "drawn after the cover: shown";
+  EXPECT_TRUE(near(at(f, {-480, -300}), kBlue));
+  // Later frames, with the workers given the time, leave them be too.
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(near(at(draw(), {-480, 100}), kRed));
+  }
+  EXPECT_FALSE(world_.log().contains("'under")) << "a hidden picture was rasterised";
+}
+
 // A room made for wider windows than the one it is shown in: quarters split
 // at the canvas centre, and a black band just inside the canvas' right edge.
 constexpr const char* kRoom = R"(<svg xmlns="http://www.w3.org/2000/svg" width="2688" height="1536" viewBox="-384 -228 2688 1536">
