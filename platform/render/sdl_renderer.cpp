@@ -1432,6 +1432,24 @@ bool SdlRenderer::readFrame(Picture& out, std::string* error) {
   out.height = outH_;
   out.rgb.assign(static_cast<std::size_t>(outW_) * outH_ * 3, 0);
   SDL_Renderer* r = renderer_.get();
+  // Headless, the frame is the target surface's own pixels (ARGB8888):
+  // their red, green and blue, as SDL would convert them.
+  if (!target() && surface_ && surface_->format->format == SDL_PIXELFORMAT_ARGB8888 && surface_->w == outW_ &&
+      surface_->h == outH_) {
+    SDL_RenderFlush(r);
+    std::uint8_t* to = out.rgb.data();
+    for (int y = 0; y < outH_; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(surface_->pixels) +
+                                                               static_cast<std::ptrdiff_t>(y) * surface_->pitch);
+      for (int x = 0; x < outW_; ++x, to += 3) {
+        const std::uint32_t px = row[x];
+        to[0] = static_cast<std::uint8_t>(px >> 16);
+        to[1] = static_cast<std::uint8_t>(px >> 8);
+        to[2] = static_cast<std::uint8_t>(px);
+      }
+    }
+    return true;
+  }
   if (target()) SDL_SetRenderTarget(r, target());
   const int read = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB24, out.rgb.data(), outW_ * 3);
   if (target()) SDL_SetRenderTarget(r, nullptr);
