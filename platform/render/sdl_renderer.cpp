@@ -805,24 +805,20 @@ void SdlRenderer::warmNewViews(World& world, const Affine& toScreen, float scale
       needed_.push_back({name, straight ? exactWidth : static_cast<int>(std::ceil(now)), straight});
   };
   const bool wasHolding = !needed_.empty();
-  // Shown at once, in draw order; queued from the top-most down, as what
-  // lies under a cover may never be drawn (and a frame read back leaves
-  // pictures queued only for what its cover hides).
-  std::vector<Object*> shown;
   for (Object* root : gone ? live : fresh) {
     const bool isFresh = std::find(fresh.begin(), fresh.end(), root) != fresh.end();
     stack.assign(1, root);
     while (!stack.empty()) {
       Object* o = stack.back();
       stack.pop_back();
-      for (std::size_t i = o->childCount(); i-- > 0;) stack.push_back(o->child(i));
-      if (isFresh && o->activeInTree()) shown.push_back(o);
-      else later.push_back(o);
+      for (std::size_t i = 0; i < o->childCount(); ++i) stack.push_back(o->child(i));
+      if (isFresh && o->activeInTree()) {
+        warmOne(o, true);
+        if (o->getComponent<Text>()) textsToWarm_.push_back(o->id());
+      } else {
+        later.push_back(o);
+      }
     }
-  }
-  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-    warmOne(*it, true);
-    if ((*it)->getComponent<Text>()) textsToWarm_.push_back((*it)->id());
   }
   for (Object* o : later) warmOne(o, false);
   if (!wasHolding && !needed_.empty()) holdSince_ = frame_;

@@ -884,14 +884,15 @@ TEST_F(RenderTest, AFrameReadBackFirstLeavesWhatItsCoverHidesUnrasterised) {
   // them gone, and says so.
   fs::remove(dir_ / "pictures" / "under.svg");
   fs::remove(dir_ / "pictures" / "under-too.svg");
+  // Slow to rasterise, the first queued: the workers are on them while
+  // the rest waits in the queue.
+  for (int k = 0; k < 3; ++k) image("Busy", {-800.f + 100 * k, -450}, {100, 50}, "busy-" + std::to_string(k));
   image("Under", {-480, 100}, {400, 400}, "under");
   image("UnderToo", {480, 100}, {400, 400}, "under-too");
   rt::Object& cover = image("Cover", {0, 0}, {2000, 1200}, "halves");
   cover.addComponent<rt::Bleed>();
   cover.getComponent<rt::Image>()->keepAspect = false;
   image("Top", {480, -300}, {200, 200}, "white");
-  // Slow to rasterise, above the cover: the workers are on them first.
-  for (int k = 0; k < 3; ++k) image("Busy", {-800.f + 100 * k, -450}, {100, 50}, "busy-" + std::to_string(k));
   for (int i = 0; i < 30; ++i) world_.step(1.0 / 60, 1.0 / 60);  // frames not drawn
   const Frame f = draw();
   EXPECT_TRUE(near(at(f, {-480, 100}), kRed)) << at(f, {-480, 100});
