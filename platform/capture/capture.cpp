@@ -16,6 +16,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -129,8 +131,14 @@ std::string encodePng(const Picture& picture, std::string* error) {
     parts[k].y1 = picture.height * (k + 1) / strips;
     parts[k].last = k + 1 == strips;
   }
+  // A strip no thread could be started for is deflated here.
   std::vector<std::thread> helpers;
-  for (int k = 1; k < strips; ++k) helpers.emplace_back([&, k] { deflateStrip(picture, parts[k]); });
+  int started = 1;
+  try {
+    for (; started < strips; ++started) helpers.emplace_back([&, k = started] { deflateStrip(picture, parts[k]); });
+  } catch (const std::system_error&) {
+  }
+  for (int k = started; k < strips; ++k) deflateStrip(picture, parts[k]);
   deflateStrip(picture, parts[0]);
   for (auto& t : helpers) t.join();
   std::string idat;
