@@ -3,10 +3,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #ifndef __EMSCRIPTEN__
-#include <png.h>
+#include <zlib.h>
 #endif
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -14,7 +16,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/store/store.h"
 
@@ -34,6 +39,75 @@ void ScreenCapture::frameDrawn(const Reader& read) {
   }
 }
 
+#ifndef __EMSCRIPTEN__
+namespace {
+
+void putU32(std::string& out, std::uint32_t v) {
+  const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                     static_cast<char>(v)};
+  out.append(b, 4);
+}
+
+// A PNG chunk: its length, type, data and the CRC of type and data.
+void putChunk(std::string& out, const char* type, std::string_view data) {
+  putU32(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t at = out.size();
+  out.append(type, 4);
+  out.append(data);
+  putU32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(out.data() + at),
+                                               static_cast<uInt>(data.size() + 4))));
+}
+
+// Rows [y0, y1) of the picture as PNG scanlines (each behind its filter
+// byte, 0: none), deflated on their own: ended by a flush to a byte
+// boundary, or by the stream's last block when `last`. `adler` is set to
+// the scanlines' Adler-32.
+struct Strip {
+  int y0 = 0, y1 = 0;
+  bool last = false;
+  std::string deflated;
+  uLong adler = 0;
+  std::size_t rawBytes = 0;
+  bool ok = false;
+};
+
+void deflateStrip(const Picture& p, Strip& s) {
+  z_stream z{};
+  // Light compression, as libpng's own fast setting: flat art packs well
+  // at it.
+  if (deflateInit2(&z, 3, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  const std::size_t row = static_cast<std::size_t>(p.width) * 3;
+  s.rawBytes = (row + 1) * static_cast<std::size_t>(s.y1 - s.y0);
+  s.deflated.resize(deflateBound(&z, static_cast<uLong>(s.rawBytes)) + 16);
+  z.next_out = reinterpret_cast<Bytef*>(s.deflated.data());
+  z.avail_out = static_cast<uInt>(s.deflated.size());
+  s.adler = adler32(0, nullptr, 0);
+  Bytef none = 0;
+  bool ok = true;
+  for (int y = s.y0; y < s.y1 && ok; ++y) {
+    const Bytef* pixels = p.rgb.data() + static_cast<std::size_t>(y) * row;
+    s.adler = adler32(s.adler, &none, 1);
+    s.adler = adler32(s.adler, pixels, static_cast<uInt>(row));
+    z.next_in = &none;
+    z.avail_in = 1;
+    ok = deflate(&z, Z_NO_FLUSH) == Z_OK;
+    z.next_in = const_cast<Bytef*>(pixels);
+    z.avail_in = static_cast<uInt>(row);
+    ok = ok && deflate(&z, Z_NO_FLUSH) == Z_OK;
+  }
+  if (ok) {
+    const int rc = deflate(&z, s.last ? Z_FINISH : Z_SYNC_FLUSH);
+    ok = s.last ? rc == Z_STREAM_END : rc == Z_OK;
+  }
+  ok = ok && z.avail_in == 0 && z.avail_out > 0;
+  s.deflated.resize(s.deflated.size() - z.avail_out);
+  deflateEnd(&z);
+  s.ok = ok;
+}
+
+}  // namespace
+#endif
+
 std::string encodePng(const Picture& picture, std::string* error) {
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
@@ -42,26 +116,56 @@ std::string encodePng(const Picture& picture, std::string* error) {
   if (picture.empty() || picture.rgb.size() < static_cast<std::size_t>(picture.width) * picture.height * 3)
     return fail("no picture to encode");
 #ifndef __EMSCRIPTEN__
-  // libpng's own writer, asked for speed: no filtering and light
-  // compression. A photo of the screen comes out about a sixth larger than
-  // with the adaptive filters and default compression, in a third of the
-  // time; the pixels are the same.
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(picture.width);
-  image.height = static_cast<png_uint_32>(picture.height);
-  image.format = PNG_FORMAT_RGB;
-  image.flags = PNG_IMAGE_FLAG_FAST;
-  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
-  auto buffer = std::make_unique_for_overwrite<char[]>(size);
-  const int ok = png_image_write_to_memory(&image, buffer.get(), &size, 0, picture.rgb.data(),
-                                           picture.width * 3, nullptr);
-  if (!ok) {
-    const std::string why = image.message;
-    png_image_free(&image);
-    return fail("cannot encode the picture: " + why);
+  // No filtering and light compression (as libpng's fast setting), the rows
+  // cut into a few strips deflated side by side, each flushed to a byte
+  // boundary so that they follow each other as one stream: a photo of the
+  // screen comes out about a sixth larger than with the adaptive filters
+  // and default compression, in a small part of the time; the pixels are
+  // the same.
+  constexpr int kRowsPerStrip = 96;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const int strips = std::clamp(picture.height / kRowsPerStrip, 1, static_cast<int>(std::min(cores, 4u)));
+  std::vector<Strip> parts(static_cast<std::size_t>(strips));
+  for (int k = 0; k < strips; ++k) {
+    parts[k].y0 = picture.height * k / strips;
+    parts[k].y1 = picture.height * (k + 1) / strips;
+    parts[k].last = k + 1 == strips;
   }
-  return std::string(buffer.get(), size);
+  // A strip no thread could be started for is deflated here.
+  std::vector<std::thread> helpers;
+  int started = 1;
+  try {
+    for (; started < strips; ++started) helpers.emplace_back([&, k = started] { deflateStrip(picture, parts[k]); });
+  } catch (const std::system_error&) {
+  }
+  for (int k = started; k < strips; ++k) deflateStrip(picture, parts[k]);
+  deflateStrip(picture, parts[0]);
+  for (auto& t : helpers) t.join();
+  std::string idat;
+  std::size_t size = 6;
+  for (const Strip& s : parts) {
+    if (!s.ok) return fail("cannot encode the picture: the compressor failed");
+    size += s.deflated.size();
+  }
+  idat.reserve(size);
+  idat.append("\x78\x5e", 2);  // deflate, 32 KB window, fast
+  uLong adler = adler32(0, nullptr, 0);
+  for (const Strip& s : parts) {
+    idat.append(s.deflated);
+    adler = adler32_combine(adler, s.adler, static_cast<z_off_t>(s.rawBytes));
+  }
+  putU32(idat, static_cast<std::uint32_t>(adler));
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  out.reserve(size + 64);
+  std::string header;
+  putU32(header, static_cast<std::uint32_t>(picture.width));
+  putU32(header, static_cast<std::uint32_t>(picture.height));
+  header.append("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter choice, not interlaced
+  putChunk(out, "IHDR", header);
+  putChunk(out, "sRGB", std::string_view("\x00", 1));  // the screen's colours, perceptual
+  putChunk(out, "IDAT", idat);
+  putChunk(out, "IEND", {});
+  return out;
 #else
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(picture.rgb.data()), picture.width,
                                                       picture.height, 24, picture.width * 3, SDL_PIXELFORMAT_RGB24);

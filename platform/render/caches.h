@@ -105,6 +105,14 @@ bool clipToHeld(const CachedTexture& t, SDL_Rect& src, SDL_Rect& dst);
 // scale (no view box, another shape, the root asking for its own fitting).
 std::optional<std::string> svgPart(std::string_view svg, int width, int x, int y, int w, int h);
 
+// The SVG text, drawn `width` x `height` pixels, without the root's child
+// shapes drawn before the last child that is a rectangle of one opaque
+// colour over all of the picture: they leave no pixel of their own (a
+// room's margins under its middle, when only the middle is rasterised), so
+// the pixels are the same, rasterised sooner. The text as it is when its
+// root is more than a size and a box, or no such rectangle is found.
+std::string svgWithoutCovered(std::string_view svg, int width, int height);
+
 // The bounds on what the picture cache holds (bytes).
 struct PictureLimits {
   // Textures: two full-screen pictures and a view's worth of smaller ones.
@@ -198,6 +206,14 @@ class PictureCache {
   // Whether the picture held exactly `width` pixels wide, for the part on
   // screen `onScreen` (as for exact()), is opaque throughout.
   bool coversOpaque(const std::string& name, int width, SDL_Rect onScreen);
+  // Queued pictures of these names are set aside: no worker starts on them
+  // until they are given back, and dropSetAside() forgets them (a draw
+  // asking for one meanwhile still finds it, and rasterises it here). A
+  // complete frame sets aside what only lies under a picture that may cover
+  // everything while it waits for that picture to tell.
+  void setAside(const std::vector<std::string>& names);
+  void giveBack();
+  void dropSetAside();
   // Waits until a worker finishes a picture not collected yet, or until
   // `deadline`; false when none is on its way.
   bool waitForWorker(std::chrono::steady_clock::time_point deadline);
@@ -282,6 +298,7 @@ class PictureCache {
   };
   struct Job {
     enum State { Queued, Running, Done } state = Queued;
+    std::string name;
     std::shared_ptr<SvgText> svg;
     std::shared_ptr<Probe> probe;
     int width = 0;
@@ -345,6 +362,9 @@ class PictureCache {
   bool takeJob(const Key& key, const Source& s, std::uint64_t frame, const CachedTexture** out,
                bool wait = true, SDL_Rect part = {});
   void queueJob(const Key& key, const Source& s, bool warmed, SDL_Rect part = {});
+  // Takes a queued job out of the queue, or from those set aside (under
+  // mutex_).
+  void unqueue(const std::shared_ptr<Job>& job);
   // The browser's stand-in for a worker: rasterises a job's picture at once.
   void finishJob(Job& job);
   // A picture known to be of one colour, at the size of `key`: a few
@@ -383,6 +403,7 @@ class PictureCache {
   std::condition_variable wake_;  // a job was queued, or stop
   std::condition_variable done_;  // a job finished
   std::deque<std::shared_ptr<Job>> queue_;
+  std::deque<std::shared_ptr<Job>> aside_;  // queued, set aside (setAside); the renderer's thread's own
   std::deque<std::shared_ptr<Fill>> fillQueue_;  // ahead of any rasterising
   std::map<Key, std::shared_ptr<Job>> jobs_;  // queued, running or done, not yet collected
   // Bytes of pictures being rasterised, or finished unpacked and not yet

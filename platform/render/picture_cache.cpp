@@ -129,7 +129,8 @@ SDL_Surface* rasterise(const std::string& svg, int width, SDL_Rect part, std::st
   *held = SDL_Rect{0, 0, 0, 0};
   if (part.w > 0)
     if (const auto text = svgPart(svg, width, part.x, part.y, part.w, part.h)) {
-      SDL_Surface* surface = rasterise(*text, part.w, error);
+      // A room's margins lie under its middle: not drawn for the middle.
+      SDL_Surface* surface = rasterise(svgWithoutCovered(*text, part.w, part.h), part.w, error);
       if (surface && surface->w == part.w && surface->h == part.h) {
         *held = part;
         return surface;
@@ -449,7 +450,7 @@ const CachedTexture* PictureCache::texture(const std::string& name, float drawnW
       const Key key = j->first;
       jobs_.erase(j);
       if (job->state == Job::Queued) {
-        queue_.erase(std::find(queue_.begin(), queue_.end(), job));
+        unqueue(job);
       } else {
         job->urgent = true;
         wake_.notify_all();
@@ -637,6 +638,7 @@ void PictureCache::queueJob(const Key& key, const Source& s, bool warmed, SDL_Re
       return;
     }
     auto job = std::make_shared<Job>();
+    job->name = key.first;
     job->svg = s.svg;
     job->probe = s.probe;
     job->width = key.second;
@@ -679,7 +681,7 @@ bool PictureCache::takeJob(const Key& key, const Source& s, std::uint64_t frame,
     }
     jobs_.erase(j);
     if (job->state == Job::Queued) {
-      queue_.erase(std::find(queue_.begin(), queue_.end(), job));
+      unqueue(job);
     } else {
       job->urgent = true;
       wake_.notify_all();
@@ -871,6 +873,39 @@ bool PictureCache::coversOpaque(const std::string& name, int width, SDL_Rect onS
   const CachedTexture& t = it->second;
   if (t.solid) return t.colour.a == 255;
   return t.opaque && covers(t.part, cropFor(s, width, onScreen));
+}
+
+void PictureCache::unqueue(const std::shared_ptr<Job>& job) {
+  if (auto q = std::find(queue_.begin(), queue_.end(), job); q != queue_.end()) queue_.erase(q);
+  else if (auto a = std::find(aside_.begin(), aside_.end(), job); a != aside_.end()) aside_.erase(a);
+}
+
+void PictureCache::setAside(const std::vector<std::string>& names) {
+  if (names.empty()) return;
+  std::lock_guard lock(mutex_);
+  std::erase_if(queue_, [&](const std::shared_ptr<Job>& job) {
+    if (std::find(names.begin(), names.end(), job->name) == names.end()) return false;
+    aside_.push_back(job);
+    return true;
+  });
+}
+
+// aside_ is the renderer's thread's own: the workers never see it.
+void PictureCache::giveBack() {
+  if (aside_.empty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    queue_.insert(queue_.end(), aside_.begin(), aside_.end());
+    aside_.clear();
+  }
+  wake_.notify_all();
+}
+
+void PictureCache::dropSetAside() {
+  if (aside_.empty()) return;
+  std::lock_guard lock(mutex_);
+  for (const auto& job : aside_) jobs_.erase({job->name, job->width});
+  aside_.clear();
 }
 
 bool PictureCache::waitForWorker(std::chrono::steady_clock::time_point deadline) {

@@ -1,6 +1,7 @@
 // Natural sizes of SVG pictures, read from the root element without a
 // window or a rasteriser, so that layouts (Image::sizeToPicture) work in
 // headless tools too.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -8,8 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -371,6 +375,156 @@ std::optional<std::string> svgPart(std::string_view svg, int width, int x, int y
   out.append(part);
   if (closed) out.append("/");
   out.append(svg.substr(at + attrs.size()));
+  return out;
+}
+
+namespace {
+
+// One element among the root's children: where it starts and ends in the
+// text, its tag name and its start tag's attribute text.
+struct TopElement {
+  std::size_t begin = 0, end = 0;
+  std::string_view name, attrs;
+};
+
+// The root's child elements in order (comments and text between them left
+// out); nullopt when the text does not read plainly as elements (a
+// processing instruction, a CDATA section, tags that do not close).
+std::optional<std::vector<TopElement>> topElements(std::string_view svg, std::string_view rootAttrs) {
+  std::vector<TopElement> out;
+  std::size_t i = static_cast<std::size_t>(rootAttrs.data() - svg.data()) + rootAttrs.size();
+  if (i >= svg.size() || svg[i] != '>' || (i > 0 && svg[i - 1] == '/')) return std::nullopt;
+  ++i;
+  // The end of the tag starting at `at` ('<'), honouring quoted values.
+  auto tagEnd = [&](std::size_t at) -> std::size_t {
+    char quote = 0;
+    for (std::size_t j = at + 1; j < svg.size(); ++j) {
+      const char c = svg[j];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        return j;
+      }
+    }
+    return std::string_view::npos;
+  };
+  int depth = 0;
+  TopElement current;
+  while ((i = svg.find('<', i)) != std::string_view::npos) {
+    const std::string_view rest = svg.substr(i);
+    if (rest.starts_with("<!--")) {
+      const std::size_t end = svg.find("-->", i + 4);
+      if (end == std::string_view::npos) return std::nullopt;
+      i = end + 3;
+      continue;
+    }
+    if (rest.starts_with("<!") || rest.starts_with("<?")) return std::nullopt;
+    const std::size_t end = tagEnd(i);
+    if (end == std::string_view::npos) return std::nullopt;
+    if (rest.starts_with("</")) {
+      if (depth == 0) return rest.starts_with("</svg") ? std::optional(out) : std::nullopt;
+      if (--depth == 0) {
+        current.end = end + 1;
+        out.push_back(current);
+      }
+      i = end + 1;
+      continue;
+    }
+    const bool closed = svg[end - 1] == '/';
+    std::size_t n = i + 1;
+    while (n < end && !isSpace(svg[n]) && svg[n] != '/') ++n;
+    if (depth == 0) {
+      current = {i, end + 1, svg.substr(i + 1, n - i - 1), svg.substr(n, end - n - (closed ? 1 : 0))};
+      if (closed) out.push_back(current);
+    }
+    if (!closed) ++depth;
+    i = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string svgWithoutCovered(std::string_view svg, int width, int height) {
+  const std::string_view rootAttrs = rootTagAttributes(svg);
+  if (rootAttrs.empty() || width <= 0 || height <= 0) return std::string(svg);
+  const auto root = attributes(rootAttrs);
+  if (!root) return std::string(svg);
+  // A root of its size and box only, drawn exactly `width` x `height`
+  // pixels (so rasterised at scale 1), mapping its box by one scale.
+  std::optional<ViewBox> box;
+  std::optional<double> w, h;
+  for (const auto& [key, value] : *root) {
+    if (key == "viewBox") box = viewBox(value);
+    else if (key == "width") w = plainNumber(value);
+    else if (key == "height") h = plainNumber(value);
+    else if (!(key == "xmlns" || key.starts_with("xmlns:") || key == "version" || key == "id"))
+      return std::string(svg);
+  }
+  if (!box || w != width || h != height) return std::string(svg);
+  // The scale and offset the picture's units are mapped with, in the
+  // reader's single precision; one scale both ways, else the box is also
+  // centred, and the reckoning below would not hold.
+  const float bx = static_cast<float>(box->x), by = static_cast<float>(box->y);
+  const float sx = static_cast<float>(width) / static_cast<float>(box->w);
+  const float sy = static_cast<float>(height) / static_cast<float>(box->h);
+  if (sx != sy) return std::string(svg);
+  const float ox = -bx * sx, oy = -by * sy;
+  const auto elements = topElements(svg, rootAttrs);
+  if (!elements) return std::string(svg);
+  // The last child that is a plain rectangle of one opaque colour over
+  // every pixel: its left and right edges on or beyond the picture's (a
+  // column's cover is its exact area), its top and bottom reaching past the
+  // outermost rows' sample lines.
+  std::size_t cover = elements->size();
+  for (std::size_t k = elements->size(); k-- > 0;) {
+    const TopElement& e = (*elements)[k];
+    if (e.name != "rect") continue;
+    const auto attrs = attributes(e.attrs);
+    if (!attrs) continue;
+    std::optional<double> x = 0.0, y = 0.0, rw, rh;
+    bool opaque = false, plain = true;
+    for (const auto& [key, value] : *attrs) {
+      if (key == "x") x = plainNumber(value);
+      else if (key == "y") y = plainNumber(value);
+      else if (key == "width") rw = plainNumber(value);
+      else if (key == "height") rh = plainNumber(value);
+      else if (key == "fill") opaque = hexColour(value).has_value();
+      else plain = false;
+    }
+    if (!plain || !opaque || !x || !y || !rw || !rh || *rw <= 0 || *rh <= 0) continue;
+    const float x0 = static_cast<float>(*x), y0 = static_cast<float>(*y);
+    const float x1 = x0 + static_cast<float>(*rw), y1 = y0 + static_cast<float>(*rh);
+    const float left = x0 * sx + ox, right = x1 * sx + ox;
+    const float top = y0 * sy + oy, bottom = y1 * sy + oy;
+    if (left <= 0 && right >= static_cast<float>(width) && top <= 0.05f &&
+        bottom >= static_cast<float>(height) - 0.05f && *x <= box->x && *y <= box->y &&
+        *x + *rw >= box->x + box->w && *y + *rh >= box->y + box->h) {
+      cover = k;
+      break;
+    }
+  }
+  if (cover == elements->size()) return std::string(svg);
+  // What is drawn before it leaves no pixel of its own: shapes and groups
+  // go, anything that may be referred to (an id, a gradient, definitions)
+  // stays.
+  static constexpr std::string_view kShapes[] = {"rect", "circle", "ellipse", "path", "polygon", "polyline", "line", "g"};
+  std::string out;
+  out.reserve(svg.size());
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < cover; ++k) {
+    const TopElement& e = (*elements)[k];
+    const std::string_view text = svg.substr(e.begin, e.end - e.begin);
+    const bool shape = std::find(std::begin(kShapes), std::end(kShapes), e.name) != std::end(kShapes);
+    if (!shape || text.find("id=") != std::string_view::npos || text.find("Gradient") != std::string_view::npos ||
+        text.find("<defs") != std::string_view::npos || text.find("<style") != std::string_view::npos)
+      continue;
+    out.append(svg.substr(from, e.begin - from));
+    from = e.end;
+  }
+  out.append(svg.substr(from));
   return out;
 }
 

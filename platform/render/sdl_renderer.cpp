@@ -33,6 +33,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -266,6 +267,24 @@ class SdlRenderer final : public Renderer {
     provisional_ = provisional_ || standIn;
     *coming = standIn && !t;
     return t;
+  }
+  // Sets aside the pictures queued for the objects drawn before order_[i]
+  // and not by it or any drawn after it.
+  void setAsideUnder(std::size_t i) {
+    auto names = [&](std::size_t from, std::size_t to) {
+      std::vector<std::string> out;
+      for (std::size_t j = from; j < to; ++j)
+        for (const auto& c : order_[j]->components())
+          if (const auto* img = dynamic_cast<const Image*>(c.get()); img && !img->sprite.empty())
+            out.push_back(img->sprite.name);
+      std::sort(out.begin(), out.end());
+      out.erase(std::unique(out.begin(), out.end()), out.end());
+      return out;
+    };
+    const std::vector<std::string> under = names(0, i), over = names(i, order_.size());
+    std::vector<std::string> only;
+    std::set_difference(under.begin(), under.end(), over.begin(), over.end(), std::back_inserter(only));
+    pictures_->setAside(only);
   }
   void drawImage(Object& o, const Image& img, const Look& look, const Affine& toScreen);
   void drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen);
@@ -1339,7 +1358,8 @@ void SdlRenderer::render(World& world) {
   // The last object covering the whole drawable with an opaque picture, as
   // a plain copy, hides everything before it: that is neither drawn nor
   // composed (and its pictures rest).
-  auto coversAll = [&](const Object& o) {
+  auto coversAll = [&](std::size_t index) {
+    const Object& o = *order_[index];
     const Image* img = o.getComponent<Image>();
     if (!img || !img->enabled() || img->sprite.empty() || img->color.a < 1 || img->fillAmount < 1 || !bleeds(o))
       return false;
@@ -1353,18 +1373,33 @@ void SdlRenderer::render(World& world) {
     if (aspect <= 0 || !isStraight(m)) return false;
     const Vec2 rect = pictureRect(o, *img, aspect);
     const SDL_Rect box = snappedBox(m, rect.x, rect.y);
-    const auto seen = drawnSizes_.find(o.id());  // drawn at this size last frame: a plain copy
-    if (seen == drawnSizes_.end() || seen->second.width != box.w || seen->second.height != box.h ||
-        seen->second.frame + 1 < frame_ || box.x > 0 || box.y > 0 || box.x + box.w < outW_ || box.y + box.h < outH_)
-      return false;
-    return pictures_->coversOpaque(img->sprite.name, box.w, render_detail::partOnScreen(box, outW_, outH_));
+    if (box.x > 0 || box.y > 0 || box.x + box.w < outW_ || box.y + box.h < outH_) return false;
+    const SDL_Rect part = render_detail::partOnScreen(box, outW_, outH_);
+    if (completeFrame_) {
+      // A complete frame draws every straight picture as a plain copy of
+      // its exact size: that picture is waited for first, and tells.
+      // Meanwhile no worker starts on a picture drawn only under it.
+      setAsideUnder(index);
+      if (!pictures_->exact(img->sprite.name, box.w, frame_, true, true, part)) return false;
+    } else {
+      // Drawn at this size in the frame before: a plain copy now too.
+      const auto seen = drawnSizes_.find(o.id());
+      if (seen == drawnSizes_.end() || seen->second.width != box.w || seen->second.height != box.h ||
+          seen->second.frame + 1 < frame_)
+        return false;
+    }
+    return pictures_->coversOpaque(img->sprite.name, box.w, part);
   };
   std::size_t hidden = 0;
-  for (std::size_t i = order_.size(); i-- > 1;)
-    if (coversAll(*order_[i])) {
+  for (std::size_t i = order_.size(); i-- > 1;) {
+    if (coversAll(i)) {
       hidden = i;
       break;
     }
+    pictures_->giveBack();
+  }
+  // What only the hidden objects draw is not rasterised for this frame.
+  pictures_->dropSetAside();
   std::size_t still = 0;
   while (still < layerable && still < previousHashes_.size() && hashes_[still] == previousHashes_[still]) ++still;
   // Composed only from what held still through the last frames (the
@@ -1508,6 +1543,24 @@ bool SdlRenderer::readFrame(Picture& out, std::string* error) {
   out.height = outH_;
   out.rgb.assign(static_cast<std::size_t>(outW_) * outH_ * 3, 0);
   SDL_Renderer* r = renderer_.get();
+  // Headless, the frame is the target surface's own pixels (ARGB8888):
+  // their red, green and blue, as SDL would convert them.
+  if (!target() && surface_ && surface_->format->format == SDL_PIXELFORMAT_ARGB8888 && surface_->w == outW_ &&
+      surface_->h == outH_) {
+    SDL_RenderFlush(r);
+    std::uint8_t* to = out.rgb.data();
+    for (int y = 0; y < outH_; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(surface_->pixels) +
+                                                               static_cast<std::ptrdiff_t>(y) * surface_->pitch);
+      for (int x = 0; x < outW_; ++x, to += 3) {
+        const std::uint32_t px = row[x];
+        to[0] = static_cast<std::uint8_t>(px >> 16);
+        to[1] = static_cast<std::uint8_t>(px >> 8);
+        to[2] = static_cast<std::uint8_t>(px);
+      }
+    }
+    return true;
+  }
   if (target()) SDL_SetRenderTarget(r, target());
   const int read = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB24, out.rgb.data(), outW_ * 3);
   if (target()) SDL_SetRenderTarget(r, nullptr);

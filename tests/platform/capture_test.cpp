@@ -21,8 +21,10 @@ namespace {
 
 TEST(EncodePng, ReadsBackPixelForPixel) {
   // Odd sizes (rows not a multiple of four bytes), flat areas, gradients
-  // and noise: what the filters and the compressor treat differently.
-  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{37, 5}, std::pair{320, 181}}) {
+  // and noise: what the filters and the compressor treat differently; and
+  // pictures tall enough to be deflated in strips, cut unevenly.
+  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{37, 5}, std::pair{320, 181}, std::pair{301, 401},
+                            std::pair{1280, 720}}) {
     rt::Picture p;
     p.width = w;
     p.height = h;

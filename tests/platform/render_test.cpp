@@ -866,6 +866,47 @@ TEST_F(RenderTest, WhatAnOpaqueFullWindowPictureHidesStaysHidden) {
   }
 }
 
+// A frame read back before any other is drawn (a photo in a headless run)
+// knows its cover only from the cover's own picture: it shows the cover
+// and what is above it, and never rasterises what only lies under it.
+TEST_F(RenderTest, AFrameReadBackFirstLeavesWhatItsCoverHidesUnrasterised) {
+  picture("under", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><circle cx="50" cy="50" r="50" fill="#00ff00"/></svg>)");
+  picture("under-too", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><circle cx="50" cy="50" r="40" fill="#00ff00"/></svg>)");
+  for (int k = 0; k < 3; ++k) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)";
+    for (int i = 0; i < 6000; ++i)
+      svg += R"(<circle cx=")" + std::to_string(i % 200) + R"(" cy=")" + std::to_string((i * 7 + k) % 100) +
+             R"(" r="0.4" fill="#ffff00"/>)";
+    picture("busy-" + std::to_string(k), svg + "</svg>");
+  }
+  open();
+  // Read when the renderer starts; a worker rasterising them later finds
+  // them gone, and says so.
+  fs::remove(dir_ / "pictures" / "under.svg");
+  fs::remove(dir_ / "pictures" / "under-too.svg");
+  // Slow to rasterise, the first queued: the workers are on them while
+  // the rest waits in the queue.
+  for (int k = 0; k < 3; ++k) image("Busy", {-800.f + 100 * k, -450}, {100, 50}, "busy-" + std::to_string(k));
+  image("Under", {-480, 100}, {400, 400}, "under");
+  image("UnderToo", {480, 100}, {400, 400}, "under-too");
+  rt::Object& cover = image("Cover", {0, 0}, {2000, 1200}, "halves");
+  cover.addComponent<rt::Bleed>();
+  cover.getComponent<rt::Image>()->keepAspect = false;
+  image("Top", {480, -300}, {200, 200}, "white");
+  for (int i = 0; i < 30; ++i) world_.step(1.0 / 60, 1.0 / 60);  // frames not drawn
+  const Frame f = draw();
+  EXPECT_TRUE(near(at(f, {-480, 100}), kRed)) << at(f, {-480, 100});
+  EXPECT_TRUE(near(at(f, {480, 100}), kRed)) << at(f, {480, 100});
+  EXPECT_TRUE(near(at(f, {480, -300}), kWhite)) << "drawn after the cover: shown";
+  EXPECT_TRUE(near(at(f, {-480, -300}), kBlue));
+  // Later frames, with the workers given the time, leave them be too.
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(near(at(draw(), {-480, 100}), kRed));
+  }
+  EXPECT_FALSE(world_.log().contains("'under")) << "a hidden picture was rasterised";
+}
+
 // A room made for wider windows than the one it is shown in: quarters split
 // at the canvas centre, and a black band just inside the canvas' right edge.
 constexpr const char* kRoom = R"(<svg xmlns="http://www.w3.org/2000/svg" width="2688" height="1536" viewBox="-384 -228 2688 1536">
@@ -918,6 +959,87 @@ TEST(PictureParts, APartRasterisedAloneMatchesTheWhole) {
   EXPECT_LE(largest, 1);
   SDL_FreeSurface(whole);
   SDL_FreeSurface(part);
+}
+
+// A part rasterised without what an opaque rectangle over all of it hides
+// has the same pixels as with it, and what could show through, or be
+// referred to, is kept.
+TEST(PictureParts, ShapesUnderAnOpaqueCoverAreLeftOutWithTheSamePixels) {
+  auto load = [](const std::string& svg, int width) {
+    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+    SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, width, 0);
+    SDL_RWclose(rw);
+    return s;
+  };
+  // Bytes that differ between the part rasterised as it is and without
+  // what is covered; -1 when either does not rasterise.
+  auto differing = [&](const std::string& part, const std::string& culled, int w) {
+    SDL_Surface* a = load(part, w);
+    SDL_Surface* b = load(culled, w);
+    int n = a && b && a->w == b->w && a->h == b->h ? 0 : -1;
+    for (int y = 0; n >= 0 && y < a->h; ++y)
+      for (int x = 0; x < a->w * 4; ++x)
+        n += static_cast<Uint8*>(a->pixels)[y * a->pitch + x] != static_cast<Uint8*>(b->pixels)[y * b->pitch + x];
+    SDL_FreeSurface(a);
+    SDL_FreeSurface(b);
+    return n;
+  };
+  const std::string head = R"(<svg xmlns="http://www.w3.org/2000/svg" width="2688" height="1536" viewBox="-384 -228 2688 1536">)";
+  const std::string under =
+      R"(<rect x="-384" y="-228" width="2688" height="1536" fill="#ff0000"/><g fill="#00ff00"><circle cx="0" cy="0" r="400"/></g>)"
+      R"(<path d="M-300 500 L 2200 520 L 2100 1200 Z" fill="#0000ff"/>)";
+  const std::string over = R"(<circle cx="960" cy="540" r="300" fill="#ffffff"/></svg>)";
+  const struct {
+    const char* what;
+    std::string svg;
+    bool leftOut;  // the shapes under the cover go
+  } cases[] = {
+      {"a cover of exactly the middle", head + under + R"(<rect width="1920" height="1080" fill="#8fd3ff"/>)" + over, true},
+      {"a cover past it", head + under + R"(<rect x="-10" y="-10" width="1940" height="1100" fill="#8fd3ff"/>)" + over, true},
+      {"a see-through cover", head + under + R"(<rect width="1920" height="1080" fill="#8fd3ff" opacity="0.5"/>)" + over, false},
+      {"rounded corners", head + under + R"(<rect width="1920" height="1080" rx="20" fill="#8fd3ff"/>)" + over, false},
+      {"a pixel short", head + under + R"(<rect width="1919" height="1080" fill="#8fd3ff"/>)" + over, false},
+      {"inside a group", head + under + R"(<g><rect width="1920" height="1080" fill="#8fd3ff"/></g>)" + over, false},
+      {"a gradient before it stays",
+       head + R"(<linearGradient id="sky"><stop offset="0" stop-color="#000"/><stop offset="1" stop-color="#fff"/></linearGradient>)" +
+           under + R"svg(<rect width="1920" height="1080" fill="#8fd3ff"/><rect width="500" height="500" fill="url(#sky)"/>)svg" + over,
+       true},
+  };
+  // The middle of the room at 1280 x 720, 1600 x 900 and 960 x 540.
+  const struct {
+    int width;
+    SDL_Rect part;
+  } sizes[] = {{1792, {256, 152, 1280, 720}}, {2240, {320, 190, 1600, 900}}, {1344, {192, 114, 960, 540}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& z : sizes) {
+      const auto part = rt::render_detail::svgPart(c.svg, z.width, z.part.x, z.part.y, z.part.w, z.part.h);
+      ASSERT_TRUE(part);
+      const std::string culled = rt::render_detail::svgWithoutCovered(*part, z.part.w, z.part.h);
+      EXPECT_EQ(culled.find("#0000ff") == std::string::npos, c.leftOut) << culled;
+      EXPECT_NE(culled.find("#ffffff"), std::string::npos) << "what is drawn after the cover stays";
+      if (c.svg.find("sky") != std::string::npos) {
+        EXPECT_NE(culled.find("id=\"sky\""), std::string::npos);
+      }
+      EXPECT_EQ(differing(*part, culled, z.part.w), 0) << z.width;
+    }
+  }
+  // The game's own pictures, at those sizes.
+  namespace fs = std::filesystem;
+  for (const auto& entry : fs::directory_iterator(std::string(TEST_BUILD_DIR) + "/assets/pictures")) {
+    if (entry.path().extension() != ".svg") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (rt::svgNativeSize(svg) != Vec2{2688, 1536}) continue;
+    for (const auto& z : sizes) {
+      const auto part = rt::render_detail::svgPart(svg, z.width, z.part.x, z.part.y, z.part.w, z.part.h);
+      if (!part) continue;
+      const std::string culled = rt::render_detail::svgWithoutCovered(*part, z.part.w, z.part.h);
+      if (culled != *part) {
+        EXPECT_EQ(differing(*part, culled, z.part.w), 0) << entry.path().filename() << " " << z.width;
+      }
+    }
+  }
 }
 
 // A copy cut to the part a texture holds: the source moves into the part,
