@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -80,5 +81,31 @@ void BM_GameStartupToFirstFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GameStartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on a first run: no rasterised picture is stored in the cache
+// folder yet, so the splash's background is rasterised (and written).
+void BM_GameFirstStartupToFirstFrame(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const std::string dataDir = BENCH_BUILD_DIR "/bench-first-startup";
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir + "/cache/pictures", ec);
+    state.ResumeTiming();
+    app::EngineOptions o;
+    o.headless = true;
+    o.dataDir = dataDir;
+    o.picturesDir = app::defaultPicturesDir();
+    o.echoLog = false;
+    app::Engine engine(o);
+    engine.world().step(1.0 / 60, 1.0 / 60);
+    engine.renderer().render(engine.world());
+    rt::Picture frame;
+    engine.renderer().readFrame(frame, nullptr);
+    benchmark::DoNotOptimize(frame.rgb.data());
+  }
+}
+BENCHMARK(BM_GameFirstStartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -209,6 +209,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   win.height = options_.windowHeight;
   win.fullscreen = options_.fullscreen;
   win.picturesDir = options_.picturesDir;
+  win.pictureStoreDir = paths.cacheDir.empty() ? std::string() : paths.cacheDir + "/pictures";
   win.fontFile = fontFile;
   win.iconFile = options_.bundledDir + "/icon.png";
   try {

@@ -28,6 +28,8 @@
 
 namespace rt::render_detail {
 
+class PictureStore;
+
 struct TextureDeleter {
   void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
 };
@@ -147,11 +149,15 @@ class PictureCache {
     std::size_t picturesEvicted = 0;  // forgotten to keep within the packed pictures' bound
     std::size_t texturesMade = 0;     // from packed pixels
     std::size_t rasterisedBytes = 0;  // pixels rasterised, on any thread
+    std::size_t storedRead = 0;       // pictures read back from the store instead
   };
 
   using Limits = PictureLimits;
 
-  PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize, Limits limits = {});
+  // `storeDir`: the folder in which large rasterised pictures are kept
+  // between runs (PictureStore); empty: none are kept.
+  PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize, Limits limits = {},
+               const std::string& storeDir = {});
   ~PictureCache();
   PictureCache(const PictureCache&) = delete;
   PictureCache& operator=(const PictureCache&) = delete;
@@ -371,10 +377,13 @@ class PictureCache {
   // pixels of that colour, held under the key.
   CachedTexture* storeSolid(const Key& key, const Source& s, std::uint64_t frame);
   void workerLoop();
+  // Writes what the store has to say to the log (the renderer's thread).
+  void logStore();
 
   SDL_Renderer* renderer_;
   std::string folder_;
   Log& log_;
+  std::unique_ptr<PictureStore> store_;  // null: none
   int maxSize_;
   Limits limits_;
   std::map<std::string, Source> sources_;
@@ -410,6 +419,7 @@ class PictureCache {
   // taken.
   std::size_t inFlight_ = 0;
   std::size_t rasterised_ = 0;  // Stats::rasterisedBytes
+  std::size_t storedRead_ = 0;  // Stats::storedRead
   bool stop_ = false;
   std::vector<std::thread> workers_;  // started on the first warm()
 };

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/render/caches.h"
+#include "platform/render/picture_store.h"
 #include "platform/render/pixel_draw.h"
 #include "platform/render/render.h"
 #include "platform/render/texture_size.h"
@@ -143,8 +144,18 @@ SDL_Surface* rasterise(const std::string& svg, int width, SDL_Rect part, std::st
 }  // namespace
 
 PictureCache::PictureCache(SDL_Renderer* renderer, std::string folder, Log& log, int maxTextureSize,
-                           Limits limits)
+                           Limits limits, const std::string& storeDir)
     : renderer_(renderer), folder_(std::move(folder)), log_(log), maxSize_(maxTextureSize), limits_(limits) {
+#ifndef __EMSCRIPTEN__
+  // The browser has no workers to read or write it, and no disk to keep it.
+  if (!storeDir.empty()) {
+    store_ = std::make_unique<PictureStore>(storeDir);
+    logStore();
+    if (!store_->on()) store_.reset();
+  }
+#else
+  (void)storeDir;
+#endif
 #if defined(__GLIBC__)
   // Pictures' pixels come and go in blocks of megabytes at every view
   // change, from several threads. glibc would raise its threshold for
@@ -253,6 +264,13 @@ PictureCache::Source& PictureCache::source(const std::string& name) {
 float PictureCache::aspect(const std::string& name) {
   const Source& s = source(name);
   return s.ok ? s.aspect : 0.f;
+}
+
+void PictureCache::logStore() {
+  if (!store_) return;
+  for (auto& m : store_->takeMessages())
+    if (m.warning) log_.warning(m.text);
+    else log_.info(m.text);
 }
 
 PictureCache::~PictureCache() {
@@ -775,6 +793,8 @@ void PictureCache::workerLoop() {
     std::shared_ptr<Job> job = std::move(queue_.front());
     queue_.pop_front();
     job->state = Job::Running;
+    // Written to the store once the result is out, off the renderer's way.
+    std::optional<std::pair<std::uint64_t, PictureStore::Entry>> toKeep;
     Probe& probe = *job->probe;
     if (probedSolid(probe, *job->svg, job->bytes, lock)) {
       job->result.solid = true;
@@ -791,19 +811,38 @@ void PictureCache::workerLoop() {
       inFlight_ += job->reserved;
       lock.unlock();
       Raster r;
-      if (const std::string* text = job->svg->get()) r.surface = rasterise(*text, job->width, job->part, &r.error, &r.part);
-      else r.error = "the file cannot be read";
-      analyse(r.surface, r.opaque, r.solid, r.colour);
-      if (r.part.w > 0) r.solid = false;  // of one colour in a part only, maybe
+      const std::string* text = job->svg->get();
+      // A large picture rasterised by an earlier run (or earlier in this
+      // one) is read back instead: the same pixels and flags.
+      const bool stored = store_ && text && job->bytes >= PictureStore::kMinPixelBytes;
+      const std::uint64_t storeKey = stored ? PictureStore::keyOf(*text, job->width, job->part) : 0;
+      bool read = false;
+      if (stored)
+        if (auto e = store_->find(storeKey)) {
+          r.packed = std::move(e->packed);
+          r.part = e->part;
+          r.opaque = e->opaque;
+          r.solid = e->solid;
+          r.colour = e->colour;
+          read = true;
+        }
+      if (!read) {
+        if (text) r.surface = rasterise(*text, job->width, job->part, &r.error, &r.part);
+        else r.error = "the file cannot be read";
+        analyse(r.surface, r.opaque, r.solid, r.colour);
+        if (r.part.w > 0) r.solid = false;  // of one colour in a part only, maybe
+      }
       const std::size_t bytes = r.surface ? static_cast<std::size_t>(r.surface->pitch) * r.surface->h : 0;
       if (r.surface && !r.solid) r.packed = packPixels(r.surface);
       if (r.surface && (r.solid || r.packed)) {
         SDL_FreeSurface(r.surface);
         r.surface = nullptr;
       }
+      if (stored && !read && r.packed) toKeep = {storeKey, {r.packed, r.part, r.opaque, r.solid, r.colour}};
       lock.lock();
       rasterised_ += bytes;
-      if (bytes && probe.state == Probe::Unknown && r.part.w == 0) {
+      if (read) ++storedRead_;
+      if ((bytes || read) && probe.state == Probe::Unknown && r.part.w == 0) {
         probe.state = r.solid ? Probe::Solid : Probe::Varied;
         probe.colour = r.colour;
       }
@@ -817,10 +856,16 @@ void PictureCache::workerLoop() {
     }
     job->state = Job::Done;
     done_.notify_all();
+    if (toKeep) {
+      lock.unlock();
+      store_->keep(toKeep->first, toKeep->second);
+      lock.lock();
+    }
   }
 }
 
 void PictureCache::collect(std::uint64_t frame, std::size_t byteBudget) {
+  logStore();
   frame_ = frame;
   readyBudget_ = byteBudget;
   struct Ready {
@@ -930,6 +975,7 @@ PictureCache::Stats PictureCache::stats() const {
   Stats s = stats_;
   std::lock_guard lock(mutex_);
   s.rasterisedBytes = rasterised_;
+  s.storedRead = storedRead_;
   return s;
 }
 

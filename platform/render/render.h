@@ -27,6 +27,9 @@ struct WindowOptions {
   bool fullscreen = false;
   std::string title = "Paw Clinic";
   std::string picturesDir;    // rendered-at-load SVG pictures (<name>.svg)
+  // Where large rasterised pictures are kept between runs, so that the next
+  // run reads them back instead of rasterising them again; empty: nowhere.
+  std::string pictureStoreDir;
   std::string fontFile;       // a TTF/OTF font; empty: texts are not drawn (one warning)
   std::string iconFile;       // the window's icon (PNG); empty: none
   // Headless frames are drawn straight into the target's pixels where that

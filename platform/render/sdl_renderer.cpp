@@ -446,7 +446,8 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
   if (info.max_texture_width > 0) maxTexture = std::min(maxTexture, info.max_texture_width);
   if (info.max_texture_height > 0) maxTexture = std::min(maxTexture, info.max_texture_height);
 
-  pictures_ = std::make_unique<PictureCache>(renderer_.get(), options.picturesDir, log_, maxTexture);
+  pictures_ = std::make_unique<PictureCache>(renderer_.get(), options.picturesDir, log_, maxTexture,
+                                             render_detail::PictureLimits{}, options.pictureStoreDir);
   texts_ = std::make_unique<TextCache>(renderer_.get(), options.fontFile, log_);
   if (options.picturesDir.empty())
     log_.warning("no pictures folder given; every picture draws a placeholder");

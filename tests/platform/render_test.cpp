@@ -698,6 +698,148 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
   EXPECT_EQ(warnings, 1);
 }
 
+// Large pictures rasterised once are kept on disk: a later cache (the next
+// run) reads them back with the same pixels, flags and part as
+// rasterising gives, whole or cut to the part on screen. A damaged entry is
+// ignored, removed and rasterised (and written) again; another text or
+// width finds nothing.
+TEST_F(RenderTest, PictureStoreGivesBackWhatRasterisingGives) {
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
+      SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
+  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> sdl(SDL_CreateSoftwareRenderer(target.get()),
+                                                             SDL_DestroyRenderer);
+  ASSERT_TRUE(sdl) << SDL_GetError();
+  const std::string stripes =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="300" viewBox="0 0 300 300">)"
+      R"(<rect width="300" height="300" fill="#ffeecc"/><rect x="20" y="30" width="200" height="60" fill="#3366aa"/>)"
+      R"(<circle cx="200" cy="200" r="70" fill="#cc3344" opacity="0.6"/></svg>)";
+  picture("stripes", stripes);
+  const fs::path storeDir = dir_ / "cache" / "pictures";
+  struct Got {
+    std::vector<char> pixels;
+    int width = 0, height = 0;
+    SDL_Rect part{};
+    bool opaque = false, solid = false;
+    bool ignored = false;  // a stored entry was found damaged
+    rt::render_detail::PictureCache::Stats stats;
+  };
+  // One run: a cache (with the store or without) asks for the picture at
+  // `width`, with `onScreen` of it on screen.
+  auto run = [&](bool withStore, const std::string& name, int width, SDL_Rect onScreen) {
+    rt::Log log;
+    rt::render_detail::PictureCache cache(sdl.get(), (dir_ / "pictures").string(), log, 4096, {},
+                                          withStore ? storeDir.string() : std::string());
+    Got got;
+    cache.warmExact(name, width, 1, onScreen);
+    for (int i = 0; i < 5000 && cache.warming() > 0; ++i) {
+      cache.collect(1, 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto* t = cache.exact(name, width, 2, false, true, onScreen);
+    EXPECT_NE(t, nullptr);
+    if (!t || !t->packed) return got;
+    got.width = t->packed->width;
+    got.height = t->packed->height;
+    got.pixels.resize(static_cast<std::size_t>(t->packed->pitch) * t->packed->height);
+    EXPECT_TRUE(rt::render_detail::unpackPixels(*t->packed, got.pixels.data(), t->packed->pitch));
+    got.part = t->part;
+    got.opaque = t->opaque;
+    got.solid = t->solid;
+    got.stats = cache.stats();
+    cache.collect(3, 1);  // the store's log lines
+    got.ignored = log.contains("ignored and removed");
+    return got;
+  };
+  auto same = [](const Got& a, const Got& b) {
+    return a.pixels == b.pixels && a.width == b.width && a.height == b.height && a.part.x == b.part.x &&
+           a.part.y == b.part.y && a.part.w == b.part.w && a.part.h == b.part.h && a.opaque == b.opaque &&
+           a.solid == b.solid;
+  };
+  struct Case {
+    const char* what;
+    int width;
+    SDL_Rect onScreen;
+  };
+  for (const Case& c : {Case{"whole", 640, {}}, Case{"a part on screen", 1024, {0, 0, 512, 400}}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(storeDir);
+    const Got reference = run(false, "stripes", c.width, c.onScreen);
+    ASSERT_FALSE(reference.pixels.empty());
+    EXPECT_EQ(reference.part.w > 0, c.onScreen.w > 0) << "the case holds what it is meant to";
+    const Got first = run(true, "stripes", c.width, c.onScreen);
+    EXPECT_EQ(first.stats.storedRead, 0u);
+    EXPECT_TRUE(same(first, reference));
+    const Got again = run(true, "stripes", c.width, c.onScreen);
+    EXPECT_EQ(again.stats.storedRead, 1u) << "read back, not rasterised";
+    EXPECT_LT(again.stats.rasterisedBytes, reference.stats.rasterisedBytes);
+    EXPECT_TRUE(same(again, reference));
+  }
+
+  // Damaged entries: each is ignored and removed, the picture is rasterised
+  // with the same pixels, and written whole again for the next run.
+  const auto entryFile = [&] {
+    for (const auto& e : fs::directory_iterator(storeDir))
+      if (e.path().extension() == ".pix") return e.path();
+    return fs::path();
+  };
+  using Damage = std::function<void(const fs::path&)>;
+  auto flipAt = [](std::uintmax_t (*where)(std::uintmax_t)) {
+    return Damage([where](const fs::path& f) {
+      std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+      const auto at = static_cast<std::streamoff>(where(fs::file_size(f)));
+      io.seekg(at);
+      const char c = static_cast<char>(io.get() ^ 0x5a);
+      io.seekp(at);
+      io.put(c);
+    });
+  };
+  const std::pair<const char*, Damage> damages[] = {
+      {"truncated", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); }},
+      {"empty", [](const fs::path& f) { fs::resize_file(f, 0); }},
+      {"a byte longer", [](const fs::path& f) { std::ofstream(f, std::ios::app | std::ios::binary) << 'x'; }},
+      {"a packed byte changed", flipAt([](std::uintmax_t size) { return size - 7; })},
+      {"the header's width changed", flipAt([](std::uintmax_t) { return std::uintmax_t(20); })},
+      {"the magic changed", flipAt([](std::uintmax_t) { return std::uintmax_t(1); })},
+  };
+  const Got reference = run(false, "stripes", 640, {});
+  for (const auto& [what, damage] : damages) {
+    SCOPED_TRACE(what);
+    fs::remove_all(storeDir);
+    run(true, "stripes", 640, {});
+    const fs::path file = entryFile();
+    ASSERT_FALSE(file.empty());
+    damage(file);
+    const Got damaged = run(true, "stripes", 640, {});
+    EXPECT_EQ(damaged.stats.storedRead, 0u);
+    EXPECT_TRUE(damaged.ignored) << "with a log line";
+    EXPECT_TRUE(same(damaged, reference));
+    const Got after = run(true, "stripes", 640, {});
+    EXPECT_EQ(after.stats.storedRead, 1u) << "written again";
+    EXPECT_TRUE(same(after, reference));
+  }
+
+  // Misses: another width, or another text (one colour changed).
+  fs::remove_all(storeDir);
+  run(true, "stripes", 640, {});
+  EXPECT_EQ(run(true, "stripes", 700, {}).stats.storedRead, 0u) << "another width";
+  std::string changed = stripes;
+  changed.replace(changed.find("#3366aa"), 7, "#3366ab");
+  picture("stripes", changed);
+  const Got other = run(true, "stripes", 640, {});
+  EXPECT_EQ(other.stats.storedRead, 0u) << "another text";
+  EXPECT_NE(other.pixels, reference.pixels);
+
+  // A folder that cannot be made: one warning, and pictures as ever.
+  {
+    std::ofstream(dir_ / "cache" / "blocked") << "a file where the folder would be";
+    rt::Log log;
+    rt::render_detail::PictureCache cache(sdl.get(), (dir_ / "pictures").string(), log, 4096, {},
+                                          (dir_ / "cache" / "blocked" / "pictures").string());
+    EXPECT_TRUE(log.contains("no store of rasterised pictures"));
+    EXPECT_NE(cache.texture("stripes", 640, 1), nullptr);
+  }
+}
+
 // The cache keeps within its two bounds, saying so in the log: textures
 // not drawn in the frame go back to their packed pictures, least recently
 // drawn first, and packed pictures no view on screen wants are forgotten;
