@@ -59,6 +59,22 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 
+// The engine started headless on `dataDir`, its first frame drawn and read
+// back (a first frame held for its pictures is drawn whole then), and ended.
+void startToFirstFrame(const std::string& dataDir) {
+  app::EngineOptions o;
+  o.headless = true;
+  o.dataDir = dataDir;
+  o.picturesDir = app::defaultPicturesDir();  // the game's pictures, not placeholders
+  o.echoLog = false;
+  app::Engine engine(o);
+  engine.world().step(1.0 / 60, 1.0 / 60);
+  engine.renderer().render(engine.world());
+  rt::Picture frame;
+  engine.renderer().readFrame(frame, nullptr);
+  benchmark::DoNotOptimize(frame.rgb.data());
+}
+
 // The game's own start: the engine (templates, stores, audio, renderer),
 // the splash scene and its first drawn frame, headless at 1280 x 720.
 // Compare with bare_sdl_bench's BM_BareSdlStartupToFirstFrame.
@@ -67,17 +83,7 @@ void BM_GameStartupToFirstFrame(benchmark::State& state) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   int run = 0;
   for (auto _ : state) {
-    app::EngineOptions o;
-    o.headless = true;
-    o.dataDir = BENCH_BUILD_DIR "/bench-startup-" + std::to_string(run++ % 2);
-    o.picturesDir = app::defaultPicturesDir();  // the game's pictures, not placeholders
-    o.echoLog = false;
-    app::Engine engine(o);
-    engine.world().step(1.0 / 60, 1.0 / 60);
-    engine.renderer().render(engine.world());
-    rt::Picture frame;
-    engine.renderer().readFrame(frame, nullptr);
-    benchmark::DoNotOptimize(frame.rgb.data());
+    startToFirstFrame(BENCH_BUILD_DIR "/bench-startup-" + std::to_string(run++ % 2));
   }
 }
 BENCHMARK(BM_GameStartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -93,17 +99,7 @@ void BM_GameFirstStartupToFirstFrame(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove_all(dataDir + "/cache/pictures", ec);
     state.ResumeTiming();
-    app::EngineOptions o;
-    o.headless = true;
-    o.dataDir = dataDir;
-    o.picturesDir = app::defaultPicturesDir();
-    o.echoLog = false;
-    app::Engine engine(o);
-    engine.world().step(1.0 / 60, 1.0 / 60);
-    engine.renderer().render(engine.world());
-    rt::Picture frame;
-    engine.renderer().readFrame(frame, nullptr);
-    benchmark::DoNotOptimize(frame.rgb.data());
+    startToFirstFrame(dataDir);
   }
 }
 BENCHMARK(BM_GameFirstStartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

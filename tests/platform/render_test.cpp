@@ -99,6 +99,19 @@ class RenderTest : public ::testing::Test {
     std::ofstream(dir_ / "pictures" / (name + ".svg")) << svg;
   }
 
+  // A 64 x 64 target with SDL's software renderer on it, for the caches;
+  // the renderer goes first.
+  struct SoftwareTarget {
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface;
+    std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> renderer;
+  };
+  static SoftwareTarget softwareTarget() {
+    SoftwareTarget t{{SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface},
+                     {nullptr, SDL_DestroyRenderer}};
+    if (t.surface) t.renderer.reset(SDL_CreateSoftwareRenderer(t.surface.get()));
+    return t;
+  }
+
   rt::Renderer& open(int w = 320, int h = 180, const std::string& font = "") {
     rt::WindowOptions o;
     o.headless = true;
@@ -608,10 +621,7 @@ TEST(PictureSizes, LoadedIntoTheCatalogueWithoutAWindow) {
 // them again, and a draw that comes before the worker is done gets the same
 // picture, once. A picture of one colour is never rasterised large.
 TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
-  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
-      SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
-  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> sdl(SDL_CreateSoftwareRenderer(target.get()),
-                                                             SDL_DestroyRenderer);
+  auto [target, sdl] = softwareTarget();
   ASSERT_TRUE(sdl) << SDL_GetError();
   rt::Log log;
   {
@@ -704,10 +714,7 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
 // ignored, removed and rasterised (and written) again; another text or
 // width finds nothing.
 TEST_F(RenderTest, PictureStoreGivesBackWhatRasterisingGives) {
-  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
-      SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
-  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> sdl(SDL_CreateSoftwareRenderer(target.get()),
-                                                             SDL_DestroyRenderer);
+  auto [target, sdl] = softwareTarget();
   ASSERT_TRUE(sdl) << SDL_GetError();
   const std::string stripes =
       R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="300" viewBox="0 0 300 300">)"
@@ -846,10 +853,7 @@ TEST_F(RenderTest, PictureStoreGivesBackWhatRasterisingGives) {
 // what the frame draws and what the views on screen want stay. Ahead of a
 // new view's first frame, the workers fill textures with packed pictures.
 TEST_F(RenderTest, PictureCacheStaysWithinItsBounds) {
-  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
-      SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
-  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> sdl(SDL_CreateSoftwareRenderer(target.get()),
-                                                             SDL_DestroyRenderer);
+  auto [target, sdl] = softwareTarget();
   ASSERT_TRUE(sdl) << SDL_GetError();
   rt::Log log;
   rt::render_detail::PictureCache::Limits limits;
@@ -1227,10 +1231,7 @@ TEST(PictureParts, CopiesAreCutToThePartHeld) {
 TEST_F(RenderTest, LargePicturesAreHeldOnlyWhereTheyShow) {
   picture("room", kRoom);
   {
-    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
-        SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
-    std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> sdl(SDL_CreateSoftwareRenderer(target.get()),
-                                                               SDL_DestroyRenderer);
+    auto [target, sdl] = softwareTarget();
     rt::Log log;
     rt::render_detail::PictureCache cache(sdl.get(), (dir_ / "pictures").string(), log, 4096);
     const SDL_Rect onScreen = rt::render_detail::partOnScreen({-256, -152, 1792, 1024}, 1280, 720);
