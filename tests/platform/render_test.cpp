@@ -621,7 +621,9 @@ TEST(PictureSizes, LoadedIntoTheCatalogueWithoutAWindow) {
 // them again, and a draw that comes before the worker is done gets the same
 // picture, once. A picture of one colour is never rasterised large.
 TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
-  auto [target, sdl] = softwareTarget();
+  SoftwareTarget soft = softwareTarget();
+  auto& target = soft.surface;
+  auto& sdl = soft.renderer;
   ASSERT_TRUE(sdl) << SDL_GetError();
   rt::Log log;
   {
@@ -714,7 +716,8 @@ TEST_F(RenderTest, WarmedPicturesAreReadyForTheirFirstDraw) {
 // ignored, removed and rasterised (and written) again; another text or
 // width finds nothing.
 TEST_F(RenderTest, PictureStoreGivesBackWhatRasterisingGives) {
-  auto [target, sdl] = softwareTarget();
+  SoftwareTarget soft = softwareTarget();
+  auto& sdl = soft.renderer;
   ASSERT_TRUE(sdl) << SDL_GetError();
   const std::string stripes =
       R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="300" viewBox="0 0 300 300">)"
@@ -853,7 +856,9 @@ TEST_F(RenderTest, PictureStoreGivesBackWhatRasterisingGives) {
 // what the frame draws and what the views on screen want stay. Ahead of a
 // new view's first frame, the workers fill textures with packed pictures.
 TEST_F(RenderTest, PictureCacheStaysWithinItsBounds) {
-  auto [target, sdl] = softwareTarget();
+  SoftwareTarget soft = softwareTarget();
+  auto& target = soft.surface;
+  auto& sdl = soft.renderer;
   ASSERT_TRUE(sdl) << SDL_GetError();
   rt::Log log;
   rt::render_detail::PictureCache::Limits limits;
@@ -1231,7 +1236,8 @@ TEST(PictureParts, CopiesAreCutToThePartHeld) {
 TEST_F(RenderTest, LargePicturesAreHeldOnlyWhereTheyShow) {
   picture("room", kRoom);
   {
-    auto [target, sdl] = softwareTarget();
+    SoftwareTarget soft = softwareTarget();
+    auto& sdl = soft.renderer;
     rt::Log log;
     rt::render_detail::PictureCache cache(sdl.get(), (dir_ / "pictures").string(), log, 4096);
     const SDL_Rect onScreen = rt::render_detail::partOnScreen({-256, -152, 1792, 1024}, 1280, 720);
