@@ -29,6 +29,14 @@ run() {
   local script="$1" name extra=()
   name="$(basename "$script" .txt)"
   [ "$name" = sandbox ] && extra=(--sandbox)
+  # A scenario's own first line may name the options it is played with
+  # (`# args: --autoplay`), as the scenario tests read it.
+  local first more=()
+  first="$(head -n 1 "$script")"
+  if [[ "$first" == "# args:"* ]]; then
+    read -r -a more <<<"${first#\# args:}"
+    extra+=("${more[@]}")
+  fi
   rm -rf "$OUT/data-$name"
   "$BIN" --headless --data-dir "$OUT/data-$name" --script "$script" "${extra[@]}" \
     >"$OUT/scripts/$name.log" 2>&1 || echo "$name: exit $? (see $OUT/scripts/$name.log)"
