@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -100,6 +101,12 @@ SDL_Rect partOnScreen(const SDL_Rect& box, int width, int height);
 // part of the picture the texture holds, `src` then in the texture's own
 // pixels. False when it holds none of it.
 bool clipToHeld(const CachedTexture& t, SDL_Rect& src, SDL_Rect& dst);
+
+// The whole of a file's text; nullopt when it cannot be opened.
+std::optional<std::string> readText(const std::string& file);
+// Calls `each` with the name (the file's stem) and the text of every
+// readable <name>.svg in `folder`; nothing when there is no such folder.
+void forEachSvg(const std::string& folder, const std::function<void(const std::string&, const std::string&)>& each);
 
 // The SVG text with its root showing only the part (x, y, w, h) of the
 // picture as rasterised `width` pixels wide, as a picture of w x h pixels;
@@ -367,6 +374,8 @@ class PictureCache {
   // on it, rasterising it here when still queued); false when there is none.
   bool takeJob(const Key& key, const Source& s, std::uint64_t frame, const CachedTexture** out,
                bool wait = true, SDL_Rect part = {});
+  // Starts the worker threads when there are none yet (under mutex_).
+  void startWorkers();
   void queueJob(const Key& key, const Source& s, bool warmed, SDL_Rect part = {});
   // Takes a queued job out of the queue, or from those set aside (under
   // mutex_).

@@ -174,34 +174,23 @@ void PictureCache::fail(const std::string& name, const std::string& why) {
 
 const std::string* PictureCache::SvgText::get() {
   std::call_once(once_, [&] {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) return;
-    std::ostringstream text;
-    text << in.rdbuf();
-    text_ = text.str();
-    ok_ = true;
+    if (auto text = readText(file_)) {
+      text_ = std::move(*text);
+      ok_ = true;
+    }
   });
   return ok_ ? &text_ : nullptr;
 }
 
 int PictureCache::scan(SpriteCatalog& catalog) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (folder_.empty() || !fs::is_directory(folder_, ec)) return 0;
   int found = 0;
-  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path& p = it->path();
-    if (p.extension() != ".svg" || !it->is_regular_file(ec)) continue;
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string svg = text.str();
+  forEachSvg(folder_, [&](const std::string& name, const std::string& svg) {
     if (const auto size = svgNativeSize(svg)) {
-      catalog.sizeToPicture(p.stem().string(), *size);
-      known_[p.stem().string()] = {*size, svgPart(svg, 64, 0, 0, 8, 8).has_value(), svgSolidColour(svg)};
+      catalog.sizeToPicture(name, *size);
+      known_[name] = {*size, svgPart(svg, 64, 0, 0, 8, 8).has_value(), svgSolidColour(svg)};
       ++found;
     }
-  }
+  });
   return found;
 }
 
@@ -239,25 +228,23 @@ PictureCache::Source& PictureCache::source(const std::string& name) {
     plainFromText(s, k->second.plain);
     return s;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::optional<std::string> text = readText(file.string());
+  if (!text) {
     fail(name, "no file " + file.filename().string() + " in the pictures folder");
     return s;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  const auto size = svgNativeSize(text.str());
+  const auto size = svgNativeSize(*text);
   if (!size) {
     fail(name, "the SVG has no width, height or viewBox");
     return s;
   }
-  s.croppable = svgPart(text.str(), 64, 0, 0, 8, 8).has_value();
-  s.svg = std::make_shared<SvgText>(file.string(), text.str());
+  s.croppable = svgPart(*text, 64, 0, 0, 8, 8).has_value();
+  plainFromText(s, svgSolidColour(*text));
+  s.svg = std::make_shared<SvgText>(file.string(), std::move(*text));
   s.probe = std::make_shared<Probe>();
   s.aspect = size->x / size->y;
   s.natural = *size;
   s.ok = true;
-  plainFromText(s, svgSolidColour(text.str()));
   return s;
 }
 
@@ -406,11 +393,7 @@ bool PictureCache::startFill(const Key& key, CachedTexture& entry) {
   {
     std::lock_guard lock(mutex_);
     fillQueue_.push_back(std::move(fill));
-    if (workers_.empty()) {
-      const unsigned cores = std::thread::hardware_concurrency();
-      const unsigned n = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
-      for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { workerLoop(); });
-    }
+    startWorkers();
   }
   wake_.notify_one();
   return true;
@@ -639,6 +622,14 @@ void PictureCache::warm(const std::string& name, float drawnWidth, std::uint64_t
   queueJob({name, width}, s, true);
 }
 
+void PictureCache::startWorkers() {
+  if (!workers_.empty()) return;
+  // One core stays with the game; at most three rasterise.
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned n = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+  for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { workerLoop(); });
+}
+
 void PictureCache::queueJob(const Key& key, const Source& s, bool warmed, SDL_Rect part) {
   const std::size_t bytes =
       part.w > 0 ? static_cast<std::size_t>(part.w) * part.h * 4 : estimatedBytes(key.second, s.aspect);
@@ -671,12 +662,7 @@ void PictureCache::queueJob(const Key& key, const Source& s, bool warmed, SDL_Re
     return;
 #endif
     queue_.push_back(std::move(job));
-    if (workers_.empty()) {
-      // One core stays with the game; at most three rasterise.
-      const unsigned cores = std::thread::hardware_concurrency();
-      const unsigned n = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
-      for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { workerLoop(); });
-    }
+    startWorkers();
   }
   wake_.notify_one();
 }

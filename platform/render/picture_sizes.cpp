@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/render/caches.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
 
@@ -25,6 +27,23 @@ namespace rt {
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The '>' that closes the tag whose text goes on at `from`, skipping quoted
+// attribute values (which may hold '>'); npos when the tag never closes.
+std::size_t closingBracket(std::string_view text, std::size_t from) {
+  char quote = 0;
+  for (std::size_t j = from; j < text.size(); ++j) {
+    const char c = text[j];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return j;
+    }
+  }
+  return std::string_view::npos;
+}
 
 // The attributes of the first <svg ...> start tag, as a string without the
 // tag name and the closing '>'; empty when there is none.
@@ -39,19 +58,8 @@ std::string_view rootTagAttributes(std::string_view text) {
       continue;
     }
     if (rest.starts_with("<svg") && rest.size() > 4 && (isSpace(rest[4]) || rest[4] == '>' || rest[4] == '/')) {
-      // Attribute values may hold '>' only inside quotes.
-      char quote = 0;
-      for (std::size_t j = 4; j < rest.size(); ++j) {
-        const char c = rest[j];
-        if (quote) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '>') {
-          return rest.substr(4, j - 4);
-        }
-      }
-      return {};
+      const std::size_t end = closingBracket(rest, 4);
+      return end == std::string_view::npos ? std::string_view{} : rest.substr(4, end - 4);
     }
     ++i;
   }
@@ -318,15 +326,32 @@ void lookUpPictureSizes(const std::string& picturesDir, SpriteCatalog& catalog) 
     const fs::path p = fs::path(picturesDir) / (sprite + ".svg");
     std::error_code ec;
     if (!fs::is_regular_file(p, ec)) return std::nullopt;
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return svgNativeSize(text.str());
+    const auto svg = render_detail::readText(p.string());
+    return svg ? svgNativeSize(*svg) : std::nullopt;
   });
 }
 
 
 namespace render_detail {
+
+std::optional<std::string> readText(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
+}
+
+void forEachSvg(const std::string& folder, const std::function<void(const std::string&, const std::string&)>& each) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (folder.empty() || !fs::is_directory(folder, ec)) return;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p.extension() != ".svg" || !it->is_regular_file(ec)) continue;
+    if (const auto svg = readText(p.string())) each(p.stem().string(), *svg);
+  }
+}
 
 std::optional<std::string> svgPart(std::string_view svg, int width, int x, int y, int w, int h) {
   const std::string_view attrs = rootTagAttributes(svg);
@@ -396,20 +421,7 @@ std::optional<std::vector<TopElement>> topElements(std::string_view svg, std::st
   if (i >= svg.size() || svg[i] != '>' || (i > 0 && svg[i - 1] == '/')) return std::nullopt;
   ++i;
   // The end of the tag starting at `at` ('<'), honouring quoted values.
-  auto tagEnd = [&](std::size_t at) -> std::size_t {
-    char quote = 0;
-    for (std::size_t j = at + 1; j < svg.size(); ++j) {
-      const char c = svg[j];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        return j;
-      }
-    }
-    return std::string_view::npos;
-  };
+  auto tagEnd = [&](std::size_t at) { return closingBracket(svg, at + 1); };
   int depth = 0;
   TopElement current;
   while ((i = svg.find('<', i)) != std::string_view::npos) {
@@ -531,21 +543,13 @@ std::string svgWithoutCovered(std::string_view svg, int width, int height) {
 }  // namespace render_detail
 
 int loadPictureSizes(const std::string& picturesDir, SpriteCatalog& catalog) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (picturesDir.empty() || !fs::is_directory(picturesDir, ec)) return 0;
   int recorded = 0;
-  for (fs::directory_iterator it(picturesDir, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path& p = it->path();
-    if (p.extension() != ".svg" || !it->is_regular_file(ec)) continue;
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (auto size = svgNativeSize(text.str())) {
-      catalog.sizeToPicture(p.stem().string(), *size);
+  render_detail::forEachSvg(picturesDir, [&](const std::string& name, const std::string& svg) {
+    if (auto size = svgNativeSize(svg)) {
+      catalog.sizeToPicture(name, *size);
       ++recorded;
     }
-  }
+  });
   return recorded;
 }
 

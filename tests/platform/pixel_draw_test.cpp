@@ -94,6 +94,14 @@ Source source(Random& rnd, SDL_Renderer* r, int w, int h) {
   return s;
 }
 
+// A random part of the source, at least one pixel.
+SDL_Rect part(Random& rnd, const Source& s) {
+  SDL_Rect from{rnd.in(0, s.pixels.w - 1), rnd.in(0, s.pixels.h - 1), 0, 0};
+  from.w = rnd.in(1, s.pixels.w - from.x);
+  from.h = rnd.in(1, s.pixels.h - from.y);
+  return from;
+}
+
 std::string rect(const char* name, const SDL_Rect& r) {
   return std::string(name) + "(" + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) +
          "x" + std::to_string(r.h) + ") ";
@@ -137,9 +145,7 @@ TEST(PixelDraw, EveryRoutineDrawsWhatSdlDraws) {
          Source s = source(rnd, t.sdl, rnd.in(4, 90), rnd.in(4, 70));
          const SDL_Color c = rnd.colour();
          const bool blend = !rnd.chance(4);
-         SDL_Rect from{rnd.in(0, s.pixels.w - 1), rnd.in(0, s.pixels.h - 1), 0, 0};
-         from.w = rnd.in(1, s.pixels.w - from.x);
-         from.h = rnd.in(1, s.pixels.h - from.y);
+         const SDL_Rect from = part(rnd, s);
          const SDL_Rect to{rnd.in(-60, 330), rnd.in(-60, 210), from.w, from.h};
          SDL_SetTextureBlendMode(s.texture.get(), blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
          SDL_SetTextureColorMod(s.texture.get(), c.r, c.g, c.b);
@@ -153,9 +159,7 @@ TEST(PixelDraw, EveryRoutineDrawsWhatSdlDraws) {
          Source s = source(rnd, t.sdl, rnd.in(2, 90), rnd.in(2, 70));
          const SDL_Color c = rnd.colour();
          const bool blend = !rnd.chance(4);
-         SDL_Rect from{rnd.in(0, s.pixels.w - 1), rnd.in(0, s.pixels.h - 1), 0, 0};
-         from.w = rnd.in(1, s.pixels.w - from.x);
-         from.h = rnd.in(1, s.pixels.h - from.y);
+         const SDL_Rect from = part(rnd, s);
          SDL_Rect to{rnd.in(-60, 330), rnd.in(-60, 210), rnd.in(1, 300), rnd.in(1, 200)};
          if (rnd.chance(3)) to.w = std::max(1, from.w + rnd.in(-3, 3)), to.h = std::max(1, from.h + rnd.in(-2, 2));
          SDL_SetTextureBlendMode(s.texture.get(), blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
