@@ -127,7 +127,8 @@ std::optional<PictureStore::Entry> PictureStore::find(std::uint64_t key) {
   if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0) return reject("not a stored picture");
   if (h.version != kFormatVersion || h.key != key) return reject("another version or key");
   const bool shaped = h.width > 0 && h.height > 0 && SDL_BITSPERPIXEL(h.format) == 32 &&
-                      SDL_BYTESPERPIXEL(h.format) == 4 && h.pitch >= h.width * 4 &&
+                      SDL_BYTESPERPIXEL(h.format) == 4 &&
+                      static_cast<std::int64_t>(h.pitch) >= static_cast<std::int64_t>(h.width) * 4 &&
                       static_cast<std::uint64_t>(h.pitch) * h.height <= static_cast<std::uint64_t>(LZ4_MAX_INPUT_SIZE) &&
                       h.packedBytes > 0 && h.packedBytes <= static_cast<std::uint32_t>(LZ4_MAX_INPUT_SIZE) &&
                       (h.partW == 0 || (h.partW == h.width && h.partH == h.height)) && h.opaque <= 1 && h.solid <= 1;
