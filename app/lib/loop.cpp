@@ -12,6 +12,7 @@ namespace app {
 namespace {
 // What a drawn headless frame leaves the renderer's workers at most.
 constexpr std::chrono::microseconds kHeadlessIdle{5000};
+constexpr std::uint64_t kLookAheadFrames = 30;
 }  // namespace
 
 FrameLoop::FrameLoop(Engine& engine, const LoopOptions& options, FrameDriver* driver)
@@ -81,6 +82,10 @@ bool FrameLoop::frame(bool draw) {
   // renderer's workers the rest of each 1/60 s: a drawn headless frame gives
   // them some time before the next, outside its own.
   if (drawn && options_.headless) renderer.idle(kHeadlessIdle);
+  // Headless frames not drawn: every so often the renderer looks through
+  // new views for the pictures a photo of them would wait for, as a
+  // window's frames would have had them rasterised long before.
+  if (!drawn && options_.headless && world.clock().frame() % kLookAheadFrames == 0) renderer.lookAhead(world);
   if (world.quitRequested()) return stop(LoopEnd::QuitRequested);
   return true;
 }

@@ -62,6 +62,11 @@ class Renderer {
   // frames have (headless): while a new view is held back for its pictures,
   // gives the workers rasterising them up to `upTo` before the next frame.
   virtual void idle(std::chrono::microseconds upTo) { (void)upTo; }
+  // For a headless run's frames that are not drawn, now and then: when the
+  // views change, starts the workers on the pictures that would cover the
+  // whole window once shown, so that a photo taken later in the view does
+  // not rasterise them while the game waits.
+  virtual void lookAhead(World& world) { (void)world; }
 };
 
 // Natural size of a picture in reference pixels, from its root <svg>

@@ -205,6 +205,9 @@ class SdlRenderer final : public Renderer {
   bool screenshot(const std::string& pngPath, std::string* error) override;
   bool readFrame(Picture& out, std::string* error) override;
   void idle(std::chrono::microseconds upTo) override;
+  void lookAhead(World& world) override;
+  bool mayCoverAll(const Object& o, const Affine& toScreen, const Image** image, SDL_Rect* box, SDL_Rect* part);
+  std::vector<ObjectId> lookedAheadRoots_;  // the roots lookAhead has looked through, in order
 
  private:
   void updateViewport(World& world);
@@ -1226,6 +1229,66 @@ void SdlRenderer::drawText(Object& o, const Text& text, const Look& look, const 
   addShape(t->texture.get(), shape_, m, colour);
 }
 
+// Whether an object may hide everything drawn before it: a straight
+// picture, fully opaque in its colour, not clipped or pressed, whose
+// snapped box covers the whole drawable (whether its pixels are all opaque
+// is known only once it is rasterised). `box` and `part`: its box and the
+// part of it on screen.
+bool SdlRenderer::mayCoverAll(const Object& o, const Affine& toScreen, const Image** image, SDL_Rect* box,
+                              SDL_Rect* part) {
+  const Image* img = o.getComponent<Image>();
+  if (!img || !img->enabled() || img->sprite.empty() || img->color.a < 1 || img->fillAmount < 1 || !bleeds(o))
+    return false;
+  for (const Object* a = &o; a; a = a->parent()) {
+    const ClipChildren* cc = a->getComponent<ClipChildren>();
+    const Button* b = a->getComponent<Button>();
+    if ((a != &o && cc && cc->enabled()) || (b && b->pressed())) return false;
+  }
+  const float aspect = pictures_->aspect(img->sprite.name);
+  const Affine m = toScreen * o.worldMatrix();
+  if (aspect <= 0 || !isStraight(m)) return false;
+  const Vec2 rect = pictureRect(o, *img, aspect);
+  *box = snappedBox(m, rect.x, rect.y);
+  if (box->x > 0 || box->y > 0 || box->x + box->w < outW_ || box->y + box->h < outH_) return false;
+  *part = render_detail::partOnScreen(*box, outW_, outH_);
+  *image = img;
+  return true;
+}
+
+void SdlRenderer::lookAhead(World& world) {
+  if (!headless_) return;
+  // Each root (a view, mostly) is looked through once, when it is new.
+  std::vector<const Object*> fresh;
+  std::vector<ObjectId> roots;
+  for (const Object* root : world.roots()) {
+    if (root->isDestroyPending()) continue;
+    roots.push_back(root->id());
+    if (!std::binary_search(lookedAheadRoots_.begin(), lookedAheadRoots_.end(), root->id())) fresh.push_back(root);
+  }
+  std::sort(roots.begin(), roots.end());
+  lookedAheadRoots_ = std::move(roots);
+  if (fresh.empty()) return;
+  // The transform render() would draw through, from a camera of our own:
+  // the world's is not touched between drawn frames.
+  Camera camera;
+  camera.setViewport(outW_, outH_);
+  const float s = camera.scale();
+  const Vec2 off = camera.offset();
+  const Affine toScreen{s, 0, off.x + kReferenceWidth * 0.5f * s, 0, -s, off.y + kReferenceHeight * 0.5f * s};
+  // A picture that would cover the whole window once shown (a room as it
+  // looks when the patient is cured, under a photo) is rasterised by the
+  // time it shows. What shows from the start is drawn as it comes.
+  std::function<void(const Object&)> visit = [&](const Object& o) {
+    if (o.isDestroyPending()) return;
+    const Image* img = nullptr;
+    SDL_Rect box{}, part{};
+    if (!o.activeInTree() && mayCoverAll(o, toScreen, &img, &box, &part))
+      pictures_->warmExact(img->sprite.name, box.w, frame_, part);
+    for (const Object* c : o.children()) visit(*c);
+  };
+  for (const Object* root : fresh) visit(*root);
+}
+
 void SdlRenderer::render(World& world) {
   ++frame_;
   frameStart_ = std::chrono::steady_clock::now();
@@ -1361,21 +1424,9 @@ void SdlRenderer::render(World& world) {
   // composed (and its pictures rest).
   auto coversAll = [&](std::size_t index) {
     const Object& o = *order_[index];
-    const Image* img = o.getComponent<Image>();
-    if (!img || !img->enabled() || img->sprite.empty() || img->color.a < 1 || img->fillAmount < 1 || !bleeds(o))
-      return false;
-    for (const Object* a = &o; a; a = a->parent()) {
-      const ClipChildren* cc = a->getComponent<ClipChildren>();
-      const Button* b = a->getComponent<Button>();
-      if ((a != &o && cc && cc->enabled()) || (b && b->pressed())) return false;
-    }
-    const float aspect = pictures_->aspect(img->sprite.name);
-    const Affine m = toScreen * o.worldMatrix();
-    if (aspect <= 0 || !isStraight(m)) return false;
-    const Vec2 rect = pictureRect(o, *img, aspect);
-    const SDL_Rect box = snappedBox(m, rect.x, rect.y);
-    if (box.x > 0 || box.y > 0 || box.x + box.w < outW_ || box.y + box.h < outH_) return false;
-    const SDL_Rect part = render_detail::partOnScreen(box, outW_, outH_);
+    const Image* img = nullptr;
+    SDL_Rect box{}, part{};
+    if (!mayCoverAll(o, toScreen, &img, &box, &part)) return false;
     if (completeFrame_) {
       // A complete frame draws every straight picture as a plain copy of
       // its exact size: that picture is waited for first, and tells.

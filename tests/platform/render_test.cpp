@@ -1058,6 +1058,42 @@ TEST_F(RenderTest, AFrameReadBackFirstLeavesWhatItsCoverHidesUnrasterised) {
   EXPECT_FALSE(world_.log().contains("'under")) << "a hidden picture was rasterised";
 }
 
+// Headless, frames come faster than a picture rasterises: a picture that
+// would cover the window once shown (a cured room under a photo) is set
+// rasterising when its view arrives, before anything is drawn, and the
+// frame read back when it shows uses it.
+TEST_F(RenderTest, HiddenFullWindowPicturesAreRasterisedAheadWhenTheirViewArrives) {
+  rt::WindowOptions o;
+  o.headless = true;
+  o.width = 640;
+  o.height = 360;
+  o.picturesDir = (dir_ / "pictures").string();
+  o.pictureStoreDir = (dir_ / "store").string();
+  renderer_ = rt::Renderer::create(o, world_);
+  rt::Object& view = world_.createObject("View");
+  image("Room", {0, 0}, {400, 400}, "", {0, 1, 0, 1}, &view);
+  rt::Object& cured = image("Cured", {0, 0}, {2000, 1200}, "halves", {1, 1, 1, 1}, &view);
+  cured.addComponent<rt::Bleed>();
+  cured.getComponent<rt::Image>()->keepAspect = false;
+  cured.setActive(false);
+  world_.step(1.0 / 60, 1.0 / 60);
+  renderer_->lookAhead(world_);
+  // A worker keeps what it rasterised in the store: it was set on the
+  // hidden picture with no frame drawn.
+  auto stored = [&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir_ / "store", ec))
+      if (e.is_regular_file()) return true;
+    return false;
+  };
+  for (int i = 0; i < 5000 && !stored(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(stored()) << "nothing was rasterised ahead";
+  cured.setActive(true);
+  const Frame f = draw();
+  EXPECT_TRUE(near(at(f, {0, 300}), kRed)) << at(f, {0, 300});
+  EXPECT_TRUE(near(at(f, {0, -300}), kBlue)) << at(f, {0, -300});
+}
+
 // A room made for wider windows than the one it is shown in: quarters split
 // at the canvas centre, and a black band just inside the canvas' right edge.
 constexpr const char* kRoom = R"(<svg xmlns="http://www.w3.org/2000/svg" width="2688" height="1536" viewBox="-384 -228 2688 1536">
