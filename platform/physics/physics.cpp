@@ -628,3 +628,17 @@ void RigidBody::onDestroy() {
 }
 
 }  // namespace rt
+
+#if !defined(__EMSCRIPTEN__)
+// Box2D times every step's phases and every island's solve with b2Timer
+// (about 80 readings of the wall clock a step, each a gettimeofday call)
+// only to fill in the figures b2World::GetProfile hands out, which we never
+// read. Debian's shared libbox2d calls b2Timer's three functions through
+// its procedure linkage table, so the definitions below, in the program,
+// take the place of the library's own at load time: the timer reads
+// nothing and says no time passed. Nothing Box2D computes depends on it.
+// The browser build links Box2D statically and keeps the library's timer.
+b2Timer::b2Timer() : m_start_sec(0), m_start_usec(0) {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0.f; }
+#endif
