@@ -3,6 +3,9 @@
 #include "services/screenshot_share.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <typeinfo>
 
 #include "platform/system/system.h"
 #include "platform/tween/tween.h"
@@ -194,14 +197,6 @@ void TreatmentView::start() {
 
 namespace {
 
-bool liveObject(const rt::Object* o) { return o && o->activeInTree() && !o->isDestroyPending(); }
-
-void collect(rt::Object& o, std::vector<rt::Object*>& out) {
-  if (!liveObject(&o)) return;
-  out.push_back(&o);
-  for (std::size_t i = 0; i < o.childCount(); ++i) collect(*o.child(i), out);
-}
-
 // Tools whose work is rubbing over a spot rather than carrying.
 bool rubs(const std::string& toolTag) {
   for (const char* t : {"rashbrush", "Brush", "ToothBrush", "Sponge", "Towel", "X"})
@@ -210,7 +205,7 @@ bool rubs(const std::string& toolTag) {
 }
 
 // "Thorn3" -> "Thorn": the targets of one kind.
-std::string stem(const std::string& tag) {
+std::string_view stem(std::string_view tag) {
   std::size_t n = tag.size();
   while (n > 0 && tag[n - 1] >= '0' && tag[n - 1] <= '9') --n;
   return tag.substr(0, n);
@@ -223,49 +218,130 @@ bool onScreen(const rt::Object& o) {
   return p.x > -1000 && p.x < 1000 && p.y > -580 && p.y < 580;
 }
 
-rt::Object* liveTarget(const std::vector<rt::Object*>& all, const std::string& tag, const rt::Object* tool) {
-  for (rt::Object* o : all) {
-    if (o == tool || o->tag() != tag || !onScreen(*o)) continue;
-    auto* c = o->getComponent<rt::BoxCollider>();
-    if (c && c->enabled()) return o;
+// The parts of a component the hint looks at: whether it is a Button, a
+// DragEvents, an ApplicatorListener or a BoxCollider, and where that part
+// sits in it. The hint asks this of every component of every live object
+// each frame, so it is worked out once per most-derived class (with
+// dynamic_cast) and then read back from a small table; a class met once
+// the table is half full is cast each time.
+struct HintParts {
+  static constexpr std::ptrdiff_t kNotOne = PTRDIFF_MIN;
+  std::ptrdiff_t button = kNotOne, drag = kNotOne, listener = kNotOne, collider = kNotOne;
+
+  template <class T>
+  static std::ptrdiff_t offsetAs(rt::Component& c) {
+    T* t = dynamic_cast<T*>(&c);
+    return t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(&c) : kNotOne;
   }
+  template <class T>
+  static T* as(rt::Component& c, std::ptrdiff_t offset) {
+    return offset == kNotOne ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(&c) + offset);
+  }
+  static const HintParts& of(rt::Component& c) {
+    static constexpr std::size_t kSlots = 64;
+    struct Slot {
+      const std::type_info* type = nullptr;
+      HintParts parts;
+    };
+    thread_local Slot slots[kSlots];
+    thread_local std::size_t used = 0;
+    thread_local HintParts scratch;
+    const std::type_info* type = &typeid(c);
+    std::size_t i = (reinterpret_cast<std::uintptr_t>(type) >> 3) * 0x9E3779B97F4A7C15ull >> 58;
+    for (;; i = (i + 1) & (kSlots - 1)) {
+      if (slots[i].type == type) return slots[i].parts;
+      if (!slots[i].type) break;
+    }
+    HintParts p{offsetAs<rt::Button>(c), offsetAs<DragEvents>(c), offsetAs<ApplicatorListener>(c),
+                offsetAs<rt::BoxCollider>(c)};
+    if (used >= kSlots / 2) return scratch = p;
+    slots[i] = {type, p};
+    ++used;
+    return slots[i].parts;
+  }
+};
+
+// One walk over the live objects of a treatment view, in depth-first
+// drawing order, gathering what nextHintStep asks about them. An object's
+// own component of a kind is its first one of that kind (as getComponent
+// finds it).
+struct HintScan {
+  rt::Object* button = nullptr;  // the first object whose button is enabled and interactable
+  rt::Object* drag = nullptr;    // the first whose DragEvents is enabled
+  std::vector<rt::Object*>& tools;      // those whose listener is enabled, in order
+  std::vector<rt::Object*>& colliders;  // those whose collider is enabled, in order
+
+  // False once a button is found: nothing after it matters then.
+  bool visit(rt::Object& o) {
+    rt::Button* b = nullptr;
+    DragEvents* d = nullptr;
+    ApplicatorListener* l = nullptr;
+    rt::BoxCollider* c = nullptr;
+    for (const auto& comp : o.components()) {
+      const HintParts& parts = HintParts::of(*comp);
+      if (!b) b = HintParts::as<rt::Button>(*comp, parts.button);
+      if (!d) d = HintParts::as<DragEvents>(*comp, parts.drag);
+      if (!l) l = HintParts::as<ApplicatorListener>(*comp, parts.listener);
+      if (!c) c = HintParts::as<rt::BoxCollider>(*comp, parts.collider);
+    }
+    if (b && b->enabled() && b->interactable) {
+      button = &o;
+      return false;
+    }
+    if (d && d->enabled() && !drag) drag = &o;
+    if (l && l->enabled()) tools.push_back(&o);
+    if (c && c->enabled()) colliders.push_back(&o);
+    // Below a live object a child is live when it is active itself and not
+    // waiting to be destroyed.
+    for (std::size_t i = 0; i < o.childCount(); ++i) {
+      rt::Object& ch = *o.child(i);
+      if (ch.activeSelf() && !ch.isDestroyPending() && !visit(ch)) return false;
+    }
+    return true;
+  }
+};
+
+// The first live object bearing `tag` whose collider is on, on screen,
+// other than the tool.
+rt::Object* liveTarget(const std::vector<rt::Object*>& colliders, const std::string& tag,
+                       const rt::Object* tool) {
+  for (rt::Object* o : colliders)
+    if (o != tool && o->tag() == tag && onScreen(*o)) return o;
   return nullptr;
 }
 
 }  // namespace
 
 HintStep TreatmentView::nextHintStep() const {
-  std::vector<rt::Object*> all;
-  collect(object(), all);
-  for (rt::Object* o : all)
-    if (auto* b = o->getComponent<rt::Button>(); b && b->enabled() && b->interactable)
-      return {nullptr, nullptr, o, HintMove::Tap, "tap:" + o->name()};
-  for (rt::Object* o : all)
-    if (auto* d = o->getComponent<DragEvents>(); d && d->enabled())
-      return {nullptr, nullptr, o, HintMove::Rub, "push:" + o->name()};
+  hintTools_.clear();
+  hintColliders_.clear();
+  HintScan scan{nullptr, nullptr, hintTools_, hintColliders_};
+  rt::Object& root = object();
+  if (root.activeInTree() && !root.isDestroyPending() && !scan.visit(root))
+    return {nullptr, nullptr, scan.button, HintMove::Tap, "tap:" + scan.button->name()};
+  if (scan.drag) return {nullptr, nullptr, scan.drag, HintMove::Rub, "push:" + scan.drag->name()};
 
   GameManager* gm = GameManager::instance();
-  const std::string scene = gm ? gm->currentScene : std::string();
-  if (sceneBit(scene) == kNoScene) return {};
-  for (rt::Object* tool : all) {
-    auto* l = tool->getComponent<ApplicatorListener>();
-    if (!l || !l->enabled()) continue;
+  const unsigned bit = gm ? sceneBit(gm->currentScene) : kNoScene;
+  if (bit == kNoScene) return {};
+  std::vector<const std::string*> targetTags;
+  for (rt::Object* tool : hintTools_) {
     const std::string& tag = tool->tag();
-    std::vector<std::string> targetTags;
+    targetTags.clear();
     for (const ContactRow& r : contactTable())
-      if ((r.scenes & sceneBit(scene)) && r.toolTag == tag) targetTags.push_back(r.targetTag);
+      if ((r.scenes & bit) && r.toolTag == tag) targetTags.push_back(&r.targetTag);
     for (const StayRow& r : stayTable())
-      if ((r.scenes & sceneBit(scene)) && r.toolTag == tag) targetTags.push_back(r.targetTag);
+      if ((r.scenes & bit) && r.toolTag == tag) targetTags.push_back(&r.targetTag);
     rt::Object* first = nullptr;
     rt::Object* last = nullptr;
-    for (const std::string& t : targetTags)
-      if (rt::Object* target = liveTarget(all, t, tool)) {
+    for (const std::string* t : targetTags)
+      if (rt::Object* target = liveTarget(hintColliders_, *t, tool)) {
         if (!first) first = target;
-        else if (stem(t) != stem(first->tag())) last = target;
+        else if (stem(*t) != stem(first->tag())) last = target;
       }
     if (!first) continue;
     HintStep step{tool, nullptr, first, rubs(tag) ? HintMove::Rub : HintMove::Drag,
-                  tag + ">" + stem(first->tag())};
+                  tag + ">" + std::string(stem(first->tag()))};
     if (last && step.move == HintMove::Drag) {
       step.via = first;
       step.to = last;

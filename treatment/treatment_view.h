@@ -199,6 +199,9 @@ class TreatmentView : public MotionView {
   WrapUpSettings wrapUp_;
 
  private:
+  // nextHintStep's lists of the live tools and colliders, kept for their room.
+  mutable std::vector<rt::Object*> hintTools_;
+  mutable std::vector<rt::Object*> hintColliders_;
   rt::Ref<rt::Image>* faceImage_ = nullptr;
   std::vector<rt::SpriteRef>* facePictures_ = nullptr;
   rt::Ref<rt::Object>* calmEyes_ = nullptr;
