@@ -3,9 +3,7 @@
 #include "services/screenshot_share.h"
 
 #include <cmath>
-#include <cstdint>
 #include <string_view>
-#include <typeinfo>
 
 #include "platform/system/system.h"
 #include "platform/tween/tween.h"
@@ -218,88 +216,19 @@ bool onScreen(const rt::Object& o) {
   return p.x > -1000 && p.x < 1000 && p.y > -580 && p.y < 580;
 }
 
-// The parts of a component the hint looks at: whether it is a Button, a
-// DragEvents, an ApplicatorListener or a BoxCollider, and where that part
-// sits in it. The hint asks this of every component of every live object
-// each frame, so it is worked out once per most-derived class (with
-// dynamic_cast) and then read back from a small table; a class met once
-// the table is half full is cast each time.
-struct HintParts {
-  static constexpr std::ptrdiff_t kNotOne = PTRDIFF_MIN;
-  std::ptrdiff_t button = kNotOne, drag = kNotOne, listener = kNotOne, collider = kNotOne;
-
-  template <class T>
-  static std::ptrdiff_t offsetAs(rt::Component& c) {
-    T* t = dynamic_cast<T*>(&c);
-    return t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(&c) : kNotOne;
+// The live objects of a treatment view that have one of the parts the hint
+// looks at, in depth-first drawing order, with those parts (an object's
+// first component of each kind, as getComponent finds it). Below a live
+// object a child is live when it is active itself and not waiting to be
+// destroyed.
+void findHintParts(rt::Object& o, std::vector<TreatmentView::HintParts>& out) {
+  auto [b, d, l, c] = o.firstComponents<rt::Button, DragEvents, ApplicatorListener, rt::BoxCollider>();
+  if (b || d || l || c) out.push_back({&o, b, d, l, c});
+  for (std::size_t i = 0; i < o.childCount(); ++i) {
+    rt::Object& ch = *o.child(i);
+    if (ch.activeSelf() && !ch.isDestroyPending()) findHintParts(ch, out);
   }
-  template <class T>
-  static T* as(rt::Component& c, std::ptrdiff_t offset) {
-    return offset == kNotOne ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(&c) + offset);
-  }
-  static const HintParts& of(rt::Component& c) {
-    static constexpr std::size_t kSlots = 64;
-    struct Slot {
-      const std::type_info* type = nullptr;
-      HintParts parts;
-    };
-    thread_local Slot slots[kSlots];
-    thread_local std::size_t used = 0;
-    thread_local HintParts scratch;
-    const std::type_info* type = &typeid(c);
-    std::size_t i = (reinterpret_cast<std::uintptr_t>(type) >> 3) * 0x9E3779B97F4A7C15ull >> 58;
-    for (;; i = (i + 1) & (kSlots - 1)) {
-      if (slots[i].type == type) return slots[i].parts;
-      if (!slots[i].type) break;
-    }
-    HintParts p{offsetAs<rt::Button>(c), offsetAs<DragEvents>(c), offsetAs<ApplicatorListener>(c),
-                offsetAs<rt::BoxCollider>(c)};
-    if (used >= kSlots / 2) return scratch = p;
-    slots[i] = {type, p};
-    ++used;
-    return slots[i].parts;
-  }
-};
-
-// One walk over the live objects of a treatment view, in depth-first
-// drawing order, gathering what nextHintStep asks about them. An object's
-// own component of a kind is its first one of that kind (as getComponent
-// finds it).
-struct HintScan {
-  rt::Object* button = nullptr;  // the first object whose button is enabled and interactable
-  rt::Object* drag = nullptr;    // the first whose DragEvents is enabled
-  std::vector<rt::Object*>& tools;      // those whose listener is enabled, in order
-  std::vector<rt::Object*>& colliders;  // those whose collider is enabled, in order
-
-  // False once a button is found: nothing after it matters then.
-  bool visit(rt::Object& o) {
-    rt::Button* b = nullptr;
-    DragEvents* d = nullptr;
-    ApplicatorListener* l = nullptr;
-    rt::BoxCollider* c = nullptr;
-    for (const auto& comp : o.components()) {
-      const HintParts& parts = HintParts::of(*comp);
-      if (!b) b = HintParts::as<rt::Button>(*comp, parts.button);
-      if (!d) d = HintParts::as<DragEvents>(*comp, parts.drag);
-      if (!l) l = HintParts::as<ApplicatorListener>(*comp, parts.listener);
-      if (!c) c = HintParts::as<rt::BoxCollider>(*comp, parts.collider);
-    }
-    if (b && b->enabled() && b->interactable) {
-      button = &o;
-      return false;
-    }
-    if (d && d->enabled() && !drag) drag = &o;
-    if (l && l->enabled()) tools.push_back(&o);
-    if (c && c->enabled()) colliders.push_back(&o);
-    // Below a live object a child is live when it is active itself and not
-    // waiting to be destroyed.
-    for (std::size_t i = 0; i < o.childCount(); ++i) {
-      rt::Object& ch = *o.child(i);
-      if (ch.activeSelf() && !ch.isDestroyPending() && !visit(ch)) return false;
-    }
-    return true;
-  }
-};
+}
 
 // The first live object bearing `tag` whose collider is on, on screen,
 // other than the tool.
@@ -313,13 +242,26 @@ rt::Object* liveTarget(const std::vector<rt::Object*>& colliders, const std::str
 }  // namespace
 
 HintStep TreatmentView::nextHintStep() const {
+  // The walk's finds stand while the tree keeps its shape; what is switched
+  // on is read each time.
+  rt::Object& root = object();
+  if (!hintPartsValid_ || hintPartsStamp_ != world().treeStamp()) {
+    hintParts_.clear();
+    if (root.activeInTree() && !root.isDestroyPending()) findHintParts(root, hintParts_);
+    hintPartsStamp_ = world().treeStamp();
+    hintPartsValid_ = true;
+  }
   hintTools_.clear();
   hintColliders_.clear();
-  HintScan scan{nullptr, nullptr, hintTools_, hintColliders_};
-  rt::Object& root = object();
-  if (root.activeInTree() && !root.isDestroyPending() && !scan.visit(root))
-    return {nullptr, nullptr, scan.button, HintMove::Tap, "tap:" + scan.button->name()};
-  if (scan.drag) return {nullptr, nullptr, scan.drag, HintMove::Rub, "push:" + scan.drag->name()};
+  rt::Object* drag = nullptr;
+  for (const HintParts& p : hintParts_) {
+    if (p.button && p.button->enabled() && p.button->interactable)
+      return {nullptr, nullptr, p.object, HintMove::Tap, "tap:" + p.object->name()};
+    if (!drag && p.drag && p.drag->enabled()) drag = p.object;
+    if (p.listener && p.listener->enabled()) hintTools_.push_back(p.object);
+    if (p.collider && p.collider->enabled()) hintColliders_.push_back(p.object);
+  }
+  if (drag) return {nullptr, nullptr, drag, HintMove::Rub, "push:" + drag->name()};
 
   GameManager* gm = GameManager::instance();
   const unsigned bit = gm ? sceneBit(gm->currentScene) : kNoScene;

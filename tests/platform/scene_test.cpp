@@ -657,6 +657,15 @@ TEST(Scene, ComponentsAreFoundByTheirClassAndItsBases) {
     EXPECT_EQ(late.object().getComponent<Stepper>(), nullptr);
     EXPECT_EQ(late.object().getComponent<LateStepper>(), &late);
     EXPECT_EQ(o.getComponents<rt::Component>().size(), 2u);
+    // Several classes at once: each as getComponent finds it.
+    auto [p, s, l, ls] = o.firstComponents<Probe, Stepper, Listener, LateStepper>();
+    EXPECT_EQ(p, &probe);
+    EXPECT_EQ(s, static_cast<Stepper*>(&loud));
+    EXPECT_EQ(l, static_cast<Listener*>(&loud));
+    EXPECT_EQ(ls, nullptr);
+    auto [c, none] = late.object().firstComponents<rt::Component, Stepper>();
+    EXPECT_EQ(c, &late);
+    EXPECT_EQ(none, nullptr);
   }
 }
 
