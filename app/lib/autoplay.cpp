@@ -238,20 +238,17 @@ AutoPlayer::Reach AutoPlayer::inReach(rt::World& world, rt::Input& input) const 
     return hit && (hit == &o || hit->isDescendantOf(&o));
   };
   world.forEachActiveObject([&](rt::Object& o) {
+    auto [l, b, d] = o.firstComponents<game::ApplicatorListener, rt::Button, game::DragEvents>();
     // A tool: its listener runs and a press on it reaches the tool itself.
-    if (auto* l = o.getComponent<game::ApplicatorListener>())
-      if (grabbable(world, input, *l)) r.tools.push_back(l);
-    if (!onScreen(o)) return;
+    if (l && grabbable(world, input, *l)) r.tools.push_back(l);
+    // The walk visits only objects active in the hierarchy: on screen
+    // unless being destroyed.
+    if (o.isDestroyPending()) return;
     // A button that keeps the hand with the patient.
-    if (!r.button) {
-      const auto* b = o.getComponent<rt::Button>();
-      if (b && b->isLive() && b->interactable && !leavesThePatient(o.name()) && reaches(o)) r.button = &o;
-    }
+    if (!r.button && b && b->isLive() && b->interactable && !leavesThePatient(o.name()) && reaches(o))
+      r.button = &o;
     // Something that answers a drag without being carried.
-    if (!r.swipe) {
-      const auto* d = o.getComponent<game::DragEvents>();
-      if (d && d->isLive() && reaches(o)) r.swipe = &o;
-    }
+    if (!r.swipe && d && d->isLive() && reaches(o)) r.swipe = &o;
   });
   return r;
 }
