@@ -159,8 +159,10 @@ struct Physics::Impl : b2ContactListener {
 
   explicit Impl(World& w) : world(w) {
     b2.SetContactListener(this);
-    // A body resting under a finger must keep reporting: no sleep. Nothing
-    // is meant to stop anything, so no time-of-impact clamping either.
+    // A body resting under a finger must keep reporting: not Box2D's sleep,
+    // which waits for a body to slow down and then leaves it for good (see
+    // sleepResting for ours). Nothing is meant to stop anything, so no
+    // time-of-impact clamping either.
     b2.SetAllowSleeping(false);
     b2.SetContinuousPhysics(false);
   }
@@ -212,6 +214,7 @@ struct Physics::Impl : b2ContactListener {
     rec.settings = s;
     giveMass(rec);
     changedSinceStep = true;
+    wakeAll();  // a body made static touches only awake ones (sleepResting)
   }
 
   // Box2D weighs a body by its fixtures and scales gravity by the weight, so
@@ -263,6 +266,7 @@ struct Physics::Impl : b2ContactListener {
     f->fixture = rec.body->CreateFixture(&fd);
     rec.fixtures.push_back(std::move(f));
     changedSinceStep = true;
+    wakeAll();  // its contacts are looked at only with an awake body (sleepResting)
     rec.chain.clear();  // looked at in full at the next push
   }
 
@@ -347,9 +351,13 @@ struct Physics::Impl : b2ContactListener {
       if (!resync) continue;
       rec.pose = pose;
       // SetTransform also refreshes the fixtures' broad-phase boxes. A body
-      // moved this way must be woken or Box2D will not look at it again.
+      // moved this way must be woken or Box2D will not look at it again; a
+      // static one (which cannot be woken) wakes those it touches or may
+      // come to touch, since only a contact with an awake body is looked at
+      // (sleepResting).
       rec.body->SetTransform(toB2(pose.position), pose.angle);
       rec.body->SetAwake(true);
+      if (rec.body->GetType() == b2_staticBody) wakeAround(*rec.body);
       rec.at = rec.body->GetPosition();
       changedSinceStep = true;
     }
@@ -496,12 +504,57 @@ struct Physics::Impl : b2ContactListener {
     return it->second;
   }
 
-  // No moving body: Box2D would only look at contacts between bodies that
-  // cannot touch (static ones never collide with each other).
-  bool anyAwake() const {
+  // No body that can move: Box2D would only look at contacts between bodies
+  // that cannot touch (static ones never collide with each other).
+  bool anyMovable() const {
     for (const b2Body* b = b2.GetBodyList(); b; b = b->GetNext())
-      if (b->IsAwake()) return true;
+      if (b->GetType() != b2_staticBody) return true;
     return false;
+  }
+
+  // Box2D's own sleep is off (a resting body must go on reporting), so every
+  // body that can move would be solved, as an island of its own, and have
+  // its contacts worked out again at every step. One that rests (no
+  // velocity, nothing pulling it) ends the step exactly where it began and
+  // finds every contact as it was, so it is put to sleep here instead: its
+  // contacts keep their state and go on being reported, and are worked out
+  // again as soon as a body touching it is awake. Every body is woken when
+  // a collider is made or a body's settings change, those near a static
+  // body when it is moved (a contact between a resting body and a static
+  // one would not be looked at otherwise), and a body when it is moved or
+  // given a velocity.
+  void wakeAll() {
+    for (b2Body* b = b2.GetBodyList(); b; b = b->GetNext()) b->SetAwake(true);
+  }
+  // Wakes the bodies a moved static body touches, and those whose boxes in
+  // the broad phase reach near its own: the only ones it can begin a
+  // contact with (more are woken than need to be, which changes nothing).
+  void wakeAround(b2Body& moved) {
+    for (b2ContactEdge* e = moved.GetContactList(); e; e = e->next) e->other->SetAwake(true);
+    struct Waker : b2QueryCallback {
+      const b2Body* self;
+      bool ReportFixture(b2Fixture* f) override {
+        if (f->GetBody() != self) f->GetBody()->SetAwake(true);
+        return true;
+      }
+    } waker;
+    waker.self = &moved;
+    const b2Vec2 margin(2 * b2_aabbExtension, 2 * b2_aabbExtension);
+    for (b2Fixture* f = moved.GetFixtureList(); f; f = f->GetNext()) {
+      b2AABB box = f->GetAABB(0);
+      box.lowerBound -= margin;
+      box.upperBound += margin;
+      b2.QueryAABB(&waker, box);
+    }
+  }
+  void sleepResting() {
+    for (b2Body* b = b2.GetBodyList(); b; b = b->GetNext()) {
+      if (b->GetType() == b2_staticBody || !b->IsAwake()) continue;
+      const b2Vec2 v = b->GetLinearVelocity();
+      if (v.x != 0 || v.y != 0 || b->GetAngularVelocity() != 0) continue;
+      if (b->GetType() == b2_dynamicBody && b->GetGravityScale() != 0) continue;
+      b->SetAwake(false);
+    }
   }
 
   // No body moves in a step: none has a velocity or falls.
@@ -538,12 +591,13 @@ struct Physics::Impl : b2ContactListener {
       // made or removed since the last one, which began and ended with
       // every body at rest (so it found every contact there is, and left
       // none to be looked at).
-      if (anyAwake() && (changedSinceStep || !settled)) {
+      if (anyMovable() && (changedSinceStep || !settled)) {
         const bool restBefore = atRest();
         b2.Step(static_cast<float>(Physics::kFixedStep), 8, 3);
         changedSinceStep = false;
         pull();
         settled = restBefore && atRest();
+        sleepResting();
       }
       collectStays();
       deliverPending();
