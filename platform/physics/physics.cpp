@@ -134,6 +134,11 @@ struct Physics::Impl : b2ContactListener {
     b2Vec2 at{0, 0};  // where the body was last put or found, to see it move
     Settings settings;
     std::uint64_t goneRigidBody = 0;  // a RigidBody being destroyed no longer counts
+    // The RigidBody its settings come from (null: none), as found when the
+    // world's treeStamp was rigidStamp and goneRigidBody was rigidGone.
+    const RigidBody* rigid = nullptr;
+    bool rigidKnown = false;
+    std::uint64_t rigidStamp = 0, rigidGone = 0;
   };
   enum class Kind { Begin, Stay, End };
   struct Report {
@@ -170,13 +175,28 @@ struct Physics::Impl : b2ContactListener {
 
   // ---------------------------------------------------------- bodies
 
-  Settings settingsOf(const Object& o, const BodyRec* rec) const {
-    for (const auto& c : o.components()) {
-      if (!isRigidBody(*c) || (rec && c->id() == rec->goneRigidBody)) continue;
-      const auto& rb = static_cast<const RigidBody&>(*c);
-      return {rb.bodyType, rb.gravityScale, rb.constraints};
+  static const RigidBody* findRigidBody(const Object& o, const BodyRec* rec) {
+    for (const auto& c : o.components())
+      if (isRigidBody(*c) && !(rec && c->id() == rec->goneRigidBody)) return static_cast<const RigidBody*>(c.get());
+    return nullptr;
+  }
+  static Settings settingsFrom(const RigidBody* rb) {
+    if (!rb) return {};
+    return {rb->bodyType, rb->gravityScale, rb->constraints};
+  }
+  Settings settingsOf(const Object& o, const BodyRec* rec) const { return settingsFrom(findRigidBody(o, rec)); }
+  // The same for a body at every push: its components are looked at again
+  // only when the tree has changed shape (a component added or removed) or
+  // a RigidBody is going; the fields are read each time.
+  Settings currentSettings(BodyRec& rec) const {
+    const std::uint64_t stamp = world.treeStamp();
+    if (!rec.rigidKnown || rec.rigidStamp != stamp || rec.rigidGone != rec.goneRigidBody) {
+      rec.rigid = findRigidBody(*rec.object, &rec);
+      rec.rigidKnown = true;
+      rec.rigidStamp = stamp;
+      rec.rigidGone = rec.goneRigidBody;
     }
-    return {};
+    return settingsFrom(rec.rigid);
   }
 
   // True when the object's chain is as `rec` last saw it; else records it.
@@ -327,7 +347,7 @@ struct Physics::Impl : b2ContactListener {
   void push() {
     for (auto& [id, rec] : bodies) {
       Object* o = rec.object;
-      const Settings s = settingsOf(*o, &rec);
+      const Settings s = currentSettings(rec);
       if (!(s == rec.settings)) applySettings(rec, s);
       // Nothing the pose and the boxes are made from changed: skip it.
       bool collidersSame = true;
@@ -463,8 +483,8 @@ struct Physics::Impl : b2ContactListener {
 
     Contact contact;
     contact.other = world.findObjectById(other);
-    contact.collider = dynamic_cast<BoxCollider*>(world.findComponentById(selfCollider));
-    contact.otherCollider = dynamic_cast<BoxCollider*>(world.findComponentById(otherCollider));
+    contact.collider = componentAs<BoxCollider>(world.findComponentById(selfCollider));
+    contact.otherCollider = componentAs<BoxCollider>(world.findComponentById(otherCollider));
     RigidBody* myBody = me->getComponent<RigidBody>();
     RigidBody* otherBody = contact.other ? contact.other->getComponent<RigidBody>() : nullptr;
     for (ContactPoint p : r.points) {
@@ -483,7 +503,7 @@ struct Physics::Impl : b2ContactListener {
       // is not told any more.
       if (me != world.findObjectById(self) || me->isDestroyPending() || !me->activeInTree())
         return;
-      auto* h = dynamic_cast<ContactHandler*>(world.findComponentById(id));
+      auto* h = componentAs<ContactHandler>(world.findComponentById(id));
       if (!h) continue;
       switch (r.kind) {
         case Kind::Begin: h->onContactBegin(contact); break;
