@@ -25,8 +25,6 @@
 #include <cmath>
 #include <deque>
 #include <map>
-#include <typeinfo>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace rt {
@@ -476,12 +474,21 @@ struct Physics::Impl : b2ContactListener {
             std::uint64_t otherCollider, bool flip) {
     Object* me = world.findObjectById(self);
     if (!me || me->isDestroyPending() || !me->activeInTree()) return;
+    // The list's room is kept between reports (swapped out while in use).
     std::vector<std::uint64_t> handlers;
+    handlers.swap(handlerIds);
+    handlers.clear();
+    struct GiveBack {
+      std::vector<std::uint64_t>& kept;
+      std::vector<std::uint64_t>& list;
+      ~GiveBack() { kept.swap(list); }
+    } giveBack{handlerIds, handlers};
     for (auto& c : me->components())
-      if (handlesContacts(*c)) handlers.push_back(c->id());
+      if (componentAs<ContactHandler>(c.get())) handlers.push_back(c->id());
     if (handlers.empty()) return;
 
     Contact contact;
+    contact.points.reserve(r.points.size());
     contact.other = world.findObjectById(other);
     contact.collider = componentAs<BoxCollider>(world.findComponentById(selfCollider));
     contact.otherCollider = componentAs<BoxCollider>(world.findComponentById(otherCollider));
@@ -513,16 +520,7 @@ struct Physics::Impl : b2ContactListener {
     }
   }
 
-  // Whether a component's class is a ContactHandler, worked out once per
-  // class: most reports reach objects with no handler at all.
-  std::unordered_map<const std::type_info*, bool> handlerTypes;
-  bool handlesContacts(const Component& c) {
-    const std::type_info* t = &typeid(c);
-    auto it = handlerTypes.find(t);
-    if (it == handlerTypes.end())
-      it = handlerTypes.emplace(t, dynamic_cast<const ContactHandler*>(&c) != nullptr).first;
-    return it->second;
-  }
+  std::vector<std::uint64_t> handlerIds;  // tell's list, kept for its room
 
   // No body that can move: Box2D would only look at contacts between bodies
   // that cannot touch (static ones never collide with each other).
