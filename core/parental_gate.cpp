@@ -38,10 +38,13 @@ bool ParentalGate::enabled(rt::World& world) {
 }
 
 ParentalGate* ParentalGate::showing(rt::World& world) {
+  // The first in drawing order; only objects active in the hierarchy are
+  // walked, and the walk ends there.
   ParentalGate* found = nullptr;
-  world.forEachObject([&](rt::Object& o) {
-    if (found || o.isDying() || o.isDestroyPending() || !o.activeInTree()) return;
+  world.forEachActiveObject([&](rt::Object& o) {
+    if (o.isDying() || o.isDestroyPending()) return false;
     if (auto* g = o.getComponent<ParentalGate>(); g && g->step_ != Step::Done) found = g;
+    return found != nullptr;
   });
   return found;
 }

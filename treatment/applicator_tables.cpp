@@ -50,9 +50,10 @@ const std::vector<DragRow>& dragEndTable() {
 }
 
 const std::vector<ContactRow>& contactTable() {
-  // Steps of the shared placing rows.
-  const std::vector<C> sealed = {C::TargetColliderOff, C::ToolColliderOff, C::ListenerOff};
-  const std::vector<C> bone = {C::TargetColliderOff, C::ToolHidden, C::TargetImageOn, C::StarsAtTarget};
+  // Steps of the shared placing rows (made once, with the rows: the table
+  // is read at every contact).
+  static const std::vector<C> sealed = {C::TargetColliderOff, C::ToolColliderOff, C::ListenerOff};
+  static const std::vector<C> bone = {C::TargetColliderOff, C::ToolHidden, C::TargetImageOn, C::StarsAtTarget};
   static const std::vector<ContactRow> rows = {
       // Cat
       {kCatScene, "rat", "rattrap", {C::ToolColliderOff, C::ListenerOff}, I::Unchanged},

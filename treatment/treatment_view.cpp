@@ -3,6 +3,7 @@
 #include "services/screenshot_share.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "platform/system/system.h"
 #include "platform/tween/tween.h"
@@ -194,14 +195,6 @@ void TreatmentView::start() {
 
 namespace {
 
-bool liveObject(const rt::Object* o) { return o && o->activeInTree() && !o->isDestroyPending(); }
-
-void collect(rt::Object& o, std::vector<rt::Object*>& out) {
-  if (!liveObject(&o)) return;
-  out.push_back(&o);
-  for (std::size_t i = 0; i < o.childCount(); ++i) collect(*o.child(i), out);
-}
-
 // Tools whose work is rubbing over a spot rather than carrying.
 bool rubs(const std::string& toolTag) {
   for (const char* t : {"rashbrush", "Brush", "ToothBrush", "Sponge", "Towel", "X"})
@@ -210,7 +203,7 @@ bool rubs(const std::string& toolTag) {
 }
 
 // "Thorn3" -> "Thorn": the targets of one kind.
-std::string stem(const std::string& tag) {
+std::string_view stem(std::string_view tag) {
   std::size_t n = tag.size();
   while (n > 0 && tag[n - 1] >= '0' && tag[n - 1] <= '9') --n;
   return tag.substr(0, n);
@@ -223,49 +216,74 @@ bool onScreen(const rt::Object& o) {
   return p.x > -1000 && p.x < 1000 && p.y > -580 && p.y < 580;
 }
 
-rt::Object* liveTarget(const std::vector<rt::Object*>& all, const std::string& tag, const rt::Object* tool) {
-  for (rt::Object* o : all) {
-    if (o == tool || o->tag() != tag || !onScreen(*o)) continue;
-    auto* c = o->getComponent<rt::BoxCollider>();
-    if (c && c->enabled()) return o;
+// The live objects of a treatment view that have one of the parts the hint
+// looks at, in depth-first drawing order, with those parts (an object's
+// first component of each kind, as getComponent finds it). Below a live
+// object a child is live when it is active itself and not waiting to be
+// destroyed.
+void findHintParts(rt::Object& o, std::vector<TreatmentView::HintParts>& out) {
+  auto [b, d, l, c] = o.firstComponents<rt::Button, DragEvents, ApplicatorListener, rt::BoxCollider>();
+  if (b || d || l || c) out.push_back({&o, b, d, l, c});
+  for (std::size_t i = 0; i < o.childCount(); ++i) {
+    rt::Object& ch = *o.child(i);
+    if (ch.activeSelf() && !ch.isDestroyPending()) findHintParts(ch, out);
   }
+}
+
+// The first live object bearing `tag` whose collider is on, on screen,
+// other than the tool.
+rt::Object* liveTarget(const std::vector<rt::Object*>& colliders, const std::string& tag,
+                       const rt::Object* tool) {
+  for (rt::Object* o : colliders)
+    if (o != tool && o->tag() == tag && onScreen(*o)) return o;
   return nullptr;
 }
 
 }  // namespace
 
 HintStep TreatmentView::nextHintStep() const {
-  std::vector<rt::Object*> all;
-  collect(object(), all);
-  for (rt::Object* o : all)
-    if (auto* b = o->getComponent<rt::Button>(); b && b->enabled() && b->interactable)
-      return {nullptr, nullptr, o, HintMove::Tap, "tap:" + o->name()};
-  for (rt::Object* o : all)
-    if (auto* d = o->getComponent<DragEvents>(); d && d->enabled())
-      return {nullptr, nullptr, o, HintMove::Rub, "push:" + o->name()};
+  // The walk's finds stand while the tree keeps its shape; what is switched
+  // on is read each time.
+  rt::Object& root = object();
+  if (!hintPartsValid_ || hintPartsStamp_ != world().treeStamp()) {
+    hintParts_.clear();
+    if (root.activeInTree() && !root.isDestroyPending()) findHintParts(root, hintParts_);
+    hintPartsStamp_ = world().treeStamp();
+    hintPartsValid_ = true;
+  }
+  hintTools_.clear();
+  hintColliders_.clear();
+  rt::Object* drag = nullptr;
+  for (const HintParts& p : hintParts_) {
+    if (p.button && p.button->enabled() && p.button->interactable)
+      return {nullptr, nullptr, p.object, HintMove::Tap, "tap:" + p.object->name()};
+    if (!drag && p.drag && p.drag->enabled()) drag = p.object;
+    if (p.listener && p.listener->enabled()) hintTools_.push_back(p.object);
+    if (p.collider && p.collider->enabled()) hintColliders_.push_back(p.object);
+  }
+  if (drag) return {nullptr, nullptr, drag, HintMove::Rub, "push:" + drag->name()};
 
   GameManager* gm = GameManager::instance();
-  const std::string scene = gm ? gm->currentScene : std::string();
-  if (sceneBit(scene) == kNoScene) return {};
-  for (rt::Object* tool : all) {
-    auto* l = tool->getComponent<ApplicatorListener>();
-    if (!l || !l->enabled()) continue;
+  const unsigned bit = gm ? sceneBit(gm->currentScene) : kNoScene;
+  if (bit == kNoScene) return {};
+  std::vector<const std::string*> targetTags;
+  for (rt::Object* tool : hintTools_) {
     const std::string& tag = tool->tag();
-    std::vector<std::string> targetTags;
+    targetTags.clear();
     for (const ContactRow& r : contactTable())
-      if ((r.scenes & sceneBit(scene)) && r.toolTag == tag) targetTags.push_back(r.targetTag);
+      if ((r.scenes & bit) && r.toolTag == tag) targetTags.push_back(&r.targetTag);
     for (const StayRow& r : stayTable())
-      if ((r.scenes & sceneBit(scene)) && r.toolTag == tag) targetTags.push_back(r.targetTag);
+      if ((r.scenes & bit) && r.toolTag == tag) targetTags.push_back(&r.targetTag);
     rt::Object* first = nullptr;
     rt::Object* last = nullptr;
-    for (const std::string& t : targetTags)
-      if (rt::Object* target = liveTarget(all, t, tool)) {
+    for (const std::string* t : targetTags)
+      if (rt::Object* target = liveTarget(hintColliders_, *t, tool)) {
         if (!first) first = target;
-        else if (stem(t) != stem(first->tag())) last = target;
+        else if (stem(*t) != stem(first->tag())) last = target;
       }
     if (!first) continue;
     HintStep step{tool, nullptr, first, rubs(tag) ? HintMove::Rub : HintMove::Drag,
-                  tag + ">" + stem(first->tag())};
+                  tag + ">" + std::string(stem(first->tag()))};
     if (last && step.move == HintMove::Drag) {
       step.via = first;
       step.to = last;

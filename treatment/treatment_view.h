@@ -23,10 +23,16 @@
 #include "platform/scene/type_builder.h"
 #include "platform/ui/ui.h"
 
+namespace rt {
+class BoxCollider;
+}
+
 namespace game {
 
 class SoundManager;
 class GameManager;
+class DragEvents;
+class ApplicatorListener;
 
 struct WrapUpSettings {
   double toRevealCamera = 0.7;       // reveal -> cameraButtonActive (the same for all)
@@ -101,6 +107,14 @@ class TreatmentView : public MotionView {
   // on to the last one, the tray, bin or mouth, when that is on too); a
   // rubbing tool goes back and forth over its spot. None when nothing waits.
   HintStep nextHintStep() const;
+  // A live object of the view with one of the parts nextHintStep looks at.
+  struct HintParts {
+    rt::Object* object;
+    rt::Button* button;
+    DragEvents* drag;
+    ApplicatorListener* listener;
+    rt::BoxCollider* collider;
+  };
 
  protected:
   // Hooks of the concrete view.
@@ -199,6 +213,13 @@ class TreatmentView : public MotionView {
   WrapUpSettings wrapUp_;
 
  private:
+  // nextHintStep's lists of the live tools and colliders, kept for their room.
+  mutable std::vector<rt::Object*> hintTools_;
+  mutable std::vector<rt::Object*> hintColliders_;
+  // What its walk over the view found, as of the world's treeStamp.
+  mutable std::vector<HintParts> hintParts_;
+  mutable std::uint64_t hintPartsStamp_ = 0;
+  mutable bool hintPartsValid_ = false;
   rt::Ref<rt::Image>* faceImage_ = nullptr;
   std::vector<rt::SpriteRef>* facePictures_ = nullptr;
   rt::Ref<rt::Object>* calmEyes_ = nullptr;

@@ -237,22 +237,29 @@ AutoPlayer::Reach AutoPlayer::inReach(rt::World& world, rt::Input& input) const 
     rt::Object* hit = input.hitTest(o.worldPosition().xy());
     return hit && (hit == &o || hit->isDescendantOf(&o));
   };
-  world.forEachActiveObject([&](rt::Object& o) {
+  if (reachableWorld_ != &world || reachableStamp_ != world.treeStamp()) {
+    reachable_.clear();
+    world.forEachActiveObject([&](rt::Object& o) {
+      auto [l, b, d] = o.firstComponents<game::ApplicatorListener, rt::Button, game::DragEvents>();
+      if (l || b || d) reachable_.push_back({&o, l, b, d});
+    });
+    reachableWorld_ = &world;
+    reachableStamp_ = world.treeStamp();
+  }
+  for (const Reachable& c : reachable_) {
+    rt::Object& o = *c.object;
     // A tool: its listener runs and a press on it reaches the tool itself.
-    if (auto* l = o.getComponent<game::ApplicatorListener>())
-      if (grabbable(world, input, *l)) r.tools.push_back(l);
-    if (!onScreen(o)) return;
+    if (c.listener && grabbable(world, input, *c.listener)) r.tools.push_back(c.listener);
+    // Only objects active in the hierarchy are listed: on screen unless
+    // being destroyed.
+    if (o.isDestroyPending()) continue;
     // A button that keeps the hand with the patient.
-    if (!r.button) {
-      const auto* b = o.getComponent<rt::Button>();
-      if (b && b->isLive() && b->interactable && !leavesThePatient(o.name()) && reaches(o)) r.button = &o;
-    }
+    const rt::Button* b = c.button;
+    if (!r.button && b && b->isLive() && b->interactable && !leavesThePatient(o.name()) && reaches(o))
+      r.button = &o;
     // Something that answers a drag without being carried.
-    if (!r.swipe) {
-      const auto* d = o.getComponent<game::DragEvents>();
-      if (d && d->isLive() && reaches(o)) r.swipe = &o;
-    }
-  });
+    if (!r.swipe && c.drag && c.drag->isLive() && reaches(o)) r.swipe = &o;
+  }
   return r;
 }
 

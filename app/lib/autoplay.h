@@ -21,6 +21,7 @@
 #include "platform/scene/ref.h"
 
 namespace rt {
+class Button;
 class Input;
 class Object;
 class World;
@@ -28,6 +29,7 @@ class World;
 
 namespace game {
 class ApplicatorListener;
+class DragEvents;
 }  // namespace game
 
 namespace app {
@@ -57,6 +59,18 @@ class AutoPlayer : public FrameDriver {
     rt::Object* swipe = nullptr;
   };
   Reach inReach(rt::World& world, rt::Input& input) const;
+  // What inReach's walk found, kept while the world's tree keeps its shape
+  // (treeStamp): the objects active in the hierarchy that have a listener,
+  // a button or a DragEvents, in drawing order, with those components.
+  struct Reachable {
+    rt::Object* object;
+    game::ApplicatorListener* listener;
+    rt::Button* button;
+    game::DragEvents* drag;
+  };
+  mutable std::vector<Reachable> reachable_;
+  mutable const rt::World* reachableWorld_ = nullptr;
+  mutable std::uint64_t reachableStamp_ = 0;
 
   void playTreatment(rt::World& world, rt::Input& input, double now);
   void playFront(rt::World& world, rt::Input& input, const std::string& scene, double now);

@@ -25,8 +25,6 @@
 #include <cmath>
 #include <deque>
 #include <map>
-#include <typeinfo>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace rt {
@@ -134,6 +132,11 @@ struct Physics::Impl : b2ContactListener {
     b2Vec2 at{0, 0};  // where the body was last put or found, to see it move
     Settings settings;
     std::uint64_t goneRigidBody = 0;  // a RigidBody being destroyed no longer counts
+    // The RigidBody its settings come from (null: none), as found when the
+    // world's treeStamp was rigidStamp and goneRigidBody was rigidGone.
+    const RigidBody* rigid = nullptr;
+    bool rigidKnown = false;
+    std::uint64_t rigidStamp = 0, rigidGone = 0;
   };
   enum class Kind { Begin, Stay, End };
   struct Report {
@@ -159,8 +162,10 @@ struct Physics::Impl : b2ContactListener {
 
   explicit Impl(World& w) : world(w) {
     b2.SetContactListener(this);
-    // A body resting under a finger must keep reporting: no sleep. Nothing
-    // is meant to stop anything, so no time-of-impact clamping either.
+    // A body resting under a finger must keep reporting: not Box2D's sleep,
+    // which waits for a body to slow down and then leaves it for good (see
+    // sleepResting for ours). Nothing is meant to stop anything, so no
+    // time-of-impact clamping either.
     b2.SetAllowSleeping(false);
     b2.SetContinuousPhysics(false);
   }
@@ -168,13 +173,28 @@ struct Physics::Impl : b2ContactListener {
 
   // ---------------------------------------------------------- bodies
 
-  Settings settingsOf(const Object& o, const BodyRec* rec) const {
-    for (const auto& c : o.components()) {
-      if (!isRigidBody(*c) || (rec && c->id() == rec->goneRigidBody)) continue;
-      const auto& rb = static_cast<const RigidBody&>(*c);
-      return {rb.bodyType, rb.gravityScale, rb.constraints};
+  static const RigidBody* findRigidBody(const Object& o, const BodyRec* rec) {
+    for (const auto& c : o.components())
+      if (isRigidBody(*c) && !(rec && c->id() == rec->goneRigidBody)) return static_cast<const RigidBody*>(c.get());
+    return nullptr;
+  }
+  static Settings settingsFrom(const RigidBody* rb) {
+    if (!rb) return {};
+    return {rb->bodyType, rb->gravityScale, rb->constraints};
+  }
+  Settings settingsOf(const Object& o, const BodyRec* rec) const { return settingsFrom(findRigidBody(o, rec)); }
+  // The same for a body at every push: its components are looked at again
+  // only when the tree has changed shape (a component added or removed) or
+  // a RigidBody is going; the fields are read each time.
+  Settings currentSettings(BodyRec& rec) const {
+    const std::uint64_t stamp = world.treeStamp();
+    if (!rec.rigidKnown || rec.rigidStamp != stamp || rec.rigidGone != rec.goneRigidBody) {
+      rec.rigid = findRigidBody(*rec.object, &rec);
+      rec.rigidKnown = true;
+      rec.rigidStamp = stamp;
+      rec.rigidGone = rec.goneRigidBody;
     }
-    return {};
+    return settingsFrom(rec.rigid);
   }
 
   // True when the object's chain is as `rec` last saw it; else records it.
@@ -212,6 +232,7 @@ struct Physics::Impl : b2ContactListener {
     rec.settings = s;
     giveMass(rec);
     changedSinceStep = true;
+    wakeAll();  // a body made static touches only awake ones (sleepResting)
   }
 
   // Box2D weighs a body by its fixtures and scales gravity by the weight, so
@@ -263,6 +284,7 @@ struct Physics::Impl : b2ContactListener {
     f->fixture = rec.body->CreateFixture(&fd);
     rec.fixtures.push_back(std::move(f));
     changedSinceStep = true;
+    wakeAll();  // its contacts are looked at only with an awake body (sleepResting)
     rec.chain.clear();  // looked at in full at the next push
   }
 
@@ -323,7 +345,7 @@ struct Physics::Impl : b2ContactListener {
   void push() {
     for (auto& [id, rec] : bodies) {
       Object* o = rec.object;
-      const Settings s = settingsOf(*o, &rec);
+      const Settings s = currentSettings(rec);
       if (!(s == rec.settings)) applySettings(rec, s);
       // Nothing the pose and the boxes are made from changed: skip it.
       bool collidersSame = true;
@@ -347,9 +369,13 @@ struct Physics::Impl : b2ContactListener {
       if (!resync) continue;
       rec.pose = pose;
       // SetTransform also refreshes the fixtures' broad-phase boxes. A body
-      // moved this way must be woken or Box2D will not look at it again.
+      // moved this way must be woken or Box2D will not look at it again; a
+      // static one (which cannot be woken) wakes those it touches or may
+      // come to touch, since only a contact with an awake body is looked at
+      // (sleepResting).
       rec.body->SetTransform(toB2(pose.position), pose.angle);
       rec.body->SetAwake(true);
+      if (rec.body->GetType() == b2_staticBody) wakeAround(*rec.body);
       rec.at = rec.body->GetPosition();
       changedSinceStep = true;
     }
@@ -448,15 +474,24 @@ struct Physics::Impl : b2ContactListener {
             std::uint64_t otherCollider, bool flip) {
     Object* me = world.findObjectById(self);
     if (!me || me->isDestroyPending() || !me->activeInTree()) return;
+    // The list's room is kept between reports (swapped out while in use).
     std::vector<std::uint64_t> handlers;
+    handlers.swap(handlerIds);
+    handlers.clear();
+    struct GiveBack {
+      std::vector<std::uint64_t>& kept;
+      std::vector<std::uint64_t>& list;
+      ~GiveBack() { kept.swap(list); }
+    } giveBack{handlerIds, handlers};
     for (auto& c : me->components())
-      if (handlesContacts(*c)) handlers.push_back(c->id());
+      if (componentAs<ContactHandler>(c.get())) handlers.push_back(c->id());
     if (handlers.empty()) return;
 
     Contact contact;
+    contact.points.reserve(r.points.size());
     contact.other = world.findObjectById(other);
-    contact.collider = dynamic_cast<BoxCollider*>(world.findComponentById(selfCollider));
-    contact.otherCollider = dynamic_cast<BoxCollider*>(world.findComponentById(otherCollider));
+    contact.collider = componentAs<BoxCollider>(world.findComponentById(selfCollider));
+    contact.otherCollider = componentAs<BoxCollider>(world.findComponentById(otherCollider));
     RigidBody* myBody = me->getComponent<RigidBody>();
     RigidBody* otherBody = contact.other ? contact.other->getComponent<RigidBody>() : nullptr;
     for (ContactPoint p : r.points) {
@@ -475,7 +510,7 @@ struct Physics::Impl : b2ContactListener {
       // is not told any more.
       if (me != world.findObjectById(self) || me->isDestroyPending() || !me->activeInTree())
         return;
-      auto* h = dynamic_cast<ContactHandler*>(world.findComponentById(id));
+      auto* h = componentAs<ContactHandler>(world.findComponentById(id));
       if (!h) continue;
       switch (r.kind) {
         case Kind::Begin: h->onContactBegin(contact); break;
@@ -485,23 +520,59 @@ struct Physics::Impl : b2ContactListener {
     }
   }
 
-  // Whether a component's class is a ContactHandler, worked out once per
-  // class: most reports reach objects with no handler at all.
-  std::unordered_map<const std::type_info*, bool> handlerTypes;
-  bool handlesContacts(const Component& c) {
-    const std::type_info* t = &typeid(c);
-    auto it = handlerTypes.find(t);
-    if (it == handlerTypes.end())
-      it = handlerTypes.emplace(t, dynamic_cast<const ContactHandler*>(&c) != nullptr).first;
-    return it->second;
+  std::vector<std::uint64_t> handlerIds;  // tell's list, kept for its room
+
+  // No body that can move: Box2D would only look at contacts between bodies
+  // that cannot touch (static ones never collide with each other).
+  bool anyMovable() const {
+    for (const b2Body* b = b2.GetBodyList(); b; b = b->GetNext())
+      if (b->GetType() != b2_staticBody) return true;
+    return false;
   }
 
-  // No moving body: Box2D would only look at contacts between bodies that
-  // cannot touch (static ones never collide with each other).
-  bool anyAwake() const {
-    for (const b2Body* b = b2.GetBodyList(); b; b = b->GetNext())
-      if (b->IsAwake()) return true;
-    return false;
+  // Box2D's own sleep is off (a resting body must go on reporting), so every
+  // body that can move would be solved, as an island of its own, and have
+  // its contacts worked out again at every step. One that rests (no
+  // velocity, nothing pulling it) ends the step exactly where it began and
+  // finds every contact as it was, so it is put to sleep here instead: its
+  // contacts keep their state and go on being reported, and are worked out
+  // again as soon as a body touching it is awake. Every body is woken when
+  // a collider is made or a body's settings change, those near a static
+  // body when it is moved (a contact between a resting body and a static
+  // one would not be looked at otherwise), and a body when it is moved or
+  // given a velocity.
+  void wakeAll() {
+    for (b2Body* b = b2.GetBodyList(); b; b = b->GetNext()) b->SetAwake(true);
+  }
+  // Wakes the bodies a moved static body touches, and those whose boxes in
+  // the broad phase reach near its own: the only ones it can begin a
+  // contact with (more are woken than need to be, which changes nothing).
+  void wakeAround(b2Body& moved) {
+    for (b2ContactEdge* e = moved.GetContactList(); e; e = e->next) e->other->SetAwake(true);
+    struct Waker : b2QueryCallback {
+      const b2Body* self;
+      bool ReportFixture(b2Fixture* f) override {
+        if (f->GetBody() != self) f->GetBody()->SetAwake(true);
+        return true;
+      }
+    } waker;
+    waker.self = &moved;
+    const b2Vec2 margin(2 * b2_aabbExtension, 2 * b2_aabbExtension);
+    for (b2Fixture* f = moved.GetFixtureList(); f; f = f->GetNext()) {
+      b2AABB box = f->GetAABB(0);
+      box.lowerBound -= margin;
+      box.upperBound += margin;
+      b2.QueryAABB(&waker, box);
+    }
+  }
+  void sleepResting() {
+    for (b2Body* b = b2.GetBodyList(); b; b = b->GetNext()) {
+      if (b->GetType() == b2_staticBody || !b->IsAwake()) continue;
+      const b2Vec2 v = b->GetLinearVelocity();
+      if (v.x != 0 || v.y != 0 || b->GetAngularVelocity() != 0) continue;
+      if (b->GetType() == b2_dynamicBody && b->GetGravityScale() != 0) continue;
+      b->SetAwake(false);
+    }
   }
 
   // No body moves in a step: none has a velocity or falls.
@@ -538,12 +609,13 @@ struct Physics::Impl : b2ContactListener {
       // made or removed since the last one, which began and ended with
       // every body at rest (so it found every contact there is, and left
       // none to be looked at).
-      if (anyAwake() && (changedSinceStep || !settled)) {
+      if (anyMovable() && (changedSinceStep || !settled)) {
         const bool restBefore = atRest();
         b2.Step(static_cast<float>(Physics::kFixedStep), 8, 3);
         changedSinceStep = false;
         pull();
         settled = restBefore && atRest();
+        sleepResting();
       }
       collectStays();
       deliverPending();
@@ -628,3 +700,17 @@ void RigidBody::onDestroy() {
 }
 
 }  // namespace rt
+
+#if !defined(__EMSCRIPTEN__)
+// Box2D times every step's phases and every island's solve with b2Timer
+// (about 80 readings of the wall clock a step, each a gettimeofday call)
+// only to fill in the figures b2World::GetProfile hands out, which we never
+// read. Debian's shared libbox2d calls b2Timer's three functions through
+// its procedure linkage table, so the definitions below, in the program,
+// take the place of the library's own at load time: the timer reads
+// nothing and says no time passed. Nothing Box2D computes depends on it.
+// The browser build links Box2D statically and keeps the library's timer.
+b2Timer::b2Timer() : m_start_sec(0), m_start_usec(0) {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0.f; }
+#endif

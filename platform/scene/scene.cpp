@@ -54,6 +54,7 @@ void Object::setActive(bool active) {
   if (activeSelf_ == active) return;
   const bool was = activeInTree();
   activeSelf_ = active;
+  world_->treeChanged();
   propagateActivation(was);
 }
 
@@ -88,10 +89,12 @@ void Object::setSiblingIndex(int index) {
   auto& list = parent_ ? parent_->children_ : world_->roots_;
   const int cur = siblingIndex();
   if (cur < 0) return;
+  index = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
+  if (index == cur) return;
   auto self = std::move(list[cur]);
   list.erase(list.begin() + cur);
-  index = std::clamp(index, 0, static_cast<int>(list.size()));
   list.insert(list.begin() + index, std::move(self));
+  world_->treeChanged();
 }
 
 void Object::setAsLastSibling() {
@@ -132,6 +135,7 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
   parent_ = newParent;
   auto& to = newParent ? newParent->children_ : world_->roots_;
   to.push_back(std::move(self));
+  world_->treeChanged();
 
   if (keepWorldPose) {
     const Vec3 ps = newParent ? newParent->worldScale() : Vec3(1, 1, 1);
@@ -242,6 +246,7 @@ Component& Object::attach(std::unique_ptr<Component> c) {
     return ref;
   }
   components_.push_back(std::move(c));
+  world_->treeChanged();
   world_->registerComponent(ref);
   if (awoken_ && activeInTree()) world_->wakeComponent(ref);
   return ref;
@@ -269,6 +274,7 @@ int Object::callByName(std::string_view method, const MethodArg& arg) {
 void Object::markDestroyPending() {
   destroyPending_ = true;
   for (auto& c : children_) c->markDestroyPending();
+  world_->treeChanged();
 }
 
 // -------------------------------------------------------------- Component

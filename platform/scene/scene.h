@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <typeinfo>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -40,33 +42,34 @@ using MethodArg = std::variant<std::monostate, bool, float, std::string>;
 // ---------------------------------------------------------------------------
 namespace detail {
 
-// For one wanted class: whether a component of a given most-derived class
-// is one, and where in it that part sits, worked out once per class with
-// dynamic_cast and then read back. Asking objects for their components is
-// what the game, the renderer and the scenario tools do most, nearly always
-// of objects that have none of the kind asked for, where dynamic_cast is at
-// its slowest. The most-derived class fixes the answer and the offset, so
-// the table is exact. One table per thread, of a fixed size with nothing to
-// set up or tear down (so reaching it costs nothing); a class met once the
-// table is half full is simply cast each time.
+// For wanted classes (one, or a few looked for together): whether a
+// component of a given most-derived class is one of each, and where in it
+// that part sits, worked out once per class with dynamic_cast and then read
+// back. Asking objects for their components is what the game, the renderer
+// and the scenario tools do most, nearly always of objects that have none
+// of the kind asked for, where dynamic_cast is at its slowest. The
+// most-derived class fixes the answers and the offsets, so the table is
+// exact. One table per thread and set of classes, of a fixed size with
+// nothing to set up or tear down (so reaching it costs nothing); a class
+// met once the table is half full is simply cast each time.
+template <std::size_t N>
 class ClassCastTable {
  public:
   static constexpr std::ptrdiff_t kNotOne = PTRDIFF_MIN;
-  // The offset recorded for `type`, or false when it has none.
-  bool find(const std::type_info* type, std::ptrdiff_t& offset) const {
+  // The offsets recorded for `type` (one per wanted class, kNotOne where it
+  // is not one), or null when it has none.
+  const std::ptrdiff_t* find(const std::type_info* type) const {
     for (std::size_t i = hash(type);; i = (i + 1) & (kSlots - 1)) {
-      if (slots_[i].type == type) {
-        offset = slots_[i].offset;
-        return true;
-      }
-      if (!slots_[i].type) return false;
+      if (slots_[i].type == type) return slots_[i].offsets;
+      if (!slots_[i].type) return nullptr;
     }
   }
-  void add(const std::type_info* type, std::ptrdiff_t offset) {
+  void add(const std::type_info* type, const std::ptrdiff_t* offsets) {
     if (used_ >= kSlots / 2) return;
     std::size_t i = hash(type);
     while (slots_[i].type) i = (i + 1) & (kSlots - 1);
-    slots_[i] = {type, offset};
+    slots_[i].type = type;
+    for (std::size_t k = 0; k < N; ++k) slots_[i].offsets[k] = offsets[k];
     ++used_;
   }
 
@@ -74,7 +77,7 @@ class ClassCastTable {
   static constexpr std::size_t kSlots = 128;
   struct Slot {
     const std::type_info* type;
-    std::ptrdiff_t offset;
+    std::ptrdiff_t offsets[N];
   };
   static std::size_t hash(const std::type_info* t) {
     return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(t) >> 3) * 0x9E3779B97F4A7C15ull >> 57);
@@ -82,6 +85,16 @@ class ClassCastTable {
   Slot slots_[kSlots];
   std::size_t used_;
 };
+
+// Where the T part of `c` sits in it, by dynamic_cast; kNotOne when none.
+template <class T>
+std::ptrdiff_t castOffset(Component* c);
+
+template <class T>
+T* atOffset(Component* c, std::ptrdiff_t offset) {
+  return offset == ClassCastTable<1>::kNotOne ? nullptr
+                                              : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+}
 
 }  // namespace detail
 
@@ -174,6 +187,11 @@ class Object {
       if (auto* t = componentAs<T>(c.get())) return t;
     return nullptr;
   }
+  // The first component of each of the classes Ts (each as getComponent
+  // would find it, null when none), in one pass over the components with
+  // one table lookup each: for code that asks an object for several kinds.
+  template <class... Ts>
+  std::tuple<Ts*...> firstComponents() const;
   template <class T>
   std::vector<T*> getComponents() const {
     std::vector<T*> out;
@@ -343,18 +361,43 @@ struct TypeInfo {
  private:
 
 template <class T>
+std::ptrdiff_t detail::castOffset(Component* c) {
+  T* t = dynamic_cast<T*>(c);
+  return t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : ClassCastTable<1>::kNotOne;
+}
+
+template <class T>
 T* componentAs(Component* c) {
   if (!c) return nullptr;
-  thread_local constinit detail::ClassCastTable table{};
+  thread_local constinit detail::ClassCastTable<1> table{};
   const std::type_info* type = &typeid(*c);
-  std::ptrdiff_t offset = 0;
-  if (!table.find(type, offset)) {
-    T* t = dynamic_cast<T*>(c);
-    offset = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : detail::ClassCastTable::kNotOne;
-    table.add(type, offset);
-    return t;
+  if (const std::ptrdiff_t* offset = table.find(type)) return detail::atOffset<T>(c, *offset);
+  const std::ptrdiff_t offset = detail::castOffset<T>(c);
+  table.add(type, &offset);
+  return detail::atOffset<T>(c, offset);
+}
+
+namespace detail {
+template <class... Ts, std::size_t... I>
+void takeFirst(Component* c, std::tuple<Ts*...>& out, std::index_sequence<I...>) {
+  thread_local constinit ClassCastTable<sizeof...(Ts)> table{};
+  const std::type_info* type = &typeid(*c);
+  const std::ptrdiff_t* offsets = table.find(type);
+  std::ptrdiff_t cast[sizeof...(Ts)];
+  if (!offsets) {
+    ((cast[I] = castOffset<Ts>(c)), ...);
+    table.add(type, cast);
+    offsets = cast;
   }
-  return offset == detail::ClassCastTable::kNotOne ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+  ((std::get<I>(out) = std::get<I>(out) ? std::get<I>(out) : atOffset<Ts>(c, offsets[I])), ...);
+}
+}  // namespace detail
+
+template <class... Ts>
+std::tuple<Ts*...> Object::firstComponents() const {
+  std::tuple<Ts*...> out{};
+  for (auto& c : components_) detail::takeFirst(c.get(), out, std::index_sequence_for<Ts...>{});
+  return out;
 }
 
 template <class T>

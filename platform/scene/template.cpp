@@ -307,6 +307,7 @@ Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& n
   if (node.contains("active")) {
     if (!node["active"].is_boolean()) fail("active", "expected true or false");
     obj.activeSelf_ = node["active"].get<bool>();
+    world.treeChanged();
   }
   if (node.contains("rect")) {
     const json& r = node["rect"];

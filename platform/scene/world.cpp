@@ -114,6 +114,7 @@ Object& World::createObject(std::string name, Object* parent) {
   registerObject(ref);
   const bool parentLive = !parent || parent->awoken_;
   if (buildDepth_ == 0 && parentLive) ref.awoken_ = true;
+  treeChanged();
   return ref;
 }
 
@@ -200,8 +201,11 @@ Component* resolveComponent(const World* world, std::uint64_t id) {
 
 namespace {
 std::atomic<std::uint64_t> gObjectsStamp{0};
+std::atomic<std::uint64_t> gTreeStamp{0};
 std::atomic<std::size_t> gSystemSlots{0};
 }  // namespace
+
+void World::treeChanged() { treeStamp_ = ++gTreeStamp; }
 
 std::size_t World::nextSystemSlot() { return gSystemSlots++; }
 
@@ -212,6 +216,7 @@ void World::registerObject(Object& o) {
     indexName(o);
   }
   objectsStamp_ = ++gObjectsStamp;
+  treeChanged();
 }
 void World::unregisterObject(Object& o) {
   objects_.erase(o.id());
@@ -220,6 +225,7 @@ void World::unregisterObject(Object& o) {
     unindexName(o);
   }
   objectsStamp_ = ++gObjectsStamp;
+  treeChanged();
 }
 void World::registerComponent(Component& c) { components_[c.id()] = &c; }
 void World::unregisterComponent(Component& c) { components_.erase(c.id()); }
@@ -248,7 +254,10 @@ void World::wake(Object& o) {
   for (auto& ch : o.children_) kids.push_back(ch->id());
   for (auto id : kids)
     if (Object* ch = findObjectById(id)) {
-      ch->awoken_ = true;
+      if (!ch->awoken_) {
+        ch->awoken_ = true;
+        treeChanged();
+      }
       if (ch->activeSelf_) wake(*ch);
     }
 }
@@ -275,6 +284,7 @@ void World::sleep(Object& o) {
 void World::goLive(Object& o) {
   if (o.dying_) return;
   o.awoken_ = true;
+  treeChanged();
   for (auto& ch : o.children_) goLive(*ch);
 }
 
@@ -321,6 +331,7 @@ void World::markDying(Object& root) {
     o->destroyPending_ = true;
     for (auto& ch : o->children_) stack.push_back(ch.get());
   }
+  treeChanged();
 }
 
 void World::freeObject(Object& obj) {
@@ -360,6 +371,7 @@ void World::freeObject(Object& obj) {
     if (it->get() == &obj) {
       auto holder = std::move(*it);
       list.erase(it);
+      treeChanged();
       holder.reset();
       return;
     }
@@ -412,6 +424,7 @@ void World::flushDestroys() {
       auto& list = c->object_->components_;
       list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
                  list.end());
+      treeChanged();
     }
   }
   while (!destroyQueue_.empty()) {
@@ -456,7 +469,10 @@ Object& World::instantiate(const std::string& name, Object* parent, bool activat
     while (siblings.size() > before) freeObject(*siblings.back());
     throw;
   }
-  if (!activate) root->activeSelf_ = false;
+  if (!activate) {
+    root->activeSelf_ = false;
+    treeChanged();
+  }
   const bool parentLive = !parent || parent->awoken_;
   if (parentLive) {
     goLive(*root);
@@ -598,34 +614,40 @@ void World::runUpdates(bool late) {
   // object is inactive or dying too, so its subtree is not walked.
   // Components whose class has no update (or afterUpdate) of its own are
   // left out once that is known, and so are those that have not started in
-  // the late pass, which would skip them. The lists are kept between frames
-  // (swapped out while in use, in case an update steps another world).
-  std::vector<std::uint64_t> ids;
-  std::vector<Object*> stack;
-  ids.swap(updateIds_);
-  stack.swap(updateStack_);
-  ids.clear();
-  stack.clear();
-  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
-  while (!stack.empty()) {
-    Object* o = stack.back();
-    stack.pop_back();
-    if (!o->activeSelf_ || o->destroyPending_) continue;
-    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
-    if (!o->awoken_) continue;
-    for (auto& c : o->components_)
-      if (c->enabled_ && (late ? c->started_ && !c->noAfterUpdate_ : !c->started_ || !c->noUpdate_))
-        ids.push_back(c->id());
+  // the late pass, which would skip them. The walk's finds are kept while
+  // the tree keeps its shape (treeStamp); the flags that change without it
+  // are read each frame. The id list is kept between frames (swapped out
+  // while in use, in case an update steps another world).
+  UpdateList& list = updateList_[late ? 1 : 0];
+  if (!list.valid || list.stamp != treeStamp_) {
+    list.components.clear();
+    std::vector<Object*>& stack = updateStack_;
+    stack.clear();
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+      Object* o = stack.back();
+      stack.pop_back();
+      if (!o->activeSelf_ || o->destroyPending_) continue;
+      for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+      if (!o->awoken_) continue;
+      // Started and found to have no update of its own: never called again.
+      for (auto& c : o->components_)
+        if (late ? !c->noAfterUpdate_ : !(c->started_ && c->noUpdate_)) list.components.push_back(c.get());
+    }
+    list.stamp = treeStamp_;
+    list.valid = true;
   }
+  std::vector<std::uint64_t> ids;
+  ids.swap(updateIds_);
+  ids.clear();
+  for (Component* c : list.components)
+    if (c->enabled_ && (late ? c->started_ && !c->noAfterUpdate_ : !c->started_ || !c->noUpdate_))
+      ids.push_back(c->id());
   struct GiveBack {
     World& w;
     std::vector<std::uint64_t>& ids;
-    std::vector<Object*>& stack;
-    ~GiveBack() {
-      w.updateIds_.swap(ids);
-      w.updateStack_.swap(stack);
-    }
-  } giveBack{*this, ids, stack};
+    ~GiveBack() { w.updateIds_.swap(ids); }
+  } giveBack{*this, ids};
   for (auto id : ids) {
     Component* c = findComponentById(id);
     if (!c || !c->isLive()) continue;

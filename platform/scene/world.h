@@ -95,6 +95,14 @@ class World {
   // A number that changes whenever an object of this world is created or
   // freed, never the same in two worlds: caches of lookups compare it.
   std::uint64_t objectsStamp() const { return objectsStamp_; }
+  // A number that changes whenever the shape of this world's tree changes:
+  // an object made, freed, woken, moved, reordered, switched on or off or
+  // marked for destruction, a component added or removed. Never the same in
+  // two worlds. A walk over the tree that keeps what it found (the objects
+  // in play, their components) may use it again while this stays the same;
+  // what can change without it (a component switched on or off, a field)
+  // is to be read each time.
+  std::uint64_t treeStamp() const { return treeStamp_; }
   // First component of type T on an object that is active in the
   // hierarchy, depth first over the loaded objects; never one on an object
   // that is being freed (it would be handed out as it goes).
@@ -218,6 +226,7 @@ class World {
 
  private:
   friend class Object;
+  friend class TemplateLibrary;
   struct Timer {
     double due;
     std::uint64_t seq;
@@ -262,6 +271,8 @@ class World {
   void indexName(Object& o);
   void unindexName(Object& o);
   std::uint64_t objectsStamp_ = 0;
+  std::uint64_t treeStamp_ = 0;
+  void treeChanged();
   std::unordered_map<std::uint64_t, Component*> components_;
   std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> timers_;
   std::uint64_t timerSeq_ = 0;
@@ -283,6 +294,16 @@ class World {
   std::vector<WorldSystem*> systemOrder_;
   std::vector<std::uint64_t> updateIds_;  // runUpdates' lists, kept for their room
   std::vector<Object*> updateStack_;
+  // The components each pass of runUpdates may call, in order, as the walk
+  // over the tree found them when treeStamp() was `stamp`: every component
+  // of an awake object in play, less those whose class has been seen to
+  // have no update (or afterUpdate) of its own once started.
+  struct UpdateList {
+    std::uint64_t stamp = 0;
+    bool valid = false;
+    std::vector<Component*> components;
+  };
+  UpdateList updateList_[2];  // update, afterUpdate
   std::shared_ptr<const TemplateLibrary> templates_;
   std::vector<std::string> sceneList_;
   int buildDepth_ = 0;

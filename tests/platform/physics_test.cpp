@@ -397,3 +397,46 @@ TEST(Physics, ASceneLoadEndsContactsWithoutTellingTheDoomed) {
 }
 
 }  // namespace
+
+// Tools that rest (no velocity, no gravity) are not stepped again until
+// something changes, yet hear everything as a moving one would: a static
+// object sliding onto them and away, one made or switched on over them;
+// and while everything rests,
+// their contacts go on being told at every fixed step.
+TEST(Physics, RestingToolsHearWhatComesToThem) {
+  const struct {
+    const char* name;
+    std::function<void(rt::World&, rt::Object& other)> change;
+    Log heard;  // by the resting tool, after the change
+    bool touchingAfter;
+  } cases[] = {
+      {"a static object slides onto it", [](rt::World&, rt::Object& o) { moveTo(o, {40, 0}); },
+       Log{"begin Other"}, true},
+      {"a static object slides away", [](rt::World&, rt::Object& o) { moveTo(o, {400, 0}); },
+       Log{"end Other"}, false},
+      {"a static object is made over it", [](rt::World& w, rt::Object&) { box(w, "New", {20, 0}, {50, 50}); },
+       Log{"begin New"}, true},
+      {"a collider is switched on over it", [](rt::World&, rt::Object& o) {
+         o.getComponent<rt::BoxCollider>()->setEnabled(false);
+         moveTo(o, {40, 0});
+         o.getComponent<rt::BoxCollider>()->setEnabled(true);
+       }, Log{"begin Other"}, true},
+  };
+  for (const auto& c : cases) {
+    rt::World w;
+    auto& t = tool(w, "Tool", {0, 0}, {100, 100});
+    auto& tl = t.addComponent<ContactLog>();
+    // Touching the tool at first for the case that ends the contact.
+    const bool startsTouching = std::string(c.name).find("away") != std::string::npos;
+    auto& other = box(w, "Other", {startsTouching ? 40.f : 400.f, 0}, {50, 50});
+    run(w, 0.5);
+    tl.log.clear();
+    c.change(w, other);
+    const int staysBefore = tl.stays;
+    run(w, 0.5);
+    EXPECT_EQ(tl.log, c.heard) << c.name;
+    EXPECT_EQ(w.system<rt::Physics>().touchingCount() > 0, c.touchingAfter) << c.name;
+    if (c.touchingAfter) EXPECT_GE(tl.stays - staysBefore, 20) << c.name << ": stays are told while all rests";
+    EXPECT_EQ(t.worldPosition(), rt::Vec3(0, 0, 0)) << c.name;
+  }
+}

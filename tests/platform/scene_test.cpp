@@ -657,6 +657,15 @@ TEST(Scene, ComponentsAreFoundByTheirClassAndItsBases) {
     EXPECT_EQ(late.object().getComponent<Stepper>(), nullptr);
     EXPECT_EQ(late.object().getComponent<LateStepper>(), &late);
     EXPECT_EQ(o.getComponents<rt::Component>().size(), 2u);
+    // Several classes at once: each as getComponent finds it.
+    auto [p, s, l, ls] = o.firstComponents<Probe, Stepper, Listener, LateStepper>();
+    EXPECT_EQ(p, &probe);
+    EXPECT_EQ(s, static_cast<Stepper*>(&loud));
+    EXPECT_EQ(l, static_cast<Listener*>(&loud));
+    EXPECT_EQ(ls, nullptr);
+    auto [c, none] = late.object().firstComponents<rt::Component, Stepper>();
+    EXPECT_EQ(c, &late);
+    EXPECT_EQ(none, nullptr);
   }
 }
 
@@ -686,4 +695,83 @@ TEST(Scene, UpdatesReachTheClassesThatHaveThem) {
   w.step(kDt, kDt);
   EXPECT_EQ(more.updates, 1);
   EXPECT_EQ(early.updates, 7);
+}
+
+// Notes its object's name on each update (and afterUpdate), so that a
+// frame's log shows who was updated, in which order.
+struct NameNoter : rt::Component {
+  RT_COMPONENT(NameNoter)
+ public:
+  std::vector<std::string>* log = nullptr;
+  void update() override { log->push_back(object().name()); }
+  void afterUpdate() override { log->push_back("late " + object().name()); }
+};
+RT_TYPE_BEGIN(NameNoter)
+RT_TYPE_END
+
+// The update passes keep what their walk over the tree found while the tree
+// keeps its shape: every change of shape (made, moved, reordered, switched
+// off or on, destroyed, a component added or removed) shows in the next
+// frame's updates, and a component switched off or on between frames too.
+TEST(Scene, UpdatePassesFollowEveryChangeOfTheTree) {
+  struct Case {
+    const char* change;
+    std::function<void(rt::World&, std::vector<std::string>&)> apply;
+    std::vector<std::string> next;  // the updates of the frame after it
+  };
+  auto named = [](rt::World& w, const char* n) { return w.findObject(n); };
+  const std::vector<Case> cases = {
+      {"nothing", [](rt::World&, auto&) {}, {"A", "B", "C"}},
+      {"an object made", [](rt::World& w, auto& log) {
+         w.createObject("D").addComponent<NameNoter>().log = &log;
+       }, {"A", "B", "C", "D"}},
+      {"a component added", [&](rt::World& w, auto& log) {
+         named(w, "A")->addComponent<NameNoter>().log = &log;
+       }, {"A", "A", "B", "C"}},
+      {"a component switched off", [&](rt::World& w, auto&) {
+         named(w, "B")->getComponent<NameNoter>()->setEnabled(false);
+       }, {"A", "C"}},
+      {"an object switched off", [&](rt::World& w, auto&) { named(w, "A")->setActive(false); },
+       {"B", "C"}},
+      {"a parent switched off", [&](rt::World& w, auto&) { named(w, "B")->setActive(false); },
+       {"A"}},
+      {"moved under another parent", [&](rt::World& w, auto&) {
+         named(w, "A")->setParent(named(w, "C"));
+       }, {"B", "C", "A"}},
+      {"reordered", [&](rt::World& w, auto&) { named(w, "B")->setSiblingIndex(0); },
+       {"B", "C", "A"}},
+      {"destroyed", [&](rt::World& w, auto&) { w.destroy(*named(w, "B")); }, {"A"}},
+      {"a component removed", [&](rt::World& w, auto&) {
+         w.destroyComponent(*named(w, "A")->getComponent<NameNoter>());
+       }, {"B", "C"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> log;
+    {
+      rt::World w;
+      // A and B at the top, C under B.
+      for (auto [name, parent] : {std::pair{"A", ""}, {"B", ""}, {"C", "B"}})
+        w.createObject(name, *parent ? w.findObject(parent) : nullptr).addComponent<NameNoter>().log = &log;
+      w.step(kDt, kDt);
+      w.step(kDt, kDt);
+      const std::uint64_t stamp = w.treeStamp();
+      c.apply(w, log);
+      // A destroy takes effect at the end of a frame.
+      if (std::string(c.change) == "destroyed" || std::string(c.change) == "a component removed")
+        w.step(kDt, kDt);
+      else if (std::string(c.change) != "a component switched off" && std::string(c.change) != "nothing")
+        EXPECT_NE(w.treeStamp(), stamp) << c.change;
+      log.clear();
+      w.step(kDt, kDt);
+      std::vector<std::string> early;
+      for (const auto& s : log)
+        if (s.rfind("late ", 0) != 0) early.push_back(s);
+      EXPECT_EQ(early, c.next) << c.change;
+      std::vector<std::string> late;
+      for (const auto& s : log)
+        if (s.rfind("late ", 0) == 0) late.push_back(s.substr(5));
+      EXPECT_EQ(late, c.next) << c.change << " (afterUpdate)";
+      log.clear();
+    }
+  }
 }
