@@ -3,8 +3,6 @@
 #include <mutex>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/render/caches.h"
 #include "platform/render/pixel_draw.h"
@@ -76,13 +74,12 @@ TextCache::TextCache(SDL_Renderer* renderer, const std::string& fontFile, Log& l
         regular.replace(at, 6, "-Regular.");
         if (exists(regular)) regularFile_ = regular;
       }
-      // The files' bytes, read once: both threads open their fonts on them.
-      for (const std::string& file : {boldFile_, regularFile_}) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        fontBytes_.emplace(file, all.str());
-      }
+      // The files' bytes, read once (the same file when there is no bold
+      // one): both threads open their fonts on them. A file that cannot be
+      // read leaves no bytes, and its fonts report that they cannot be
+      // opened.
+      for (const std::string& file : {boldFile_, regularFile_})
+        if (!fontBytes_.count(file)) fontBytes_.emplace(file, readText(file).value_or(std::string()));
       return;
     }
     log_.warning("font file '" + fontFile + "' not found; texts are not drawn");
