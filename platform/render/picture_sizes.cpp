@@ -322,21 +322,25 @@ std::optional<std::array<std::uint8_t, 4>> svgSolidColour(std::string_view text)
 }
 
 void lookUpPictureSizes(const std::string& picturesDir, SpriteCatalog& catalog) {
-  namespace fs = std::filesystem;
   if (picturesDir.empty()) return;
-  catalog.setSizeSource([picturesDir](const std::string& sprite) -> std::optional<Vec2> {
-    // A file of the folder itself, as loadPictureSizes would have found it.
-    if (sprite.empty() || sprite.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return std::nullopt;
-    const fs::path p = fs::path(picturesDir) / (sprite + ".svg");
-    std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) return std::nullopt;
-    const auto svg = render_detail::readText(p.string());
-    return svg ? svgNativeSize(*svg) : std::nullopt;
+  catalog.setSizeSource([picturesDir](const std::string& sprite) {
+    return render_detail::pictureFileSize(picturesDir, sprite);
   });
 }
 
 
 namespace render_detail {
+
+std::optional<Vec2> pictureFileSize(const std::string& picturesDir, const std::string& sprite) {
+  namespace fs = std::filesystem;
+  // A file of the folder itself, as loadPictureSizes would have found it.
+  if (sprite.empty() || sprite.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return std::nullopt;
+  const fs::path p = fs::path(picturesDir) / (sprite + ".svg");
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) return std::nullopt;
+  const auto svg = readText(p.string());
+  return svg ? svgNativeSize(*svg) : std::nullopt;
+}
 
 std::optional<std::string> readText(const std::string& file) {
   // One read of the size the file has, into a buffer a byte larger so that

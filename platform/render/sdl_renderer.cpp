@@ -328,6 +328,16 @@ class SdlRenderer final : public Renderer {
   // Direct drawing: the still scenery's layer, a copy of the frame's pixels.
   std::vector<std::uint32_t> layerPixels_;
   render_detail::Stretches stretches_;  // pictures stretched as SDL stretches them, some kept
+  // Headless: where the world's sprite catalog looks up a picture's natural
+  // size (the picture cache while this renderer lives).
+  struct SizeLookup {
+    render_detail::PictureCache* pictures = nullptr;
+    std::string folder;
+    std::optional<Vec2> naturalSize(const std::string& sprite) {
+      return pictures ? pictures->naturalSize(sprite) : render_detail::pictureFileSize(folder, sprite);
+    }
+  };
+  std::shared_ptr<SizeLookup> sizes_;
   int outW_ = 0, outH_ = 0;
   std::uint64_t frame_ = 0;
   bool drawn_ = false;
@@ -449,10 +459,24 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
   pictures_ = std::make_unique<PictureCache>(renderer_.get(), options.picturesDir, log_, maxTexture,
                                              render_detail::PictureLimits{}, options.pictureStoreDir);
   texts_ = std::make_unique<TextCache>(renderer_.get(), options.fontFile, log_);
-  if (options.picturesDir.empty())
+  if (options.picturesDir.empty()) {
     log_.warning("no pictures folder given; every picture draws a placeholder");
-  else
+  } else if (options.headless) {
+    // Headless runs size only the pictures their views use, and their
+    // frames have no time to keep: each picture's file is read when its
+    // size is first asked for, not every file of the folder at start. The
+    // sizes are those the scan would have recorded.
+    sizes_ = std::make_shared<SizeLookup>();
+    sizes_->pictures = pictures_.get();
+    sizes_->folder = options.picturesDir;
+    world.system<SpriteCatalog>().setSizeSource([sizes = sizes_](const std::string& sprite) {
+      return sizes->naturalSize(sprite);
+    });
+  } else {
+    // In a window every picture is read once now, so that no frame waits
+    // for a file.
     pictures_->scan(world.system<SpriteCatalog>());
+  }
   updateViewport(world);
   if (surface_ && !options.drawThroughSdl) checkDirectDrawing();
   clip_ = {0, 0, outW_, outH_};
@@ -468,6 +492,8 @@ void SdlRenderer::checkDirectDrawing() {
 }
 
 SdlRenderer::~SdlRenderer() {
+  // The world may still ask for sizes: from the files themselves from now on.
+  if (sizes_) sizes_->pictures = nullptr;
   // Textures go before their renderer, the renderer before its window.
   layer_.reset();
   texts_.reset();
