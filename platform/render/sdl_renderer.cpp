@@ -311,6 +311,8 @@ class SdlRenderer final : public Renderer {
 
   std::unique_ptr<SdlSession> session_;
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
+  // The headless target's pixels (freed after surface_, which uses them).
+  std::unique_ptr<void, decltype(&SDL_free)> targetPixels_{nullptr, SDL_free};
   std::unique_ptr<SDL_Surface, SurfaceDeleter> surface_;  // headless or offscreen target
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
   render_detail::TexturePtr frameTexture_;                 // windowed: the last frame
@@ -398,7 +400,14 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   const int w = std::max(options.width, 1), h = std::max(options.height, 1);
   if (options.headless) {
-    surface_.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    // The pixels zeroed as SDL's own surface would be, by calloc: a block
+    // this large comes as fresh pages, zero until first written, so the
+    // start neither clears nor touches megabytes that only a drawn frame
+    // (a screenshot, a photo) writes.
+    const int pitch = w * 4;
+    targetPixels_.reset(SDL_calloc(static_cast<std::size_t>(h), static_cast<std::size_t>(pitch)));
+    if (targetPixels_)
+      surface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(targetPixels_.get(), w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888));
     if (!surface_) throw std::runtime_error(std::string("cannot create the headless target: ") + SDL_GetError());
     renderer_.reset(SDL_CreateSoftwareRenderer(surface_.get()));
     if (!renderer_) throw std::runtime_error(std::string("cannot create the software renderer: ") + SDL_GetError());
