@@ -33,6 +33,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -324,7 +325,11 @@ class SdlRenderer final : public Renderer {
   // Drawing straight into the headless target's pixels (pixel_draw.h)
   // where that gives SDL's own pixels, checked when the renderer starts.
   bool direct_ = false;
+  // The check of our drawing routines against SDL's, while it runs.
+  std::future<bool> directCheck_;
   void checkDirectDrawing();
+  // Takes the check's answer, once, before the first frame is drawn.
+  void settleDirect();
   Pixels framePixels_;
   SDL_Rect clip_{};  // the renderer's clip now, within the target
   // Direct drawing: the still scenery's layer, a copy of the frame's pixels.
@@ -492,15 +497,30 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
 }
 
 void SdlRenderer::checkDirectDrawing() {
-  direct_ = render_detail::sameAsSdl(renderer_.get(), surface_.get());
-  if (!direct_) log_.info("frames are drawn through SDL's renderer alone: its pixels differ from ours");
+  // The check runs on a target of its own on another thread while the game
+  // starts; the first frame drawn waits for its answer (settleDirect).
+  direct_ = false;
+  if (render_detail::probeable(surface_.get())) {
+    directCheck_ = std::async(std::launch::async, render_detail::sameAsSdlOnOwnTarget);
+    // The renderer as the check, run on it, used to leave it: blending, in
+    // the colour of its first probe.
+    SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_.get(), 240, 120, 30, 150);
+  } else {
+    log_.info("frames are drawn through SDL's renderer alone: its pixels differ from ours");
+  }
   framePixels_ = {static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4, surface_->w, surface_->h};
-  const SDL_Rect probed{0, 0, 64, 64};  // where the check drew
-  SDL_FillRect(surface_.get(), &probed, 0);
   SDL_RenderSetClipRect(renderer_.get(), nullptr);
 }
 
+void SdlRenderer::settleDirect() {
+  if (!directCheck_.valid()) return;
+  direct_ = directCheck_.get();
+  if (!direct_) log_.info("frames are drawn through SDL's renderer alone: its pixels differ from ours");
+}
+
 SdlRenderer::~SdlRenderer() {
+  if (directCheck_.valid()) directCheck_.wait();
   // The world may still ask for sizes: from the files themselves from now on.
   if (sizes_) sizes_->pictures = nullptr;
   // Textures go before their renderer, the renderer before its window.
@@ -1262,6 +1282,7 @@ void SdlRenderer::drawText(Object& o, const Text& text, const Look& look, const 
 }
 
 void SdlRenderer::render(World& world) {
+  settleDirect();
   ++frame_;
   frameStart_ = std::chrono::steady_clock::now();
   SDL_Renderer* r = renderer_.get();
