@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/render/caches.h"
+#include "platform/render/drawing_libraries.h"
 #include "platform/render/picture_store.h"
 #include "platform/render/pixel_draw.h"
 #include "platform/render/render.h"
@@ -116,8 +117,14 @@ void analyse(const SDL_Surface* s, bool& opaque, bool& solid, SDL_Color& colour)
 // Rasterises SVG text `width` pixels wide. Safe on any thread: it touches
 // no renderer, only SDL_image's SVG reader and a new surface.
 SDL_Surface* rasterise(const std::string& svg, int width, std::string* error) {
+  std::string why;
+  const ImageCalls* img = imageCalls(&why);
+  if (!img) {
+    *error = why;
+    return nullptr;
+  }
   SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-  SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, 0) : nullptr;
+  SDL_Surface* surface = rw ? img->LoadSizedSVG_RW(rw, width, 0) : nullptr;
   if (rw) SDL_RWclose(rw);
   if (!surface) *error = IMG_GetError();
   return surface;

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "platform/render/caches.h"
+#include "platform/render/drawing_libraries.h"
 #include "platform/render/pixel_draw.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
@@ -156,13 +157,26 @@ class SdlSession {
     } else {
       throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
     }
-    if (TTF_Init() != 0) {
+    // SDL_image and SDL_ttf are loaded by now, or being loaded (the engine
+    // asks for them early): a renderer does not start without them.
+    std::string why;
+    const render_detail::FontCalls* ttf = render_detail::fontCalls(&why);
+    if (!ttf) {
+      SDL_QuitSubSystem(flags_);
+      throw std::runtime_error("cannot start SDL_ttf: " + why);
+    }
+    if (ttf->Init() != 0) {
       SDL_QuitSubSystem(flags_);
       throw std::runtime_error(std::string("cannot start SDL_ttf: ") + TTF_GetError());
     }
+    if (!render_detail::imageCalls(&why)) {
+      ttf->Quit();
+      SDL_QuitSubSystem(flags_);
+      throw std::runtime_error("cannot start SDL_image: " + why);
+    }
   }
   ~SdlSession() {
-    TTF_Quit();
+    render_detail::fonts().Quit();
     SDL_QuitSubSystem(flags_);
   }
   SdlSession(const SdlSession&) = delete;
@@ -432,7 +446,7 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
     if (!window_) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_.get(), 320, 180);
     if (!options.iconFile.empty()) {
-      if (SDL_Surface* icon = IMG_Load(options.iconFile.c_str())) {
+      if (SDL_Surface* icon = render_detail::image().Load(options.iconFile.c_str())) {
         SDL_SetWindowIcon(window_.get(), icon);
         SDL_FreeSurface(icon);
       } else {
@@ -1575,7 +1589,7 @@ bool SdlRenderer::screenshot(const std::string& pngPath, std::string* error) {
   const fs::path final(pngPath);
   fs::path temp = final;
   temp += ".part";
-  if (IMG_SavePNG(shot.get(), temp.string().c_str()) != 0) {
+  if (render_detail::image().SavePNG(shot.get(), temp.string().c_str()) != 0) {
     std::error_code ignored;
     fs::remove(temp, ignored);
     return failWith("cannot write " + pngPath + ": " + IMG_GetError());
