@@ -515,7 +515,12 @@ void SdlRenderer::checkDirectDrawing() {
   // starts; the first frame drawn waits for its answer (settleDirect).
   direct_ = false;
   if (render_detail::probeable(surface_.get())) {
+#ifdef __EMSCRIPTEN__
+    // No threads in the browser: the check runs when the first frame asks.
+    directCheck_ = std::async(std::launch::deferred, render_detail::sameAsSdlOnOwnTarget);
+#else
     directCheck_ = std::async(std::launch::async, render_detail::sameAsSdlOnOwnTarget);
+#endif
     // The renderer as the check, run on it, used to leave it: blending, in
     // the colour of its first probe.
     SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
