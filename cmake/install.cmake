@@ -101,10 +101,11 @@ string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTI
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Opened by name when first needed rather than linked, so dpkg-shlibdeps
-# does not see them: SDL_mixer (Mix_PlayChannel and Mix_LoadWAV as
-# functions), and analytics' libcurl (CURLOPT_PROTOCOLS_STR) and libcrypto.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-mixer-2.0-0 (>= 2.6.0), libcurl4 (>= 7.85.0), libssl3")
+# Opened by name rather than linked, so dpkg-shlibdeps does not see them:
+# SDL_mixer (Mix_PlayChannel and Mix_LoadWAV as functions), SDL_image
+# (IMG_LoadSizedSVG_RW), SDL_ttf (TTF_SetFontSize), and analytics' libcurl
+# (CURLOPT_PROTOCOLS_STR) and libcrypto.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-mixer-2.0-0 (>= 2.6.0), libsdl2-image-2.0-0 (>= 2.6.0), libsdl2-ttf-2.0-0 (>= 2.20.0), libcurl4 (>= 7.85.0), libssl3")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_OUTPUT_FILE_PREFIX packages)

@@ -18,6 +18,7 @@
 #include "platform/audio/audio.h"
 #include "platform/net/net.h"
 #include "platform/register_platform.h"
+#include "platform/render/drawing_libraries.h"
 #include "platform/store/json_read.h"
 #include "platform/sdk/ad_overlay.h"
 #include "platform/sdk/ads_sdk.h"
@@ -106,6 +107,9 @@ void echoToStderr(const rt::LogLine& line) {
 }  // namespace
 
 Engine::Engine(const EngineOptions& options) : options_(options) {
+  // The renderer's SDL_image and SDL_ttf load on a thread of their own
+  // while the templates below are read.
+  rt::loadDrawingLibrariesAhead();
   // Where things are: the assets beside the program (or a development
   // build's folders), the user's folders, or everything in --data-dir.
   if (options_.assetsDir.empty()) options_.assetsDir = defaultAssetsDir();

@@ -89,6 +89,7 @@ class EventQueue {
   std::uint64_t storedFirstLive_ = 1;
   std::deque<QueuedEvent> live_;
   bool warnedFull_ = false;
+  bool unsynced_ = false;  // lines written to the queue file since the last fdatasync
 };
 
 // What a post returned.

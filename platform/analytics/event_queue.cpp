@@ -25,7 +25,9 @@ std::string lineOf(const QueuedEvent& e) {
 
 EventQueue::~EventQueue() {
   if (fd_ >= 0) {
-    ::fdatasync(fd_);
+    // Lines written since the last sync are made durable; none: nothing to
+    // wait for.
+    if (unsynced_) ::fdatasync(fd_);
     ::close(fd_);
   }
 }
@@ -121,6 +123,7 @@ QueuedEvent EventQueue::push(const std::string& name, const std::string& json, s
       p += n;
       left -= static_cast<std::size_t>(n);
     }
+    unsynced_ = true;
   }
   live_.push_back(e);
   if (live_.size() > static_cast<std::size_t>(limit_)) {
@@ -156,14 +159,18 @@ void EventQueue::sync() {
   int fd;
   std::uint64_t value;
   std::string folder;
+  bool written = false;
   {
     std::lock_guard lock(mu_);
     fd = fd_;
     value = firstLive_;
     folder = folder_;
     if (value == storedFirstLive_) folder.clear();
+    // Cleared before the sync: a line written meanwhile marks it again.
+    written = unsynced_;
+    unsynced_ = false;
   }
-  if (fd >= 0) ::fdatasync(fd);
+  if (fd >= 0 && written) ::fdatasync(fd);
   if (writeWatermark(folder, value)) {
     std::lock_guard lock(mu_);
     storedFirstLive_ = std::max(storedFirstLive_, value);

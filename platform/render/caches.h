@@ -104,6 +104,9 @@ bool clipToHeld(const CachedTexture& t, SDL_Rect& src, SDL_Rect& dst);
 
 // The whole of a file's text; nullopt when it cannot be opened.
 std::optional<std::string> readText(const std::string& file);
+// The natural size of `sprite` read from its file in `picturesDir`, as
+// loadPictureSizes would have recorded it; nullopt when there is none.
+std::optional<Vec2> pictureFileSize(const std::string& picturesDir, const std::string& sprite);
 // Calls `each` with the name (the file's stem) and the text of every
 // readable <name>.svg in `folder`; nothing when there is no such folder.
 void forEachSvg(const std::string& folder, const std::function<void(const std::string&, const std::string&)>& each);
@@ -174,6 +177,12 @@ class PictureCache {
   // frame reads a file; the SVG text itself is read by the worker that first
   // rasterises it. Returns how many it found.
   int scan(SpriteCatalog& catalog);
+  // The natural size of one picture, read from its file the first time it
+  // is asked for, without scanning the folder (headless runs, which size
+  // only the pictures their views use); nullopt when it cannot be read or
+  // has no size. What it reads serves the picture's drawing too. Nothing is
+  // logged: a picture that fails is named when it is drawn.
+  std::optional<Vec2> naturalSize(const std::string& name);
   // Width / height of the picture, or 0 when it cannot be loaded (a warning
   // naming it is written once; the caller draws the placeholder).
   float aspect(const std::string& name);
@@ -323,6 +332,8 @@ class PictureCache {
     bool urgent = false;  // a draw waits for it: it goes ahead of the byte limit
   };
   Source& source(const std::string& name);
+  // Fills in a source from its file's SVG text, whose natural size is `size`.
+  void fromText(Source& s, const std::string& file, std::string text, Vec2 size);
   static void plainFromText(Source& s, const std::optional<std::array<std::uint8_t, 4>>& rgba);
   void fail(const std::string& name, const std::string& why);
   int widthFor(const Source& s, float drawnWidth) const;

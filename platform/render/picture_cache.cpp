@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/render/caches.h"
+#include "platform/render/drawing_libraries.h"
 #include "platform/render/picture_store.h"
 #include "platform/render/pixel_draw.h"
 #include "platform/render/render.h"
@@ -116,8 +117,14 @@ void analyse(const SDL_Surface* s, bool& opaque, bool& solid, SDL_Color& colour)
 // Rasterises SVG text `width` pixels wide. Safe on any thread: it touches
 // no renderer, only SDL_image's SVG reader and a new surface.
 SDL_Surface* rasterise(const std::string& svg, int width, std::string* error) {
+  std::string why;
+  const ImageCalls* img = imageCalls(&why);
+  if (!img) {
+    *error = why;
+    return nullptr;
+  }
   SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-  SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, 0) : nullptr;
+  SDL_Surface* surface = rw ? img->LoadSizedSVG_RW(rw, width, 0) : nullptr;
   if (rw) SDL_RWclose(rw);
   if (!surface) *error = IMG_GetError();
   return surface;
@@ -238,14 +245,34 @@ PictureCache::Source& PictureCache::source(const std::string& name) {
     fail(name, "the SVG has no width, height or viewBox");
     return s;
   }
-  s.croppable = svgPart(*text, 64, 0, 0, 8, 8).has_value();
-  plainFromText(s, svgSolidColour(*text));
-  s.svg = std::make_shared<SvgText>(file.string(), std::move(*text));
-  s.probe = std::make_shared<Probe>();
-  s.aspect = size->x / size->y;
-  s.natural = *size;
-  s.ok = true;
+  fromText(s, file.string(), std::move(*text), *size);
   return s;
+}
+
+void PictureCache::fromText(Source& s, const std::string& file, std::string text, Vec2 size) {
+  s.croppable = svgPart(text, 64, 0, 0, 8, 8).has_value();
+  plainFromText(s, svgSolidColour(text));
+  s.svg = std::make_shared<SvgText>(file, std::move(text));
+  s.probe = std::make_shared<Probe>();
+  s.aspect = size.x / size.y;
+  s.natural = size;
+  s.ok = true;
+}
+
+std::optional<Vec2> PictureCache::naturalSize(const std::string& name) {
+  if (const auto it = sources_.find(name); it != sources_.end())
+    return it->second.ok ? std::optional(it->second.natural) : std::nullopt;
+  if (const auto k = known_.find(name); k != known_.end()) return k->second.natural;
+  if (!isValidName(name) || folder_.empty()) return std::nullopt;
+  // What source() would read; a picture that cannot be read or has no size
+  // is left to it, which names the problem when the picture is drawn.
+  const std::string file = (std::filesystem::path(folder_) / (name + ".svg")).string();
+  std::optional<std::string> text = readText(file);
+  if (!text) return std::nullopt;
+  const auto size = svgNativeSize(*text);
+  if (!size) return std::nullopt;
+  fromText(sources_[name], file, std::move(*text), *size);
+  return size;
 }
 
 float PictureCache::aspect(const std::string& name) {

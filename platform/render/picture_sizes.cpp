@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -17,6 +17,10 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/render/caches.h"
 #include "platform/render/render.h"
@@ -318,28 +322,52 @@ std::optional<std::array<std::uint8_t, 4>> svgSolidColour(std::string_view text)
 }
 
 void lookUpPictureSizes(const std::string& picturesDir, SpriteCatalog& catalog) {
-  namespace fs = std::filesystem;
   if (picturesDir.empty()) return;
-  catalog.setSizeSource([picturesDir](const std::string& sprite) -> std::optional<Vec2> {
-    // A file of the folder itself, as loadPictureSizes would have found it.
-    if (sprite.empty() || sprite.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return std::nullopt;
-    const fs::path p = fs::path(picturesDir) / (sprite + ".svg");
-    std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) return std::nullopt;
-    const auto svg = render_detail::readText(p.string());
-    return svg ? svgNativeSize(*svg) : std::nullopt;
+  catalog.setSizeSource([picturesDir](const std::string& sprite) {
+    return render_detail::pictureFileSize(picturesDir, sprite);
   });
 }
 
 
 namespace render_detail {
 
+std::optional<Vec2> pictureFileSize(const std::string& picturesDir, const std::string& sprite) {
+  namespace fs = std::filesystem;
+  // A file of the folder itself, as loadPictureSizes would have found it.
+  if (sprite.empty() || sprite.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return std::nullopt;
+  const fs::path p = fs::path(picturesDir) / (sprite + ".svg");
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) return std::nullopt;
+  const auto svg = readText(p.string());
+  return svg ? svgNativeSize(*svg) : std::nullopt;
+}
+
 std::optional<std::string> readText(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return std::move(text).str();
+  // One read of the size the file has, into a buffer a byte larger so that
+  // the read that finds the end needs no more room (a stream copy grows its
+  // buffer step by step and copies the text twice); a file that grows
+  // meanwhile is read on to its end.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::string text;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    text.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == text.size()) text.resize(std::max<std::size_t>(text.size() * 2, 4096));
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
+  return text;
 }
 
 void forEachSvg(const std::string& folder, const std::function<void(const std::string&, const std::string&)>& each) {

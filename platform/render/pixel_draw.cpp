@@ -701,10 +701,22 @@ bool readPixels(SDL_Texture* texture, Pixels* out, Channels* order) {
   return true;
 }
 
+bool probeable(const SDL_Surface* target) {
+  return target && target->format->format == SDL_PIXELFORMAT_ARGB8888 && target->w >= 64 && target->h >= 64 &&
+         !SDL_MUSTLOCK(target) && target->pitch % 4 == 0;
+}
+
+bool sameAsSdlOnOwnTarget() {
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+  const bool same = renderer && sameAsSdl(renderer, target);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (target) SDL_FreeSurface(target);
+  return same;
+}
+
 bool sameAsSdl(SDL_Renderer* renderer, SDL_Surface* target) {
-  if (!target || target->format->format != SDL_PIXELFORMAT_ARGB8888 || target->w < 64 || target->h < 64 ||
-      SDL_MUSTLOCK(target) || target->pitch % 4 != 0)
-    return false;
+  if (!probeable(target)) return false;
   std::uint32_t seed = 0x2545f491u;
   auto next = [&seed] {
     seed ^= seed << 13;

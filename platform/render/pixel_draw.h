@@ -127,5 +127,14 @@ void giveSerial(SDL_Texture* texture);
 // routines above, and says whether every pixel agrees. The target's pixels
 // and the renderer's clip are left changed.
 bool sameAsSdl(SDL_Renderer* renderer, SDL_Surface* target);
+// Whether sameAsSdl can probe `target` (ARGB8888, at least 64 x 64 pixels,
+// unlocked, its rows whole pixels apart).
+bool probeable(const SDL_Surface* target);
+// sameAsSdl on a 64 x 64 target and software renderer of its own, which
+// stand for any probeable target of SDL's software renderer: the probes
+// draw inside 64 x 64 pixels and depend on the pixels only. Safe on another
+// thread than the renderer's (SDL's surfaces and software renderers are
+// made on picture workers too), so the check can run while the game starts.
+bool sameAsSdlOnOwnTarget();
 
 }  // namespace rt::render_detail

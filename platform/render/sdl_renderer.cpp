@@ -33,6 +33,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -40,6 +41,7 @@
 #include <vector>
 
 #include "platform/render/caches.h"
+#include "platform/render/drawing_libraries.h"
 #include "platform/render/pixel_draw.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
@@ -155,13 +157,26 @@ class SdlSession {
     } else {
       throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
     }
-    if (TTF_Init() != 0) {
+    // SDL_image and SDL_ttf are loaded by now, or being loaded (the engine
+    // asks for them early): a renderer does not start without them.
+    std::string why;
+    const render_detail::FontCalls* ttf = render_detail::fontCalls(&why);
+    if (!ttf) {
+      SDL_QuitSubSystem(flags_);
+      throw std::runtime_error("cannot start SDL_ttf: " + why);
+    }
+    if (ttf->Init() != 0) {
       SDL_QuitSubSystem(flags_);
       throw std::runtime_error(std::string("cannot start SDL_ttf: ") + TTF_GetError());
     }
+    if (!render_detail::imageCalls(&why)) {
+      ttf->Quit();
+      SDL_QuitSubSystem(flags_);
+      throw std::runtime_error("cannot start SDL_image: " + why);
+    }
   }
   ~SdlSession() {
-    TTF_Quit();
+    render_detail::fonts().Quit();
     SDL_QuitSubSystem(flags_);
   }
   SdlSession(const SdlSession&) = delete;
@@ -314,6 +329,8 @@ class SdlRenderer final : public Renderer {
 
   std::unique_ptr<SdlSession> session_;
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
+  // The headless target's pixels (freed after surface_, which uses them).
+  std::unique_ptr<void, decltype(&SDL_free)> targetPixels_{nullptr, SDL_free};
   std::unique_ptr<SDL_Surface, SurfaceDeleter> surface_;  // headless or offscreen target
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
   render_detail::TexturePtr frameTexture_;                 // windowed: the last frame
@@ -325,12 +342,26 @@ class SdlRenderer final : public Renderer {
   // Drawing straight into the headless target's pixels (pixel_draw.h)
   // where that gives SDL's own pixels, checked when the renderer starts.
   bool direct_ = false;
+  // The check of our drawing routines against SDL's, while it runs.
+  std::future<bool> directCheck_;
   void checkDirectDrawing();
+  // Takes the check's answer, once, before the first frame is drawn.
+  void settleDirect();
   Pixels framePixels_;
   SDL_Rect clip_{};  // the renderer's clip now, within the target
   // Direct drawing: the still scenery's layer, a copy of the frame's pixels.
   std::vector<std::uint32_t> layerPixels_;
   render_detail::Stretches stretches_;  // pictures stretched as SDL stretches them, some kept
+  // Headless: where the world's sprite catalog looks up a picture's natural
+  // size (the picture cache while this renderer lives).
+  struct SizeLookup {
+    render_detail::PictureCache* pictures = nullptr;
+    std::string folder;
+    std::optional<Vec2> naturalSize(const std::string& sprite) {
+      return pictures ? pictures->naturalSize(sprite) : render_detail::pictureFileSize(folder, sprite);
+    }
+  };
+  std::shared_ptr<SizeLookup> sizes_;
   int outW_ = 0, outH_ = 0;
   std::uint64_t frame_ = 0;
   bool drawn_ = false;
@@ -391,7 +422,14 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   const int w = std::max(options.width, 1), h = std::max(options.height, 1);
   if (options.headless) {
-    surface_.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    // The pixels zeroed as SDL's own surface would be, by calloc: a block
+    // this large comes as fresh pages, zero until first written, so the
+    // start neither clears nor touches megabytes that only a drawn frame
+    // (a screenshot, a photo) writes.
+    const int pitch = w * 4;
+    targetPixels_.reset(SDL_calloc(static_cast<std::size_t>(h), static_cast<std::size_t>(pitch)));
+    if (targetPixels_)
+      surface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(targetPixels_.get(), w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888));
     if (!surface_) throw std::runtime_error(std::string("cannot create the headless target: ") + SDL_GetError());
     renderer_.reset(SDL_CreateSoftwareRenderer(surface_.get()));
     if (!renderer_) throw std::runtime_error(std::string("cannot create the software renderer: ") + SDL_GetError());
@@ -411,7 +449,7 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
     if (!window_) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_.get(), 320, 180);
     if (!options.iconFile.empty()) {
-      if (SDL_Surface* icon = IMG_Load(options.iconFile.c_str())) {
+      if (SDL_Surface* icon = render_detail::image().Load(options.iconFile.c_str())) {
         SDL_SetWindowIcon(window_.get(), icon);
         SDL_FreeSurface(icon);
       } else {
@@ -452,25 +490,61 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
   pictures_ = std::make_unique<PictureCache>(renderer_.get(), options.picturesDir, log_, maxTexture,
                                              render_detail::PictureLimits{}, options.pictureStoreDir);
   texts_ = std::make_unique<TextCache>(renderer_.get(), options.fontFile, log_);
-  if (options.picturesDir.empty())
+  if (options.picturesDir.empty()) {
     log_.warning("no pictures folder given; every picture draws a placeholder");
-  else
+  } else if (options.headless) {
+    // Headless runs size only the pictures their views use, and their
+    // frames have no time to keep: each picture's file is read when its
+    // size is first asked for, not every file of the folder at start. The
+    // sizes are those the scan would have recorded.
+    sizes_ = std::make_shared<SizeLookup>();
+    sizes_->pictures = pictures_.get();
+    sizes_->folder = options.picturesDir;
+    world.system<SpriteCatalog>().setSizeSource([sizes = sizes_](const std::string& sprite) {
+      return sizes->naturalSize(sprite);
+    });
+  } else {
+    // In a window every picture is read once now, so that no frame waits
+    // for a file.
     pictures_->scan(world.system<SpriteCatalog>());
+  }
   updateViewport(world);
   if (surface_ && !options.drawThroughSdl) checkDirectDrawing();
   clip_ = {0, 0, outW_, outH_};
 }
 
 void SdlRenderer::checkDirectDrawing() {
-  direct_ = render_detail::sameAsSdl(renderer_.get(), surface_.get());
-  if (!direct_) log_.info("frames are drawn through SDL's renderer alone: its pixels differ from ours");
+  // The check runs on a target of its own on another thread while the game
+  // starts; the first frame drawn waits for its answer (settleDirect).
+  direct_ = false;
+  if (render_detail::probeable(surface_.get())) {
+#ifdef __EMSCRIPTEN__
+    // No threads in the browser: the check runs when the first frame asks.
+    directCheck_ = std::async(std::launch::deferred, render_detail::sameAsSdlOnOwnTarget);
+#else
+    directCheck_ = std::async(std::launch::async, render_detail::sameAsSdlOnOwnTarget);
+#endif
+    // The renderer as the check, run on it, used to leave it: blending, in
+    // the colour of its first probe.
+    SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_.get(), 240, 120, 30, 150);
+  } else {
+    log_.info("frames are drawn through SDL's renderer alone: its pixels differ from ours");
+  }
   framePixels_ = {static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4, surface_->w, surface_->h};
-  const SDL_Rect probed{0, 0, 64, 64};  // where the check drew
-  SDL_FillRect(surface_.get(), &probed, 0);
   SDL_RenderSetClipRect(renderer_.get(), nullptr);
 }
 
+void SdlRenderer::settleDirect() {
+  if (!directCheck_.valid()) return;
+  direct_ = directCheck_.get();
+  if (!direct_) log_.info("frames are drawn through SDL's renderer alone: its pixels differ from ours");
+}
+
 SdlRenderer::~SdlRenderer() {
+  if (directCheck_.valid()) directCheck_.wait();
+  // The world may still ask for sizes: from the files themselves from now on.
+  if (sizes_) sizes_->pictures = nullptr;
   // Textures go before their renderer, the renderer before its window.
   layer_.reset();
   texts_.reset();
@@ -1290,6 +1364,7 @@ void SdlRenderer::lookAhead(World& world) {
 }
 
 void SdlRenderer::render(World& world) {
+  settleDirect();
   ++frame_;
   frameStart_ = std::chrono::steady_clock::now();
   SDL_Renderer* r = renderer_.get();
@@ -1570,7 +1645,7 @@ bool SdlRenderer::screenshot(const std::string& pngPath, std::string* error) {
   const fs::path final(pngPath);
   fs::path temp = final;
   temp += ".part";
-  if (IMG_SavePNG(shot.get(), temp.string().c_str()) != 0) {
+  if (render_detail::image().SavePNG(shot.get(), temp.string().c_str()) != 0) {
     std::error_code ignored;
     fs::remove(temp, ignored);
     return failWith("cannot write " + pngPath + ": " + IMG_GetError());

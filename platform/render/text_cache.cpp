@@ -3,10 +3,9 @@
 #include <mutex>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/render/caches.h"
+#include "platform/render/drawing_libraries.h"
 #include "platform/render/pixel_draw.h"
 #include "platform/render/texture_size.h"
 
@@ -76,13 +75,12 @@ TextCache::TextCache(SDL_Renderer* renderer, const std::string& fontFile, Log& l
         regular.replace(at, 6, "-Regular.");
         if (exists(regular)) regularFile_ = regular;
       }
-      // The files' bytes, read once: both threads open their fonts on them.
-      for (const std::string& file : {boldFile_, regularFile_}) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        fontBytes_.emplace(file, all.str());
-      }
+      // The files' bytes, read once (the same file when there is no bold
+      // one): both threads open their fonts on them. A file that cannot be
+      // read leaves no bytes, and its fonts report that they cannot be
+      // opened.
+      for (const std::string& file : {boldFile_, regularFile_})
+        if (!fontBytes_.count(file)) fontBytes_.emplace(file, readText(file).value_or(std::string()));
       return;
     }
     log_.warning("font file '" + fontFile + "' not found; texts are not drawn");
@@ -118,7 +116,7 @@ TTF_Font* TextCache::font(std::map<std::string, FontSlot>& fonts, bool bold, int
     {
       // SDL_ttf's one FreeType library opens one font at a time.
       std::lock_guard lock(fontOpening());
-      f = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+      f = rw ? render_detail::fonts().OpenFontRW(rw, 1, pixelSize) : nullptr;
     }
     if (!f) {
       std::lock_guard lock(mutex_);
@@ -131,7 +129,7 @@ TTF_Font* TextCache::font(std::map<std::string, FontSlot>& fonts, bool bold, int
   // every frame, and each font opened would hold its own tables and glyphs.
   FontSlot& slot = it->second;
   if (slot.size != pixelSize) {
-    if (TTF_SetFontSize(slot.font, pixelSize) != 0) return nullptr;
+    if (render_detail::fonts().SetFontSize(slot.font, pixelSize) != 0) return nullptr;
     slot.size = pixelSize;
   }
   return slot.font;
@@ -139,7 +137,7 @@ TTF_Font* TextCache::font(std::map<std::string, FontSlot>& fonts, bool bold, int
 
 void TextCache::closeFonts(std::map<std::string, FontSlot>& fonts) {
   std::lock_guard lock(fontOpening());
-  for (auto& [file, slot] : fonts) TTF_CloseFont(slot.font);
+  for (auto& [file, slot] : fonts) render_detail::fonts().CloseFont(slot.font);
   fonts.clear();
 }
 
@@ -171,16 +169,16 @@ SDL_Surface* TextCache::render(std::map<std::string, FontSlot>& fonts, const Loo
   *margin = 0;
   TTF_Font* f = font(fonts, look.bold, look.pixelSize);
   if (!f) return nullptr;
-  TTF_SetFontWrappedAlign(f, look.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+  render_detail::fonts().SetFontWrappedAlign(f, look.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                              : look.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                               : TTF_WRAPPED_ALIGN_CENTER);
   const SDL_Color white{255, 255, 255, 255};
   const Uint32 wrap = static_cast<Uint32>(std::max(look.wrapWidth, 0));
-  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(f, look.text.c_str(), look.outlined ? look.ink : white, wrap);
+  SDL_Surface* surface = render_detail::fonts().RenderUTF8_Blended_Wrapped(f, look.text.c_str(), look.outlined ? look.ink : white, wrap);
   if (!surface) return nullptr;  // nothing to draw (only spaces) or a bad UTF-8 string
   if (look.outlined) {
     const SDL_Color oc{look.outline.r, look.outline.g, look.outline.b, 255};
-    SDL_Surface* ring = TTF_RenderUTF8_Blended_Wrapped(f, look.text.c_str(), oc, wrap);
+    SDL_Surface* ring = render_detail::fonts().RenderUTF8_Blended_Wrapped(f, look.text.c_str(), oc, wrap);
     if (ring) {
       SDL_SetSurfaceAlphaMod(ring, look.outline.a);
       const int radius = std::max(1, static_cast<int>(std::lround(look.pixelSize * 0.07)));

@@ -230,26 +230,26 @@ Object& TemplateLibrary::build(World& world, const std::string& name, Object* pa
   const Entry& e = it->second;
   if (!e.root.is_object()) throw TemplateError(e.file + ": the template must be a JSON object");
   World::BuildScope scope(world);
-  std::vector<std::pair<Object*, json>> deferred;
+  std::vector<Deferred> deferred;
   Object& root = buildObject(world, e, e.root, parent, name, deferred);
   root.setName(name);
 
   // Second pass: bind the fields, now that every object exists.
   BindContext ctx(e.file, root, this);
+  const std::string prefix = parent ? parent->path() + "/" : std::string();
   for (auto& [obj, comps] : deferred) {
+    std::string path = obj->path();
+    if (parent && path.rfind(prefix, 0) == 0) path = path.substr(prefix.size());
     std::size_t ci = 0;
     for (auto& c : obj->components()) {
       // Components were added in the order of `comps` entries.
       if (ci >= comps.size()) break;
-      const json& cj = comps[ci++];
-      const json* fields = cj.contains("fields") ? &cj["fields"] : nullptr;
+      const FieldsToBind& toBind = comps[ci++];
+      const json* fields = toBind.fields;
       if (!fields) continue;
       for (auto f = fields->begin(); f != fields->end(); ++f) {
-        std::string path = obj->path();
-        if (parent) {
-          const std::string prefix = parent->path() + "/";
-          if (path.rfind(prefix, 0) == 0) path = path.substr(prefix.size());
-        }
+        // A part's "enabled" is the component's switch, not a field.
+        if (toBind.part && f.key() == "enabled") continue;
         ctx.setLocation(path, c->type().name + "." + f.key());
         const FieldEntry* fe = c->type().findField(f.key());
         if (!fe) ctx.fail("unknown field");
@@ -267,8 +267,7 @@ Object& TemplateLibrary::build(World& world, const std::string& name, Object* pa
 }
 
 Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& node, Object* parent,
-                                     const std::string& path,
-                                     std::vector<std::pair<Object*, json>>& deferred) const {
+                                     const std::string& path, std::vector<Deferred>& deferred) const {
   auto fail = [&](const std::string& key, const std::string& msg) -> void {
     throw TemplateError(e.file + ": " + path + (key.empty() ? "" : ": " + key) + ": " + msg);
   };
@@ -339,45 +338,68 @@ Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& n
   }
 
   // Components: the part shorthands first (image before text before
-  // button ...), then the listed ones, in order.
-  json comps = json::array();
+  // button ...), then the listed ones, in order. A part is its component's
+  // fields, with its "enabled" switch among them. Their fields are bound
+  // from the template's own JSON, not from copies of it.
+  struct Listed {
+    const json* part = nullptr;       // a part's object of fields
+    const char* partType = nullptr;   // its component type
+    const json* component = nullptr;  // an entry of "components"
+  };
+  std::vector<Listed> listed;
   static const char* partOrder[] = {"image", "text", "button", "collider", "body", "audio"};
   for (const char* key : partOrder) {
-    if (!node.contains(key)) continue;
-    const json& p = node[key];
+    const auto at = node.find(key);
+    if (at == node.end()) continue;
+    const json& p = *at;
     if (!p.is_object()) fail(key, "expected an object of fields");
-    json entry = {{"type", partTypes().at(key)}};
-    json fields = json::object();
-    for (auto f = p.begin(); f != p.end(); ++f) {
-      if (f.key() == "enabled") entry["enabled"] = f.value();
-      else fields[f.key()] = f.value();
-    }
-    entry["fields"] = fields;
-    comps.push_back(entry);
+    listed.push_back({&p, partTypes().at(key).c_str(), nullptr});
   }
-  if (node.contains("components")) {
-    const json& list = node["components"];
+  if (const auto at = node.find("components"); at != node.end()) {
+    const json& list = *at;
     if (!list.is_array()) fail("components", "expected a list");
-    for (auto& c : list) comps.push_back(c);
+    for (auto& c : list) listed.push_back({nullptr, nullptr, &c});
   }
-  for (auto& c : comps) {
-    if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-      fail("components", "each component needs a \"type\"");
-    const std::string type = c["type"].get<std::string>();
+  std::vector<FieldsToBind> comps;
+  comps.reserve(listed.size());
+  for (const Listed& l : listed) {
+    const json* enabled = nullptr;
+    FieldsToBind toBind;
+    std::string type;
+    if (l.part) {
+      type = l.partType;
+      if (const auto at = l.part->find("enabled"); at != l.part->end()) enabled = &*at;
+      toBind = {l.part, true};
+    } else {
+      const json& c = *l.component;
+      const auto typeAt = c.is_object() ? c.find("type") : c.end();
+      if (!c.is_object() || typeAt == c.end() || !typeAt->is_string())
+        fail("components", "each component needs a \"type\"");
+      type = typeAt->get<std::string>();
+      toBind.fields = nullptr;
+      for (auto it = c.begin(); it != c.end(); ++it) {
+        if (it.key() == "enabled") enabled = &it.value();
+        else if (it.key() == "fields") toBind.fields = &it.value();
+      }
+    }
     const TypeInfo* info = types_.find(type);
     if (!info || !info->create) fail("components", "unknown component '" + type + "'");
-    for (auto it = c.begin(); it != c.end(); ++it)
-      if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
-        fail(type, "unknown key '" + it.key() + "'");
-    if (c.contains("fields") && !c["fields"].is_object()) fail(type, "\"fields\" must be an object");
+    if (l.component) {
+      const json& c = *l.component;
+      for (auto it = c.begin(); it != c.end(); ++it)
+        if (it.key() != "type" && it.key() != "enabled" && it.key() != "fields")
+          fail(type, "unknown key '" + it.key() + "'");
+      if (toBind.fields && !toBind.fields->is_object()) fail(type, "\"fields\" must be an object");
+    }
     auto comp = info->create();
-    if (c.contains("enabled")) {
-      if (!c["enabled"].is_boolean()) fail(type + ".enabled", "expected true or false");
-      comp->enabled_ = c["enabled"].get<bool>();
+    if (enabled) {
+      if (!enabled->is_boolean()) fail(type + ".enabled", "expected true or false");
+      comp->enabled_ = enabled->get<bool>();
     }
     obj.addComponent(std::move(comp));
+    comps.push_back(toBind);
   }
-  if (!comps.empty()) deferred.emplace_back(&obj, std::move(comps));
+  if (!comps.empty()) deferred.push_back({&obj, std::move(comps)});
   if (nested) return obj;
 
   if (node.contains("children")) {

@@ -108,10 +108,21 @@ class TemplateLibrary {
     std::string file;
     nlohmann::json root;
   };
+  // A component's fields in the template, bound once every object exists:
+  // the "fields" object of a listed component, or a part's own object
+  // (whose "enabled" is no field); null: none.
+  struct FieldsToBind {
+    const nlohmann::json* fields = nullptr;
+    bool part = false;
+  };
+  // An object's components, in the order they were added.
+  struct Deferred {
+    Object* object;
+    std::vector<FieldsToBind> components;
+  };
   void check(const std::string& name) const;
   Object& buildObject(World& world, const Entry& e, const nlohmann::json& node,
-                      Object* parent, const std::string& path,
-                      std::vector<std::pair<Object*, nlohmann::json>>& deferred) const;
+                      Object* parent, const std::string& path, std::vector<Deferred>& deferred) const;
 
   friend class BindContext;
   const TypeRegistry& types_;

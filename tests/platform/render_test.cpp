@@ -616,6 +616,35 @@ TEST(PictureSizes, LoadedIntoTheCatalogueWithoutAWindow) {
   fs::remove_all(dir);
 }
 
+// A headless renderer reads no picture at start: each size is read from its
+// file when first asked for, and is the size a scan of the folder records
+// (the default for what it would not record), while the renderer lives and
+// after. A picture that cannot be sized is still named when it is drawn.
+TEST_F(RenderTest, HeadlessPictureSizesAreTheScannedOnesReadWhenAskedFor) {
+  picture("late", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 30 40"/>)");
+  fs::create_directories(dir_ / "pictures" / "inner");
+  std::ofstream(dir_ / "pictures" / "inner" / "deep.svg") << R"(<svg width="10" height="20"></svg>)";
+  rt::World scanned;
+  auto& expected = scanned.system<rt::SpriteCatalog>();
+  rt::loadPictureSizes((dir_ / "pictures").string(), expected);
+  open();
+  auto& catalog = world_.system<rt::SpriteCatalog>();
+  const std::string names[] = {"red", "white", "wide", "halves", "sizeless", "no-such-picture", "inner/deep",
+                               "../pictures/red", ""};
+  for (const std::string& name : names) EXPECT_EQ(catalog.nativeSize(name), expected.nativeSize(name)) << name;
+  EXPECT_EQ(catalog.nativeSize("wide"), (Vec2{200, 100}));
+  // The text read for the size is what the picture is drawn from.
+  fs::remove(dir_ / "pictures" / "wide.svg");
+  image("Wide", {0, 0}, {400, 200}, "wide");
+  image("Sizeless", {-600, 0}, {100, 100}, "sizeless");
+  const Frame f = draw();
+  EXPECT_TRUE(near(at(f, {0, 0}), kBlue)) << at(f, {0, 0});
+  EXPECT_FALSE(world_.log().contains("'wide'"));
+  EXPECT_TRUE(world_.log().contains("picture 'sizeless' cannot be loaded")) << "named when drawn";
+  renderer_.reset();
+  EXPECT_EQ(catalog.nativeSize("late"), (Vec2{30, 40})) << "asked for after the renderer is gone";
+}
+
 // Pictures warmed ahead of their first draw are rasterised on worker
 // threads and kept packed; a draw makes their texture without rasterising
 // them again, and a draw that comes before the worker is done gets the same
@@ -1031,8 +1060,11 @@ TEST_F(RenderTest, AFrameReadBackFirstLeavesWhatItsCoverHidesUnrasterised) {
     picture("busy-" + std::to_string(k), svg + "</svg>");
   }
   open();
-  // Read when the renderer starts; a worker rasterising them later finds
-  // them gone, and says so.
+  // Read when their sizes are first asked for (as an image sized to its
+  // picture does); a worker rasterising them later finds them gone, and
+  // says so.
+  for (const char* name : {"under", "under-too"})
+    ASSERT_EQ(world_.system<rt::SpriteCatalog>().nativeSize(name), (rt::Vec2{100, 100})) << name;
   fs::remove(dir_ / "pictures" / "under.svg");
   fs::remove(dir_ / "pictures" / "under-too.svg");
   // Slow to rasterise, the first queued: the workers are on them while

@@ -15,6 +15,7 @@
 #include "platform/scene/template.h"
 #include "platform/scene/type_builder.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -241,6 +242,15 @@ TEST_F(Templates, BrokenTemplatesNameFileObjectAndField) {
       {R"({"children": [{"name": "A", "components": [{"type": "Probe", "fields": {"onPoke": [{"target": "A", "method": "Missing"}]}}]}]})",
        "T.json: T/A: Probe.onPoke: no component of 'T/A' has a method 'Missing'"},
       {R"({"children": [{"name": "A", "colour": 1}]})", "T.json: T/A: colour: unknown key"},
+      // A component entry's own shape, and a part's.
+      {R"({"components": [{"fields": {}}]})", "T.json: T: components: each component needs a \"type\""},
+      {R"({"components": [{"type": 5}]})", "T.json: T: components: each component needs a \"type\""},
+      {R"({"components": {"type": "Probe"}})", "T.json: T: components: expected a list"},
+      {R"({"components": [{"type": "Probe", "colour": 1}]})", "T.json: T: Probe: unknown key 'colour'"},
+      {R"({"components": [{"type": "Probe", "fields": [1]}]})", "T.json: T: Probe: \"fields\" must be an object"},
+      {R"({"components": [{"type": "Probe", "enabled": 1}]})", "T.json: T: Probe.enabled: expected true or false"},
+      {R"({"image": 5})", "T.json: T: image: expected an object of fields"},
+      {R"({"image": {}})", "T.json: T: components: unknown component 'Image'"},
       {R"({"children": [{"name": 5}]})", "T.json: T/: name: expected a text"},
       // Numbers beyond a double, a float or the field's integer type.
       {R"({"rect": [0, 0,
@@ -270,6 +280,46 @@ TEST_F(Templates, BrokenTemplatesNameFileObjectAndField) {
 }  // namespace
 
 namespace {
+// A part ("image": {...}) is its component, added before the listed ones,
+// with its fields bound and its "enabled" switch taken as the switch.
+TEST_F(Templates, PartsAreTheirComponentsWithTheirSwitch) {
+  types.add<rt::Image>();
+  auto lib = std::make_shared<rt::TemplateLibrary>(types);
+  lib->addText("View", R"({"children": [
+      {"name": "On", "image": {"sprite": "a", "color": [1, 0, 0, 1]},
+       "components": [{"type": "Probe", "enabled": false, "fields": {"hits": 3}}]},
+      {"name": "Off", "image": {"enabled": false, "sprite": "b"}}]})");
+  rt::World w;
+  w.setTemplates(lib);
+  auto& v = w.instantiate("View");
+  const rt::Object& on = *v.findPath("On");
+  ASSERT_EQ(on.components().size(), 2u);
+  auto* image = dynamic_cast<rt::Image*>(on.components()[0].get());
+  ASSERT_NE(image, nullptr) << "the part first";
+  EXPECT_EQ(image->sprite.name, "a");
+  EXPECT_EQ(image->color, (rt::Color{1, 0, 0, 1}));
+  EXPECT_TRUE(image->enabled());
+  auto* probe = on.getComponent<Probe>();
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->hits, 3);
+  EXPECT_FALSE(probe->enabled());
+  auto* off = v.findPath("Off")->getComponent<rt::Image>();
+  ASSERT_NE(off, nullptr);
+  EXPECT_FALSE(off->enabled());
+  EXPECT_EQ(off->sprite.name, "b");
+  const struct {
+    const char* json;
+    const char* expected;
+  } broken[] = {
+      {R"({"image": {"enabled": "no"}})", "T.json: T: Image.enabled: expected true or false"},
+      {R"({"image": {"sprite": "a", "bogus": 1}})", "T.json: T: Image.bogus: unknown field"},
+  };
+  for (const auto& c : broken) {
+    const std::string err = errorOf(c.json);
+    EXPECT_NE(err.find(c.expected), std::string::npos) << c.json << "\n  gave: " << err;
+  }
+}
+
 TEST_F(Templates, NestedTemplatesBindAgainstTheirOwnRoot) {
   auto lib = std::make_shared<rt::TemplateLibrary>(types);
   lib->addText("Part", R"({"children": [{"name": "Inner"}],
