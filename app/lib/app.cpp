@@ -164,6 +164,7 @@ std::unique_ptr<Session> Session::start(const std::vector<std::string>& args, in
     eo.adInspector = o.adInspector;
     eo.realPing = o.realPing;
     eo.scenario = script.has_value();
+    eo.everyFrameDrawn = !o.frameStats.empty();
     Engine& engine = p.engine.emplace(eo);
 
     if (script) {

@@ -209,6 +209,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
         rt::openAudioDevice(soundsDir, w.log(), themeSoundsDir, voiceDir));
   rt::WindowOptions win;
   win.headless = options_.headless;
+  win.picturesReadWhenAsked = options_.headless && !options_.everyFrameDrawn;
   win.width = options_.windowWidth;
   win.height = options_.windowHeight;
   win.fullscreen = options_.fullscreen;

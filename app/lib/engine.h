@@ -47,6 +47,7 @@ struct EngineOptions {
   bool adInspector = false; // open the ad inspector at start
   bool realPing = false;    // real ICMP echoes for the connectivity probe
   bool scenario = false;    // a scenario drives the run (the ad simulation's scenario profile)
+  bool everyFrameDrawn = false;  // headless, every frame is drawn and timed (--frame-stats)
 };
 
 // The game's own assets and pictures: beside the program when installed,

@@ -36,6 +36,11 @@ struct WindowOptions {
   // gives exactly SDL's pixels, faster; with this set, every draw goes
   // through SDL's renderer calls (tests compare the two).
   bool drawThroughSdl = false;
+  // Headless runs that draw only now and then (a photo, a screenshot) size
+  // each picture from its file when first asked for; others (a window, a
+  // headless run drawing and timing every frame) read every picture of the
+  // folder at start, so that no frame reads a file.
+  bool picturesReadWhenAsked = false;
 };
 
 class Renderer {

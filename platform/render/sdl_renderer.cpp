@@ -492,11 +492,11 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
   texts_ = std::make_unique<TextCache>(renderer_.get(), options.fontFile, log_);
   if (options.picturesDir.empty()) {
     log_.warning("no pictures folder given; every picture draws a placeholder");
-  } else if (options.headless) {
-    // Headless runs size only the pictures their views use, and their
-    // frames have no time to keep: each picture's file is read when its
-    // size is first asked for, not every file of the folder at start. The
-    // sizes are those the scan would have recorded.
+  } else if (options.headless && options.picturesReadWhenAsked) {
+    // Headless runs that draw now and then size only the pictures their
+    // views use, and have no frame time to keep: each picture's file is
+    // read when its size is first asked for, not every file of the folder
+    // at start. The sizes are those the scan would have recorded.
     sizes_ = std::make_shared<SizeLookup>();
     sizes_->pictures = pictures_.get();
     sizes_->folder = options.picturesDir;

@@ -112,9 +112,10 @@ class RenderTest : public ::testing::Test {
     return t;
   }
 
-  rt::Renderer& open(int w = 320, int h = 180, const std::string& font = "") {
+  rt::Renderer& open(int w = 320, int h = 180, const std::string& font = "", bool readWhenAsked = false) {
     rt::WindowOptions o;
     o.headless = true;
+    o.picturesReadWhenAsked = readWhenAsked;
     o.width = w;
     o.height = h;
     o.picturesDir = (dir_ / "pictures").string();
@@ -616,8 +617,8 @@ TEST(PictureSizes, LoadedIntoTheCatalogueWithoutAWindow) {
   fs::remove_all(dir);
 }
 
-// A headless renderer reads no picture at start: each size is read from its
-// file when first asked for, and is the size a scan of the folder records
+// A headless renderer that draws now and then reads no picture at start:
+// each size is read from its file when first asked for, and is the size a scan of the folder records
 // (the default for what it would not record), while the renderer lives and
 // after. A picture that cannot be sized is still named when it is drawn.
 TEST_F(RenderTest, HeadlessPictureSizesAreTheScannedOnesReadWhenAskedFor) {
@@ -627,7 +628,7 @@ TEST_F(RenderTest, HeadlessPictureSizesAreTheScannedOnesReadWhenAskedFor) {
   rt::World scanned;
   auto& expected = scanned.system<rt::SpriteCatalog>();
   rt::loadPictureSizes((dir_ / "pictures").string(), expected);
-  open();
+  open(320, 180, "", true);
   auto& catalog = world_.system<rt::SpriteCatalog>();
   const std::string names[] = {"red", "white", "wide", "halves", "sizeless", "no-such-picture", "inner/deep",
                                "../pictures/red", ""};
