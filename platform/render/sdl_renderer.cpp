@@ -1303,6 +1303,14 @@ void SdlRenderer::drawText(Object& o, const Text& text, const Look& look, const 
   addShape(t->texture.get(), shape_, m, colour);
 }
 
+// World (reference pixels, origin at the centre, y up) to drawable pixels,
+// through a camera's scale and offset.
+Affine worldToDrawable(const Camera& camera) {
+  const float s = camera.scale();
+  const Vec2 off = camera.offset();
+  return {s, 0, off.x + kReferenceWidth * 0.5f * s, 0, -s, off.y + kReferenceHeight * 0.5f * s};
+}
+
 // Whether an object may hide everything drawn before it: a straight
 // picture, fully opaque in its colour, not clipped or pressed, whose
 // snapped box covers the whole drawable (whether its pixels are all opaque
@@ -1346,9 +1354,7 @@ void SdlRenderer::lookAhead(World& world) {
   // the world's is not touched between drawn frames.
   Camera camera;
   camera.setViewport(outW_, outH_);
-  const float s = camera.scale();
-  const Vec2 off = camera.offset();
-  const Affine toScreen{s, 0, off.x + kReferenceWidth * 0.5f * s, 0, -s, off.y + kReferenceHeight * 0.5f * s};
+  const Affine toScreen = worldToDrawable(camera);
   // A picture that would cover the whole window once shown (a room as it
   // looks when the patient is cured, under a photo) is rasterised by the
   // time it shows. What shows from the start is drawn as it comes.
@@ -1375,9 +1381,7 @@ void SdlRenderer::render(World& world) {
   if (camera.windowWidth() != outW_ || camera.windowHeight() != outH_) camera.setViewport(outW_, outH_);
   const float s = camera.scale();
   const Vec2 off = camera.offset();
-  // World (reference pixels, origin at the centre, y up) to drawable pixels.
-  const Affine toScreen{s, 0, off.x + kReferenceWidth * 0.5f * s,
-                        0, -s, off.y + kReferenceHeight * 0.5f * s};
+  const Affine toScreen = worldToDrawable(camera);
   toScreen_ = toScreen;
   warmNewViews(world, toScreen, s);
   // Finished pictures are turned into textures: in a window at the start of
