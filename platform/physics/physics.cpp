@@ -566,23 +566,22 @@ struct Physics::Impl : b2ContactListener {
     }
   }
   void sleepResting() {
-    for (b2Body* b = b2.GetBodyList(); b; b = b->GetNext()) {
-      if (b->GetType() == b2_staticBody || !b->IsAwake()) continue;
-      const b2Vec2 v = b->GetLinearVelocity();
-      if (v.x != 0 || v.y != 0 || b->GetAngularVelocity() != 0) continue;
-      if (b->GetType() == b2_dynamicBody && b->GetGravityScale() != 0) continue;
-      b->SetAwake(false);
-    }
+    for (b2Body* b = b2.GetBodyList(); b; b = b->GetNext())
+      if (b->GetType() != b2_staticBody && b->IsAwake() && rests(*b)) b->SetAwake(false);
+  }
+
+  // A body that a step leaves where it is: no velocity, and nothing pulling
+  // it (a static body always rests).
+  static bool rests(const b2Body& b) {
+    const b2Vec2 v = b.GetLinearVelocity();
+    if (v.x != 0 || v.y != 0 || b.GetAngularVelocity() != 0) return false;
+    return !(b.GetType() == b2_dynamicBody && b.GetGravityScale() != 0);
   }
 
   // No body moves in a step: none has a velocity or falls.
   bool atRest() const {
-    for (const b2Body* b = b2.GetBodyList(); b; b = b->GetNext()) {
-      if (!b->IsAwake() || b->GetType() == b2_staticBody) continue;
-      const b2Vec2 v = b->GetLinearVelocity();
-      if (v.x != 0 || v.y != 0 || b->GetAngularVelocity() != 0) return false;
-      if (b->GetType() == b2_dynamicBody && b->GetGravityScale() != 0) return false;
-    }
+    for (const b2Body* b = b2.GetBodyList(); b; b = b->GetNext())
+      if (b->IsAwake() && b->GetType() != b2_staticBody && !rests(*b)) return false;
     return true;
   }
 
