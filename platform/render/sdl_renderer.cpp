@@ -221,10 +221,10 @@ class SdlRenderer final : public Renderer {
   bool readFrame(Picture& out, std::string* error) override;
   void idle(std::chrono::microseconds upTo) override;
   void lookAhead(World& world) override;
-  bool mayCoverAll(const Object& o, const Affine& toScreen, const Image** image, SDL_Rect* box, SDL_Rect* part);
-  std::vector<ObjectId> lookedAheadRoots_;  // the roots lookAhead has looked through, in order
 
  private:
+  bool mayCoverAll(const Object& o, const Affine& toScreen, const Image** image, SDL_Rect* box, SDL_Rect* part);
+  std::vector<ObjectId> lookedAheadRoots_;  // the roots lookAhead has looked through, in order
   void updateViewport(World& world);
   void handle(World& world, const SDL_Event& e);
   void toggleFullscreen();

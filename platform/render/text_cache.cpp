@@ -170,8 +170,8 @@ SDL_Surface* TextCache::render(std::map<std::string, FontSlot>& fonts, const Loo
   TTF_Font* f = font(fonts, look.bold, look.pixelSize);
   if (!f) return nullptr;
   render_detail::fonts().SetFontWrappedAlign(f, look.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                             : look.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                              : TTF_WRAPPED_ALIGN_CENTER);
+                                                : look.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                                 : TTF_WRAPPED_ALIGN_CENTER);
   const SDL_Color white{255, 255, 255, 255};
   const Uint32 wrap = static_cast<Uint32>(std::max(look.wrapWidth, 0));
   SDL_Surface* surface = render_detail::fonts().RenderUTF8_Blended_Wrapped(f, look.text.c_str(), look.outlined ? look.ink : white, wrap);
