@@ -42,7 +42,7 @@ std::string seconds(double s) {
 
 }  // namespace
 
-void AdInspector::start() {
+void AdInspector::beforeFirstFrame() {
   if (auto* sys = world().findSystem<rt::SystemServices>())
     if (sys->config("ads.inspector") == "true") open = true;
   build();
@@ -56,7 +56,7 @@ void AdInspector::build() {
   panel.setLocalPosition({-540, 470 - height / 2, 0});
   panel.setSize({820, height});
   panel.setHasRect(true);
-  auto& back = panel.addComponent<rt::Image>();
+  auto& back = panel.attach<rt::Image>();
   back.sprite = rt::SpriteRef{"screen-white"};
   back.color = {0.05f, 0.08f, 0.12f, 0.88f};
   back.touchable = false;
@@ -67,19 +67,19 @@ void AdInspector::build() {
     row.setLocalPosition({0, height / 2 - 12 - kRowHeight / 2 - i * kRowHeight, 0});
     row.setSize({790, 32});
     row.setHasRect(true);
-    auto& t = row.addComponent<rt::Text>();
+    auto& t = row.attach<rt::Text>();
     t.fontSize = 23;
     t.bold = false;
     t.align = rt::TextAlign::Left;
     t.color = {0.85f, 0.95f, 1, 1};
     rows_.push_back(&row);
   }
-  panel.setActive(open);
+  panel.setOn(open);
 }
 
 void AdInspector::Toggle() { open = !open; }
 
-void AdInspector::update() {
+void AdInspector::everyFrame() {
   if (world().system<rt::Input>().keyDown("F9")) Toggle();
 }
 
@@ -154,14 +154,14 @@ std::vector<std::string> AdInspector::lines() const {
   return out;
 }
 
-void AdInspector::afterUpdate() {
+void AdInspector::afterTweens() {
   rt::Object* panel = panel_;
   if (!panel) return;
-  panel->setActive(open);
+  panel->setOn(open);
   if (!open) return;
   const auto text = lines();
   for (std::size_t i = 0; i < rows_.size(); ++i)
-    if (rt::Object* r = rows_[i]) r->getComponent<rt::Text>()->text = i < text.size() ? text[i] : "";
+    if (rt::Object* r = rows_[i]) r->find<rt::Text>()->text = i < text.size() ? text[i] : "";
 }
 
 }  // namespace game

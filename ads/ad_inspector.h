@@ -21,9 +21,9 @@ class AdInspector : public rt::Component {
   // The lines as shown (also when closed), for tests and state dumps.
   std::vector<std::string> lines() const;
 
-  void start() override;
-  void update() override;
-  void afterUpdate() override;
+  void beforeFirstFrame() override;
+  void everyFrame() override;
+  void afterTweens() override;
 
  private:
   void build();

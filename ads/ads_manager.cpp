@@ -67,7 +67,7 @@ AdsManager::~AdsManager() {
   if (instance == this) instance = nullptr;
 }
 
-void AdsManager::awake() {
+void AdsManager::prepare() {
   instance = this;
   adsCounter = 0;
   guarded([&] {

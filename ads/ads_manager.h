@@ -58,7 +58,7 @@ class Caller : public rt::Component {
   void LovinAd();
   void IronSourceAd();
 
-  void onEnable() override;
+  void becameActive() override;
 };
 
 
@@ -116,7 +116,7 @@ class AdsManager : public rt::Component {
   void RequestBanner();
   void CallInterstitialAd(Adspref adspref, bool oneToOne);
 
-  void awake() override;
+  void prepare() override;
 };
 
 // The remote switch "showAds" and the platform's reachability flag.

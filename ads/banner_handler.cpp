@@ -20,14 +20,14 @@ void BannerHandler::apply(BannerView v) {
   }
 }
 
-void BannerHandler::onEnable() { apply(BannerOnEnable); }
+void BannerHandler::becameActive() { apply(BannerOnEnable); }
 
 // A screen on its way out no longer holds the banner down.
-void BannerHandler::afterUpdate() {
+void BannerHandler::afterTweens() {
   if (object().isDestroyPending()) return;
   if (BannerOnEnable == BannerView::Hide && AdsManager::instance) AdsManager::instance->HideBanner();
 }
 
-void BannerHandler::onDisable() { apply(BannerOnDisable); }
+void BannerHandler::becameInactive() { apply(BannerOnDisable); }
 
 }  // namespace game

@@ -14,9 +14,9 @@ class BannerHandler : public rt::Component {
   BannerView BannerOnEnable = BannerView::Show;
   BannerView BannerOnDisable = BannerView::Hide;
 
-  void onEnable() override;
-  void afterUpdate() override;
-  void onDisable() override;
+  void becameActive() override;
+  void afterTweens() override;
+  void becameInactive() override;
 
  private:
   void apply(BannerView v);

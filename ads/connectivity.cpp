@@ -13,19 +13,19 @@ CheckInternetConnectionSpeed::~CheckInternetConnectionSpeed() {
   if (_instance == this) _instance = nullptr;
 }
 
-void CheckInternetConnectionSpeed::awake() {
+void CheckInternetConnectionSpeed::prepare() {
   if (!_instance) _instance = this;
 }
 
 // A probe stopped by disabling its object never reaches PingFinished; its
 // busy flag is released here so later requests are not dropped for good.
-void CheckInternetConnectionSpeed::onDisable() {
+void CheckInternetConnectionSpeed::becameInactive() {
   stopAllRoutines();
   busy_ = false;
   tempTime_ = 0;
 }
 
-void CheckInternetConnectionSpeed::onEnable() {
+void CheckInternetConnectionSpeed::becameActive() {
   busy_ = false;
   tempTime_ = 0;
 }

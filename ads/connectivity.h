@@ -36,9 +36,9 @@ class CheckInternetConnectionSpeed : public rt::Component {
   int lastReplyMs = -1;
   std::string probeAddress() const;
 
-  void awake() override;
-  void onEnable() override;
-  void onDisable() override;
+  void prepare() override;
+  void becameActive() override;
+  void becameInactive() override;
 
  private:
   float tempTime_ = 0;

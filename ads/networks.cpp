@@ -47,9 +47,9 @@ AdmobStarter::~AdmobStarter() {
 
 rt::AdMobSdk& AdmobStarter::sdk() { return world().system<rt::AdSdks>().admob(); }
 
-void AdmobStarter::awake() { _instance = this; }
+void AdmobStarter::prepare() { _instance = this; }
 
-void AdmobStarter::start() {
+void AdmobStarter::beforeFirstFrame() {
   GameAds::ensureLoaded();
   guarded([&] {
     rt::Ref<AdmobStarter> self = this;
@@ -257,7 +257,7 @@ void AdViewTest::LoadBanner() {
 }
 
 // The fallback banner's object going away takes its banner off the screen.
-void AdViewTest::onDestroy() {
+void AdViewTest::beforeFree() {
   if (adView) adView->dispose();
 }
 
@@ -281,12 +281,12 @@ InitializeFacebookAds_CB::~InitializeFacebookAds_CB() {
 
 rt::FacebookSdk& InitializeFacebookAds_CB::sdk() { return world().system<rt::AdSdks>().facebook(); }
 
-void InitializeFacebookAds_CB::awake() {
+void InitializeFacebookAds_CB::prepare() {
   instance = this;
   guarded([&] { sdk().initialize(); });
 }
 
-void InitializeFacebookAds_CB::start() { startRoutine(LoadFacebookAds()); }
+void InitializeFacebookAds_CB::beforeFirstFrame() { startRoutine(LoadFacebookAds()); }
 
 rt::Routine InitializeFacebookAds_CB::LoadFacebookAds() {
   co_await rt::waitRealtime(1);
@@ -364,7 +364,7 @@ void InitializeFacebookAds_CB::ShowBanner() {
   if (bannerObject.empty()) return;
   rt::Object& banner = world().instantiate(bannerObject.name, &object());
   BannerView = &banner;
-  if (auto* v = banner.getComponent<AdViewTest>()) v->LoadBanner();
+  if (auto* v = banner.find<AdViewTest>()) v->LoadBanner();
 }
 
 void InitializeFacebookAds_CB::HideBanner() {
@@ -394,9 +394,9 @@ ApplovinInitializer::~ApplovinInitializer() {
   if (instance == this) instance = nullptr;
 }
 
-void ApplovinInitializer::awake() { instance = this; }
+void ApplovinInitializer::prepare() { instance = this; }
 
-void ApplovinInitializer::start() {
+void ApplovinInitializer::beforeFirstFrame() {
   try {
     auto& sdk = world().system<rt::AdSdks>().applovin();
     sdk.setSdkKey(AdsManager::_lovinid);
@@ -474,9 +474,9 @@ IntitializeNimbusAds_CB::~IntitializeNimbusAds_CB() {
   if (instance == this) instance = nullptr;
 }
 
-void IntitializeNimbusAds_CB::awake() { instance = this; }
+void IntitializeNimbusAds_CB::prepare() { instance = this; }
 
-void IntitializeNimbusAds_CB::start() {
+void IntitializeNimbusAds_CB::beforeFirstFrame() {
   guarded([&] {
     GameAds::ensureLoaded();
     auto& sdk = world().system<rt::AdSdks>().nimbus();
@@ -490,7 +490,7 @@ void IntitializeNimbusAds_CB::start() {
   });
 }
 
-void IntitializeNimbusAds_CB::onDestroy() {
+void IntitializeNimbusAds_CB::beforeFree() {
   if (!listening_) return;
   if (auto* sdks = world().findSystem<rt::AdSdks>()) sdks->nimbus().removeListener(this);
   listening_ = false;

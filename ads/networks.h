@@ -59,8 +59,8 @@ class AdmobStarter : public rt::Component {
   int interstitialRequests = 0;
   static rt::AdRequest buildRequest();
 
-  void awake() override;
-  void start() override;
+  void prepare() override;
+  void beforeFirstFrame() override;
 
  private:
   void onInitialised();
@@ -72,7 +72,7 @@ class AdViewTest : public rt::Component {
  public:
   void LoadBanner();
   std::shared_ptr<rt::FacebookAd> adView;
-  void onDestroy() override;
+  void beforeFree() override;
 };
 
 class InitializeFacebookAds_CB : public rt::Component {
@@ -95,8 +95,8 @@ class InitializeFacebookAds_CB : public rt::Component {
   void MyFun();
   rt::Routine LoadFacebookAds();
 
-  void awake() override;
-  void start() override;
+  void prepare() override;
+  void beforeFirstFrame() override;
 
  private:
   rt::FacebookSdk& sdk();
@@ -118,8 +118,8 @@ class ApplovinInitializer : public rt::Component {
   void onAppLovinEventReceived(std::string ev);
   // The reload after a failed rewarded load, when it had to wait.
   void RetryRewardedLoad();
-  void awake() override;
-  void start() override;
+  void prepare() override;
+  void beforeFirstFrame() override;
 
  private:
   // Seconds to wait before the next reload after a failure (0: at once);
@@ -149,9 +149,9 @@ class IntitializeNimbusAds_CB : public rt::Component, public rt::NimbusListener 
   void onNimbusStart(const std::string& placementId) override;
   void onNimbusFinish(const std::string& placementId, rt::NimbusResult result) override;
 
-  void awake() override;
-  void start() override;
-  void onDestroy() override;
+  void prepare() override;
+  void beforeFirstFrame() override;
+  void beforeFree() override;
 
  private:
   std::string myPlacementIdRewarded = "rewardedVideo";

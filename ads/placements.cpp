@@ -38,7 +38,7 @@ void admobShow() { AdmobStarter::_instance->ShowAdmobInterstialAd(); }
 
 }  // namespace
 
-void Caller::onEnable() {
+void Caller::becameActive() {
   if (isSplash) return;
   guarded([&] {
     if ((AdsManager::adsCounter != 0 || !(AdsManager::instance && AdsManager::instance->wantToSkipFirstAd)) &&
@@ -229,7 +229,7 @@ RT_TYPE_BEGIN(CallAdsAfterDelay)
   RT_FIELD(AdInText)
 RT_TYPE_END
 
-void CallAdsAfterDelay::start() {
+void CallAdsAfterDelay::beforeFirstFrame() {
   counter_ = -99;
   world().keepAcrossScenes(object());
   // The countdown is drawn with the ads, over every view.
@@ -240,7 +240,7 @@ void CallAdsAfterDelay::start() {
 }
 
 rt::Routine CallAdsAfterDelay::Ad() {
-  if (rt::Object* o = AdObject) o->setActive(false);
+  if (rt::Object* o = AdObject) o->setOn(false);
   remaining = -1;
   co_await rt::waitRealtime(1);
   if (deviceHasNetwork()) startRoutine(AdShow(AdTimer));
@@ -256,7 +256,7 @@ rt::Routine CallAdsAfterDelay::AdShow(float remainingTime) {
   remainingTime -= 1;
   remaining = remainingTime;
   if (remainingTime < 5 && IsAdAvailable()) {
-    if (rt::Object* o = AdObject) o->setActive(true);
+    if (rt::Object* o = AdObject) o->setOn(true);
     if (rt::Text* t = AdInText) t->text = "AD in " + std::to_string(static_cast<int>(std::floor(remainingTime)));
   }
   if (remainingTime < 1) {

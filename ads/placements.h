@@ -38,7 +38,7 @@ class CallAdsAfterDelay : public rt::Component {
   // Seconds left in the running cycle (-1 while waiting for a network).
   float remaining = -1;
 
-  void start() override;
+  void beforeFirstFrame() override;
 
  private:
   int counter_ = -99;

@@ -41,7 +41,7 @@ void RewardAdCaller::requestVideo(void (RewardedAd_Processor::*route)()) {
     if (deviceHasNetwork()) {
       RewardedAd_Processor::callBackObject = &object();
       if (showPopup) {
-        if (rt::Object* p = confirmationPopup) p->setActive(true);
+        if (rt::Object* p = confirmationPopup) p->setOn(true);
       } else if (RewardedAd_Processor::instance) {
         (RewardedAd_Processor::instance->*route)();
       }
@@ -62,7 +62,7 @@ void RewardAdCaller::VideoWatches() {
   guarded([&] {
     OnWatchVideoSuccess.fire(world());
     if (showPopup)
-      if (rt::Object* p = confirmationPopup) p->setActive(false);
+      if (rt::Object* p = confirmationPopup) p->setOn(false);
   });
 }
 
@@ -74,14 +74,14 @@ void RewardAdCaller::RewardedVideoFailed() {
 
 // Hidden as soon as it exists, so that it never takes a press before it
 // is asked for.
-void RewardedAdConfirmationPopup::awake() {
+void RewardedAdConfirmationPopup::prepare() {
   guarded([&] {
     adLog("Going to Deactive Object");
-    object().setActive(false);
-  }, "RewardedAdConfirmationPopup : awake()");
+    object().setOn(false);
+  }, "RewardedAdConfirmationPopup : prepare()");
 }
 
-void RewardedAdConfirmationPopup::Close() { object().setActive(false); }
+void RewardedAdConfirmationPopup::Close() { object().setOn(false); }
 
 void RewardedAdConfirmationPopup::ShowRewardedAd() {
   guarded([&] {
@@ -99,7 +99,7 @@ RewardedAd_Processor::~RewardedAd_Processor() {
   }
 }
 
-void RewardedAd_Processor::start() { instance = this; }
+void RewardedAd_Processor::beforeFirstFrame() { instance = this; }
 
 void RewardedAd_Processor::sendToCallback(const std::string& message) {
   rt::Object* o = callBackObject;

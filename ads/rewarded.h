@@ -56,7 +56,7 @@ class RewardedAd_Processor : public rt::Component {
   static void sendToCallback(const std::string& message);
   static void toast(const std::string& text);
 
-  void start() override;
+  void beforeFirstFrame() override;
 
  private:
   // Ends an order that found nothing ready.
@@ -77,7 +77,7 @@ class RewardedAdConfirmationPopup : public rt::Component {
   void ShowRewardedAd();
   // The popup's own close control.
   void Close();
-  void awake() override;
+  void prepare() override;
 
  private:
   rt::Ref<RewardedAd_Processor> watchVideoScript;

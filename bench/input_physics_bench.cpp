@@ -25,10 +25,10 @@ void BM_DragOverTargets(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (int i = 0; i < n; ++i)
     rectObject(w, "Target", {-800.f + 1600.f * (i % 10) / 9, -400.f + 800.f * (i / 10) / 9.f}, {80, 80})
-        .addComponent<rt::BoxCollider>();
+        .attach<rt::BoxCollider>();
   auto& tool = rectObject(w, "Tool", {0, 0}, {120, 120});
-  tool.addComponent<rt::BoxCollider>();
-  tool.addComponent<rt::RigidBody>();
+  tool.attach<rt::BoxCollider>();
+  tool.attach<rt::RigidBody>();
   double t = 0;
   for (auto _ : state) {
     t += 1.0 / 60;
@@ -48,7 +48,7 @@ void BM_HitTest(benchmark::State& state) {
     o.setLocalPosition({-900.f + (i * 37) % 1800, -500.f + (i * 53) % 1000, 0});
     o.setLocalEuler({0, 0, static_cast<float>(i % 90)});
     o.setSize({100, 60});
-    o.addComponent<rt::Image>();
+    o.attach<rt::Image>();
   }
   auto& in = w.system<rt::Input>();
   float x = 0;

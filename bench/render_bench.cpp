@@ -36,7 +36,7 @@ void BM_Render2000Sprites(benchmark::State& state) {
       const float s = rnd.rangef(0.6f, 1.4f);
       o.setLocalScale({s, s, 1});
     }
-    auto& img = o.addComponent<rt::Image>();
+    auto& img = o.attach<rt::Image>();
     img.sprite.name = pictures[i % 5];
     img.color = {1, 1, 1, rnd.rangef(0.5f, 1)};
   }

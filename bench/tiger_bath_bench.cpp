@@ -55,7 +55,7 @@ struct Bath {
     frames(1);
     game::NavigationManager::instance()->SetGameScene(game::GameScene::TIGERVIEW);
     frames(1);
-    view = game::NavigationManager::instance()->runningScene->getComponent<game::TigerView>();
+    view = game::NavigationManager::instance()->runningScene->find<game::TigerView>();
     seconds(1);  // set-up, the first bathroom bubbles
     engine.renderer().render(w);  // pictures rasterised, the canvas laid out
   }
@@ -108,7 +108,7 @@ void BM_SpongeLastScrub(benchmark::State& state) {
     if (static_cast<int>(bubbles.childCount()) >= kBubbles)
       bath.w.destroy(*bubbles.child(bubbles.childCount() - 1));
     bath.view->soapBubbleCounter = kBubbles - 1;
-    sponge.getComponent<game::ApplicatorListener>()->setEnabled(true);
+    sponge.find<game::ApplicatorListener>()->setEnabled(true);
     bath.w.cancelScheduled(*bath.view, "spongeGoesOut");
     dx = -dx;
     const rt::Vec2 at = bath.input().pointerWorld();

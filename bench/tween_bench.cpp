@@ -73,7 +73,7 @@ void BM_TweenStage(benchmark::State& s) {
   startTweens(populate(w, static_cast<int>(s.range(0))));
   w.step(kDt, kDt);
   auto& sys = w.system<rt::TweenSystem>();
-  for (auto _ : s) sys.step(w, rt::Stage::Tweens);
+  for (auto _ : s) sys.step(w, rt::FramePhase::Tweens);
 }
 BENCHMARK(BM_TweenStage)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -82,7 +82,7 @@ void BM_FrameWithPendingDelayedCalls(benchmark::State& s) {
   rt::World w;
   const bool schedule = s.range(1) != 0;
   for (rt::Object* o : populate(w, static_cast<int>(s.range(0)))) {
-    auto& c = o->addComponent<Sleeper>();
+    auto& c = o->attach<Sleeper>();
     if (schedule) c.callLater("Wake", 1e6);
   }
   for (auto _ : s) w.step(kDt, kDt);

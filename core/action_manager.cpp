@@ -40,7 +40,7 @@ RT_TYPE_BEGIN(ActionManager)
   RT_FIELD(actionType)
 RT_TYPE_END
 
-void ActionManager::start() {
+void ActionManager::beforeFirstFrame() {
   switch (actionType) {
     case TweenActionType::SCALE: TweenScaleAction(); break;
     case TweenActionType::ROTATE: TweenRotateAction(); break;

@@ -26,7 +26,7 @@ class ActionManager : public rt::Component {
  public:
   TweenActionType actionType = TweenActionType::SCALE;
 
-  void start() override;
+  void beforeFirstFrame() override;
 
   void TweenScaleAction();           // pulse to (1.1, 1.1, 0) and back
   void TweenRotateAction();          // rock a quarter turn and back

@@ -74,20 +74,20 @@ void GameManager::SetData() {
   beardStylesDataList = sampleBeardStyles();
 }
 
-void GameManager::awake() {
-  world().log().info("GameManager awake");
+void GameManager::prepare() {
+  world().log().info("GameManager prepared");
   claimInstance(*this);
 }
 
-void GameManager::start() {
+void GameManager::beforeFirstFrame() {
   world().log().info("GameManager start");
   isGameFirstLoop = true;
   isGamePaused = false;
   SetData();
 }
 
-void GameManager::onEnable() { world().log().info("GameManager enabled"); }
-void GameManager::onDisable() { world().log().info("GameManager disabled"); }
-void GameManager::onDestroy() { releaseInstance(*this); }
+void GameManager::becameActive() { world().log().info("GameManager enabled"); }
+void GameManager::becameInactive() { world().log().info("GameManager disabled"); }
+void GameManager::beforeFree() { releaseInstance(*this); }
 
 }  // namespace game

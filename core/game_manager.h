@@ -40,11 +40,11 @@ class GameManager : public rt::Component, public Singleton<GameManager> {
   void LogErrorDebug(const std::string& message);
   void SetData();
 
-  void awake() override;
-  void start() override;
-  void onEnable() override;
-  void onDisable() override;
-  void onDestroy() override;
+  void prepare() override;
+  void beforeFirstFrame() override;
+  void becameActive() override;
+  void becameInactive() override;
+  void beforeFree() override;
 };
 
 }  // namespace game

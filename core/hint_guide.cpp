@@ -53,17 +53,17 @@ double HintGuide::idleSeconds(rt::World& world) {
   return s;
 }
 
-void HintGuide::awake() {
+void HintGuide::prepare() {
   on_ = enabled(world());
   if (!on_) return;
   idle_ = idleSeconds(world());
   rt::Object& hand = world().createObject(kHandName, &object());
   hand.setHasRect(true);
   hand.setSize({kHandSize, kHandSize});
-  auto& img = hand.addComponent<rt::Image>();
+  auto& img = hand.attach<rt::Image>();
   img.setSprite({kHandPicture});
   img.touchable = false;  // never catches the finger it shows the way to
-  hand.setActive(false);
+  hand.setOn(false);
   hand_ = &hand;
 }
 
@@ -83,12 +83,12 @@ HintStep HintGuide::nextStep() const {
 // thing twice: while the guide is on they are not drawn.
 void HintGuide::hideOtherHands(rt::Object& root) {
   if (&root != hand_.get())
-    if (auto* img = root.getComponent<rt::Image>())
+    if (auto* img = root.find<rt::Image>())
       if (img->sprite.name.rfind("backhand-index-pointing", 0) == 0) img->setEnabled(false);
   for (rt::Object* c : root.children()) hideOtherHands(*c);
 }
 
-void HintGuide::update() {
+void HintGuide::everyFrame() {
   if (!on_ || !hand_) return;
   if (!handsHidden_) {
     handsHidden_ = true;
@@ -99,7 +99,7 @@ void HintGuide::update() {
   step_ = nextStep();
   if (!step_.valid()) {
     stage_.clear();
-    hand_->setActive(false);
+    hand_->setOn(false);
     shown_ = false;
     return;
   }
@@ -116,15 +116,15 @@ void HintGuide::update() {
   }
   const bool show = !touching && (!acted_ || (idle_ > 0 && sinceTouch_ >= idle_));
   if (!show) {
-    hand_->setActive(false);
+    hand_->setOn(false);
     shown_ = false;
     return;
   }
   if (!shown_) {
     t_ = 0;
     shown_ = true;
-    hand_->setActive(true);
-    hand_->setAsLastSibling();  // over the tools and the patient
+    hand_->setOn(true);
+    hand_->bringToFront();  // over the tools and the patient
   } else {
     t_ += dt;
   }

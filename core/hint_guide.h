@@ -53,8 +53,8 @@ class HintGuide : public rt::Component {
   static bool enabled(rt::World& world);
   static double idleSeconds(rt::World& world);
 
-  void awake() override;
-  void update() override;
+  void prepare() override;
+  void everyFrame() override;
 
   rt::Object* hand() const { return hand_; }
   // The step the hand shows now (after the last update); invalid when none.

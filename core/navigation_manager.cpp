@@ -63,21 +63,21 @@ const rt::TypeInfo& NavigationManager::staticType() {
   return info;
 }
 
-void NavigationManager::awake() {
-  world().log().info("NavigationManager awake");
+void NavigationManager::prepare() {
+  world().log().info("NavigationManager prepared");
   claimInstance(*this);
 }
 
-void NavigationManager::start() {
+void NavigationManager::beforeFirstFrame() {
   runningScene = nullptr;
   runningSceneId_ = 0;
   navigationStack.clear();
   SetGameScene(launchScene);
 }
 
-void NavigationManager::update() { OnBackKeyPressed(); }
+void NavigationManager::everyFrame() { OnBackKeyPressed(); }
 
-void NavigationManager::onDestroy() { releaseInstance(*this); }
+void NavigationManager::beforeFree() { releaseInstance(*this); }
 
 void NavigationManager::SetGameScene(GameScene scene) {
   const int index = static_cast<int>(scene);
@@ -112,7 +112,7 @@ void NavigationManager::SetGameScene(GameScene scene) {
   // reception it may dim and sleep as the system likes.
   if (auto* sys = world().findSystem<rt::SystemServices>())
     sys->setKeepScreenAwake(scene >= GameScene::CATVIEW && scene <= GameScene::PANDAVIEW);
-  view->setActive(true);
+  view->setOn(true);
 }
 
 void NavigationManager::ReplaceScene(GameScene scene) { SetGameScene(scene); }

@@ -29,10 +29,10 @@ class NavigationManager : public rt::Component, public Singleton<NavigationManag
   rt::Object* GetGameSceneInstance(const rt::TemplateRef& tmpl);
   void OnBackKeyPressed();
 
-  void awake() override;
-  void start() override;
-  void update() override;
-  void onDestroy() override;
+  void prepare() override;
+  void beforeFirstFrame() override;
+  void everyFrame() override;
+  void beforeFree() override;
 
  private:
   // The live view is looked up by id before it is destroyed: a scene load

@@ -43,7 +43,7 @@ ParentalGate* ParentalGate::showing(rt::World& world) {
   ParentalGate* found = nullptr;
   world.forEachActiveObject([&](rt::Object& o) {
     if (o.isDying() || o.isDestroyPending()) return false;
-    if (auto* g = o.getComponent<ParentalGate>(); g && g->step_ != Step::Done) found = g;
+    if (auto* g = o.find<ParentalGate>(); g && g->step_ != Step::Done) found = g;
     return found != nullptr;
   });
   return found;
@@ -79,7 +79,7 @@ void ParentalGate::ask(rt::Object& owner, std::function<void()> then, GateReques
                       "; " + request.reason + " is not done");
     return;
   }
-  auto* gate = made->getComponent<ParentalGate>();
+  auto* gate = made->find<ParentalGate>();
   if (!gate) {
     world.log().error(std::string("ParentalGate: template '") + kGateTemplate +
                       "' has no ParentalGate; " + request.reason + " is not done");
@@ -93,21 +93,21 @@ void ParentalGate::setUp(GateRequest request, rt::Object& owner, std::function<v
   request_ = std::move(request);
   owner_ = &owner;
   then_ = std::move(then);
-  if (closeButton) closeButton->setActive(request_.closable);
+  if (closeButton) closeButton->setOn(request_.closable);
   world().log().info("ParentalGate: asking before " + request_.reason);
 }
 
-void ParentalGate::awake() {
+void ParentalGate::prepare() {
   step_ = Step::Hold;
   held_ = 0;
-  if (holdStep) holdStep->setActive(true);
-  if (sumStep) sumStep->setActive(false);
+  if (holdStep) holdStep->setOn(true);
+  if (sumStep) sumStep->setOn(false);
   if (ring) ring->setFillAmount(0);
 }
 
-void ParentalGate::update() {
+void ParentalGate::everyFrame() {
   if (step_ != Step::Hold) return;
-  const rt::Button* b = holdButton ? holdButton->getComponent<rt::Button>() : nullptr;
+  const rt::Button* b = holdButton ? holdButton->find<rt::Button>() : nullptr;
   // Letting go starts the ring again: only a steady hold fills it.
   if (b && b->pressed()) held_ += static_cast<float>(world().clock().deltaTime());
   else held_ = 0;
@@ -120,7 +120,7 @@ void ParentalGate::update() {
 
 // The back key answers the gate after the views' own updates have seen it
 // showing (and left the key alone).
-void ParentalGate::afterUpdate() {
+void ParentalGate::afterTweens() {
   if (step_ == Step::Done || !request_.closable) return;
   if (world().system<rt::Input>().backKeyDown() && !TurnDeviceNotice::waiting(world())) close();
 }
@@ -147,8 +147,8 @@ void ParentalGate::showSum() {
   for (std::size_t i = 0; i < answers.size() && i < 3; ++i)
     if (rt::Object* o = answers[i])
       if (auto* t = o->findInChildren<rt::Text>()) t->text = std::to_string(choices_[i]);
-  if (holdStep) holdStep->setActive(false);
-  if (sumStep) sumStep->setActive(true);
+  if (holdStep) holdStep->setOn(false);
+  if (sumStep) sumStep->setOn(true);
 }
 
 void ParentalGate::OnAnswer(float index) {

@@ -60,9 +60,9 @@ class ParentalGate : public rt::Component {
   int answerAt(int index) const { return index >= 0 && index < 3 ? choices_[index] : -1; }
   bool atSum() const { return step_ == Step::Sum; }
 
-  void awake() override;
-  void update() override;
-  void afterUpdate() override;
+  void prepare() override;
+  void everyFrame() override;
+  void afterTweens() override;
 
  private:
   enum class Step { Hold, Sum, Done };

@@ -58,9 +58,9 @@ void spawn(ParticleManger& pm, const Effect& fx, const rt::TemplateRef& tpl, rt:
 
 }  // namespace
 
-void ParticleManger::awake() { claimInstance(*this); }
+void ParticleManger::prepare() { claimInstance(*this); }
 
-void ParticleManger::onDestroy() { releaseInstance(*this); }
+void ParticleManger::beforeFree() { releaseInstance(*this); }
 
 void ParticleManger::showPointingParticle(rt::Object* obj) {
   spawn(*this, kPointing, pointinParticle, obj);

@@ -22,8 +22,8 @@ class ParticleManger : public rt::Component, public Singleton<ParticleManger> {
   void showTrashParticle(rt::Object* obj);     // silent, 1.5 s
   void MoveAction(rt::Object* obj, rt::Object* pos, float time, rt::Ease easetype);
 
-  void awake() override;
-  void onDestroy() override;
+  void prepare() override;
+  void beforeFree() override;
 };
 
 }  // namespace game

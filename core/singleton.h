@@ -24,7 +24,7 @@ class Singleton {
   static inline T* _instance = nullptr;
 
  protected:
-  // Call when the component is created (awake). Returns false for a
+  // Call when the component is prepared. Returns false for a
   // duplicate, whose object is then destroyed.
   static bool claimInstance(T& self) {
     if (!_instance) {
@@ -38,7 +38,7 @@ class Singleton {
     }
     return true;
   }
-  // Call from onDestroy so that a freed component is never handed out.
+  // Call from beforeFree so that a freed component is never handed out.
   static void releaseInstance(T& self) {
     if (_instance == &self) _instance = nullptr;
   }

@@ -111,7 +111,7 @@ namespace {
 // up at each call. An empty clip is a silent cue, not an error.
 void cue(SoundManager& sm, const char* method, const rt::ClipRef& clip, float volumeScale = 1) {
   if (clip.empty()) return;
-  auto* source = sm.object().getComponent<rt::AudioSource>();
+  auto* source = sm.object().find<rt::AudioSource>();
   if (!source) {
     sm.world().log().error(std::string("SoundManager: no audio source on '") + sm.object().name() +
                            "' to play " + method);
@@ -146,12 +146,12 @@ void applyAudioSwitches(rt::World& world) {
   audio.setMusicMuted(prefs.getInt(kMusicOnKey, 1) == 0);
 }
 
-void SoundManager::awake() {
+void SoundManager::prepare() {
   claimInstance(*this);
   applyAudioSwitches(world());
 }
 
-void SoundManager::onDestroy() { releaseInstance(*this); }
+void SoundManager::beforeFree() { releaseInstance(*this); }
 
 void SoundManager::SetBackgroundMusicVolume(float value) {
   if (backgroundLoop) backgroundLoop->setVolume(value);

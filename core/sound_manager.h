@@ -101,8 +101,8 @@ class SoundManager : public rt::Component, public Singleton<SoundManager> {
   void PlayShowerLoop(bool enable);
   void PlaySoapLoop(bool enable);
 
-  void awake() override;
-  void onDestroy() override;
+  void prepare() override;
+  void beforeFree() override;
 };
 
 }  // namespace game

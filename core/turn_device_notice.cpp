@@ -17,12 +17,12 @@ void TurnDeviceNotice::install(rt::World& world) {
 
 bool TurnDeviceNotice::waiting(const rt::World& world) { return world.clock().heldBy(kHold); }
 
-void TurnDeviceNotice::start() {
+void TurnDeviceNotice::beforeFirstFrame() {
   follow();
   startRoutine(watch());
 }
 
-void TurnDeviceNotice::onDestroy() {
+void TurnDeviceNotice::beforeFree() {
   if (showing_) world().clock().release(kHold);
 }
 
@@ -40,7 +40,7 @@ void TurnDeviceNotice::follow() {
   const bool upright = camera.portrait();
   if (upright != showing_) {
     showing_ = upright;
-    if (rt::Object* p = panel) p->setActive(upright);
+    if (rt::Object* p = panel) p->setOn(upright);
     rt::Clock& clock = world().clock();
     if (upright) {
       clock.hold(kHold);
@@ -51,7 +51,7 @@ void TurnDeviceNotice::follow() {
     }
   }
   if (!showing_) return;
-  object().setAsLastSibling();
+  object().bringToFront();
   if (rt::Object* d = dim) {
     const rt::Vec2 window = camera.visibleSize();
     d->setSize({window.x + 8, window.y + 8});  // a little over, against rounding at the edges

@@ -22,8 +22,8 @@ class TurnDeviceNotice : public rt::Component {
   // Places a copy of the template at the top level, kept across scenes.
   static void install(rt::World& world);
 
-  void start() override;
-  void onDestroy() override;
+  void beforeFirstFrame() override;
+  void beforeFree() override;
   bool showing() const { return showing_; }
   // Whether the game waits behind the notice: then the back key does
   // nothing either (the child sees only the notice).

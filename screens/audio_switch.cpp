@@ -22,9 +22,9 @@ void click() {
 
 bool AudioSwitch::isOn() const { return world().system<rt::Preferences>().getInt(key(music), 1) != 0; }
 
-void AudioSwitch::awake() {
+void AudioSwitch::prepare() {
   if (auto* sys = world().findSystem<rt::SystemServices>(); sys && sys->config("menu.audioSwitches") == "false") {
-    object().setActive(false);
+    object().setOn(false);
     return;
   }
   show();
@@ -44,8 +44,8 @@ void AudioSwitch::Toggle() {
 
 void AudioSwitch::show() {
   const bool on = isOn();
-  if (onIcon) onIcon->setActive(on);
-  if (offIcon) offIcon->setActive(!on);
+  if (onIcon) onIcon->setOn(on);
+  if (offIcon) offIcon->setOn(!on);
 }
 
 }  // namespace game

@@ -19,7 +19,7 @@ class AudioSwitch : public rt::Component {
   void Toggle();  // wired to the switch's button
   bool isOn() const;
 
-  void awake() override;
+  void prepare() override;
 
  private:
   void show();

@@ -30,7 +30,7 @@ const char* toString(Publisher publisher) {
   return "";
 }
 
-void GDPRConsent::awake() { callLater("SetViewContents", 0.1); }
+void GDPRConsent::prepare() { callLater("SetViewContents", 0.1); }
 
 void GDPRConsent::SetViewContents() {
   if (world().system<rt::Preferences>().getInt(TAG_GRPD, 0) == 1) OnIAgreeButtonClicked();

@@ -29,7 +29,7 @@ class GDPRConsent : public rt::Component {
   void OnPrivacyPolicyButtonClicked();
   void Destroy();
 
-  void awake() override;
+  void prepare() override;
 };
 
 }  // namespace game

@@ -66,15 +66,15 @@ RT_TYPE_BEGIN(RateUs)
 RT_TYPE_END
 
 namespace {
-void setActive(rt::Object* o, bool on) {
-  if (o) o->setActive(on);
+void setOn(rt::Object* o, bool on) {
+  if (o) o->setOn(on);
 }
 void click() {
   if (SoundManager* s = screens::sound()) s->PlayButtonClickSound();
 }
 }  // namespace
 
-void MainView::awake() { callLater("SetViewContents", 0.1); }
+void MainView::prepare() { callLater("SetViewContents", 0.1); }
 
 // ------------------------------------------------------------ build-up chain
 
@@ -89,8 +89,8 @@ void MainView::buttonActive() {
   const int n = prefs.getInt(kButtonActiveKey, 0);
   world().log().info("value is" + std::to_string(n));
   const bool odd = n % 2 != 0;
-  setActive(pizzaMakingButton, !odd);
-  setActive(burgerGameButton, odd);
+  setOn(pizzaMakingButton, !odd);
+  setOn(burgerGameButton, odd);
   ScaleAction(odd ? burgerGameButton : pizzaMakingButton, 1.1f, 0.5f, Ease::easeInBounce,
               LoopType::pingPong);
   // The count wraps to 0 rather than overflow; INT_MAX is odd, so the
@@ -126,19 +126,19 @@ void MainView::rateUsComesInn() {
 }
 
 void MainView::playButtonComesInn() {
-  setActive(playButton, true);
+  setOn(playButton, true);
   ScaleAction(playButton, 1, 0.5f, Ease::linear, LoopType::none);
   callLater("buttonScaleUp", 0.6);
 }
 
 void MainView::buttonScaleUp() {
   if (!playButton) return;
-  if (auto* idle = playButton->getComponent<ActionManager>()) idle->setEnabled(true);
+  if (auto* idle = playButton->find<ActionManager>()) idle->setEnabled(true);
 }
 
 // ---------------------------------------------------------------- back key
 
-void MainView::update() {
+void MainView::everyFrame() {
   if (!world().system<rt::Input>().backKeyDown()) return;
   if (ParentalGate::showing(world())) return;  // the gate takes the key
   if (TurnDeviceNotice::waiting(world())) return;
@@ -146,7 +146,7 @@ void MainView::update() {
     OnQuitYesButtonClicked();
     return;
   }
-  setActive(titleParticles, false);
+  setOn(titleParticles, false);
   if (quitPopup->localScale() != rt::Vec3{1, 1, 1}) {
     // Asked aloud once per opening: a back key while it scales in (or
     // stands open) says nothing again.
@@ -211,7 +211,7 @@ void MainView::OnQuitNoButtonClicked() {
     rt::tween::stop(*quitPopup, false);
     quitPopup->setLocalScale({0, 0, 0});
   }
-  setActive(titleParticles, true);
+  setOn(titleParticles, true);
 }
 
 void MainView::Destroy() { rt::tween::stopAll(world()); }

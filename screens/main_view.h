@@ -62,8 +62,8 @@ class MainView : public MotionView {
   // Stops every tween everywhere.
   void Destroy();
 
-  void awake() override;
-  void update() override;
+  void prepare() override;
+  void everyFrame() override;
 };
 
 // Opens the store's details page of `AndroidBundleID` when it is set.

@@ -58,12 +58,12 @@ const ReceptionView::Diagnosis ReceptionView::kDiagnoses[5] = {
 };
 
 namespace {
-void setActive(rt::Object* o, bool on) {
-  if (o) o->setActive(on);
+void setOn(rt::Object* o, bool on) {
+  if (o) o->setOn(on);
 }
 }  // namespace
 
-void ReceptionView::awake() {
+void ReceptionView::prepare() {
   sameAnimals_ = world().system<rt::SystemServices>().config("patients.alive", "true") == "true";
   if (sameAnimals_) usePortraits();
   checkAnimalActive();
@@ -81,8 +81,8 @@ void ReceptionView::usePortraits() {
     if (!a) continue;
     rt::Object* portrait = a->findDescendant("portrait");
     if (!portrait) continue;
-    if (auto* img = a->getComponent<rt::Image>()) img->setEnabled(false);
-    portrait->setActive(true);
+    if (auto* img = a->find<rt::Image>()) img->setEnabled(false);
+    portrait->setOn(true);
   }
 }
 
@@ -91,20 +91,20 @@ void ReceptionView::usePortraits() {
 void ReceptionView::checkAnimalActive() {
   switch (screens::storedPatientIndex(world())) {
     case 0:
-      for (rt::Object* o : {dog, panda, tiger}) setActive(o, true);
+      for (rt::Object* o : {dog, panda, tiger}) setOn(o, true);
       break;
     case 1:
-      for (rt::Object* o : {cat, panda, bunny}) setActive(o, true);
+      for (rt::Object* o : {cat, panda, bunny}) setOn(o, true);
       break;
     case 2:
-      for (rt::Object* o : {cat, panda, tiger}) setActive(o, true);
+      for (rt::Object* o : {cat, panda, tiger}) setOn(o, true);
       break;
     case 3:
-      for (rt::Object* o : {dog, panda, bunny}) setActive(o, true);
+      for (rt::Object* o : {dog, panda, bunny}) setOn(o, true);
       break;
     case 4:
-      for (rt::Object* o : {cat, bunny}) setActive(o, true);
-      setActive(panda, false);
+      for (rt::Object* o : {cat, bunny}) setOn(o, true);
+      setOn(panda, false);
       break;
   }
 }
@@ -117,8 +117,8 @@ void ReceptionView::contentMovement() {
 }
 
 void ReceptionView::doorOpen() {
-  setActive(homeButton, true);
-  setActive(arrivingAnimal(screens::storedPatientIndex(world())), true);
+  setOn(homeButton, true);
+  setOn(arrivingAnimal(screens::storedPatientIndex(world())), true);
   MoveAction(rightDoor, rightDoorEndPoint, 1, Ease::linear, LoopType::none);
   MoveAction(leftDoor, leftDoorEndPoint, 1, Ease::linear, LoopType::none);
   callLater("AnimalComes", 1.1);
@@ -147,7 +147,7 @@ void ReceptionView::popupOpen() {
     const auto& pictures = sameAnimals_ && !roomFaces.empty() ? roomFaces : animalsSprite;
     if (static_cast<std::size_t>(index) < pictures.size()) animalImage->setSprite(pictures[index]);
     else world().log().error("ReceptionView: no card picture for patient " + std::to_string(index));
-    animalImage->object().setActive(true);
+    animalImage->object().setOn(true);
     // The room's faces are drawn larger than the emoji; they take the
     // emoji's place on the card.
     if (sameAnimals_ && !roomFaces.empty()) animalImage->object().setSize({kCardPicture, kCardPicture});
@@ -157,8 +157,8 @@ void ReceptionView::popupOpen() {
   if (dignosisText) dignosisText->text = kDiagnoses[index].diagnosis;
   if (treatmentText) treatmentText->text.clear();
   for (std::size_t i = 0; i < ailments.size(); ++i)
-    setActive(ailments[i], static_cast<int>(i) == index);
-  setActive(popup, true);
+    setOn(ailments[i], static_cast<int>(i) == index);
+  setOn(popup, true);
   if (SoundManager* s = screens::sound()) {
     s->PlayPopupCloseSound();
     s->SpeakCard(index);

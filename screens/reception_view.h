@@ -64,7 +64,7 @@ class ReceptionView : public MotionView {
   void GotoGamePlay();
   void onClickHome();
 
-  void awake() override;
+  void prepare() override;
 
  private:
   // The arriving patient's object, or null (logged) when the template lacks it.

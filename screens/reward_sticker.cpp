@@ -15,7 +15,7 @@ void RewardSticker::Grant() {
   ++granted;
   rt::Object* s = sticker;
   if (!s) return;
-  s->setActive(true);
+  s->setOn(true);
   if (SoundManager* sound = SoundManager::instance()) sound->PlaySparkleSound();
 }
 

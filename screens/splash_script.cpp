@@ -22,12 +22,12 @@ RT_TYPE_END
 
 // Decided when the splash starts, just before its first frame, so that
 // whatever set the store up before that frame is seen.
-void SplashScript::start() {
+void SplashScript::beforeFirstFrame() {
   if (world().system<rt::Preferences>().getInt(kPolicyLinkKey, 0) != 0) {
-    if (Policy) Policy->setActive(false);
+    if (Policy) Policy->setOn(false);
     LoadingBgActive();
   } else if (Policy) {
-    Policy->setActive(true);
+    Policy->setOn(true);
     speak(world(), voice, askGrownUpVoice);
     // The consent is the grown-up's to give: the panel shows once someone
     // has held the gate's button (there is nothing to go back to).
@@ -41,7 +41,7 @@ void SplashScript::start() {
 
 void SplashScript::Accept() {
   world().system<rt::Preferences>().setInt(kPolicyLinkKey, 1);
-  if (Policy) Policy->setActive(false);
+  if (Policy) Policy->setOn(false);
   LoadingBgActive();
 }
 
@@ -63,13 +63,13 @@ void SplashScript::visitNow() {
                                          screens::kPrivacyPolicyPage + "'");
   else world().system<rt::SystemServices>().openURL(url);
   world().system<rt::Preferences>().setInt(kPolicyLinkKey, 1);
-  if (Policy) Policy->setActive(false);
+  if (Policy) Policy->setOn(false);
   LoadingBgActive();
 }
 
 void SplashScript::LoadingBgActive() {
   if (voice && voice->isPlaying()) voice->stop();
-  if (Loading) Loading->setActive(true);
+  if (Loading) Loading->setOn(true);
   if (LoadingFilled) startRoutine(FillAction(LoadingFilled));
   callLater("LoadingFull", 4);
 }

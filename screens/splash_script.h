@@ -29,7 +29,7 @@ class SplashScript : public rt::Component {
   // One step of the bar: +0.009, then a fresh step 0.02 s later, until full.
   rt::Routine FillAction(rt::Image* img);
 
-  void start() override;
+  void beforeFirstFrame() override;
 
  private:
   void visitNow();  // Visit, once the gate is passed

@@ -15,7 +15,7 @@ for size in 1024x768 1280x800 1280x720 2560x1080; do
 set-pref PolicyLink 1
 set-pref AnimalSelected 0
 until view == MainView within 5
-until playButton.active within 3
+until playButton.on within 3
 wait 1.5
 screenshot $out/main-menu-$size.png
 tap playButton

@@ -42,13 +42,13 @@ bool consentGiven(rt::World& w) {
 
 // ------------------------------------------------------------ starter
 
-void StartGameAnalytics::start() {
+void StartGameAnalytics::beforeFirstFrame() {
   auto& a = world().system<rt::Analytics>();
   a.setConsent(consentGiven(world()));
   a.initialize();
 }
 
-void StartGameAnalytics::update() {
+void StartGameAnalytics::everyFrame() {
   auto& a = world().system<rt::Analytics>();
   const bool allowed = consentGiven(world());
   if (a.consent() != allowed) a.setConsent(allowed);
@@ -56,15 +56,15 @@ void StartGameAnalytics::update() {
 
 // ------------------------------------------------------------ event caller
 
-bool GAEventCaller::hasButton() const { return object().getComponent<rt::Button>() != nullptr; }
+bool GAEventCaller::hasButton() const { return object().find<rt::Button>() != nullptr; }
 
 void GAEventCaller::send(const std::string& name) {
   auto& a = world().system<rt::Analytics>();
   if (a.initializeRequested()) a.designEvent(name, 0);
 }
 
-void GAEventCaller::onEnable() {
-  if (auto* button = object().getComponent<rt::Button>()) {
+void GAEventCaller::becameActive() {
+  if (auto* button = object().find<rt::Button>()) {
     // Registered once: a button switched off and on again still reports
     // each click once.
     if (!clickRegistered_) {
@@ -76,7 +76,7 @@ void GAEventCaller::onEnable() {
   if (world().system<rt::Analytics>().initializeRequested()) send(GetEventString() + OpenString);
 }
 
-void GAEventCaller::onDisable() {
+void GAEventCaller::becameInactive() {
   if (hasButton()) return;
   if (world().system<rt::Analytics>().initializeRequested()) send(GetEventString() + closeString);
 }
@@ -96,7 +96,7 @@ std::string GAEventCaller::GetEventString() {
   std::string panel;
   if (hasButton()) {
     if (customPanel) panel = customPanelName;
-    else if (rt::Object* above = getParent(&object())) panel = above->getComponent<GAEventCaller>()->TempPanelname;
+    else if (rt::Object* above = getParent(&object())) panel = above->find<GAEventCaller>()->TempPanelname;
     else panel = "Main Scene";
     TempPanelname = panel;
     EventString = "UI: " + scene + ": " + panel + ": " + button + "_";
@@ -112,7 +112,7 @@ std::string GAEventCaller::GetEventString() {
 
 rt::Object* GAEventCaller::getParent(rt::Object* start) {
   for (rt::Object* o = start ? start->parent() : nullptr; o; o = o->parent())
-    if (o->getComponent<GAEventCaller>()) return o;
+    if (o->find<GAEventCaller>()) return o;
   return nullptr;
 }
 
@@ -130,14 +130,14 @@ void UniversalAnalytics::LogEvent(const std::string& category, const std::string
 
 void UniversalAnalytics::Destroy() { LogDebug("Destroy"); }
 
-void UniversalAnalytics::awake() {
+void UniversalAnalytics::prepare() {
   if (!claimInstance(*this)) return;
   LogDebug("Awake");
 }
-void UniversalAnalytics::start() { LogDebug("Start"); }
-void UniversalAnalytics::onEnable() { LogDebug("OnEnable"); }
-void UniversalAnalytics::onDisable() { LogDebug("OnDisable"); }
-void UniversalAnalytics::onDestroy() { releaseInstance(*this); }
+void UniversalAnalytics::beforeFirstFrame() { LogDebug("Start"); }
+void UniversalAnalytics::becameActive() { LogDebug("OnEnable"); }
+void UniversalAnalytics::becameInactive() { LogDebug("OnDisable"); }
+void UniversalAnalytics::beforeFree() { releaseInstance(*this); }
 
 // ------------------------------------------------------------ custom events
 

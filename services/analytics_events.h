@@ -17,8 +17,8 @@ namespace game {
 class StartGameAnalytics : public rt::Component {
   RT_COMPONENT(StartGameAnalytics)
  public:
-  void start() override;
-  void update() override;
+  void beforeFirstFrame() override;
+  void everyFrame() override;
 };
 
 // On a panel: sends "<prefix>Opens" when enabled and "<prefix>close" when
@@ -44,8 +44,8 @@ class GAEventCaller : public rt::Component {
   // The nearest ancestor of `start` (its parent upwards) with a GAEventCaller.
   static rt::Object* getParent(rt::Object* start);
 
-  void onEnable() override;
-  void onDisable() override;
+  void becameActive() override;
+  void becameInactive() override;
 
  private:
   bool hasButton() const;
@@ -65,11 +65,11 @@ class UniversalAnalytics : public rt::Component, public Singleton<UniversalAnaly
                        int value);
   void Destroy();
 
-  void awake() override;
-  void start() override;
-  void onEnable() override;
-  void onDisable() override;
-  void onDestroy() override;
+  void prepare() override;
+  void beforeFirstFrame() override;
+  void becameActive() override;
+  void becameInactive() override;
+  void beforeFree() override;
 };
 
 // Custom events with one named parameter, or none. The ad manager's two

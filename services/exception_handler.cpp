@@ -15,7 +15,7 @@ ExceptionHandler::~ExceptionHandler() {
   if (_instance == this) _instance = nullptr;
 }
 
-void ExceptionHandler::awake() {
+void ExceptionHandler::prepare() {
   try {
     if (failRegistration) throw std::runtime_error("registration refused");
     if (!_instance || _instance == this) _instance = this;
@@ -24,7 +24,7 @@ void ExceptionHandler::awake() {
   }
 }
 
-void ExceptionHandler::start() {
+void ExceptionHandler::beforeFirstFrame() {
   isExceptionHandlingSetup = false;
   SetupExceptionHandling();
 }

@@ -30,8 +30,8 @@ class ExceptionHandler : public rt::Component {
   // Hands a caught message to the sink, when there is one.
   static void report(const std::string& message, const std::string& function = "function not set");
 
-  void awake() override;
-  void start() override;
+  void prepare() override;
+  void beforeFirstFrame() override;
   // Creation step that can fail in a hostile environment; a test hook.
   static inline bool failRegistration = false;
 };

@@ -24,11 +24,11 @@ ScreenShotShare* ScreenShotShare::instance() {
   return _instance;
 }
 
-void ScreenShotShare::awake() {
+void ScreenShotShare::prepare() {
   if (!_instance) _instance = this;
 }
 
-void ScreenShotShare::start() { nativeShare = {}; }
+void ScreenShotShare::beforeFirstFrame() { nativeShare = {}; }
 
 std::string ScreenShotShare::nameByDate(const rt::DateTime& d) {
   return std::to_string(d.year) + std::to_string(d.month) + std::to_string(d.day) + "_" + std::to_string(d.hour) +
@@ -53,10 +53,10 @@ rt::Routine ScreenShotShare::ScreenShot(rt::ObjectId hideId, rt::ObjectId showId
   // as it was (an object that was already hidden stays hidden).
   rt::Object* hide = find(hideId);
   rt::Object* show = find(showId);
-  const bool hideWas = hide && hide->activeSelf();
-  const bool showWas = show && show->activeSelf();
-  if (hide) hide->setActive(false);
-  if (show) show->setActive(true);
+  const bool hideWas = hide && hide->isOn();
+  const bool showWas = show && show->isOn();
+  if (hide) hide->setOn(false);
+  if (show) show->setOn(true);
   co_await rt::endOfFrame();
 
   auto& capture = w.system<rt::ScreenCapture>();
@@ -66,8 +66,8 @@ rt::Routine ScreenShotShare::ScreenShot(rt::ObjectId hideId, rt::ObjectId showId
 
   const bool captured = capture.framesRead() != before;
   if (captured) textureToSave = capture.takeLastFrame();
-  if ((hide = find(hideId))) hide->setActive(hideWas);
-  if ((show = find(showId))) show->setActive(showWas);
+  if ((hide = find(hideId))) hide->setOn(hideWas);
+  if ((show = find(showId))) show->setOn(showWas);
   if (!captured) {
     w.log().warning("photo: the screen could not be captured (" +
                     (capture.lastError().empty() ? std::string("no frame was drawn") : capture.lastError()) + ")");

@@ -60,8 +60,8 @@ class ScreenShotShare : public rt::Component {
   // "year month day _ hour minute second", plain decimals without leading zeros.
   static std::string nameByDate(const rt::DateTime& d);
 
-  void awake() override;
-  void start() override;
+  void prepare() override;
+  void beforeFirstFrame() override;
 
  private:
   void begin(rt::Object* hide, rt::Object* show, bool share);

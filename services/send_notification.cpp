@@ -47,18 +47,18 @@ void SendGNotification::loadData(const std::string& file) {
   }
 }
 
-void SendGNotification::awake() {
+void SendGNotification::prepare() {
   auto& sys = world().system<rt::SystemServices>();
   if (Data.empty() && !sys.paths.assetsDir.empty()) loadData(sys.paths.assetsDir + "/config/reminders.json");
 }
 
-void SendGNotification::start() {
+void SendGNotification::beforeFirstFrame() {
   // Reminders of an earlier run stay scheduled.
   world().system<rt::NotificationService>().initialise(false);
   focusListener_ = world().system<rt::SystemServices>().onFocus([this](bool focused) { focusChanged(focused); });
 }
 
-void SendGNotification::onDestroy() {
+void SendGNotification::beforeFree() {
   if (focusListener_) world().system<rt::SystemServices>().removeFocusListener(focusListener_);
   focusListener_ = 0;
 }

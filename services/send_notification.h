@@ -36,9 +36,9 @@ class SendGNotification : public rt::Component {
   // the list empty.
   void loadData(const std::string& file);
 
-  void awake() override;
-  void start() override;
-  void onDestroy() override;
+  void prepare() override;
+  void beforeFirstFrame() override;
+  void beforeFree() override;
   void focusChanged(bool focused);
 
  private:

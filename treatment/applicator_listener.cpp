@@ -47,12 +47,12 @@ void switchLoop(ToolLoop loop, bool on) {
 }
 
 void disableCollider(rt::Object& obj) {
-  if (auto* col = obj.getComponent<rt::BoxCollider>()) col->setEnabled(false);
+  if (auto* col = obj.find<rt::BoxCollider>()) col->setEnabled(false);
 }
 
 }  // namespace
 
-void ApplicatorListener::start() { takeStartPose(); }
+void ApplicatorListener::beforeFirstFrame() { takeStartPose(); }
 
 void ApplicatorListener::takeStartPose() {
   if (rectTransform) return;  // taken once, never retaken
@@ -73,13 +73,13 @@ bool ApplicatorListener::dragAllowed() {
   return true;
 }
 
-void ApplicatorListener::onBeginDrag() {
+void ApplicatorListener::dragStarted() {
   if (!dragAllowed()) return;
   dragging_ = true;
   if (const DragRow* row = findDragRow(dragBeginTable(), object().tag())) runDragRow(*row);
 }
 
-void ApplicatorListener::onDrag() {
+void ApplicatorListener::dragMoved() {
   if (!dragAllowed()) return;
   auto& input = world().system<rt::Input>();
   // The primary pointer, mapped onto the canvas plane at depth 0.
@@ -96,7 +96,7 @@ void ApplicatorListener::onDrag() {
   }
 }
 
-void ApplicatorListener::onEndDrag() {
+void ApplicatorListener::dragEnded() {
   if (!isLive()) {
     // Switched off during its drag (by its own row or by the view): no
     // drag-end row runs and the tool stays where it was left, but a loop
@@ -121,10 +121,10 @@ void ApplicatorListener::runDragRow(const DragRow& row) {
       case DragStep::LoopOn: switchLoop(a.loop, true); break;
       case DragStep::LoopOff: switchLoop(a.loop, false); break;
       case DragStep::FirstChildOn:
-        if (object().childCount() > 0) object().child(0)->setActive(true);
+        if (object().childCount() > 0) object().child(0)->setOn(true);
         break;
       case DragStep::FirstChildOff:
-        if (object().childCount() > 0) object().child(0)->setActive(false);
+        if (object().childCount() > 0) object().child(0)->setOn(false);
         break;
       case DragStep::SetStaying: isStayingInCollider = true; break;
       case DragStep::LogBegin: world().log().info("begin"); break;
@@ -135,7 +135,7 @@ void ApplicatorListener::runDragRow(const DragRow& row) {
   }
 }
 
-void ApplicatorListener::onDestroy() {
+void ApplicatorListener::beforeFree() {
   if (dragging_) stopDragLoops();
 }
 
@@ -175,9 +175,9 @@ void ApplicatorListener::runRow(const ContactRow& row, rt::Object& target) {
       case ContactStep::ToolColliderOff: disableCollider(object()); break;
       case ContactStep::ListenerOff: setEnabled(false); break;
       case ContactStep::TargetImageOn:
-        if (auto* img = target.getComponent<rt::Image>()) img->setEnabled(true);
+        if (auto* img = target.find<rt::Image>()) img->setEnabled(true);
         break;
-      case ContactStep::ToolHidden: object().setActive(false); break;
+      case ContactStep::ToolHidden: object().setOn(false); break;
       case ContactStep::StarsAtTarget:
         if ((particles = ParticleManger::instance())) particles->showStarParticle(&target);
         break;
@@ -187,9 +187,9 @@ void ApplicatorListener::runRow(const ContactRow& row, rt::Object& target) {
       case ContactStep::RecordItem: record(); break;
       case ContactStep::LogTargetName: world().log().info("plast point done" + target.name()); break;
       case ContactStep::TargetFalls:
-        if (auto* body = target.getComponent<rt::RigidBody>()) {
+        if (auto* body = target.find<rt::RigidBody>()) {
           body->setGravityScale(1);
-          body->setConstraints(rt::lockNone);
+          body->setFixed(false, false, false);
         }
         break;
       case ContactStep::DestroyTargetLater: world().destroy(target, kFallingTargetLifetime); break;

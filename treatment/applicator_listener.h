@@ -35,11 +35,11 @@ class ApplicatorListener : public rt::Component, public rt::DragHandler, public 
   rt::Vec3 startRotation{};  // world Euler angles (degrees) at first run
 
   // First run: the resting pose the tool returns to after every drag.
-  void start() override;
+  void beforeFirstFrame() override;
 
-  void onBeginDrag() override;
-  void onDrag() override;
-  void onEndDrag() override;
+  void dragStarted() override;
+  void dragMoved() override;
+  void dragEnded() override;
 
   void onContactBegin(const rt::Contact& contact) override;
   void onContactStay(const rt::Contact& contact) override;
@@ -47,7 +47,7 @@ class ApplicatorListener : public rt::Component, public rt::DragHandler, public 
 
   // Destroyed while dragged (the view is left with the back key): the drag
   // end never comes, so the loops it would have stopped are stopped here.
-  void onDestroy() override;
+  void beforeFree() override;
 
  private:
   void runRow(const ContactRow& row, rt::Object& target);

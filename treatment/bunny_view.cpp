@@ -219,7 +219,7 @@ BunnyView::BunnyView()
   useFace(&expressions, &faceImages, &eyeClose);
 }
 
-void BunnyView::awake() {
+void BunnyView::prepare() {
   pimples_.addSpot("Pimple1", {pimple1});
   pimples_.addSpot("Pimple2", {pimple2});
   pimples_.addSpot("Pimple3", {pimple3});
@@ -315,7 +315,7 @@ void BunnyView::eyeDropActive() {
   cue(&SoundManager::playDropSound);
   rt::Object* drop = eyecounter == 0 ? rightEyeDrop.get() : leftEyeDrop.get();
   if (drop) {
-    drop->setActive(true);
+    drop->setOn(true);
     world().destroy(*drop, 0.3);
   }
   callLater("rednessRemoved", 0.4);

@@ -79,7 +79,7 @@ class BunnyView : public TreatmentView {
   // Wrap-up.
   rt::Ref<rt::Object> newBunny, newBunnyEndPoint;
 
-  void awake() override;
+  void prepare() override;
 
   // Intro.
   void SetViewContents();

@@ -8,7 +8,7 @@ RT_TYPE_BEGIN(CallAfter)
   RT_FIELD(onTime)
 RT_TYPE_END
 
-void CallAfter::awake() { callLater("fire", delay); }
+void CallAfter::prepare() { callLater("fire", delay); }
 
 void CallAfter::fire() { onTime.fire(world()); }
 

@@ -20,7 +20,7 @@ class CallAfter : public rt::Component {
   float delay = 0;
   rt::Event onTime;
 
-  void awake() override;
+  void prepare() override;
   void fire();
 };
 

@@ -212,7 +212,7 @@ CatView::CatView()
   useFace(&catFace, &faceExpressions, &catEyeClose);
 }
 
-void CatView::awake() {
+void CatView::prepare() {
   rashes_.addSpot("Rash1", {rash1});
   rashes_.addSpot("Rash2", {rash2});
   rashes_.addSpot("Rash3", {rash3});
@@ -233,7 +233,7 @@ void CatView::adjustHint(HintStep& step) const {
 
 void CatView::setToolSprite(rt::Object* tool, const std::vector<rt::SpriteRef>& sprites, int index) {
   if (!tool || index < 0 || index >= static_cast<int>(sprites.size())) return;
-  if (auto* img = tool->getComponent<rt::Image>()) img->setSprite(sprites[index]);
+  if (auto* img = tool->find<rt::Image>()) img->setSprite(sprites[index]);
 }
 
 // ------------------------------------------------------------------ intro
@@ -292,7 +292,7 @@ void CatView::trapShaking() {
   cue(&SoundManager::PlayCatCryingSound);
   show(rat, false);
   if (ratTrap)
-    if (auto* img = ratTrap->getComponent<rt::Image>()) img->setSprite(trapedRat);
+    if (auto* img = ratTrap->find<rt::Image>()) img->setSprite(trapedRat);
   shake(ratTrap);
   callLater("stopTrapShaking", 3);
 }
@@ -385,7 +385,7 @@ void CatView::tweekerEndDrag() {
   slide(Tray, TrayStartPosition, 1, Ease::linear);
   setToolSprite(TweekerTool, TweekerSprite, kTweezersOpen);
   if (TweekerTool)
-    if (auto* img = TweekerTool->getComponent<rt::Image>()) img->sizeToPicture();
+    if (auto* img = TweekerTool->find<rt::Image>()) img->sizeToPicture();
   woodWoundsColliderOn();
   CheckingTrayCollision();
   heldThorn_ = -1;
@@ -575,7 +575,7 @@ void CatView::OnCollisionWithMeat() {
 }
 
 void CatView::meatStartEating() {
-  if (meat) fillOut(meat->getComponent<rt::Image>());
+  if (meat) fillOut(meat->find<rt::Image>());
 }
 
 void CatView::meatEating1() {

@@ -110,7 +110,7 @@ class CatView : public TreatmentView {
   rt::Ref<rt::Object> newCat;
   rt::Ref<rt::Object> newCatEndPoint;
 
-  void awake() override;
+  void prepare() override;
 
   // Intro.
   void SetViewContents();

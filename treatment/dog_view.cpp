@@ -213,7 +213,7 @@ DogView::DogView()
   useFace(&expressions, &faceImages, &eyeClose);
 }
 
-void DogView::awake() {
+void DogView::prepare() {
   cuts_.addWound("Cut1", cut1, bandage1EndPoint);
   cuts_.addWound("Cut2", cut2, bandage2EndPoint);
   callLater("SetViewContents", 0.1);
@@ -317,7 +317,7 @@ void DogView::pickerBeginDrag() {}
 
 void DogView::setPickerSprite(const rt::SpriteRef& sprite) {
   if (!picker) return;
-  if (auto* img = picker->getComponent<rt::Image>()) img->setSprite(sprite);
+  if (auto* img = picker->find<rt::Image>()) img->setSprite(sprite);
 }
 
 rt::Object* DogView::heldStomachObject() const {
@@ -548,7 +548,7 @@ void DogView::OnCollisionWithMeat() {
 
 void DogView::meatBite(rt::Object* point, bool bite, const char* next, double delay) {
   if (bite) cue(&SoundManager::PlayBiteSound);
-  if (meat) fillOut(meat->getComponent<rt::Image>());
+  if (meat) fillOut(meat->find<rt::Image>());
   slide(meat, point, 0.5f, Ease::easeInBack);
   callLater(next, delay);
 }

@@ -115,7 +115,7 @@ class DogView : public TreatmentView {
   rt::Ref<rt::Object> newDog;
   rt::Ref<rt::Object> newDogEndPoint;
 
-  void awake() override;
+  void prepare() override;
 
   // Intro.
   void SetViewContents();

@@ -8,15 +8,15 @@ RT_TYPE_BEGIN(DragEvents)
   RT_FIELD(dragEnds)
 RT_TYPE_END
 
-void DragEvents::onBeginDrag() {
+void DragEvents::dragStarted() {
   if (isLive()) dragBegins.fire(world());
 }
 
-void DragEvents::onDrag() {
+void DragEvents::dragMoved() {
   if (isLive()) dragMoves.fire(world());
 }
 
-void DragEvents::onEndDrag() {
+void DragEvents::dragEnded() {
   if (isLive()) dragEnds.fire(world());
 }
 

@@ -17,9 +17,9 @@ class DragEvents : public rt::Component, public rt::DragHandler {
   rt::Event dragMoves;   // every move of the drag
   rt::Event dragEnds;    // the finger lifts
 
-  void onBeginDrag() override;
-  void onDrag() override;
-  void onEndDrag() override;
+  void dragStarted() override;
+  void dragMoved() override;
+  void dragEnded() override;
 };
 
 }  // namespace game

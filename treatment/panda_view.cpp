@@ -144,7 +144,7 @@ SpoonFeedingSettings pandaFeeding() {
 }
 
 constexpr int kXrayStepsToScan = 200;
-constexpr int kHeadSwelling = 0;  // wounds of swellings_, in the order awake adds them
+constexpr int kHeadSwelling = 0;  // wounds of swellings_, in the order prepare adds them
 constexpr int kArmSwelling = 1;
 // Where the x-ray picture sits against the machine's displacement, in the
 // units of the picture's parent: the layout the template is drawn for.
@@ -163,7 +163,7 @@ PandaView::PandaView()
   useFace(&expressions, &faceImages);
 }
 
-void PandaView::awake() {
+void PandaView::prepare() {
   // The listener reads the scene name from the first contact on, so it is
   // written as soon as the view exists, before its set-up runs.
   if (GameManager* gm = gameManager()) gm->currentScene = GameUtils::PANDA_VIEW_SCENE;

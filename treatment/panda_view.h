@@ -84,7 +84,7 @@ class PandaView : public TreatmentView {
   rt::Ref<rt::Object> newPanda;
   rt::Ref<rt::Object> newPandaEndPoint;
 
-  void awake() override;
+  void prepare() override;
 
   // Intro.
   void SetViewContents();

@@ -8,6 +8,6 @@ RT_TYPE_BEGIN(RemoveAfter)
   RT_FIELD(seconds)
 RT_TYPE_END
 
-void RemoveAfter::start() { world().destroy(object(), seconds); }
+void RemoveAfter::beforeFirstFrame() { world().destroy(object(), seconds); }
 
 }  // namespace game

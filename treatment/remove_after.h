@@ -12,7 +12,7 @@ class RemoveAfter : public rt::Component {
  public:
   float seconds = 1;  // game seconds from the first run
 
-  void start() override;
+  void beforeFirstFrame() override;
 };
 
 }  // namespace game

@@ -14,12 +14,12 @@ namespace {
 
 void enableListenerOf(rt::Object* obj, bool on) {
   if (!obj) return;
-  if (auto* l = obj->getComponent<ApplicatorListener>()) l->setEnabled(on);
+  if (auto* l = obj->find<ApplicatorListener>()) l->setEnabled(on);
 }
 
 void enableColliderOf(rt::Object* obj, bool on) {
   if (!obj) return;
-  if (auto* c = obj->getComponent<rt::BoxCollider>()) c->setEnabled(on);
+  if (auto* c = obj->find<rt::BoxCollider>()) c->setEnabled(on);
 }
 
 }  // namespace
@@ -37,12 +37,12 @@ void SpoonFeeding::setSpoonSprite(int index) {
   rt::Object* spoon = get(parts_.spoon);
   if (!spoon || !parts_.spoonSprites) return;
   if (index < 0 || index >= static_cast<int>(parts_.spoonSprites->size())) return;
-  if (auto* img = spoon->getComponent<rt::Image>()) img->setSprite((*parts_.spoonSprites)[index]);
+  if (auto* img = spoon->find<rt::Image>()) img->setSprite((*parts_.spoonSprites)[index]);
 }
 
 void SpoonFeeding::plateComesInn() {
   if (SoundManager* sm = SoundManager::instance()) sm->PlayToolComesSound();
-  if (rt::Object* plate = get(parts_.plate)) plate->setActive(true);
+  if (rt::Object* plate = get(parts_.plate)) plate->setOn(true);
   slide(parts_.plate, parts_.plateEndPoint, 0.5f, Ease::linear);
   view_.callLater("spoonListenerOn", settings_.plateInToSpoon);
 }

@@ -36,7 +36,7 @@ int SwellingBandage::cover(int wound) {
   if (wound < 0 || wound >= woundCount() || wounds_[wound].covered) return covered_;
   Wound& w = wounds_[wound];
   w.covered = true;
-  if (w.swelling) w.swelling->setActive(false);
+  if (w.swelling) w.swelling->setOn(false);
   return ++covered_;
 }
 

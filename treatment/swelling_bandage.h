@@ -8,7 +8,7 @@
 // Usage, in a patient view (names and numbers are the view's own):
 //
 //   SwellingBandage cuts_;
-//   // once the template's references are bound (awake):
+//   // once the template's references are bound (prepare):
 //   cuts_.addWound("Cut1", cut1, bandage1EndPoint);
 //   cuts_.addWound("Cut2", cut2, bandage2EndPoint);
 //   // in the tool's contact receiver, with what the listener recorded:

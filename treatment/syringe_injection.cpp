@@ -21,8 +21,8 @@ void SyringeInjection::rotate() {
 }
 
 void SyringeInjection::showInPlace() {
-  if (rt::Object* inPlace = get(parts_.inPlace)) inPlace->setActive(true);
-  if (rt::Object* syringe = get(parts_.injection)) syringe->setActive(false);
+  if (rt::Object* inPlace = get(parts_.inPlace)) inPlace->setOn(true);
+  if (rt::Object* syringe = get(parts_.injection)) syringe->setOn(false);
   if (parts_.waitsForPlunger) *parts_.waitsForPlunger = true;
 }
 

@@ -179,7 +179,7 @@ WarningPopupSettings teethPopupSettings() {
 // The tool's listener is switched on: its stage is still running.
 bool isListenerOn(rt::Object* tool) {
   if (!tool) return false;
-  auto* l = tool->getComponent<ApplicatorListener>();
+  auto* l = tool->find<ApplicatorListener>();
   return l && l->enabled();
 }
 
@@ -191,7 +191,7 @@ TigerView::TigerView()
   useFace(&expressions, &faceImages);
 }
 
-void TigerView::awake() { callLater("SetViewContents", 0.1); }
+void TigerView::prepare() { callLater("SetViewContents", 0.1); }
 
 // A random pick from a two-entry list: entry 0 or 1 with equal chance.
 float TigerView::pick(const std::vector<float>& list) {
@@ -423,7 +423,7 @@ void TigerView::spongeComesInn() { toolComesIn(sponge, spongeEndPoint, "spongeLi
 
 void TigerView::spongeListenerOn() {
   if (!scrub_.hasSpots())
-    scrub_.addSpot("TigerBody", {dirt, lotion ? lotion->getComponent<rt::Image>() : nullptr});
+    scrub_.addSpot("TigerBody", {dirt, lotion ? lotion->find<rt::Image>() : nullptr});
   showHint(spongeHand, spongeHandEndPoint);
   enableListener(sponge, true);
 }
@@ -529,13 +529,13 @@ void TigerView::towelGoesOut() {
 
 void TigerView::bubblesActive() {
   if (tubBubbles)
-    if (auto* img = tubBubbles->getComponent<rt::Image>()) img->setEnabled(true);
+    if (auto* img = tubBubbles->find<rt::Image>()) img->setEnabled(true);
   callLater("bubblesInActive", 1.5);
 }
 
 void TigerView::bubblesInActive() {
   if (tubBubbles)
-    if (auto* img = tubBubbles->getComponent<rt::Image>()) img->setEnabled(false);
+    if (auto* img = tubBubbles->find<rt::Image>()) img->setEnabled(false);
   callLater("bubblesActive", 1.5);
 }
 

@@ -110,7 +110,7 @@ class TigerView : public TreatmentView {
   rt::Ref<rt::Object> newTiger;
   rt::Ref<rt::Object> newTigerEndPoint;
 
-  void awake() override;
+  void prepare() override;
 
   // Set-up and the bathroom bubbles.
   void SetViewContents();

@@ -68,7 +68,7 @@ void TreatmentView::toolsCompleted() {
     cured_ = true;
     if (rt::Object* healed = healedAnimal())
       if (rt::Object* f = healed->findDescendant("healedFace"))
-        if (auto* img = f->getComponent<rt::Image>(); img && faceImage_ && *faceImage_) {
+        if (auto* img = f->find<rt::Image>(); img && faceImage_ && *faceImage_) {
           (*faceImage_)->setSprite(img->sprite);
           if (calmEyes_) show(*calmEyes_, false);
         }
@@ -179,17 +179,17 @@ rt::Object* TreatmentView::popupBody() const { return firstChild(lastpopup); }
 
 // ------------------------------------------------------------------ hints
 
-void TreatmentView::start() {
+void TreatmentView::beforeFirstFrame() {
   alive_ = alive(world());
   if (alive_) {
     looksHurt();  // ill from the start
     if (faceImage_) addEyelids(*faceImage_);
     if (rt::Object* healed = healedAnimal())
-      if (rt::Object* f = healed->findDescendant("healedFace")) addEyelids(f->getComponent<rt::Image>());
+      if (rt::Object* f = healed->findDescendant("healedFace")) addEyelids(f->find<rt::Image>());
     nextBlink_ = world().clock().time() + kBlinkMin;
   }
   if (!HintGuide::enabled(world())) return;
-  auto& guide = object().addComponent<HintGuide>();
+  auto& guide = object().attach<HintGuide>();
   guide.findStep = [this] { return nextHintStep(); };
 }
 
@@ -218,7 +218,7 @@ bool onScreen(const rt::Object& o) {
 
 // The live objects of a treatment view that have one of the parts the hint
 // looks at, in depth-first drawing order, with those parts (an object's
-// first component of each kind, as getComponent finds it). Below a live
+// first component of each kind, as find finds it). Below a live
 // object a child is live when it is active itself and not waiting to be
 // destroyed.
 void findHintParts(rt::Object& o, std::vector<TreatmentView::HintParts>& out) {
@@ -226,7 +226,7 @@ void findHintParts(rt::Object& o, std::vector<TreatmentView::HintParts>& out) {
   if (b || d || l || c) out.push_back({&o, b, d, l, c});
   for (std::size_t i = 0; i < o.childCount(); ++i) {
     rt::Object& ch = *o.child(i);
-    if (ch.activeSelf() && !ch.isDestroyPending()) findHintParts(ch, out);
+    if (ch.isOn() && !ch.isDestroyPending()) findHintParts(ch, out);
   }
 }
 
@@ -339,7 +339,7 @@ rt::Object* TreatmentView::patient() const {
   return nullptr;
 }
 
-void TreatmentView::update() {
+void TreatmentView::everyFrame() {
   if (!alive_) return;
   followTool();
   reactToTaps();
@@ -374,9 +374,9 @@ void TreatmentView::addEyelids(rt::Image* faceImage) {
   rt::Object& lidsObj = world().createObject("blinkEyes", &faceObj);
   lidsObj.setHasRect(true);
   lidsObj.setSize(faceObj.size());
-  auto& lids = lidsObj.addComponent<rt::Image>();
+  auto& lids = lidsObj.attach<rt::Image>();
   lids.touchable = false;
-  lidsObj.setActive(false);
+  lidsObj.setOn(false);
   eyelids_.push_back({faceImage, &lids});
 }
 
@@ -384,20 +384,20 @@ void TreatmentView::blink() {
   const double now = world().clock().time();
   if (blinkEnds_ >= 0 && now >= blinkEnds_ - rt::Clock::kEpsilon) {
     for (Eyelids& e : eyelids_)
-      if (e.lids) e.lids->object().setActive(false);
+      if (e.lids) e.lids->object().setOn(false);
     blinkEnds_ = -1;
   }
   if (now < nextBlink_ - rt::Clock::kEpsilon) return;
   blinkSeed_ = blinkSeed_ * 1664525u + 1013904223u;
   nextBlink_ = now + kBlinkMin + kBlinkSpread * ((blinkSeed_ >> 8) / double(1u << 24));
   // Eyes the calm picture already shows closed have nothing to blink.
-  const bool eyesShut = calmEyes_ && *calmEyes_ && (*calmEyes_)->activeSelf();
+  const bool eyesShut = calmEyes_ && *calmEyes_ && (*calmEyes_)->isOn();
   for (Eyelids& e : eyelids_) {
     if (!e.face || !e.lids) continue;
     const std::string lids = eyelidsFor(e.face->sprite.name);
     if (lids.empty() || (eyesShut && e.face == *faceImage_)) continue;
     e.lids->setSprite(rt::SpriteRef{lids});
-    e.lids->object().setActive(true);
+    e.lids->object().setOn(true);
     blinkEnds_ = now + kBlinkTime;
   }
 }
@@ -413,7 +413,7 @@ void TreatmentView::followTool() {
   if (!faceObj) return;
   auto& input = world().system<rt::Input>();
   rt::Object* tool = input.dragged();
-  if (!tool || !tool->getComponent<ApplicatorListener>()) {
+  if (!tool || !tool->find<ApplicatorListener>()) {
     if (lookingFace_) lookingFace_->setLocalPosition(faceRest_);
     lookingFace_ = nullptr;
     return;
@@ -455,7 +455,7 @@ void TreatmentView::reactToTaps() {
   rt::Object* body = patient();
   rt::Object* hit = input.hitTest(pressAt_);
   if (!body || !hit || !(hit == body || hit->isDescendantOf(body))) return;
-  if (hit->getComponent<ApplicatorListener>() || hit->getComponent<rt::Button>()) return;
+  if (hit->find<ApplicatorListener>() || hit->find<rt::Button>()) return;
   rt::TweenArgs args;
   args.time = 0.5f;
   rt::tween::punch(*body, {kWiggle, 0, 0}, args);
@@ -496,11 +496,11 @@ const std::string& TreatmentView::currentItem() {
 // ------------------------------------------------------- building blocks
 
 void TreatmentView::show(rt::Object* obj, bool active) {
-  if (obj) obj->setActive(active);
+  if (obj) obj->setOn(active);
 }
 
 void TreatmentView::showObjectOf(rt::Component* c, bool active) {
-  if (c) c->object().setActive(active);
+  if (c) c->object().setOn(active);
 }
 
 rt::Object* TreatmentView::firstChild(rt::Object* obj) {
@@ -509,12 +509,12 @@ rt::Object* TreatmentView::firstChild(rt::Object* obj) {
 
 void TreatmentView::enableListener(rt::Object* tool, bool enabled) {
   if (!tool) return;
-  if (auto* l = tool->getComponent<ApplicatorListener>()) l->setEnabled(enabled);
+  if (auto* l = tool->find<ApplicatorListener>()) l->setEnabled(enabled);
 }
 
 void TreatmentView::putToolAtRest(rt::Object* tool) {
   if (!tool) return;
-  auto* l = tool->getComponent<ApplicatorListener>();
+  auto* l = tool->find<ApplicatorListener>();
   if (!l || !l->rectTransform) return;  // never rested: nothing to return to
   tool->setLocalPosition(l->startPosition);
   tool->setWorldEuler(l->startRotation);
@@ -522,12 +522,12 @@ void TreatmentView::putToolAtRest(rt::Object* tool) {
 
 void TreatmentView::enableCollider(rt::Object* obj, bool enabled) {
   if (!obj) return;
-  if (auto* c = obj->getComponent<rt::BoxCollider>()) c->setEnabled(enabled);
+  if (auto* c = obj->find<rt::BoxCollider>()) c->setEnabled(enabled);
 }
 
 void TreatmentView::enableImage(rt::Object* obj, bool enabled) {
   if (!obj) return;
-  if (auto* img = obj->getComponent<rt::Image>()) img->setEnabled(enabled);
+  if (auto* img = obj->find<rt::Image>()) img->setEnabled(enabled);
 }
 
 void TreatmentView::slide(rt::Object* obj, rt::Object* point, float time, Ease ease, LoopType loop) {

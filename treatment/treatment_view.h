@@ -96,10 +96,10 @@ class TreatmentView : public MotionView {
 
   const WrapUpSettings& wrapUpSettings() const { return wrapUp_; }
 
-  void start() override;
+  void beforeFirstFrame() override;
   // With "patients.alive" on: the face turns a little toward a tool being
   // dragged, and a tap on the patient makes it squash and answer.
-  void update() override;
+  void everyFrame() override;
   void lookIllAgain();  // after a moment of relief, while something still hurts
   // What the pointing hand shows next (HintGuide): a button that is up, a
   // syringe waiting for its push, else the first tool whose listener is on,
@@ -131,7 +131,7 @@ class TreatmentView : public MotionView {
   void revealHealedAnimal();  // body of newCatComes and its siblings
   void bandageStepDone();     // after the bandage step: black screen 1.5 s later
 
-  // Stage helpers every patient uses; each view passes its own objects,
+  // FramePhase helpers every patient uses; each view passes its own objects,
   // numbers and next steps.
 
   // The patient's face: the image whose picture changes, its pictures

@@ -19,13 +19,13 @@ void schedule(MotionView& view, const std::string& method, double delay) {
 }  // namespace
 
 void WarningPopup::showWarning(rt::Object* warning) const {
-  if (warning) warning->setActive(true);
+  if (warning) warning->setOn(true);
   if (s_.warningCue)
     if (SoundManager* sm = SoundManager::instance()) sm->playWarningSound();
 }
 
 void WarningPopup::hideWarning(rt::Object* warning) {
-  if (warning) warning->setActive(false);
+  if (warning) warning->setOn(false);
 }
 
 bool WarningPopup::open(MotionView& view, rt::Object* popup, rt::Object* warning) {
@@ -34,7 +34,7 @@ bool WarningPopup::open(MotionView& view, rt::Object* popup, rt::Object* warning
   if (s_.openCue) popupCue();
   hideWarning(warning);
   if (popup) {
-    popup->setActive(true);
+    popup->setOn(true);
     if (s_.openScaleTime > 0) view.ScaleAction(popup, 1, s_.openScaleTime, s_.openEase, rt::LoopType::none);
   }
   schedule(view, s_.afterOpen, s_.afterOpenDelay);
@@ -61,9 +61,9 @@ bool WarningPopup::close(MotionView& view, rt::Object* popup, rt::Object* pointA
   if (s_.closeCue) popupCue();
   if (popup) {
     if (s_.exit == PopupExit::Deactivate) {
-      popup->setActive(false);
+      popup->setOn(false);
     } else {
-      if (auto* img = popup->getComponent<rt::Image>()) view.startRoutine(view.FadeOutAction(img));
+      if (auto* img = popup->find<rt::Image>()) view.startRoutine(view.FadeOutAction(img));
       if (popup->childCount() > 0)
         view.ScaleAction(popup->child(0), 0, s_.shrinkTime, s_.shrinkEase, rt::LoopType::none);
     }

@@ -44,7 +44,7 @@ std::string runningView() {
 // the object's own position, a dropper touching with its tip).
 rt::Vec2 touchPoint(const rt::Object& o) {
   const rt::Vec2 p = o.worldPosition().xy();
-  const auto* c = o.getComponent<rt::BoxCollider>();
+  const auto* c = o.find<rt::BoxCollider>();
   return c ? p + o.worldMatrix().applyVector(c->offset) : p;
 }
 
@@ -55,7 +55,7 @@ rt::Vec2 aimFor(const rt::Object& tool, const rt::Object& target) {
 }
 
 bool colliderLive(const rt::Object& o) {
-  const auto* c = o.getComponent<rt::BoxCollider>();
+  const auto* c = o.find<rt::BoxCollider>();
   return c && c->isLive();
 }
 
@@ -110,7 +110,7 @@ bool AutoPlayer::beforeFrame(rt::World& world) {
   // A full-screen ad covers the game: close it, as a child would, once its
   // close button can be pressed.
   if (rt::Object* close = findScenarioObject(world, "AdClose"); close && onScreen(*close)) {
-    const auto* b = close->getComponent<rt::Button>();
+    const auto* b = close->find<rt::Button>();
     rt::Object* hit = input.hitTest(close->worldPosition().xy());
     if (b && b->isLive() && b->interactable && hit && (hit == close || hit->isDescendantOf(close))) {
       if (phase_ != Phase::Idle && phase_ != Phase::Cooldown) endDrag(input, now);
@@ -173,7 +173,7 @@ void AutoPlayer::playFront(rt::World& world, rt::Input& input, const std::string
   if (!button) return;
   rt::Object* b = findScenarioObject(world, button);
   if (!b || !onScreen(*b)) return;
-  const auto* btn = b->getComponent<rt::Button>();
+  const auto* btn = b->find<rt::Button>();
   if (btn && (!btn->isLive() || !btn->interactable)) return;
   rt::Object* hit = input.hitTest(b->worldPosition().xy());
   if (!hit || !(hit == b || hit->isDescendantOf(b))) return;
@@ -211,7 +211,7 @@ std::string AutoPlayer::signature(rt::World& world, const rt::Object& tool) cons
     if (o.activeInTree()) ++active;
   });
   s += "|" + std::to_string(active);
-  if (auto* l = tool.getComponent<game::ApplicatorListener>()) s += l->isLive() ? "|on" : "|off";
+  if (auto* l = tool.find<game::ApplicatorListener>()) s += l->isLive() ? "|on" : "|off";
   return s;
 }
 
@@ -352,11 +352,11 @@ void AutoPlayer::continueDrag(rt::World& world, rt::Input& input, double now) {
     }
     const float a = static_cast<float>(step_ - kApproachSteps) * 0.15f;
     moveTo(input, centre + rt::Vec2{std::cos(a) * 180.f - 180.f, std::sin(a) * 120.f});
-    auto* l = tool->getComponent<game::ApplicatorListener>();
+    auto* l = tool->find<game::ApplicatorListener>();
     if (!l || !l->isLive() || now - dragStart_ > 5.0) endDrag(input, now);
     return;
   }
-  auto* listener = tool->getComponent<game::ApplicatorListener>();
+  auto* listener = tool->find<game::ApplicatorListener>();
   const bool toolWorks = listener && listener->isLive();
 
   // Picks the next open target for the tool in hand (another thorn, the

@@ -208,7 +208,7 @@ void readComparison(Condition& c, std::string_view rest, const std::string& what
 
 const std::map<std::string, VT>& objectProperties() {
   static const std::map<std::string, VT> props = {
-      {"active", VT::Bool},     {"visible", VT::Bool},   {"position", VT::Vector},
+      {"on", VT::Bool},     {"visible", VT::Bool},   {"position", VT::Vector},
       {"scale", VT::Vector},    {"rotation", VT::Number}, {"alpha", VT::Number},
       {"fill", VT::Number},     {"children", VT::Number}, {"sprite", VT::Text},
       {"text", VT::Text},       {"tag", VT::Text},
@@ -263,7 +263,7 @@ void parseObjectCondition(Condition& c, std::string_view s) {
   if (parts.size() == 1) {
     auto it = objectProperties().find(parts[0]);
     if (it == objectProperties().end())
-      throw ConditionError("unknown property '" + parts[0] + "' (active, visible, position, scale, "
+      throw ConditionError("unknown property '" + parts[0] + "' (on, visible, position, scale, "
                            "rotation, alpha, fill, sprite, text, tag, children, or COMPONENT.enabled)");
     c.property = parts[0];
     c.type = it->second;
@@ -576,13 +576,13 @@ Evaluation evaluateObject(const Condition& c, rt::World& world) {
     e.problem = "unknown object '" + c.subject + "'";
     return e;
   }
-  auto* image = o->getComponent<rt::Image>();
-  auto* text = o->getComponent<rt::Text>();
+  auto* image = o->find<rt::Image>();
+  auto* text = o->find<rt::Text>();
   Value v;
   bool angle = false;
   const std::string& p = c.property;
   if (!c.component.empty()) {
-    rt::Component* comp = o->getComponentByTypeName(c.component);
+    rt::Component* comp = o->findByTypeName(c.component);
     if (!comp) {
       e.problem = "object '" + o->path() + "' has no " + c.component;
       return e;
@@ -598,8 +598,8 @@ Evaluation evaluateObject(const Condition& c, rt::World& world) {
       v = textValue(f->describe(*comp));
       v.type = VT::Any;
     }
-  } else if (p == "active") {
-    v = boolValue(o->activeSelf());
+  } else if (p == "on") {
+    v = boolValue(o->isOn());
   } else if (p == "visible") {
     v = boolValue(o->activeInTree());
   } else if (p.rfind("position", 0) == 0 || p.rfind("scale", 0) == 0) {
@@ -648,7 +648,7 @@ namespace {
 // object's index, then each sibling index down to it.
 std::vector<int> treePosition(rt::World& world, rt::Object* o) {
   std::vector<int> at;
-  for (; o->parent(); o = o->parent()) at.push_back(o->siblingIndex());
+  for (; o->parent(); o = o->parent()) at.push_back(o->drawOrder());
   const auto roots = world.roots();
   at.push_back(static_cast<int>(std::find(roots.begin(), roots.end(), o) - roots.begin()));
   std::reverse(at.begin(), at.end());

@@ -237,8 +237,8 @@ void Analytics::note(std::string line) {
   notes_.push_back(std::move(line));
 }
 
-void Analytics::step(World& world, Stage stage) {
-  if (stage != Stage::Update) return;
+void Analytics::step(World& world, FramePhase phase) {
+  if (phase != FramePhase::EveryFrame) return;
   std::vector<std::string> notes, sent;
   {
     std::lock_guard lock(mu_);
@@ -256,7 +256,7 @@ bool Analytics::flush(double seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (queue_.size() > 0 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  step(world_, Stage::Update);
+  step(world_, FramePhase::EveryFrame);
   return queue_.size() == 0;
 }
 

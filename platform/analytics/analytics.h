@@ -147,7 +147,7 @@ class Analytics : public WorldSystem {
   // flushOnQuit setting for the queue to empty when sending is possible.
   void stop();
 
-  void step(World& world, Stage stage) override;
+  void step(World& world, FramePhase phase) override;
 
  private:
   void queueEvent(const std::string& name, const std::string& fields);

@@ -152,11 +152,11 @@ void AudioSource::playOneShot(const ClipRef& c, float volumeScale) {
   world().system<Audio>().playOneShot(c.name, object().name(), volume * volumeScale, pitch);
 }
 
-void AudioSource::awake() {
+void AudioSource::prepare() {
   if (autoplay) play();
 }
 
-void AudioSource::onDestroy() {
+void AudioSource::beforeFree() {
   // A destroyed source falls silent (its loop would otherwise play on).
   Audio* audio = world().findSystem<Audio>();
   if (audio && handle_ != -1 && audio->isPlaying(handle_)) stop();

@@ -131,8 +131,8 @@ class AudioSource : public Component {
   // Plays a clip once, mixed over whatever plays, at volume x volumeScale.
   void playOneShot(const ClipRef& c, float volumeScale = 1);
 
-  void awake() override;
-  void onDestroy() override;
+  void prepare() override;
+  void beforeFree() override;
 
  private:
   int handle_ = -1;

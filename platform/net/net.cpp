@@ -147,8 +147,8 @@ Ping Network::ping(const std::string& ip) {
   return p;
 }
 
-void Network::step(World& world, Stage stage) {
-  if (stage != Stage::Update || pending_.empty()) return;
+void Network::step(World& world, FramePhase phase) {
+  if (phase != FramePhase::EveryFrame || pending_.empty()) return;
   const double now = world.clock().time();
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (now + Clock::kEpsilon >= it->due) {

@@ -78,7 +78,7 @@ class Network : public WorldSystem {
   Ping ping(const std::string& ip);
   std::size_t pingsSent() const { return sent_; }
 
-  void step(World& world, Stage stage) override;
+  void step(World& world, FramePhase phase) override;
 
  private:
   struct Pending {

@@ -75,8 +75,8 @@ void NotificationService::send(const std::string& title, const std::string& text
   children_.push_back(pid);
 }
 
-void NotificationService::step(World&, Stage stage) {
-  if (stage != Stage::EndOfFrame || children_.empty()) return;
+void NotificationService::step(World&, FramePhase phase) {
+  if (phase != FramePhase::EndOfFrame || children_.empty()) return;
   std::erase_if(children_, [&](pid_t pid) {
     const int status = reapProgram(pid);
     if (status == kStillRunning) return false;

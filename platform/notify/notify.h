@@ -46,7 +46,7 @@ class NotificationService : public WorldSystem {
   // The program started in place of systemd-run (tests).
   void setTimerProgram(std::string program) { timerProgram_ = std::move(program); }
 
-  void step(World& world, Stage stage) override;
+  void step(World& world, FramePhase phase) override;
 
  private:
   std::string iconPath(const std::string& name) const;

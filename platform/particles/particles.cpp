@@ -45,7 +45,7 @@ RT_TYPE_BEGIN(ParticleEmitter)
   RT_FIELD(maxParticles)
 RT_TYPE_END
 
-void ParticleEmitter::awake() {
+void ParticleEmitter::prepare() {
   if (autoplay) play();
 }
 
@@ -85,7 +85,7 @@ void ParticleEmitter::spawn() {
   Object& o = world().createObject("Particle", &object());
   o.setSize({size, size});
   o.setHasRect(true);
-  auto& img = o.addComponent<Image>();
+  auto& img = o.attach<Image>();
   img.touchable = false;
   if (!sprites.empty())
     img.sprite = sprites[static_cast<std::size_t>(rnd.range(0, static_cast<int>(sprites.size())))];
@@ -111,12 +111,12 @@ bool ParticleEmitter::apply(const Particle& p) {
   o->setLocalPosition({p.pos.x, p.pos.y, 0});
   o->setLocalEuler({0, 0, p.angle});
   o->setLocalScale({scale, scale, 1});
-  if (auto* img = o->getComponent<Image>())
+  if (auto* img = o->find<Image>())
     img->color = {color.r, color.g, color.b, std::clamp(color.a * alpha, 0.f, 1.f)};
   return true;
 }
 
-void ParticleEmitter::update() {
+void ParticleEmitter::everyFrame() {
   const float dt = static_cast<float>(world().clock().deltaTime());
 
   // Age and move the living particles; the dead go at the end of the frame.

@@ -56,8 +56,8 @@ class ParticleEmitter : public Component {
   bool isEmitting() const { return emitting_; }
   std::size_t aliveCount() const { return particles_.size(); }
 
-  void awake() override;
-  void update() override;
+  void prepare() override;
+  void everyFrame() override;
 
  private:
   struct Particle {

@@ -14,7 +14,7 @@
 // Contact reports are collected while Box2D steps (its world is locked then)
 // and delivered after the step to the ContactHandler components of both
 // objects. Reports that arise outside a step (a collider disabled or an
-// object deactivated by game code) wait for the next physics stage; those of
+// object deactivated by game code) wait for the next physics phase; those of
 // a collider being destroyed are delivered before it goes, while both
 // objects can still be looked at.
 #include "platform/physics/physics.h"
@@ -69,7 +69,9 @@ struct Box {
 struct Settings {
   BodyType type = BodyType::Static;
   float gravityScale = 0;
-  int constraints = lockNone;
+  bool fixedX = false;
+  bool fixedY = false;
+  bool fixedRotation = false;
   bool operator==(const Settings&) const = default;
 };
 
@@ -180,7 +182,7 @@ struct Physics::Impl : b2ContactListener {
   }
   static Settings settingsFrom(const RigidBody* rb) {
     if (!rb) return {};
-    return {rb->bodyType, rb->gravityScale, rb->constraints};
+    return {rb->bodyType, rb->gravityScale, rb->fixedX, rb->fixedY, rb->fixedRotation};
   }
   Settings settingsOf(const Object& o, const BodyRec* rec) const { return settingsFrom(findRigidBody(o, rec)); }
   // The same for a body at every push: its components are looked at again
@@ -223,10 +225,10 @@ struct Physics::Impl : b2ContactListener {
     b2Body* b = rec.body;
     if (b->GetType() != toB2(s.type)) b->SetType(toB2(s.type));
     b->SetGravityScale(s.gravityScale);
-    b->SetFixedRotation((s.constraints & lockRotation) != 0);
+    b->SetFixedRotation(s.fixedRotation);
     b2Vec2 v = b->GetLinearVelocity();
-    if (s.constraints & lockX) v.x = 0;
-    if (s.constraints & lockY) v.y = 0;
+    if (s.fixedX) v.x = 0;
+    if (s.fixedY) v.y = 0;
     b->SetLinearVelocity(v);
     b->SetAwake(true);
     rec.settings = s;
@@ -258,7 +260,7 @@ struct Physics::Impl : b2ContactListener {
       def.position = toB2(rec.pose.position);
       def.angle = rec.pose.angle;
       def.gravityScale = rec.settings.gravityScale;
-      def.fixedRotation = (rec.settings.constraints & lockRotation) != 0;
+      def.fixedRotation = rec.settings.fixedRotation;
       rec.body = b2.CreateBody(&def);
       rec.object = &o;
       rec.at = rec.body->GetPosition();
@@ -391,13 +393,13 @@ struct Physics::Impl : b2ContactListener {
       const b2Vec2 bp = rec.body->GetPosition();
       if (bp == rec.at) continue;
       Vec2 p = fromB2(bp);
-      const int frozen = rec.settings.constraints;
-      if (frozen & (lockX | lockY)) {
-        if (frozen & lockX) p.x = rec.pose.position.x;
-        if (frozen & lockY) p.y = rec.pose.position.y;
+      const Settings& s = rec.settings;
+      if (s.fixedX || s.fixedY) {
+        if (s.fixedX) p.x = rec.pose.position.x;
+        if (s.fixedY) p.y = rec.pose.position.y;
         b2Vec2 v = rec.body->GetLinearVelocity();
-        if (frozen & lockX) v.x = 0;
-        if (frozen & lockY) v.y = 0;
+        if (s.fixedX) v.x = 0;
+        if (s.fixedY) v.y = 0;
         rec.body->SetLinearVelocity(v);
         rec.body->SetTransform(toB2(p), rec.body->GetAngle());
         changedSinceStep = true;
@@ -430,11 +432,11 @@ struct Physics::Impl : b2ContactListener {
       ContactPoint p;
       p.point = fromB2(wm.points[i]);
       p.normal = {wm.normal.x, wm.normal.y};
-      p.relativeVelocity = fromB2(bb->GetLinearVelocityFromWorldPoint(wm.points[i]) -
+      p.otherVelocity = fromB2(bb->GetLinearVelocityFromWorldPoint(wm.points[i]) -
                                   ba->GetLinearVelocityFromWorldPoint(wm.points[i]));
       p.separation = wm.separations[i] * kPixelsPerMetre;
-      p.normalImpulse = c->GetManifold()->points[i].normalImpulse;
-      p.tangentImpulse = c->GetManifold()->points[i].tangentImpulse;
+      p.impulse.normal = c->GetManifold()->points[i].normalImpulse;
+      p.impulse.tangent = c->GetManifold()->points[i].tangentImpulse;
       r.points.push_back(p);
     }
     return r;
@@ -492,17 +494,17 @@ struct Physics::Impl : b2ContactListener {
     contact.other = world.findObjectById(other);
     contact.collider = componentAs<BoxCollider>(world.findComponentById(selfCollider));
     contact.otherCollider = componentAs<BoxCollider>(world.findComponentById(otherCollider));
-    RigidBody* myBody = me->getComponent<RigidBody>();
-    RigidBody* otherBody = contact.other ? contact.other->getComponent<RigidBody>() : nullptr;
+    RigidBody* myBody = me->find<RigidBody>();
+    RigidBody* otherBody = contact.other ? contact.other->find<RigidBody>() : nullptr;
     for (ContactPoint p : r.points) {
       if (flip) {
         p.normal = p.normal * -1.f;
-        p.relativeVelocity = p.relativeVelocity * -1.f;
+        p.otherVelocity = p.otherVelocity * -1.f;
       }
       p.collider = contact.collider;
       p.otherCollider = contact.otherCollider;
-      p.rigidbody = myBody;
-      p.otherRigidbody = otherBody;
+      p.body = myBody;
+      p.otherBody = otherBody;
       contact.points.push_back(p);
     }
     for (std::uint64_t id : handlers) {
@@ -627,8 +629,8 @@ struct Physics::Impl : b2ContactListener {
 Physics::Physics(World& world) : impl_(std::make_unique<Impl>(world)) {}
 Physics::~Physics() = default;
 
-void Physics::step(World& world, Stage stage) {
-  if (stage == Stage::Physics) impl_->step(world.clock().deltaTime());
+void Physics::step(World& world, FramePhase phase) {
+  if (phase == FramePhase::Physics) impl_->step(world.clock().deltaTime());
 }
 
 void Physics::objectDestroyed(Object& obj) {
@@ -647,13 +649,13 @@ std::size_t Physics::touchingCount() const {
 
 // ------------------------------------------------------- components
 
-void BoxCollider::onEnable() { world().system<Physics>().impl().addCollider(*this); }
+void BoxCollider::becameActive() { world().system<Physics>().impl().addCollider(*this); }
 
-void BoxCollider::onDisable() {
+void BoxCollider::becameInactive() {
   if (auto* p = world().findSystem<Physics>()) p->impl().removeCollider(*this);
 }
 
-void BoxCollider::onDestroy() {
+void BoxCollider::beforeFree() {
   auto* p = world().findSystem<Physics>();
   if (!p) return;
   p->impl().removeCollider(*this);
@@ -669,8 +671,10 @@ void RigidBody::setGravityScale(float g) {
     impl.applySettings(it->second, impl.settingsOf(object(), &it->second));
 }
 
-void RigidBody::setConstraints(int c) {
-  constraints = c;
+void RigidBody::setFixed(bool x, bool y, bool rotation) {
+  fixedX = x;
+  fixedY = y;
+  fixedRotation = rotation;
   auto* p = world().findSystem<Physics>();
   if (!p) return;
   auto& impl = p->impl();
@@ -687,7 +691,7 @@ Vec2 RigidBody::velocity() const {
   return fromB2(it->second.body->GetLinearVelocity());
 }
 
-void RigidBody::onDestroy() {
+void RigidBody::beforeFree() {
   // The object's body goes back to static (or to the next RigidBody).
   auto* p = world().findSystem<Physics>();
   if (!p) return;

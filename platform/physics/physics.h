@@ -18,20 +18,27 @@ namespace rt {
 class BoxCollider;
 class RigidBody;
 
+// The impulses Box2D's solver applied at a contact point in the last step:
+// along the normal (pushing apart) and along the surface (friction).
+struct ContactImpulse {
+  float normal = 0;
+  float tangent = 0;
+};
+
 // One point of a contact, seen from the receiving object. World units
 // (reference pixels); the normal points from the receiver towards the other
-// object; the relative velocity is the other's minus the receiver's.
+// object; otherVelocity is the other body's velocity at the point less the
+// receiver's.
 struct ContactPoint {
   Vec2 point;
   Vec2 normal;
-  Vec2 relativeVelocity;
+  Vec2 otherVelocity;
   float separation = 0;   // negative: overlap
-  float normalImpulse = 0;
-  float tangentImpulse = 0;
+  ContactImpulse impulse;
   BoxCollider* collider = nullptr;       // the receiver's collider
   BoxCollider* otherCollider = nullptr;
-  RigidBody* rigidbody = nullptr;
-  RigidBody* otherRigidbody = nullptr;
+  RigidBody* body = nullptr;
+  RigidBody* otherBody = nullptr;
   bool enabled = true;
 };
 
@@ -60,28 +67,32 @@ class BoxCollider : public Component {
  public:
   Vec2 size{0, 0};     // 0,0: use the object's rectangle size
   Vec2 offset{0, 0};
-  void onEnable() override;
-  void onDisable() override;
-  void onDestroy() override;
+  void becameActive() override;
+  void becameInactive() override;
+  void beforeFree() override;
 };
 
-enum class BodyType : int { Dynamic = 0, Kinematic = 1, Static = 2 };
+// Box2D's body types, in Box2D's order. Templates name them ("static",
+// "kinematic", "dynamic").
+enum class BodyType : int { Static = 0, Kinematic = 1, Dynamic = 2 };
 
-// Constraint bits: freeze x, freeze y, freeze rotation.
-enum Constraints : int { lockNone = 0, lockX = 1, lockY = 2,
-                         lockRotation = 4, lockPosition = 3, lockAll = 7 };
-
+// A body of the object's colliders. fixedRotation is Box2D's own setting;
+// fixedX and fixedY hold the body where it is along that axis (its velocity
+// there is zeroed each step), so something can wait in place until it is let
+// go.
 class RigidBody : public Component {
   RT_COMPONENT(RigidBody)
  public:
   BodyType bodyType = BodyType::Dynamic;
   float gravityScale = 0;
-  int constraints = lockRotation;
+  bool fixedX = false;
+  bool fixedY = false;
+  bool fixedRotation = true;
 
   void setGravityScale(float g);
-  void setConstraints(int c);
+  void setFixed(bool x, bool y, bool rotation);
   Vec2 velocity() const;
-  void onDestroy() override;
+  void beforeFree() override;
 };
 
 // Runs the fixed steps of the frame (50 per game second) and reports.
@@ -93,7 +104,7 @@ class Physics : public WorldSystem {
   // Gravity in reference pixels per second squared (downwards).
   static constexpr float kGravity = 2000.f;
 
-  void step(World& world, Stage stage) override;
+  void step(World& world, FramePhase phase) override;
   void objectDestroyed(Object& obj) override;
   // Number of contacts currently touching (for tests and dumps).
   std::size_t touchingCount() const;

@@ -1,5 +1,5 @@
 // Type tables of the physics components: BoxCollider (size, offset) and
-// RigidBody (bodyType, gravityScale, constraints).
+// RigidBody (bodyType, gravityScale, fixedX, fixedY, fixedRotation).
 #include <cstdio>
 
 #include "platform/physics/physics.h"
@@ -38,11 +38,38 @@ const TypeInfo& BoxCollider::staticType() {
   return info;
 }
 
-RT_TYPE_BEGIN(RigidBody)
-  RT_FIELD(bodyType)
-  RT_FIELD(gravityScale)
-  RT_FIELD(constraints)
-RT_TYPE_END
+namespace {
+constexpr const char* kBodyTypes[] = {"static", "kinematic", "dynamic"};
+}
+
+const TypeInfo& RigidBody::staticType() {
+  static const TypeInfo info = [] {
+    TypeInfo t = TypeBuilder<RigidBody>("RigidBody")
+                     .field("gravityScale", &RigidBody::gravityScale)
+                     .field("fixedX", &RigidBody::fixedX)
+                     .field("fixedY", &RigidBody::fixedY)
+                     .field("fixedRotation", &RigidBody::fixedRotation)
+                     .build();
+    FieldEntry type;
+    type.name = "bodyType";
+    type.kind = FieldKind::Enum;
+    type.bind = [](Component& c, const nlohmann::json& v, BindContext& ctx) {
+      if (v.is_string())
+        for (int i = 0; i < 3; ++i)
+          if (v.get_ref<const std::string&>() == kBodyTypes[i]) {
+            static_cast<RigidBody&>(c).bodyType = static_cast<BodyType>(i);
+            return;
+          }
+      ctx.fail("expected \"static\", \"kinematic\" or \"dynamic\"");
+    };
+    type.describe = [](const Component& c) {
+      return std::string(kBodyTypes[static_cast<int>(static_cast<const RigidBody&>(c).bodyType)]);
+    };
+    t.fields.push_back(std::move(type));
+    return t;
+  }();
+  return info;
+}
 
 void registerPhysicsTypes(TypeRegistry& reg) {
   reg.add<BoxCollider>();

@@ -911,9 +911,9 @@ bool isStraight(const Affine& m) {
 // rest only on the canvas: an object bleeds when it has an enabled Bleed,
 // or lies under one that lets its children bleed too.
 bool bleeds(const Object& o) {
-  if (const Bleed* b = o.getComponent<Bleed>(); b && b->enabled()) return true;
+  if (const Bleed* b = o.find<Bleed>(); b && b->enabled()) return true;
   for (const Object* a = o.parent(); a; a = a->parent())
-    if (const Bleed* b = a->getComponent<Bleed>(); b && b->enabled() && b->children) return true;
+    if (const Bleed* b = a->find<Bleed>(); b && b->enabled() && b->children) return true;
   return false;
 }
 
@@ -961,7 +961,7 @@ void SdlRenderer::warmNewViews(World& world, const Affine& toScreen, float scale
   // Pictures drawn at once are queued first, so the workers start on them.
   std::vector<Object*> later;
   auto warmOne = [&](Object* o, bool shown) {
-    const Image* img = o->getComponent<Image>();
+    const Image* img = o->find<Image>();
     if (!img || img->sprite.empty()) return;
     const std::string& name = img->sprite.name;
     const float aspect = pictures_->aspect(name);
@@ -1004,7 +1004,7 @@ void SdlRenderer::warmNewViews(World& world, const Affine& toScreen, float scale
       for (std::size_t i = 0; i < o->childCount(); ++i) stack.push_back(o->child(i));
       if (isFresh && o->activeInTree()) {
         warmOne(o, true);
-        if (o->getComponent<Text>()) textsToWarm_.push_back(o->id());
+        if (o->find<Text>()) textsToWarm_.push_back(o->id());
       } else {
         later.push_back(o);
       }
@@ -1033,7 +1033,7 @@ bool SdlRenderer::holdForNewView() {
   // Texts the view shows at once are rendered meanwhile on the text thread.
   std::erase_if(textsToWarm_, [&](ObjectId id) {
     Object* o = world_->findObjectById(id);
-    const Text* text = o && !o->isDestroyPending() ? o->getComponent<Text>() : nullptr;
+    const Text* text = o && !o->isDestroyPending() ? o->find<Text>() : nullptr;
     int px = 0, wrap = 0;
     return !text || !textPixels(*o, *text, Affine{}, &px, &wrap) || texts_->ready(*text, px, wrap, frame_);
   });
@@ -1318,12 +1318,12 @@ Affine worldToDrawable(const Camera& camera) {
 // part of it on screen.
 bool SdlRenderer::mayCoverAll(const Object& o, const Affine& toScreen, const Image** image, SDL_Rect* box,
                               SDL_Rect* part) {
-  const Image* img = o.getComponent<Image>();
+  const Image* img = o.find<Image>();
   if (!img || !img->enabled() || img->sprite.empty() || img->color.a < 1 || img->fillAmount < 1 || !bleeds(o))
     return false;
   for (const Object* a = &o; a; a = a->parent()) {
-    const ClipChildren* cc = a->getComponent<ClipChildren>();
-    const Button* b = a->getComponent<Button>();
+    const ClipChildren* cc = a->find<ClipChildren>();
+    const Button* b = a->find<Button>();
     if ((a != &o && cc && cc->enabled()) || (b && b->pressed())) return false;
   }
   const float aspect = pictures_->aspect(img->sprite.name);
@@ -1445,7 +1445,7 @@ void SdlRenderer::render(World& world) {
       clipNow = clip;
       setClip(&clipNow);
     }
-    if (const ClipChildren* cc = o.getComponent<ClipChildren>(); cc && cc->enabled()) {
+    if (const ClipChildren* cc = o.find<ClipChildren>(); cc && cc->enabled()) {
       const Affine m = toScreen * o.worldMatrix();
       const float hw = std::fabs(o.size().x) / 2, hh = std::fabs(o.size().y) / 2;
       float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
@@ -1462,7 +1462,7 @@ void SdlRenderer::render(World& world) {
         look.shade *= kPressedShade;
         look.screen = look.screen * p.screen;
       }
-    if (const Button* b = o.getComponent<Button>(); b && b->pressed() && b->isLive()) {
+    if (const Button* b = o.find<Button>(); b && b->pressed() && b->isLive()) {
       const Vec2 c = toScreen.apply(o.worldPosition().xy());
       const Affine shrink = Affine::translate(c) * Affine::scale({kPressedScale, kPressedScale}) *
                             Affine::translate(c * -1.f);
@@ -1493,8 +1493,8 @@ void SdlRenderer::render(World& world) {
     hashes_.push_back(h);
     areas_.push_back(drawnArea(o, toScreen));
     if (!open) return;
-    const ClipChildren* cc = o.getComponent<ClipChildren>();
-    const Button* b = o.getComponent<Button>();
+    const ClipChildren* cc = o.find<ClipChildren>();
+    const Button* b = o.find<Button>();
     if ((cc && cc->enabled()) || (b && b->pressed())) open = false;
     else layerable = order_.size();
   });

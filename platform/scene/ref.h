@@ -6,7 +6,7 @@
 //
 //   rt::Ref<rt::Object> tray;      // bound from "tray": "Room/Tray"
 //   rt::Ref<rt::Image> face;       // the Image on that object
-//   if (tray) tray->setActive(false);
+//   if (tray) tray->setOn(false);
 //
 // A Ref converts to a plain pointer, so code that takes an Object* or
 // compares with one reads as before; hold the pointer only within a call.

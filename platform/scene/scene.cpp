@@ -46,14 +46,14 @@ void Object::setName(std::string n) {
 
 bool Object::activeInTree() const {
   for (const Object* o = this; o; o = o->parent_)
-    if (!o->activeSelf_) return false;
+    if (!o->on_) return false;
   return true;
 }
 
-void Object::setActive(bool active) {
-  if (activeSelf_ == active) return;
+void Object::setOn(bool active) {
+  if (on_ == active) return;
   const bool was = activeInTree();
-  activeSelf_ = active;
+  on_ = active;
   world_->treeChanged();
   propagateActivation(was);
 }
@@ -61,7 +61,7 @@ void Object::setActive(bool active) {
 void Object::propagateActivation(bool wasActive) {
   // An object still being built from a template only records the flag;
   // World::instantiate starts its lifecycle. One being freed is past it.
-  if (!awoken_ || dying_) return;
+  if (!prepared_ || dying_) return;
   const bool now = activeInTree();
   if (now && !wasActive) world_->wake(*this);
   if (!now && wasActive) world_->sleep(*this);
@@ -78,16 +78,16 @@ std::vector<Object*> Object::children() const {
   return out;
 }
 
-int Object::siblingIndex() const {
+int Object::drawOrder() const {
   const auto& list = parent_ ? parent_->children_ : world_->roots_;
   for (std::size_t i = 0; i < list.size(); ++i)
     if (list[i].get() == this) return static_cast<int>(i);
   return -1;
 }
 
-void Object::setSiblingIndex(int index) {
+void Object::setDrawOrder(int index) {
   auto& list = parent_ ? parent_->children_ : world_->roots_;
-  const int cur = siblingIndex();
+  const int cur = drawOrder();
   if (cur < 0) return;
   index = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
   if (index == cur) return;
@@ -97,9 +97,9 @@ void Object::setSiblingIndex(int index) {
   world_->treeChanged();
 }
 
-void Object::setAsLastSibling() {
+void Object::bringToFront() {
   auto& list = parent_ ? parent_->children_ : world_->roots_;
-  setSiblingIndex(static_cast<int>(list.size()));
+  setDrawOrder(static_cast<int>(list.size()));
 }
 
 void Object::setParent(Object* newParent, bool keepWorldPose) {
@@ -144,7 +144,7 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
     setWorldEuler(we);
     setWorldPosition(wp);
   }
-  if (awoken_) propagateActivation(wasActive);
+  if (prepared_) propagateActivation(wasActive);
 }
 
 Object* Object::findDescendant(std::string_view n) const {
@@ -232,7 +232,7 @@ Vec3 Object::worldScale() const {
   return s;
 }
 
-Component& Object::attach(std::unique_ptr<Component> c) {
+Component& Object::adopt(std::unique_ptr<Component> c) {
   Component& ref = *c;
   ref.object_ = this;
   if (refused_) {  // an object kept out of the world keeps its components, unregistered
@@ -248,11 +248,11 @@ Component& Object::attach(std::unique_ptr<Component> c) {
   components_.push_back(std::move(c));
   world_->treeChanged();
   world_->registerComponent(ref);
-  if (awoken_ && activeInTree()) world_->wakeComponent(ref);
+  if (prepared_ && activeInTree()) world_->wakeComponent(ref);
   return ref;
 }
 
-Component* Object::getComponentByTypeName(std::string_view typeName) const {
+Component* Object::findByTypeName(std::string_view typeName) const {
   for (auto& c : components_)
     if (c->type().name == typeName) return c.get();
   return nullptr;
@@ -287,7 +287,7 @@ World& Component::world() const { return object_->world(); }
 void Component::setEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
-  if (object_ && object_->awoken_ && !object_->dying_) world().notifyEnabled(*this, isLive());
+  if (object_ && object_->prepared_ && !object_->dying_) world().notifyEnabled(*this, isLive());
 }
 
 bool Component::isLive() const {

@@ -122,19 +122,19 @@ class Object {
 
   // Activation: the own flag, and the effective one (own flag of this object
   // and of every ancestor). Changing it runs enable/disable on components.
-  bool activeSelf() const { return activeSelf_; }
+  bool isOn() const { return on_; }
   bool activeInTree() const;
-  void setActive(bool active);
+  void setOn(bool active);
 
   // Hierarchy. Children are kept in drawing order (first drawn first).
   Object* parent() const { return parent_; }
   std::size_t childCount() const { return children_.size(); }
   Object* child(std::size_t i) const;
   std::vector<Object*> children() const;
-  int siblingIndex() const;
-  void setSiblingIndex(int index);
-  void sendToBack() { setSiblingIndex(0); }
-  void setAsLastSibling();
+  int drawOrder() const;
+  void setDrawOrder(int index);
+  void sendToBack() { setDrawOrder(0); }
+  void bringToFront();
   // Moves this object under `newParent` (nullptr: top level). With
   // keepWorldPose the world position, z rotation and scale are preserved.
   // Refused, with an error in the log, into or out of a subtree that is
@@ -172,28 +172,28 @@ class Object {
 
   // Components. Adding one to an object that is being destroyed is refused
   // with an error in the log: the component returned is never registered,
-  // woken or updated, and is freed at the end of the frame.
+  // prepared or stepped, and is freed at the end of the frame.
   template <class T, class... Args>
-  T& addComponent(Args&&... args) {
+  T& attach(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *c;
-    attach(std::move(c));
+    adopt(std::move(c));
     return ref;
   }
-  Component& addComponent(std::unique_ptr<Component> c) { return attach(std::move(c)); }
+  Component& attach(std::unique_ptr<Component> c) { return adopt(std::move(c)); }
   template <class T>
-  T* getComponent() const {
+  T* find() const {
     for (auto& c : components_)
       if (auto* t = componentAs<T>(c.get())) return t;
     return nullptr;
   }
-  // The first component of each of the classes Ts (each as getComponent
+  // The first component of each of the classes Ts (each as find
   // would find it, null when none), in one pass over the components with
   // one table lookup each: for code that asks an object for several kinds.
   template <class... Ts>
   std::tuple<Ts*...> firstComponents() const;
   template <class T>
-  std::vector<T*> getComponents() const {
+  std::vector<T*> findAll() const {
     std::vector<T*> out;
     for (auto& c : components_)
       if (auto* t = componentAs<T>(c.get())) out.push_back(t);
@@ -201,7 +201,7 @@ class Object {
   }
   template <class T>
   T* findInChildren() const;
-  Component* getComponentByTypeName(std::string_view typeName) const;
+  Component* findByTypeName(std::string_view typeName) const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
   // Calls `method` on every component of this object whose type table has
@@ -211,7 +211,7 @@ class Object {
 
   bool isDestroyPending() const { return destroyPending_; }
   // True while the world frees this object's subtree (its components'
-  // onDisable and onDestroy run): tree changes under it are refused.
+  // becameInactive and beforeFree run): tree changes under it are refused.
   bool isDying() const { return dying_; }
   bool persistent() const { return persistent_; }
 
@@ -219,7 +219,7 @@ class Object {
   friend class World;
   friend class Component;
   friend class TemplateLibrary;
-  Component& attach(std::unique_ptr<Component> c);
+  Component& adopt(std::unique_ptr<Component> c);
   void propagateActivation(bool wasActive);
   void markDestroyPending();
 
@@ -227,13 +227,13 @@ class Object {
   ObjectId id_;
   std::string name_;
   std::string tag_;
-  bool activeSelf_ = true;
+  bool on_ = true;
   bool destroyPending_ = false;
   bool dying_ = false;
   bool refused_ = false;  // made under a dying subtree: never in the world
   bool persistent_ = false;
   bool hasRect_ = false;
-  bool awoken_ = false;
+  bool prepared_ = false;
   bool registered_ = false;  // in its world's lists (by id and by name)
   Object* parent_ = nullptr;
   std::vector<std::unique_ptr<Object>> children_;
@@ -278,18 +278,19 @@ class Component {
   // Calls a method of this component by name; false when it has none.
   bool callMethod(std::string_view method, const MethodArg& arg = {});
 
-  // Lifecycle hooks, called by the world.
-  virtual void awake() {}      // once, when first active in the hierarchy
-  virtual void onEnable() {}   // each time it becomes active and enabled
-  virtual void start() {}      // once, before its first update
-  // each frame while active and enabled, and each frame after tweens. The
+  // Lifecycle hooks, called by the world (docs/architecture.md lists them
+  // in the order they run).
+  virtual void prepare() {}           // once, when its object is first active
+  virtual void becameActive() {}      // each time it becomes active and enabled
+  virtual void beforeFirstFrame() {}  // once, before its first everyFrame
+  // Each frame while active and enabled, and each frame after tweens. The
   // versions here do nothing; once one has run for a component the world
   // knows its class has none of its own and stops calling it (an override
   // must not call these).
-  virtual void update() { noUpdate_ = true; }
-  virtual void afterUpdate() { noAfterUpdate_ = true; }
-  virtual void onDisable() {}
-  virtual void onDestroy() {}
+  virtual void everyFrame() { noEveryFrame_ = true; }
+  virtual void afterTweens() { noAfterTweens_ = true; }
+  virtual void becameInactive() {}    // each time it stops being active and enabled
+  virtual void beforeFree() {}        // once, as its object is freed
 
  private:
   friend class Object;
@@ -298,11 +299,11 @@ class Component {
   Object* object_ = nullptr;
   std::uint64_t id_;
   bool enabled_ = true;
-  bool awoken_ = false;
+  bool prepared_ = false;
   bool started_ = false;
-  bool enableNotified_ = false;
-  bool noUpdate_ = false;       // the class has no update of its own
-  bool noAfterUpdate_ = false;  // nor an afterUpdate
+  bool activeNotified_ = false;
+  bool noEveryFrame_ = false;   // the class has no everyFrame of its own
+  bool noAfterTweens_ = false;  // nor an afterTweens
 };
 
 // ---------------------------------------------------------------------------
@@ -402,7 +403,7 @@ std::tuple<Ts*...> Object::firstComponents() const {
 
 template <class T>
 T* Object::findInChildren() const {
-  if (auto* t = getComponent<T>()) return t;
+  if (auto* t = find<T>()) return t;
   for (auto& ch : children_)
     if (auto* t = ch->findInChildren<T>()) return t;
   return nullptr;

@@ -92,7 +92,7 @@ const std::map<std::string, std::string>& partTypes() {
 
 const std::set<std::string>& nodeKeys() {
   static const std::set<std::string> keys = {
-      "name", "tag", "active", "rect", "position", "size", "rotation", "scale",
+      "name", "tag", "on", "rect", "position", "size", "rotation", "scale",
       "components", "children", "comment", "template",
       "image", "text", "button", "collider", "body", "audio"};
   return keys;
@@ -273,7 +273,8 @@ Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& n
   };
   if (!node.is_object()) fail("", "an object must be a JSON object");
   for (auto it = node.begin(); it != node.end(); ++it)
-    if (!nodeKeys().count(it.key())) fail(it.key(), "unknown key");
+    if (!nodeKeys().count(it.key()))
+      fail(it.key(), it.key() == "active" ? "unknown key (an object's own switch is \"on\")" : "unknown key");
 
   if (node.contains("name") && !node["name"].is_string()) fail("name", "expected a text");
   const std::string name = node.value("name", std::string());
@@ -303,9 +304,9 @@ Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& n
     if (!node["tag"].is_string()) fail("tag", "expected a string");
     obj.setTag(node["tag"].get<std::string>());
   }
-  if (node.contains("active")) {
-    if (!node["active"].is_boolean()) fail("active", "expected true or false");
-    obj.activeSelf_ = node["active"].get<bool>();
+  if (node.contains("on")) {
+    if (!node["on"].is_boolean()) fail("on", "expected true or false");
+    obj.on_ = node["on"].get<bool>();
     world.treeChanged();
   }
   if (node.contains("rect")) {
@@ -396,7 +397,7 @@ Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& n
       if (!enabled->is_boolean()) fail(type + ".enabled", "expected true or false");
       comp->enabled_ = enabled->get<bool>();
     }
-    obj.addComponent(std::move(comp));
+    obj.attach(std::move(comp));
     comps.push_back(toBind);
   }
   if (!comps.empty()) deferred.push_back({&obj, std::move(comps)});

@@ -106,7 +106,7 @@ void bindOne(T& out, const nlohmann::json& v, BindContext& ctx) {
     Object* o = ctx.resolve(v);
     out = nullptr;
     if (o) {
-      C* c = o->getComponent<C>();
+      C* c = o->find<C>();
       if (!c) ctx.fail("object '" + v.get<std::string>() + "' has no " + C::staticType().name);
       out = c;
     }

@@ -56,7 +56,7 @@ World::World() {
 }
 
 World::~World() {
-  // Components' onDestroy runs for everything still loaded, then systems go.
+  // Components' beforeFree runs for everything still loaded, then systems go.
   inFrame_ = false;
   tearingDown_ = true;
   for (auto& r : roots_) markDying(*r);
@@ -112,8 +112,8 @@ Object& World::createObject(std::string name, Object* parent) {
   else
     roots_.push_back(std::move(obj));
   registerObject(ref);
-  const bool parentLive = !parent || parent->awoken_;
-  if (buildDepth_ == 0 && parentLive) ref.awoken_ = true;
+  const bool parentLive = !parent || parent->prepared_;
+  if (buildDepth_ == 0 && parentLive) ref.prepared_ = true;
   treeChanged();
   return ref;
 }
@@ -233,19 +233,19 @@ void World::unregisterComponent(Component& c) { components_.erase(c.id()); }
 // --------------------------------------------------------------- lifecycle
 
 void World::wakeComponent(Component& c) {
-  if (!c.awoken_) {
-    c.awoken_ = true;
-    c.awake();
+  if (!c.prepared_) {
+    c.prepared_ = true;
+    c.prepare();
   }
-  if (c.enabled_ && !c.enableNotified_ && c.object_->activeInTree()) {
-    c.enableNotified_ = true;
-    c.onEnable();
+  if (c.enabled_ && !c.activeNotified_ && c.object_->activeInTree()) {
+    c.activeNotified_ = true;
+    c.becameActive();
   }
 }
 
 void World::wake(Object& o) {
   if (!o.activeInTree() || o.dying_) return;
-  // Snapshot: awake may add components or children.
+  // Snapshot: prepare may add components or children.
   std::vector<std::uint64_t> comps;
   for (auto& c : o.components_) comps.push_back(c->id());
   for (auto id : comps)
@@ -254,22 +254,22 @@ void World::wake(Object& o) {
   for (auto& ch : o.children_) kids.push_back(ch->id());
   for (auto id : kids)
     if (Object* ch = findObjectById(id)) {
-      if (!ch->awoken_) {
-        ch->awoken_ = true;
+      if (!ch->prepared_) {
+        ch->prepared_ = true;
         treeChanged();
       }
-      if (ch->activeSelf_) wake(*ch);
+      if (ch->on_) wake(*ch);
     }
 }
 
 void World::sleep(Object& o) {
-  // Snapshots: onDisable may add, move or reorder components and children.
+  // Snapshots: becameInactive may add, move or reorder components and children.
   std::vector<std::uint64_t> comps;
   for (auto& c : o.components_) comps.push_back(c->id());
   for (auto id : comps)
-    if (Component* c = findComponentById(id); c && c->enableNotified_) {
-      c->enableNotified_ = false;
-      c->onDisable();
+    if (Component* c = findComponentById(id); c && c->activeNotified_) {
+      c->activeNotified_ = false;
+      c->becameInactive();
     }
   std::vector<ObjectId> kids;
   for (auto& ch : o.children_) kids.push_back(ch->id());
@@ -277,28 +277,28 @@ void World::sleep(Object& o) {
     Object* ch = findObjectById(id);
     // Only a child still here and now out of play: one that a callback
     // moved away (or whose parent it switched back on) stays as it is.
-    if (ch && ch->parent_ == &o && ch->activeSelf_ && !ch->activeInTree()) sleep(*ch);
+    if (ch && ch->parent_ == &o && ch->on_ && !ch->activeInTree()) sleep(*ch);
   }
 }
 
 void World::goLive(Object& o) {
   if (o.dying_) return;
-  o.awoken_ = true;
+  o.prepared_ = true;
   treeChanged();
   for (auto& ch : o.children_) goLive(*ch);
 }
 
 void World::notifyEnabled(Component& c, bool now) {
-  if (now && !c.enableNotified_) {
-    if (!c.awoken_) {
-      c.awoken_ = true;
-      c.awake();
+  if (now && !c.activeNotified_) {
+    if (!c.prepared_) {
+      c.prepared_ = true;
+      c.prepare();
     }
-    c.enableNotified_ = true;
-    c.onEnable();
-  } else if (!now && c.enableNotified_) {
-    c.enableNotified_ = false;
-    c.onDisable();
+    c.activeNotified_ = true;
+    c.becameActive();
+  } else if (!now && c.activeNotified_) {
+    c.activeNotified_ = false;
+    c.becameInactive();
   }
 }
 
@@ -351,13 +351,13 @@ void World::freeObject(Object& obj) {
   }
   for (Object* o : subtree)
     for (auto& c : o->components_)
-      if (c->enableNotified_) {
-        c->enableNotified_ = false;
-        c->onDisable();
+      if (c->activeNotified_) {
+        c->activeNotified_ = false;
+        c->becameInactive();
       }
   for (Object* o : subtree)
     for (auto& c : o->components_)
-      if (c->awoken_) c->onDestroy();
+      if (c->prepared_) c->beforeFree();
   for (Object* o : subtree) {
     for (std::size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->objectDestroyed(*o);
     for (auto& c : o->components_) {
@@ -414,11 +414,11 @@ void World::flushDestroys() {
     for (auto id : ids) {
       Component* c = findComponentById(id);
       if (!c) continue;
-      if (c->enableNotified_) {
-        c->enableNotified_ = false;
-        c->onDisable();
+      if (c->activeNotified_) {
+        c->activeNotified_ = false;
+        c->becameInactive();
       }
-      if (c->awoken_) c->onDestroy();
+      if (c->prepared_) c->beforeFree();
       stopRoutines(*c);
       unregisterComponent(*c);
       auto& list = c->object_->components_;
@@ -470,10 +470,10 @@ Object& World::instantiate(const std::string& name, Object* parent, bool activat
     throw;
   }
   if (!activate) {
-    root->activeSelf_ = false;
+    root->on_ = false;
     treeChanged();
   }
-  const bool parentLive = !parent || parent->awoken_;
+  const bool parentLive = !parent || parent->prepared_;
   if (parentLive) {
     goLive(*root);
     if (root->activeInTree()) wake(*root);
@@ -609,16 +609,16 @@ void World::runRoutines(bool endOfFrame) {
 
 // ------------------------------------------------------------------ frame
 
-void World::runUpdates(bool late) {
+void World::runUpdates(bool afterTweens) {
   // Depth first in drawing order. Below an inactive or dying object every
   // object is inactive or dying too, so its subtree is not walked.
-  // Components whose class has no update (or afterUpdate) of its own are
+  // Components whose class has no everyFrame (or afterTweens) of its own are
   // left out once that is known, and so are those that have not started in
-  // the late pass, which would skip them. The walk's finds are kept while
+  // the afterTweens pass, which would skip them. The walk's finds are kept while
   // the tree keeps its shape (treeStamp); the flags that change without it
   // are read each frame. The id list is kept between frames (swapped out
-  // while in use, in case an update steps another world).
-  UpdateList& list = updateList_[late ? 1 : 0];
+  // while in use, in case a component steps another world).
+  UpdateList& list = updateList_[afterTweens ? 1 : 0];
   if (!list.valid || list.stamp != treeStamp_) {
     list.components.clear();
     std::vector<Object*>& stack = updateStack_;
@@ -627,12 +627,12 @@ void World::runUpdates(bool late) {
     while (!stack.empty()) {
       Object* o = stack.back();
       stack.pop_back();
-      if (!o->activeSelf_ || o->destroyPending_) continue;
+      if (!o->on_ || o->destroyPending_) continue;
       for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
-      if (!o->awoken_) continue;
-      // Started and found to have no update of its own: never called again.
+      if (!o->prepared_) continue;
+      // Started and found to have no everyFrame of its own: never called again.
       for (auto& c : o->components_)
-        if (late ? !c->noAfterUpdate_ : !(c->started_ && c->noUpdate_)) list.components.push_back(c.get());
+        if (afterTweens ? !c->noAfterTweens_ : !(c->started_ && c->noEveryFrame_)) list.components.push_back(c.get());
     }
     list.stamp = treeStamp_;
     list.valid = true;
@@ -641,7 +641,7 @@ void World::runUpdates(bool late) {
   ids.swap(updateIds_);
   ids.clear();
   for (Component* c : list.components)
-    if (c->enabled_ && (late ? c->started_ && !c->noAfterUpdate_ : !c->started_ || !c->noUpdate_))
+    if (c->enabled_ && (afterTweens ? c->started_ && !c->noAfterTweens_ : !c->started_ || !c->noEveryFrame_))
       ids.push_back(c->id());
   struct GiveBack {
     World& w;
@@ -651,15 +651,15 @@ void World::runUpdates(bool late) {
   for (auto id : ids) {
     Component* c = findComponentById(id);
     if (!c || !c->isLive()) continue;
-    if (!late) {
+    if (!afterTweens) {
       if (!c->started_) {
         c->started_ = true;
-        c->start();
+        c->beforeFirstFrame();
         if (!c->isLive()) continue;
       }
-      c->update();
+      c->everyFrame();
     } else if (c->started_) {
-      c->afterUpdate();
+      c->afterTweens();
     }
   }
 }
@@ -670,22 +670,22 @@ void World::step(double dt, double realDt) {
   clock_.advance(dt, realDt);
   // By index: a system may create another while it steps (systems are
   // only ever added, never removed, during a world's life).
-  auto runSystems = [this](Stage st) {
+  auto runSystems = [this](FramePhase st) {
     for (std::size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->step(*this, st);
   };
-  runSystems(Stage::FrameStart);
-  runSystems(Stage::Input);
-  runSystems(Stage::Physics);
+  runSystems(FramePhase::FrameStart);
+  runSystems(FramePhase::Input);
+  runSystems(FramePhase::Physics);
   runUpdates(false);
-  runSystems(Stage::Update);
+  runSystems(FramePhase::EveryFrame);
   runTimers();
   runRoutines(false);
-  runSystems(Stage::Timers);
-  runSystems(Stage::Tweens);
+  runSystems(FramePhase::Timers);
+  runSystems(FramePhase::Tweens);
   runUpdates(true);
-  runSystems(Stage::LateUpdate);
+  runSystems(FramePhase::AfterTweens);
   runRoutines(true);
-  runSystems(Stage::EndOfFrame);
+  runSystems(FramePhase::EndOfFrame);
   flushDestroys();
   if (pendingScene_ >= 0) {
     const int s = pendingScene_;

@@ -3,8 +3,8 @@
 // input, audio, ...). One frame runs in a fixed order:
 //
 //   tweens that end in this frame land -> input -> fixed-step physics and
-//   contacts -> update -> delayed calls and routines -> tweens -> late
-//   update -> end-of-frame routines -> deferred destroys and scene loads
+//   contacts -> everyFrame -> delayed calls and routines -> tweens ->
+//   afterTweens -> end-of-frame routines -> deferred destroys and scene loads
 //
 // Rendering reads the world after the frame. Headless and windowed runs
 // step exactly the same way.
@@ -31,14 +31,14 @@ class TemplateLibrary;
 
 // FrameStart runs after the clock has advanced, before anything else of the
 // frame.
-enum class Stage { FrameStart, Input, Physics, Update, Timers, Tweens, LateUpdate, EndOfFrame };
+enum class FramePhase { FrameStart, Input, Physics, EveryFrame, Timers, Tweens, AfterTweens, EndOfFrame };
 
 // A platform module that takes part in the frame (tweens, physics, input,
 // audio ...). Systems are owned by the world and created on first use.
 class WorldSystem {
  public:
   virtual ~WorldSystem() = default;
-  virtual void step(World&, Stage) {}
+  virtual void step(World&, FramePhase) {}
   // The object is about to be freed: drop everything that refers to it.
   virtual void objectDestroyed(Object&) {}
 };
@@ -110,7 +110,7 @@ class World {
   T* findFirst() const {
     T* found = nullptr;
     forEachActiveObject([&](Object& o) {
-      if (!o.isDying()) found = o.getComponent<T>();
+      if (!o.isDying()) found = o.find<T>();
       return found != nullptr;
     });
     return found;
@@ -127,7 +127,7 @@ class World {
     while (!stack.empty()) {
       Object* o = stack.back();
       stack.pop_back();
-      if (!o->activeSelf()) continue;
+      if (!o->isOn()) continue;
       if constexpr (std::is_same_v<std::invoke_result_t<Fn&, Object&>, bool>) {
         if (fn(*o)) return;
       } else {
@@ -216,7 +216,7 @@ class World {
   void unregisterObject(Object& o);
   void registerComponent(Component& c);
   void unregisterComponent(Component& c);
-  void wake(Object& o);    // awake + enable on a newly active subtree
+  void wake(Object& o);    // prepare + becameActive on a newly active subtree
   void sleep(Object& o);   // disable on a subtree that became inactive
   void wakeComponent(Component& c);
   void goLive(Object& o);  // starts the lifecycle of a built subtree
@@ -248,7 +248,7 @@ class World {
     ObjectId object;
   };
 
-  void runUpdates(bool late);
+  void runUpdates(bool afterTweens);
   void runTimers();
   void runRoutines(bool endOfFrame);
   void advanceRoutine(RoutineSlot& slot);
@@ -296,14 +296,14 @@ class World {
   std::vector<Object*> updateStack_;
   // The components each pass of runUpdates may call, in order, as the walk
   // over the tree found them when treeStamp() was `stamp`: every component
-  // of an awake object in play, less those whose class has been seen to
-  // have no update (or afterUpdate) of its own once started.
+  // of a prepared object in play, less those whose class has been seen to
+  // have no everyFrame (or afterTweens) of its own once started.
   struct UpdateList {
     std::uint64_t stamp = 0;
     bool valid = false;
     std::vector<Component*> components;
   };
-  UpdateList updateList_[2];  // update, afterUpdate
+  UpdateList updateList_[2];  // update, afterTweens
   std::shared_ptr<const TemplateLibrary> templates_;
   std::vector<std::string> sceneList_;
   int buildDepth_ = 0;

@@ -13,7 +13,7 @@ RT_TYPE_END
 AdOverlay& AdOverlay::install(World& world) {
   Object& o = world.createObject("AdOverlay");
   world.keepAcrossScenes(o);
-  return o.addComponent<AdOverlay>();
+  return o.attach<AdOverlay>();
 }
 
 Object& AdOverlay::make(Object* parent, const char* name, Vec2 pos, Vec2 size) {
@@ -26,14 +26,14 @@ Object& AdOverlay::make(Object* parent, const char* name, Vec2 pos, Vec2 size) {
 
 namespace {
 Image& picture(Object& o, const char* sprite, bool touchable = false) {
-  Image& img = o.addComponent<Image>();
+  Image& img = o.attach<Image>();
   img.sprite = SpriteRef{sprite};
   img.touchable = touchable;
   img.keepAspect = false;
   return img;
 }
 Text& words(Object& o, const char* text, float size, Color colour) {
-  Text& t = o.addComponent<Text>();
+  Text& t = o.attach<Text>();
   t.text = text;
   t.fontSize = size;
   t.color = colour;
@@ -41,7 +41,7 @@ Text& words(Object& o, const char* text, float size, Color colour) {
 }
 }  // namespace
 
-void AdOverlay::awake() {
+void AdOverlay::prepare() {
   Object* root = &object();
   const Color white{1, 1, 1, 1};
   const Color ink{0.2f, 0.15f, 0.1f, 1};
@@ -54,13 +54,13 @@ void AdOverlay::awake() {
   Object& bannerTag = make(&banner, "AdBannerTag", {-210, 16}, {44, 24});
   picture(bannerTag, "ad-label");
   words(make(&bannerTag, "AdBannerTagText", {0, 0}, {44, 24}), "Ad", 18, ink);
-  banner.setActive(false);
+  banner.setOn(false);
 
   Object& full = make(root, "AdFullScreen", {0, 0}, {1920, 1080});
   full_ = &full;
   // The dim reaches into the margins of a window of another shape.
   Object& blocker = make(&full, "AdBlocker", {0, 0}, {3840, 2160});
-  blocker.addComponent<Bleed>();
+  blocker.attach<Bleed>();
   Image& dim = picture(blocker, "screen-white", true);
   dim.color = {0.12f, 0.1f, 0.18f, 0.85f};
   Object& creative = make(&full, "AdCreative", {0, 20}, {1100, 720});
@@ -82,9 +82,9 @@ void AdOverlay::awake() {
   progress_ = &bar;
   Object& close = make(&full, "AdClose", {600, 400}, {120, 120});
   picture(close, "ad-close", true);
-  Button& b = close.addComponent<Button>();
+  Button& b = close.attach<Button>();
   b.onClick.add(object(), "OnClosePressed");
-  full.setActive(false);
+  full.setOn(false);
 
   Object& toast = make(root, "AdToast", {0, -420}, {1300, 110});
   Image& toastBack = picture(toast, "screen-white");
@@ -93,11 +93,11 @@ void AdOverlay::awake() {
   Object& toastText = make(&toast, "AdToastText", {0, 0}, {1250, 100});
   words(toastText, "", 46, white);
   toastText_ = &toastText;
-  toast.setActive(false);
+  toast.setOn(false);
   world().system<AdDisplay>().changed = [this] { sync(); };
 }
 
-void AdOverlay::onDestroy() {
+void AdOverlay::beforeFree() {
   if (auto* d = world().findSystem<AdDisplay>()) d->changed = nullptr;
 }
 
@@ -117,8 +117,8 @@ Vec2 AdOverlay::bannerPlace(int position, Vec2 size) {
 
 void AdOverlay::OnClosePressed() { world().system<AdDisplay>().closeFullScreen(false); }
 
-void AdOverlay::afterUpdate() {
-  object().setAsLastSibling();
+void AdOverlay::afterTweens() {
+  object().bringToFront();
   AdDisplay& display = world().system<AdDisplay>();
   if (display.fullScreen() && world().system<Input>().grabbedBackDown()) display.closeFullScreen(false);
   sync();
@@ -131,46 +131,46 @@ void AdOverlay::sync() {
   input.setBackGrabbed(ad.has_value());
 
   if (Object* full = full_) {
-    full->setActive(ad.has_value());
+    full->setOn(ad.has_value());
     if (ad) {
       if (ad->id != shownId_) {
         shownId_ = ad->id;
-        if (Object* c = creative_) c->getComponent<Image>()->sprite = SpriteRef{ad->creative};
-        if (Object* p = product_) p->getComponent<Text>()->text = ad->product;
+        if (Object* c = creative_) c->find<Image>()->sprite = SpriteRef{ad->creative};
+        if (Object* p = product_) p->find<Text>()->text = ad->product;
       }
       const double left = ad->duration - (world().clock().time() - ad->started);
       const bool video = ad->duration > 0;
       if (Object* c = countdown_) {
-        c->setActive(video);
-        c->getComponent<Text>()->text =
+        c->setOn(video);
+        c->find<Text>()->text =
             left > 0 ? "Video ends in " + std::to_string(static_cast<int>(std::ceil(left))) : "Thank you for watching!";
       }
       if (Object* p = progress_) {
-        p->setActive(video);
-        p->getComponent<Image>()->setFillAmount(video ? static_cast<float>(1 - std::max(0.0, left) / ad->duration) : 1);
+        p->setOn(video);
+        p->find<Image>()->setFillAmount(video ? static_cast<float>(1 - std::max(0.0, left) / ad->duration) : 1);
       }
     }
   }
 
   if (Object* banner = banner_) {
     const BannerAd* b = display.visibleBanner();
-    banner->setActive(b != nullptr);
+    banner->setOn(b != nullptr);
     if (b) {
       const Vec2 at = bannerPlace(b->position, b->size);
       banner->setLocalPosition({at.x, at.y, 0});
       banner->setSize(b->size);
       if (Object* pic = bannerPicture_) {
         pic->setSize(b->size);
-        pic->getComponent<Image>()->sprite = SpriteRef{b->creative};
+        pic->find<Image>()->sprite = SpriteRef{b->creative};
       }
     }
   }
 
   if (Object* toast = toast_) {
     const auto& t = world().system<Toasts>().current();
-    toast->setActive(t.has_value());
+    toast->setOn(t.has_value());
     if (t)
-      if (Object* tt = toastText_) tt->getComponent<Text>()->text = t->text;
+      if (Object* tt = toastText_) tt->find<Text>()->text = t->text;
   }
 }
 

@@ -20,9 +20,9 @@ class AdOverlay : public Component {
   // countdown ends counts as skipped.
   void OnClosePressed();
 
-  void awake() override;
-  void afterUpdate() override;
-  void onDestroy() override;
+  void prepare() override;
+  void afterTweens() override;
+  void beforeFree() override;
 
   // Where an AdMob banner position puts a banner of `size` on the canvas.
   static Vec2 bannerPlace(int position, Vec2 size);

@@ -72,7 +72,7 @@ class AdSimulation : public WorldSystem {
   // True with probability `fill` (from the seeded source).
   bool draw(AdNetwork n, AdFormat f);
 
-  void step(World& world, Stage stage) override;
+  void step(World& world, FramePhase phase) override;
 
  private:
   World& world_;
@@ -154,7 +154,7 @@ class Toasts : public WorldSystem {
     double until;
   };
   const std::optional<Toast>& current() const;
-  void step(World& world, Stage stage) override;
+  void step(World& world, FramePhase phase) override;
 
  private:
   World& world_;

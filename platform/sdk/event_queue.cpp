@@ -31,8 +31,8 @@ void MainThreadQueue::drain() {
   }
 }
 
-void MainThreadQueue::step(World&, Stage stage) {
-  if (stage == Stage::Update) drain();
+void MainThreadQueue::step(World&, FramePhase phase) {
+  if (phase == FramePhase::EveryFrame) drain();
 }
 
 }  // namespace rt

@@ -1,5 +1,5 @@
 // The main-thread event queue of the SDK layer. Any thread may post; the
-// world runs what was posted at its update stage, in order, on the main
+// world runs what was posted at its EveryFrame phase, in order, on the main
 // thread. Simulated networks post their answers here, and a real SDK's
 // callbacks from its own threads would do the same.
 #pragma once
@@ -24,7 +24,7 @@ class MainThreadQueue : public WorldSystem {
   void drain();
   std::function<void(const std::string&)> onError;
 
-  void step(World& world, Stage stage) override;
+  void step(World& world, FramePhase phase) override;
 
  private:
   mutable std::mutex mutex_;

@@ -171,10 +171,10 @@ bool AdSimulation::draw(AdNetwork n, AdFormat f) {
   return world_.random().rangef(0, 1) < static_cast<float>(fill);
 }
 
-void AdSimulation::step(World& world, Stage stage) {
-  if (stage != Stage::Input || timed_.empty()) return;
+void AdSimulation::step(World& world, FramePhase phase) {
+  if (phase != FramePhase::Input || timed_.empty()) return;
   // Due answers go to the queue, oldest first; the queue runs them at this
-  // frame's update stage.
+  // frame's EveryFrame phase.
   const double now = world.clock().time();
   std::vector<Timed> due;
   for (auto it = timed_.begin(); it != timed_.end();) {
@@ -250,6 +250,6 @@ const std::optional<Toasts::Toast>& Toasts::current() const {
   return current_;
 }
 
-void Toasts::step(World&, Stage) {}
+void Toasts::step(World&, FramePhase) {}
 
 }  // namespace rt

@@ -37,8 +37,8 @@ void ShareService::share(const ShareRequest& request) {
     world_.log().warning(std::string("share: cannot set the clipboard: ") + SDL_GetError());
 }
 
-void ShareService::step(World&, Stage stage) {
-  if (stage != Stage::EndOfFrame || children_.empty()) return;
+void ShareService::step(World&, FramePhase phase) {
+  if (phase != FramePhase::EndOfFrame || children_.empty()) return;
   std::erase_if(children_, [](pid_t pid) { return reapProgram(pid) != kStillRunning; });
 }
 

@@ -29,7 +29,7 @@ class ShareService : public WorldSystem {
   const std::vector<ShareRequest>& shared() const { return shared_; }
   void setExternal(bool on) { external_ = on; }
   void setOpener(std::string program) { opener_ = std::move(program); }
-  void step(World& world, Stage stage) override;
+  void step(World& world, FramePhase phase) override;
 
  private:
   World& world_;

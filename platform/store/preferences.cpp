@@ -255,8 +255,8 @@ void Preferences::report() {
   }
 }
 
-void Preferences::step(World&, Stage stage) {
-  if (stage != Stage::EndOfFrame) return;
+void Preferences::step(World&, FramePhase phase) {
+  if (phase != FramePhase::EndOfFrame) return;
   report();
   if (dirty_) submit();
 }

@@ -58,7 +58,7 @@ class Preferences : public WorldSystem {
   bool dirty() const { return dirty_; }
   // At the end of each frame: hands a changed content to the writer thread
   // and reports finished writes.
-  void step(World& world, Stage stage) override;
+  void step(World& world, FramePhase phase) override;
   // Writes every open store's content synchronously, from whatever thread
   // calls it; for the terminate handler (installCrashSave).
   static void saveAllForCrash();

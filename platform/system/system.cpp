@@ -131,8 +131,8 @@ void SystemServices::reapOpeners() {
   std::erase_if(children_, [](pid_t pid) { return reapProgram(pid) != kStillRunning; });
 }
 
-void SystemServices::step(World&, Stage stage) {
-  if (stage == Stage::Input && !children_.empty()) reapOpeners();
+void SystemServices::step(World&, FramePhase phase) {
+  if (phase == FramePhase::Input && !children_.empty()) reapOpeners();
 }
 
 void SystemServices::quit() { world_.requestQuit(); }

@@ -77,7 +77,7 @@ class SystemServices : public WorldSystem {
   std::string config(const std::string& key, const std::string& def = "") const;
   void setConfig(const std::string& key, const std::string& value) { config_[key] = value; }
 
-  void step(World& world, Stage stage) override;
+  void step(World& world, FramePhase phase) override;
 
   Paths paths;
   int screenSleepTimeout = -1;

@@ -48,12 +48,12 @@ struct TweenArgs {
 enum class TweenKind { Scale, Move, Rotate, Shake, Punch };
 inline constexpr int kTweenKindCount = 5;
 
-// The world's tweens, stepped at Stage::Tweens with the frame's game delta.
+// The world's tweens, stepped at FramePhase::Tweens with the frame's game delta.
 // Reached as world.system<TweenSystem>(); the free functions below are the
 // usual way in. A tween requested during a frame takes its first time step
 // in the next frame (as a routine's wait does); a tween of time 0 lands on
 // its end value at the next tween step. A tween that ends in a frame is put
-// on its final pose at the start of that frame (Stage::FrameStart), so every
+// on its final pose at the start of that frame (FramePhase::FrameStart), so every
 // step of the frame sees where it ends; its completion call still comes at
 // the tween step. Tweens run whether or not their object is active; only
 // destruction, stop or pause holds them.
@@ -77,7 +77,7 @@ class TweenSystem : public WorldSystem {
   bool isRunning(const Object& obj, TweenKind kind) const;
   std::size_t count() const;
 
-  void step(World& world, Stage stage) override;
+  void step(World& world, FramePhase phase) override;
   void objectDestroyed(Object& obj) override;
 
  private:

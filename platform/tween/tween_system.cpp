@@ -353,9 +353,9 @@ bool TweenSystem::isRunning(const Object& obj, TweenKind kind) const {
 
 std::size_t TweenSystem::count() const { return impl_->alive; }
 
-void TweenSystem::step(World&, Stage stage) {
-  if (stage == Stage::FrameStart) impl_->landEnding();
-  else if (stage == Stage::Tweens) impl_->step();
+void TweenSystem::step(World&, FramePhase phase) {
+  if (phase == FramePhase::FrameStart) impl_->landEnding();
+  else if (phase == FramePhase::Tweens) impl_->step();
 }
 
 void TweenSystem::objectDestroyed(Object& obj) {

@@ -15,7 +15,7 @@ namespace {
 constexpr float kDragThreshold = 8.f;
 
 void drawSubtree(Object& o, const std::function<void(Object&)>& fn) {
-  if (!o.activeSelf()) return;
+  if (!o.isOn()) return;
   fn(o);
   // Indexed so that children added by `fn` are safe (they are drawn too).
   for (std::size_t i = 0; i < o.childCount(); ++i)
@@ -23,7 +23,7 @@ void drawSubtree(Object& o, const std::function<void(Object&)>& fn) {
 }
 
 bool acceptsPointer(const Object& o) {
-  for (const Image* img : o.getComponents<Image>())
+  for (const Image* img : o.findAll<Image>())
     if (img->enabled() && img->touchable) return true;
   return false;
 }
@@ -91,8 +91,8 @@ Object* Input::hitTest(Vec2 world) const {
   return hit;
 }
 
-void Input::step(World&, Stage stage) {
-  if (stage != Stage::Input) return;
+void Input::step(World&, FramePhase phase) {
+  if (phase != FramePhase::Input) return;
   backThisFrame_ = false;
   keysThisFrame_.swap(keysQueued_);
   keysQueued_.clear();
@@ -126,13 +126,13 @@ void Input::press(Vec2 screen) {
   if (!hit) return;
   pressed_ = hit->id();
   for (Object* o = hit; o; o = o->parent())
-    if (Button* b = o->getComponent<Button>()) {
+    if (Button* b = o->find<Button>()) {
       button_ = b->id();
       if (b->interactable && b->isLive()) b->setPressed(true);
       break;
     }
   for (Object* o = hit; o; o = o->parent())
-    if (!o->getComponents<DragHandler>().empty()) {
+    if (!o->findAll<DragHandler>().empty()) {
       dragTarget_ = o->id();
       break;
     }
@@ -205,10 +205,10 @@ void Input::deliverDrag(DragCall call) {
     switch (call) {
       case DragCall::Begin:
         dragReceivers_.push_back(id);
-        h->onBeginDrag();
+        h->dragStarted();
         break;
-      case DragCall::Drag: h->onDrag(); break;
-      case DragCall::End: h->onEndDrag(); break;
+      case DragCall::Drag: h->dragMoved(); break;
+      case DragCall::End: h->dragEnded(); break;
     }
   }
 }

@@ -97,9 +97,9 @@ class Bleed : public Component {
 class DragHandler {
  public:
   virtual ~DragHandler() = default;
-  virtual void onBeginDrag() {}
-  virtual void onDrag() {}
-  virtual void onEndDrag() {}
+  virtual void dragStarted() {}
+  virtual void dragMoved() {}
+  virtual void dragEnded() {}
 };
 
 // Maps window pixels to the reference canvas and back (letterbox).
@@ -124,7 +124,7 @@ class Camera {
 };
 
 // Pointer and key input of one world. The app (or the scenario runner)
-// feeds events; the input stage of the frame turns them into button clicks
+// feeds events; the input phase of the frame turns them into button clicks
 // and drag events on the topmost hit image.
 class Input : public WorldSystem {
  public:
@@ -165,7 +165,7 @@ class Input : public WorldSystem {
   // last drawn, active, enabled touchable image containing the point.
   Object* hitTest(Vec2 world) const;
 
-  void step(World& world, Stage stage) override;
+  void step(World& world, FramePhase phase) override;
   void objectDestroyed(Object& obj) override;
 
  private:

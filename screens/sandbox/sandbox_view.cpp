@@ -20,20 +20,20 @@ RT_TYPE_BEGIN(SandboxView)
   RT_FIELD(touches)
 RT_TYPE_END
 
-void SandboxTool::start() { rest_ = object().localPosition(); }
+void SandboxTool::beforeFirstFrame() { rest_ = object().localPosition(); }
 
-void SandboxTool::onBeginDrag() { onDrag(); }
+void SandboxTool::dragStarted() { dragMoved(); }
 
-void SandboxTool::onDrag() {
+void SandboxTool::dragMoved() {
   const rt::Vec2 p = world().system<rt::Input>().pointerWorld();
   object().setWorldPosition({p.x, p.y, 0});
 }
 
-void SandboxTool::onEndDrag() { object().setLocalPosition(rest_); }
+void SandboxTool::dragEnded() { object().setLocalPosition(rest_); }
 
 void SandboxTool::onContactBegin(const rt::Contact&) { onTouch.fire(world()); }
 
-void SandboxView::start() { callLater("SetViewContents", 0.1); }
+void SandboxView::beforeFirstFrame() { callLater("SetViewContents", 0.1); }
 
 void SandboxView::SetViewContents() {
   fadeAgain();

@@ -18,10 +18,10 @@ class SandboxTool : public rt::Component, public rt::DragHandler, public rt::Con
  public:
   rt::Event onTouch;
 
-  void start() override;
-  void onBeginDrag() override;
-  void onDrag() override;
-  void onEndDrag() override;
+  void beforeFirstFrame() override;
+  void dragStarted() override;
+  void dragMoved() override;
+  void dragEnded() override;
   void onContactBegin(const rt::Contact& contact) override;
 
  private:
@@ -36,7 +36,7 @@ class SandboxView : public MotionView {
   rt::Ref<rt::Image> fillingImage;
   int touches = 0;
 
-  void start() override;
+  void beforeFirstFrame() override;
   void SetViewContents();
   void OnToolTouchedTarget();
   void fadeAgain();

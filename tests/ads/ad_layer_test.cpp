@@ -22,7 +22,7 @@ TEST_F(ExceptionSink, TheFirstHandlerStaysTheSinkAndReportsChangeNothing) {
   auto& second = add<game::ExceptionHandler>("ExceptionHandler2");
   step();
   EXPECT_EQ(game::ExceptionHandler::_instance, &first);
-  EXPECT_TRUE(second.object().activeSelf());  // neither destroyed nor kept
+  EXPECT_TRUE(second.object().isOn());  // neither destroyed nor kept
   EXPECT_TRUE(first.isExceptionHandlingSetup);
   const std::size_t lines = world->log().lines().size();
   first.SendExceptionEmail("boom", "function not set");
@@ -130,9 +130,9 @@ TEST_F(AdWorld, ProbeDisabledMidwayDoesNotStayBusy) {
   net().setSimulatedReplyMs(-1);
   probe->CheckInternetConnection([](bool, const rt::Ping&) {});
   step(3);
-  probe->object().setActive(false);
+  probe->object().setOn(false);
   step();
-  probe->object().setActive(true);
+  probe->object().setOn(true);
   net().setSimulatedReplyMs(30);
   int answers = 0;
   probe->CheckInternetConnection([&](bool r, const rt::Ping&) { answers += r; });
@@ -314,11 +314,11 @@ TEST_F(AdWorld, WithoutTheRemoteSwitchOnlyAdMobIsShown) {
   seconds(1);
   EXPECT_EQ(showing(), "none");  // Facebook, AppLovin and Nimbus had ads loaded
   behave(AdNetwork::AdMob, AdFormat::Interstitial, 1);
-  caller.object().setActive(false);
-  caller.object().setActive(true);  // requests again, shows nothing yet
+  caller.object().setOn(false);
+  caller.object().setOn(true);  // requests again, shows nothing yet
   seconds(1);
-  caller.object().setActive(false);
-  caller.object().setActive(true);
+  caller.object().setOn(false);
+  caller.object().setOn(true);
   seconds(0.5);
   EXPECT_EQ(showing(), "admob interstitial");
 }
@@ -352,9 +352,9 @@ TEST_F(AdWorld, SkippingTheFirstAdSkipsOnlyTheFirstNonSplashCaller) {
   AdsManager::instance->wantToSkipFirstAd = true;
   seconds(3);
   rt::Object& splash = world->createObject("splash");
-  splash.setActive(false);
-  splash.addComponent<game::Caller>().isSplash = true;
-  splash.setActive(true);
+  splash.setOn(false);
+  splash.attach<game::Caller>().isSplash = true;
+  splash.setOn(true);
   EXPECT_EQ(AdsManager::adsCounter, 0);
   add<game::Caller>("first");
   seconds(1);
@@ -430,7 +430,7 @@ TEST_F(AdWorld, TheTimedInterstitialWithoutNetworkChecksAgainEveryElevenSeconds)
     if (world->clock().time() - started >= 13) net().setReachable(true);
     step();
     if (countdownFrom < 0 && timed.remaining >= 0) countdownFrom = world->clock().time() - started;
-    ASSERT_TRUE(countdownFrom >= 0 || !overlay.activeSelf());
+    ASSERT_TRUE(countdownFrom >= 0 || !overlay.isOn());
   }
   EXPECT_NEAR(countdownFrom, 23, 0.05);
   EXPECT_EQ(showing(), "none");
@@ -442,7 +442,7 @@ TEST_F(AdWorld, TheTimedInterstitialCountsDownAndShowsAtZero) {
   build();
   auto& timed = add<game::CallAdsAfterDelay>("CallAdsAfterDelay");
   auto& overlay = world->createObject("AdObject", &timed.object());
-  auto& text = overlay.addComponent<rt::Text>();
+  auto& text = overlay.attach<rt::Text>();
   timed.AdObject = &overlay;
   timed.AdInText = &text;
   timed.AdTimer = 8;
@@ -451,7 +451,7 @@ TEST_F(AdWorld, TheTimedInterstitialCountsDownAndShowsAtZero) {
     step();
     if (!text.text.empty() && (seen.empty() || seen.back() != text.text)) seen.push_back(text.text);
     if (text.text == "AD in 3") {
-      EXPECT_TRUE(overlay.activeSelf());
+      EXPECT_TRUE(overlay.isOn());
     }
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"AD in 4", "AD in 3", "AD in 2", "AD in 1", "AD in 0"}));
@@ -490,7 +490,7 @@ class Rewarded : public AdWorld {
 
   void makeButton(bool popup = false) {
     auto& b = add<game::RewardAdCaller>("videoButton");
-    auto& counter = b.object().addComponent<Counter>();
+    auto& counter = b.object().attach<Counter>();
     counter.ok = &successes;
     counter.bad = &failures;
     b.OnWatchVideoSuccess.add(b.object(), "Ok");
@@ -549,9 +549,9 @@ TEST_F(Rewarded, OnlyNimbusReadyLoadsTheOthersAndAWatchedVideoRewards) {
   makeButton(true);
   seconds(2);
   button->CallRewardedVideo();
-  EXPECT_TRUE(button->confirmationPopup->activeSelf());
+  EXPECT_TRUE(button->confirmationPopup->isOn());
   const std::size_t from = world->log().lines().size();
-  game::RewardedAdConfirmationPopup* popup = button->confirmationPopup->getComponent<game::RewardedAdConfirmationPopup>();
+  game::RewardedAdConfirmationPopup* popup = button->confirmationPopup->find<game::RewardedAdConfirmationPopup>();
   popup->ShowRewardedAd();
   seconds(0.5);
   EXPECT_EQ(showing(), "nimbus rewarded");
@@ -561,7 +561,7 @@ TEST_F(Rewarded, OnlyNimbusReadyLoadsTheOthersAndAWatchedVideoRewards) {
   display().closeFullScreen(true);
   step(3);
   EXPECT_EQ(successes, 1);
-  EXPECT_FALSE(button->confirmationPopup->activeSelf());
+  EXPECT_FALSE(button->confirmationPopup->isOn());
   EXPECT_TRUE(logged("Ad Finished. Rewarding player..."));
   EXPECT_TRUE(logged("rewasrded ad finished loading it again "));
 }
@@ -590,12 +590,12 @@ TEST_F(Rewarded, NothingReadyFailsWithTheNoVideoToastAndAsksEveryoneToLoad) {
   seconds(2);
   const std::size_t lines = world->log().lines().size();
   button->CallRewardedVideo();
-  button->confirmationPopup->getComponent<game::RewardedAdConfirmationPopup>()->ShowRewardedAd();
+  button->confirmationPopup->find<game::RewardedAdConfirmationPopup>()->ShowRewardedAd();
   const std::size_t from = journal().entries().size();
   seconds(0.5);
   EXPECT_GE(failures, 1);
   EXPECT_EQ(count("toast", "Sorry,No Video Available", from), 1);
-  EXPECT_TRUE(button->confirmationPopup->activeSelf());  // a failure leaves the popup open
+  EXPECT_TRUE(button->confirmationPopup->isOn());  // a failure leaves the popup open
   // AdMob, Facebook and AppLovin were asked for the next try.
   EXPECT_TRUE(logged("HandleRewardBasedVideoFailedToLoad event received with message: No fill", lines));
   EXPECT_TRUE(logged("RewardedVideo ad failed to load with error: No fill", lines));
@@ -635,11 +635,11 @@ TEST_F(AdWorld, AHidingPopupKeepsTheBannerDownEvenWhenALoadCompletes) {
   auto& popup = add<game::BannerHandler>("popup");
   popup.BannerOnEnable = game::BannerHandler::BannerView::Hide;
   popup.BannerOnDisable = game::BannerHandler::BannerView::Show;
-  popup.object().setActive(false);
-  popup.object().setActive(true);
+  popup.object().setOn(false);
+  popup.object().setOn(true);
   seconds(2);  // the load completes and shows the banner; the popup hides it again
   EXPECT_EQ(display().visibleBanner(), nullptr);
-  popup.object().setActive(false);
+  popup.object().setOn(false);
   step();
   ASSERT_NE(display().visibleBanner(), nullptr);
   (void)screen;

@@ -55,7 +55,7 @@ class AdWorld : public GameWorld {
   template <class T>
   T& add(const std::string& name, rt::Object* parent = nullptr) {
     rt::Object& o = world->createObject(name, parent);
-    return o.addComponent<T>();
+    return o.attach<T>();
   }
 
   // The whole layer; `adapters` false leaves out the four networks.
@@ -64,10 +64,10 @@ class AdWorld : public GameWorld {
     auto& m = add<game::AdsManager>("AdsManager");
     managerObject = &m.object();
     rt::Object& forward = world->createObject("AdCaller", managerObject);
-    forward.setActive(false);
-    auto& caller = forward.addComponent<game::Caller>();
+    forward.setOn(false);
+    auto& caller = forward.attach<game::Caller>();
     caller.isSplash = true;  // makes no attempt of its own
-    forward.setActive(true);
+    forward.setOn(true);
     m.adCaller = &caller;
     add<game::CheckInternetConnectionSpeed>("CheckInternetConnectionSpeed");
     if (adapters) {

@@ -46,7 +46,7 @@ TEST_P(FaultInjection, LeavesTheGamePlayable) {
   auto& screen = add<game::BannerHandler>("screen");
   auto& video = add<game::RewardAdCaller>("videoButton");
   rt::Object& placement = world->createObject("placement");
-  placement.addComponent<game::Caller>();
+  placement.attach<game::Caller>();
   auto* router = game::RewardedAd_Processor::instance;
 
   for (int second = 0; second < 60; ++second) {
@@ -62,10 +62,10 @@ TEST_P(FaultInjection, LeavesTheGamePlayable) {
     }
     switch (second % 6) {
       case 0: video.CallRewardedVideo(); break;
-      case 1: placement.setActive(false); placement.setActive(true); break;
+      case 1: placement.setOn(false); placement.setOn(true); break;
       case 2: router->RewardedVideoChangingLoop(); break;
       case 3: game::AdsManager::instance->CallInterstitialAd(game::Adspref::Selection, false); break;
-      case 4: screen.object().setActive(false); screen.object().setActive(true); break;
+      case 4: screen.object().setOn(false); screen.object().setOn(true); break;
       case 5: game::AdsManager::instance->adCaller->IronSourceAd(); break;
     }
   }

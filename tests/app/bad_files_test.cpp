@@ -76,7 +76,7 @@ TEST_F(BadFiles, AnAssetThatCannotBeReadStopsTheStartWithOneLine) {
 }
 
 TEST_F(BadFiles, AScriptLineOfManyNotsIsNamedByLine) {
-  put(path("nots.txt"), "wait 0.1\nexpect " + nested("not ", 200000) + "view == Stage\n");
+  put(path("nots.txt"), "wait 0.1\nexpect " + nested("not ", 200000) + "view == FramePhase\n");
   EXPECT_EQ(runGame({"--script", path("nots.txt")}), 2);
   EXPECT_NE(err.find("nots.txt:2: 'not not' is not allowed"), std::string::npos) << err.substr(0, 200);
 }

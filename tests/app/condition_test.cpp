@@ -36,7 +36,7 @@ TEST(ConditionParser, WrittenFormsParse) {
       {"game contact ~= 10 20", K::Game, "contact", "", "", CompareOp::Near, "10 20", false},
       {"ball.visible", K::Object, "ball", "", "visible", CompareOp::Eq, "true", false},
       {"not ball.visible", K::Object, "ball", "", "visible", CompareOp::Eq, "true", true},
-      {"ball.active == false", K::Object, "ball", "", "active", CompareOp::Eq, "false", false},
+      {"ball.on == false", K::Object, "ball", "", "on", CompareOp::Eq, "false", false},
       {"Box/Lid.position ~= 1 2 0", K::Object, "Box/Lid", "", "position", CompareOp::Near, "1 2 0", false},
       {"ball.position.y<0", K::Object, "ball", "", "position.y", CompareOp::Lt, "0", false},
       {"ball.scale ~= 1 1 0", K::Object, "ball", "", "scale", CompareOp::Near, "1 1 0", false},

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0xcbf9e3ed4ce373f3ull;
+constexpr std::uint64_t kPinnedHash = 0xea2bcd63030810c7ull;
 constexpr int kSeed = 20240611;
 
 using json = nlohmann::json;  // keys sorted: the hash does not hang on their order

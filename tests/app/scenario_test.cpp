@@ -22,13 +22,13 @@ struct Probe : rt::Component, rt::DragHandler {
   int hits = 0, begins = 0, drags = 0, ends = 0, backs = 0;
   rt::Vec2 last;
   void Hit() { ++hits; }
-  void onBeginDrag() override { ++begins; }
-  void onDrag() override {
+  void dragStarted() override { ++begins; }
+  void dragMoved() override {
     ++drags;
     last = world().system<rt::Input>().pointerWorld();
   }
-  void onEndDrag() override { ++ends; }
-  void update() override { backs += world().system<rt::Input>().backKeyDown(); }
+  void dragEnded() override { ++ends; }
+  void everyFrame() override { backs += world().system<rt::Input>().backKeyDown(); }
 };
 
 RT_TYPE_BEGIN(Probe)
@@ -45,20 +45,20 @@ class Runner : public ::testing::Test {
     o.setLocalPosition({at.x, at.y, 0});
     o.setSize({100, 100});
     o.setHasRect(true);
-    o.addComponent<rt::Image>();
+    o.attach<rt::Image>();
     return o;
   }
   void SetUp() override {
     auto& root = w.createObject("Root");
     auto& knob = box("Knob", {-400, 0}, &root);
-    auto& button = knob.addComponent<rt::Button>();
+    auto& button = knob.attach<rt::Button>();
     button.onClick.add(root, "Hit");
-    probe = &root.addComponent<Probe>();
+    probe = &root.attach<Probe>();
     auto& tool = box("Tool", {0, 0}, &root);
-    tool.addComponent<Probe>();
+    tool.attach<Probe>();
     box("Goal", {300, 200}, &root);
   }
-  Probe& probeOf(const char* name) { return *w.findObject(name)->getComponent<Probe>(); }
+  Probe& probeOf(const char* name) { return *w.findObject(name)->find<Probe>(); }
 
   // Runs the script to its end; returns the frames it took.
   int run(ScenarioRunner& r, int maxFrames = 10000) {
@@ -196,9 +196,9 @@ TEST_F(Runner, UntilTimesOutAfterItsGameSeconds) {
 
   // Something turning true within the time lets the script go on at once.
   rt::Object* knob = w.findObject("Knob");
-  auto later = runner("until not Knob.active within 1\nexpect time < 99\n");
+  auto later = runner("until not Knob.on within 1\nexpect time < 99\n");
   for (int i = 0; i < 10 && later.beforeFrame(w); ++i) w.step(1.0 / 60, 1.0 / 60);
-  knob->setActive(false);
+  knob->setOn(false);
   run(later);
   EXPECT_EQ(later.exitCode(), 0) << later.message();
 }
@@ -222,7 +222,7 @@ TEST_F(Runner, UnknownObjectsAreScriptErrors) {
     fresh.createObject("Root");
     ScenarioRunner r(parseScript(c.script, "t.txt"), nullptr);
     auto& tool = fresh.createObject("Tool");
-    tool.addComponent<rt::Image>();
+    tool.attach<rt::Image>();
     auto& knob = fresh.createObject("Knob", fresh.findObject("Root"));
     (void)knob;
     while (r.beforeFrame(fresh)) fresh.step(1.0 / 60, 1.0 / 60);

@@ -56,9 +56,9 @@ class Effects : public ::testing::Test {
     const int frames = static_cast<int>(seconds / kDt + 0.5);
     for (int i = 0; i < frames; ++i) w.step(kDt, kDt);
   }
-  SoundManager& sound() { return *w.instantiate("SoundManager").getComponent<SoundManager>(); }
+  SoundManager& sound() { return *w.instantiate("SoundManager").find<SoundManager>(); }
   ParticleManger& particles() {
-    return *w.instantiate("ParticleManger").getComponent<ParticleManger>();
+    return *w.instantiate("ParticleManger").find<ParticleManger>();
   }
   const rt::History<rt::AudioRecord>& records() { return w.system<rt::Audio>().records(); }
   rt::Journal& journal() { return w.system<rt::Journal>(); }
@@ -130,7 +130,7 @@ TEST_F(Effects, EachCuePlaysItsOwnClipOnceAtItsVolumeAndFallsSilentWithoutOne) {
       {"PlayShampooSound", &SoundManager::shampooSound, 1},
   };
   SoundManager& sm = sound();
-  auto* oneShots = sm.object().getComponent<rt::AudioSource>();
+  auto* oneShots = sm.object().find<rt::AudioSource>();
   ASSERT_NE(oneShots, nullptr);
   oneShots->volume = 0.8f;  // the scale multiplies the source's volume
   for (const Cue& c : cues) {
@@ -275,7 +275,7 @@ TEST_F(Effects, TwoStarsInOneFrameAreTwoCopiesEachWithItsOwnLifetime) {
     EXPECT_EQ(c->parent(), nullptr);
     EXPECT_EQ(c->worldPosition(), (rt::Vec3{-300, 120, 0}));
     ASSERT_GT(c->childCount(), 0u) << "stars are out at once";
-    auto* img = c->child(0)->getComponent<rt::Image>();
+    auto* img = c->child(0)->find<rt::Image>();
     ASSERT_NE(img, nullptr);
     EXPECT_FALSE(img->touchable) << "particles never catch the child's touch";
   }

@@ -44,14 +44,14 @@ class Motion : public ::testing::Test {
  protected:
   rt::World w;
   rt::Object& viewObj = w.createObject("View");
-  TestView& view = viewObj.addComponent<TestView>();
+  TestView& view = viewObj.attach<TestView>();
 
   void frames(int n) {
     for (int i = 0; i < n; ++i) w.step(kDt, kDt);
   }
   rt::Image& image(float alpha, float fill = 1, rt::Object* parent = nullptr) {
     auto& o = w.createObject("Img", parent ? parent : &viewObj);
-    auto& img = o.addComponent<rt::Image>();
+    auto& img = o.attach<rt::Image>();
     img.color = {0.2f, 0.4f, 0.6f, alpha};
     img.fillAmount = fill;
     return img;
@@ -121,7 +121,7 @@ TEST_F(Motion, ANewSlideTakesOverFromTheCurrentPosition) {
 TEST_F(Motion, ShakeUsesTheViewsAmountAndKeepsGoing) {
   for (float amount : {0.05f, 0.02f}) {
     auto& o = w.createObject("V");
-    auto& v = o.addComponent<TestView>(game::MotionSettings{amount});
+    auto& v = o.attach<TestView>(game::MotionSettings{amount});
     auto& animal = w.createObject("Animal");
     v.ShakeAction(&animal);
     float reach = 0;
@@ -194,7 +194,7 @@ TEST_F(Motion, FadeStepsUntilBelowZero) {
 TEST_F(Motion, FadeEndsWithTheViewOrItsImage) {
   // An image outside the view, destroyed mid-fade: the chain stops safely.
   auto& loose = w.createObject("Loose");
-  auto& doomed = loose.addComponent<rt::Image>();
+  auto& doomed = loose.attach<rt::Image>();
   auto& keep = w.createObject("Keep");
   auto& kept = image(1, 1, &keep);
   view.startRoutine(view.FadeOutAction(&doomed));
@@ -235,7 +235,7 @@ TEST_F(Motion, FillRoutines) {
 
 TEST_F(Motion, SingleStepFillOut) {
   auto& o = w.createObject("Dog");
-  auto& dog = o.addComponent<TestView>(game::MotionSettings{0.05f, game::FillOutStyle::SingleStep});
+  auto& dog = o.attach<TestView>(game::MotionSettings{0.05f, game::FillOutStyle::SingleStep});
   auto& bar = image(1);
   dog.startRoutine(dog.FillOutAction(&bar));
   frames(29);
@@ -257,7 +257,7 @@ class Idle : public Motion {
  protected:
   rt::Object& add(TweenActionType type, bool enabled = true) {
     auto& o = w.createObject("Idle");
-    auto& am = o.addComponent<ActionManager>();
+    auto& am = o.attach<ActionManager>();
     am.actionType = type;
     am.setEnabled(enabled);
     return o;
@@ -286,7 +286,7 @@ TEST_F(Idle, StartDispatchRunsTheTableOnce) {
   for (const Row& r : rows) {
     SCOPED_TRACE(static_cast<int>(r.type));
     auto& o = add(r.type);
-    frames(r.frames);  // start() runs in the first frame
+    frames(r.frames);  // beforeFirstFrame() runs in the first frame
     EXPECT_NEAR(r.read(o), r.expected, 1e-3);
     EXPECT_TRUE(rt::tween::isRunning(o, r.kind)) << "repeats forever";
     w.destroy(o);
@@ -303,11 +303,11 @@ TEST_F(Idle, StartDispatchRunsTheTableOnce) {
   auto& later = add(TweenActionType::ROTATE360, false);
   frames(5);
   EXPECT_EQ(rt::tween::count(w), 0u);
-  later.getComponent<ActionManager>()->setEnabled(true);
+  later.find<ActionManager>()->setEnabled(true);
   frames(13);
   EXPECT_NEAR(later.localEuler().z, -90, 1e-3);
-  later.getComponent<ActionManager>()->setEnabled(false);
-  later.getComponent<ActionManager>()->setEnabled(true);
+  later.find<ActionManager>()->setEnabled(false);
+  later.find<ActionManager>()->setEnabled(true);
   frames(12);
   EXPECT_NEAR(later.localEuler().z, -180, 1e-3) << "re-enabling does not restart it";
 }

@@ -79,7 +79,7 @@ TEST_F(Navigation, LaunchOpensOneViewBearingTheTemplateName) {
   EXPECT_EQ(liveViews(), std::vector<std::string>{"DogView"});
   ASSERT_NE(nav().runningScene, nullptr);
   EXPECT_EQ(nav().runningScene->name(), "DogView");
-  EXPECT_TRUE(nav().runningScene->activeSelf());
+  EXPECT_TRUE(nav().runningScene->isOn());
 }
 
 TEST_F(Navigation, BackKeyTable) {
@@ -166,8 +166,8 @@ TEST_F(Navigation, LaterDuplicatesDestroyTheirOwnObject) {
   EXPECT_EQ(NavigationManager::instance(), firstNav);
   int gms = 0, navs = 0;
   world->forEachObject([&](rt::Object& o) {
-    gms += o.getComponent<GameManager>() != nullptr;
-    navs += o.getComponent<NavigationManager>() != nullptr;
+    gms += o.find<GameManager>() != nullptr;
+    navs += o.find<NavigationManager>() != nullptr;
   });
   EXPECT_EQ(gms, 1);
   EXPECT_EQ(navs, 1);
@@ -177,7 +177,7 @@ TEST_F(Navigation, LaterDuplicatesDestroyTheirOwnObject) {
 
 TEST(GameManagerLog, PrefixedLinesOnlyWhenSwitchedOn) {
   rt::World w;
-  auto& gm = w.createObject("GM").addComponent<GameManager>();
+  auto& gm = w.createObject("GM").attach<GameManager>();
   gm.LogDebug("hidden");
   gm.ShowDebugLogs = true;
   gm.LogDebug("Play Clicked");
@@ -192,7 +192,7 @@ TEST(GameManagerLog, PrefixedLinesOnlyWhenSwitchedOn) {
 
 TEST(GameManagerFields, ScenarioRunnerReadsThemByName) {
   rt::World w;
-  auto& gm = w.createObject("GM").addComponent<GameManager>();
+  auto& gm = w.createObject("GM").attach<GameManager>();
   gm.currentScene = "TigerView";
   gm.contact.point = {12.5f, -3};
   const rt::TypeInfo& t = gm.type();

@@ -46,7 +46,7 @@ TEST(Sandbox, ToolOnTargetSoundsAndSparkles) {
   }
   input.pointerUpWorld(to.xy());
   for (int i = 0; i < 5; ++i) w.step(1.0 / 60, 1.0 / 60);
-  EXPECT_EQ(view.getComponent<game::SandboxView>()->touches, 1);
+  EXPECT_EQ(view.find<game::SandboxView>()->touches, 1);
   auto& journal = w.system<rt::Journal>();
   EXPECT_TRUE(journal.has("cue", "PlayCollisionSound"));
   EXPECT_TRUE(journal.has("particle", "star"));

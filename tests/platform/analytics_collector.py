@@ -33,7 +33,7 @@ REQUIRED = ["v", "user_id", "session_id", "session_num", "client_ts", "sdk_versi
 SCRIPT = """set-pref PolicyLink 1
 {consent}
 until view == MainView within 20
-until playButton.active == true within 10
+until playButton.on == true within 10
 wait 1
 tap playButton
 until view == ReceptionView within 10

@@ -44,7 +44,7 @@ int countKind(const rt::Audio& a, rt::AudioRecord::Kind k) {
 TEST(SilentAudio, LoopsPlayUntilStoppedOneShotsNeverAndEverythingIsRecorded) {
   rt::World w;
   auto& obj = w.createObject("Rubbing");
-  auto& src = obj.addComponent<rt::AudioSource>();
+  auto& src = obj.attach<rt::AudioSource>();
   src.clip = {"rubbing-loop"};
   src.loop = true;
   src.volume = 0.6f;
@@ -78,7 +78,7 @@ TEST(SilentAudio, LoopsPlayUntilStoppedOneShotsNeverAndEverythingIsRecorded) {
 
   // A destroyed source takes its loop with it.
   auto& music = w.createObject("Music");
-  auto& m = music.addComponent<rt::AudioSource>();
+  auto& m = music.attach<rt::AudioSource>();
   m.clip = {"music"};
   m.loop = true;
   m.play();
@@ -127,7 +127,7 @@ TEST(AudioDevice, DummyDeviceLoadsEveryClipAndKeepsHandlesApart) {
   rt::Audio& audio = w.system<rt::Audio>();
   audio.setBackend(std::move(backend));
   auto& obj = w.createObject("Source");
-  auto& src = obj.addComponent<rt::AudioSource>();
+  auto& src = obj.attach<rt::AudioSource>();
   src.playOneShot({"no-such-clip"});
   src.playOneShot({"no-such-clip"});
   std::size_t warnings = 0;

@@ -19,7 +19,7 @@ void run(rt::World& w, double seconds) {
 
 rt::ParticleEmitter& makeEmitter(rt::World& w) {
   auto& o = w.createObject("Fx");
-  auto& e = o.addComponent<rt::ParticleEmitter>();  // woke already: played its default burst
+  auto& e = o.attach<rt::ParticleEmitter>();  // woke already: played its default burst
   for (rt::Object* c : o.children()) w.destroy(*c);
   w.step(kDt, kDt);
   e.sprites = {{"star"}, {"sparkles"}};
@@ -37,7 +37,7 @@ TEST(ParticleEmitter, BurstThenSteadyEmissionAndEveryParticleGoesAtItsEnd) {
   rt::Object& fx = e.object();
   ASSERT_EQ(fx.childCount(), 5u) << "the burst is out at once";
   for (rt::Object* p : fx.children()) {
-    auto* img = p->getComponent<rt::Image>();
+    auto* img = p->find<rt::Image>();
     ASSERT_NE(img, nullptr);
     EXPECT_FALSE(img->touchable);
     EXPECT_TRUE(img->sprite.name == "star" || img->sprite.name == "sparkles");
@@ -79,7 +79,7 @@ TEST(ParticleEmitter, ParticlesMoveFallSpinAndFade) {
   EXPECT_NEAR(p->localPosition().y, -0.5 * 400 * 0.25, 6) << "gravity pulls down";
   EXPECT_NEAR(std::fabs(p->localEuler().z - angle0), 45, 3);
   EXPECT_NEAR(p->localScale().x, 0.75f, 0.02f);
-  auto* img = p->getComponent<rt::Image>();
+  auto* img = p->find<rt::Image>();
   EXPECT_NEAR(img->color.a, 0.5f, 0.02f);
   EXPECT_FLOAT_EQ(img->color.g, 0.8f) << "tinted with the emitter's colour";
 }

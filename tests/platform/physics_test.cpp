@@ -38,10 +38,10 @@ struct ContactLog : rt::Component, rt::ContactHandler {
   void onContactStay(const rt::Contact& c) override {
     ++stays;
     lastPoints = c.points;
-    EXPECT_EQ(c.collider->object().getComponent<ContactLog>(), this);
+    EXPECT_EQ(c.collider->object().find<ContactLog>(), this);
   }
   void onContactEnd(const rt::Contact& c) override { note("end " + c.other->name()); }
-  void onDestroy() override { note("destroyed"); }
+  void beforeFree() override { note("destroyed"); }
 };
 
 RT_TYPE_BEGIN(ContactLog)
@@ -60,14 +60,14 @@ rt::Object& box(rt::World& w, const std::string& name, Vec2 pos, Vec2 size) {
   o.setLocalPosition({pos.x, pos.y, 0});
   o.setSize(size);
   o.setHasRect(true);
-  o.addComponent<rt::BoxCollider>();
+  o.attach<rt::BoxCollider>();
   return o;
 }
 
 // Tools carry a dynamic body without gravity, as in the templates.
 rt::Object& tool(rt::World& w, const std::string& name, Vec2 pos, Vec2 size) {
   auto& o = box(w, name, pos, size);
-  o.addComponent<rt::RigidBody>().gravityScale = 0;
+  o.attach<rt::RigidBody>().gravityScale = 0;
   return o;
 }
 
@@ -77,8 +77,8 @@ TEST(Physics, ContactBeginsStaysWithPointsAndEnds) {
   rt::World w;
   auto& t = tool(w, "Tool", {-400, 0}, {100, 100});
   auto& g = box(w, "Target", {0, 0}, {100, 100});
-  auto& tl = t.addComponent<ContactLog>();
-  auto& gl = g.addComponent<ContactLog>();
+  auto& tl = t.attach<ContactLog>();
+  auto& gl = g.attach<ContactLog>();
   gl.setEnabled(false);  // disabled handlers are told all the same
   run(w, 0.1);
   EXPECT_TRUE(tl.log.empty());
@@ -114,11 +114,11 @@ TEST(Physics, ContactsNeedADynamicBodyAndNeverPush) {
   // Two static colliders overlap: nothing is reported.
   auto& a = box(w, "A", {0, 0}, {100, 100});
   auto& b = box(w, "B", {20, 0}, {100, 100});
-  auto& al = a.addComponent<ContactLog>();
+  auto& al = a.attach<ContactLog>();
   // Two tools overlap: reported, and neither moves the other.
   auto& t1 = tool(w, "T1", {500, 0}, {100, 100});
   tool(w, "T2", {540, 0}, {100, 100});
-  auto& t1l = t1.addComponent<ContactLog>();
+  auto& t1l = t1.attach<ContactLog>();
   run(w, 0.5);
   EXPECT_TRUE(al.log.empty());
   EXPECT_EQ(t1l.log, (Log{"begin T2"}));
@@ -134,25 +134,25 @@ TEST(Physics, WhatEndsAContactAndWhoHearsIt) {
     Log tool, target;
   } cases[] = {
       {"collider disabled", [](rt::World&, rt::Object& g) {
-         g.getComponent<rt::BoxCollider>()->setEnabled(false); },
+         g.find<rt::BoxCollider>()->setEnabled(false); },
        false, {"begin Target", "end Target"}, {"begin Tool", "end Tool"}},
       {"collider disabled by a handler", [](rt::World&, rt::Object& g) {
-         g.getComponent<rt::BoxCollider>()->setEnabled(false); },
+         g.find<rt::BoxCollider>()->setEnabled(false); },
        true, {"begin Target", "end Target"}, {"begin Tool", "end Tool"}},
-      {"target deactivated", [](rt::World&, rt::Object& g) { g.setActive(false); },
+      {"target deactivated", [](rt::World&, rt::Object& g) { g.setOn(false); },
        false, {"begin Target", "end Target"}, {"begin Tool"}},
       {"target destroyed by a handler", [](rt::World& w, rt::Object& g) { w.destroy(g); },
        true, {"begin Target", "end Target"}, {}},
       {"collider removed", [](rt::World& w, rt::Object& g) {
-         w.destroyComponent(*g.getComponent<rt::BoxCollider>()); },
+         w.destroyComponent(*g.find<rt::BoxCollider>()); },
        false, {"begin Target", "end Target"}, {"begin Tool", "end Tool"}},
   };
   for (const auto& c : cases) {
     rt::World w;
     auto& t = tool(w, "Tool", {0, 0}, {100, 100});
     auto& g = box(w, "Target", {60, 0}, {100, 100});
-    auto& tl = t.addComponent<ContactLog>();
-    auto& gl = g.addComponent<ContactLog>();
+    auto& tl = t.attach<ContactLog>();
+    auto& gl = g.attach<ContactLog>();
     const rt::ObjectId targetId = g.id();  // g may be freed below
     if (c.inBeginHandler) tl.onBegin = [&](const rt::Contact&) { c.act(w, g); };
     run(w, 0.1);
@@ -170,12 +170,12 @@ TEST(Physics, InactiveObjectsHearNothingAndRejoinWhenActivated) {
   rt::World w;
   auto& t = tool(w, "Tool", {0, 0}, {100, 100});
   auto& g = box(w, "Target", {60, 0}, {100, 100});
-  auto& tl = t.addComponent<ContactLog>();
-  auto& gl = g.addComponent<ContactLog>();
+  auto& tl = t.attach<ContactLog>();
+  auto& gl = g.attach<ContactLog>();
   // The target goes inactive at the moment the tool is told of the first
   // contact: from then on the target hears nothing, not even that contact.
   tl.onBegin = [&](const rt::Contact&) {
-    if (tl.log.size() == 1) g.setActive(false);
+    if (tl.log.size() == 1) g.setOn(false);
   };
   run(w, 0.2);
   EXPECT_EQ(tl.log, (Log{"begin Target", "end Target"}));
@@ -185,7 +185,7 @@ TEST(Physics, InactiveObjectsHearNothingAndRejoinWhenActivated) {
   }
 
   gl.log.clear();
-  g.setActive(true);
+  g.setOn(true);
   run(w, 0.1);
   EXPECT_EQ(tl.log, (Log{"begin Target", "end Target", "begin Target"}));
   EXPECT_EQ(gl.log, (Log{"begin Tool"}));
@@ -195,20 +195,21 @@ TEST(Physics, BodiesFallByTheirGravityScaleUnlessFrozen) {
   const struct {
     const char* name;
     float gravityScale;
-    int constraints;
+    bool fixedX, fixedY;
     bool falls;
   } cases[] = {
-      {"gravity 1", 1, rt::lockRotation, true},
-      {"gravity 0", 0, rt::lockRotation, false},
-      {"gravity 1, frozen in y", 1, rt::lockY, false},
-      {"gravity 1, frozen", 1, rt::lockAll, false},
+      {"gravity 1", 1, false, false, true},
+      {"gravity 0", 0, false, false, false},
+      {"gravity 1, fixed in y", 1, false, true, false},
+      {"gravity 1, fixed", 1, true, true, false},
   };
   for (const auto& c : cases) {
     rt::World w;
     auto& o = box(w, "Dirt", {100, 0}, {40, 40});
-    auto& rb = o.addComponent<rt::RigidBody>();
+    auto& rb = o.attach<rt::RigidBody>();
     rb.gravityScale = c.gravityScale;
-    rb.constraints = c.constraints;
+    rb.fixedX = c.fixedX;
+    rb.fixedY = c.fixedY;
     run(w, 1.0);
     const rt::Vec3 p = o.worldPosition();
     EXPECT_EQ(p.x, 100) << c.name;
@@ -225,27 +226,27 @@ TEST(Physics, BodiesFallByTheirGravityScaleUnlessFrozen) {
   // Held in place until picked, then let go: it falls from where it was.
   rt::World w;
   auto& o = box(w, "Dirt", {0, 300}, {40, 40});
-  auto& rb = o.addComponent<rt::RigidBody>();
-  rb.constraints = rt::lockAll;
+  auto& rb = o.attach<rt::RigidBody>();
+  rb.fixedX = rb.fixedY = true;
   run(w, 0.5);
   EXPECT_EQ(o.worldPosition().y, 300);
   rb.setGravityScale(1);
-  rb.setConstraints(rt::lockNone);
+  rb.setFixed(false, false, false);
   run(w, 0.5);
   EXPECT_LT(o.worldPosition().y, 100);
 
   // Picked dirt has its collider switched off before it is let go: the body
   // falls all the same, and goes when its object is deactivated.
   auto& picked = box(w, "Picked", {300, 300}, {40, 40});
-  auto& held = picked.addComponent<rt::RigidBody>();
-  held.constraints = rt::lockAll;
+  auto& held = picked.attach<rt::RigidBody>();
+  held.fixedX = held.fixedY = true;
   run(w, 0.1);
-  picked.getComponent<rt::BoxCollider>()->setEnabled(false);
+  picked.find<rt::BoxCollider>()->setEnabled(false);
   held.setGravityScale(1);
-  held.setConstraints(rt::lockNone);
+  held.setFixed(false, false, false);
   run(w, 0.5);
   EXPECT_LT(picked.worldPosition().y, 100);
-  picked.setActive(false);
+  picked.setOn(false);
   const float at = picked.worldPosition().y;
   run(w, 0.2);
   EXPECT_EQ(picked.worldPosition().y, at);
@@ -260,20 +261,20 @@ TEST(Physics, ChangesAfterAQuietSpellAreSeenAtTheNextStep) {
     std::function<void(rt::World&, rt::Object& toolObj, rt::Object& holder)> change;
     Log heard;  // by the target
   } cases[] = {
-      {"collider grown", [](rt::World&, rt::Object& t, rt::Object&) { t.getComponent<rt::BoxCollider>()->size = {400, 100}; },
+      {"collider grown", [](rt::World&, rt::Object& t, rt::Object&) { t.find<rt::BoxCollider>()->size = {400, 100}; },
        Log{"begin Tool"}},
       {"parent moved", [](rt::World&, rt::Object&, rt::Object& h) { h.setLocalPosition({150, 0, 0}); }, Log{"begin Tool"}},
       {"collider added", [](rt::World& w, rt::Object&, rt::Object&) { tool(w, "Late", {30, 0}, {20, 20}); }, Log{"begin Late"}},
-      {"let fall", [](rt::World&, rt::Object& t, rt::Object&) { t.getComponent<rt::RigidBody>()->setGravityScale(1); }, Log{}},
+      {"let fall", [](rt::World&, rt::Object& t, rt::Object&) { t.find<rt::RigidBody>()->setGravityScale(1); }, Log{}},
   };
   for (const auto& c : cases) {
     rt::World w;
     auto& holder = w.createObject("Holder");
     auto& t = box(w, "Tool", {-200, 0}, {100, 100});
     t.setParent(&holder, false);
-    t.addComponent<rt::RigidBody>().gravityScale = 0;
+    t.attach<rt::RigidBody>().gravityScale = 0;
     auto& target = box(w, "Target", {0, 0}, {100, 100});
-    auto& heard = target.addComponent<ContactLog>();
+    auto& heard = target.attach<ContactLog>();
     run(w, 0.5);
     c.change(w, t, holder);
     w.step(kDt, kDt);
@@ -300,11 +301,11 @@ TEST(Physics, CollidersFollowTheObjectsScaleTurnAndOffset) {
          g.setParent(&parent, false); },
        true},
       {"turned 45 degrees", [](rt::Object& g) { g.setLocalEuler({0, 0, 45}); }, true},
-      {"offset right", [](rt::Object& g) { g.getComponent<rt::BoxCollider>()->offset = {30, 0}; }, true},
-      {"offset left", [](rt::Object& g) { g.getComponent<rt::BoxCollider>()->offset = {-30, 0}; }, false},
-      {"own size", [](rt::Object& g) { g.getComponent<rt::BoxCollider>()->size = {150, 10}; }, true},
+      {"offset right", [](rt::Object& g) { g.find<rt::BoxCollider>()->offset = {30, 0}; }, true},
+      {"offset left", [](rt::Object& g) { g.find<rt::BoxCollider>()->offset = {-30, 0}; }, false},
+      {"own size", [](rt::Object& g) { g.find<rt::BoxCollider>()->size = {150, 10}; }, true},
       {"own size, scaled down", [](rt::Object& g) {
-         g.getComponent<rt::BoxCollider>()->size = {150, 10};
+         g.find<rt::BoxCollider>()->size = {150, 10};
          g.setLocalScale({0.5f, 1, 1}); },
        false},
   };
@@ -312,7 +313,7 @@ TEST(Physics, CollidersFollowTheObjectsScaleTurnAndOffset) {
     rt::World w;
     auto& t = tool(w, "Tool", {78, 0}, {20, 20});
     auto& g = box(w, "Target", {0, 0}, {100, 100});
-    auto& tl = t.addComponent<ContactLog>();
+    auto& tl = t.attach<ContactLog>();
     run(w, 0.1);
     c.shape(g);  // changed after the fixtures exist: they must follow
     run(w, 0.1);
@@ -326,24 +327,36 @@ TEST(Physics, TemplatesSetColliderAndBodyFields) {
   auto lib = std::make_shared<rt::TemplateLibrary>(types);
   lib->addText("Dirt", R"({"rect": [0, 0, 50, 50],
       "collider": {"size": [30, 20], "offset": [5, -5]},
-      "body": {"bodyType": 0, "gravityScale": 1, "constraints": 7}})");
+      "body": {"bodyType": "kinematic", "gravityScale": 1, "fixedX": true, "fixedY": true, "fixedRotation": false}})");
   rt::World w;
   w.setTemplates(lib);
   auto& o = w.instantiate("Dirt");
-  const auto* col = o.getComponent<rt::BoxCollider>();
-  const auto* rb = o.getComponent<rt::RigidBody>();
+  const auto* col = o.find<rt::BoxCollider>();
+  const auto* rb = o.find<rt::RigidBody>();
   ASSERT_TRUE(col && rb);
   EXPECT_EQ(col->size, Vec2(30, 20));
   EXPECT_EQ(col->offset, Vec2(5, -5));
   EXPECT_EQ(rb->gravityScale, 1);
-  EXPECT_EQ(rb->constraints, rt::lockAll);
+  EXPECT_EQ(rb->bodyType, rt::BodyType::Kinematic);
+  EXPECT_TRUE(rb->fixedX && rb->fixedY && !rb->fixedRotation);
 
-  try {
-    lib->addText("Bad", R"({"collider": {"size": [30]}})", "Bad.json");
-    ADD_FAILURE() << "a one-number size loaded";
-  } catch (const rt::TemplateError& e) {
-    EXPECT_NE(std::string(e.what()).find("BoxCollider.size: expected [x, y]"), std::string::npos)
-        << e.what();
+  const struct {
+    const char* json;
+    const char* error;
+  } bad[] = {
+      {R"({"collider": {"size": [30]}})", "BoxCollider.size: expected [x, y]"},
+      // A number would read differently in another engine's order: only names are taken.
+      {R"({"body": {"bodyType": 0}})", R"(RigidBody.bodyType: expected "static", "kinematic" or "dynamic")"},
+      {R"({"body": {"bodyType": "floating"}})", "RigidBody.bodyType: expected"},
+      {R"({"body": {"constraints": 7}})", "constraints"},
+  };
+  for (const auto& b : bad) {
+    try {
+      lib->addText("Bad", b.json, "Bad.json");
+      ADD_FAILURE() << b.json << " loaded";
+    } catch (const rt::TemplateError& e) {
+      EXPECT_NE(std::string(e.what()).find(b.error), std::string::npos) << e.what();
+    }
   }
 }
 
@@ -366,10 +379,10 @@ TEST(Physics, ASceneLoadEndsContactsWithoutTellingTheDoomed) {
     o.setLocalPosition({x, 0, 0});
     o.setSize({100, 100});
     o.setHasRect(true);
-    auto& l = o.addComponent<ContactLog>();
+    auto& l = o.attach<ContactLog>();
     l.shared = &heard;
-    o.addComponent<rt::BoxCollider>();
-    o.addComponent<rt::RigidBody>();
+    o.attach<rt::BoxCollider>();
+    o.attach<rt::RigidBody>();
     return l;
   };
   auto& room = w.createObject("Room");
@@ -417,15 +430,15 @@ TEST(Physics, RestingToolsHearWhatComesToThem) {
       {"a static object is made over it", [](rt::World& w, rt::Object&) { box(w, "New", {20, 0}, {50, 50}); },
        Log{"begin New"}, true},
       {"a collider is switched on over it", [](rt::World&, rt::Object& o) {
-         o.getComponent<rt::BoxCollider>()->setEnabled(false);
+         o.find<rt::BoxCollider>()->setEnabled(false);
          moveTo(o, {40, 0});
-         o.getComponent<rt::BoxCollider>()->setEnabled(true);
+         o.find<rt::BoxCollider>()->setEnabled(true);
        }, Log{"begin Other"}, true},
   };
   for (const auto& c : cases) {
     rt::World w;
     auto& t = tool(w, "Tool", {0, 0}, {100, 100});
-    auto& tl = t.addComponent<ContactLog>();
+    auto& tl = t.attach<ContactLog>();
     // Touching the tool at first for the case that ends the contact.
     const bool startsTouching = std::string(c.name).find("away") != std::string::npos;
     auto& other = box(w, "Other", {startsTouching ? 40.f : 400.f, 0}, {50, 50});

@@ -130,7 +130,7 @@ class RenderTest : public ::testing::Test {
     o.setLocalPosition({pos.x, pos.y, 0});
     o.setSize(size);
     o.setHasRect(true);
-    auto& img = o.addComponent<rt::Image>();
+    auto& img = o.attach<rt::Image>();
     img.sprite.name = sprite;
     img.color = colour;
     return o;
@@ -203,12 +203,12 @@ TEST_F(RenderTest, LetterboxesTheCanvasBetweenDarkBars) {
 TEST_F(RenderTest, BleedingObjectsFillTheMarginsOthersStopAtTheCanvasEdge) {
   open(420, 180);  // 21:9: the canvas is 320 x 180 with margins of 50 left and right
   auto& scenery = image("Scenery", {0, 0}, {2880, 1620}, "white");
-  scenery.addComponent<rt::Bleed>();
-  scenery.getComponent<rt::Image>()->keepAspect = false;
+  scenery.attach<rt::Bleed>();
+  scenery.find<rt::Image>()->keepAspect = false;
   image("Offstage", {1200, 0}, {300, 300}, "red");  // waits beyond the canvas: unseen
   auto& tree = world_.createObject("Tree");
   tree.setLocalPosition({-1200, 0, 0});
-  tree.addComponent<rt::Bleed>().children = true;
+  tree.attach<rt::Bleed>().children = true;
   image("Leaf", {0, 0}, {200, 200}, "", {0, 1, 0, 1}, &tree);
   auto& plain = world_.createObject("Plain");
   image("Inside", {-1200, 400}, {200, 200}, "red", {1, 1, 1, 1}, &plain);  // not under a bleeding tree
@@ -261,7 +261,7 @@ TEST_F(RenderTest, FillAmountCropsThePicture) {
   for (int i = 0; i < n; ++i) {
     auto& o = image("Fill" + std::to_string(i), {-700.f + (i % 3) * 700, 270.f - (i / 3) * 540},
                     {2 * half, 2 * half}, "red");
-    auto* img = o.getComponent<rt::Image>();
+    auto* img = o.find<rt::Image>();
     img->fillMethod = cases[i].method;
     img->setFillAmount(cases[i].amount);
   }
@@ -299,7 +299,7 @@ TEST_F(RenderTest, FollowsTheWorldMatrixAndKeepsTheAspect) {
        {{180, 80}, {-180, -80}}, {{0, 130}, {0, -130}}},
       {"a wide picture stretched when asked",
        [this] {
-         image("Wide", {0, 0}, {400, 400}, "wide").getComponent<rt::Image>()->keepAspect = false;
+         image("Wide", {0, 0}, {400, 400}, "wide").find<rt::Image>()->keepAspect = false;
        },
        {{0, 180}, {0, -180}}, {{0, 230}}},
   };
@@ -341,7 +341,7 @@ TEST_F(RenderTest, UnloadablePicturesDrawAPlaceholderAndWarnOncePerPicture) {
 TEST_F(RenderTest, PressedButtonDrawsDarkerAndSmaller) {
   open();
   auto& b = image("Button", {0, 0}, {600, 600}, "white");
-  b.addComponent<rt::Button>().setPressed(true);
+  b.attach<rt::Button>().setPressed(true);
   image("Label", {0, 0}, {200, 200}, "", {1, 0, 0, 1}, &b);
   image("Other", {600, 0}, {200, 200}, "white");
   const Frame f = draw();
@@ -358,7 +358,7 @@ TEST_F(RenderTest, TextIsDrawnInItsColourWithinItsRectangle) {
   auto& o = world_.createObject("Label");
   o.setSize({600, 600});
   o.setHasRect(true);
-  auto& t = o.addComponent<rt::Text>();
+  auto& t = o.attach<rt::Text>();
   t.text = "Hello little kitten, open wide for the doctor";
   t.fontSize = 80;
   t.color = {1, 0, 0, 1};
@@ -425,8 +425,8 @@ TEST_F(RenderTest, TheWindowShowsTheGamesIconOrSaysWhyNot) {
 TEST_F(RenderTest, WindowEventsReachInputAndServices) {
   open(320, 180);
   auto& b = image("Play", {0, 0}, {600, 600}, "white");
-  auto& counter = b.addComponent<ClickCounter>();
-  b.addComponent<rt::Button>().onClick.add(b, "Hit");
+  auto& counter = b.attach<ClickCounter>();
+  b.attach<rt::Button>().onClick.add(b, "Hit");
   std::vector<bool> focus;
   world_.system<rt::SystemServices>().onFocus([&](bool f) { focus.push_back(f); });
 
@@ -978,7 +978,7 @@ TEST_F(RenderTest, FramesReadBackShowNewViewsAndPicturesWhole) {
   rt::Object& second = image("Second", {0, 0}, {1920, 1080}, "slow-blue");
   EXPECT_TRUE(near(at(draw(), {0, 0}), kBlue));
   // A picture on screen changes to one not rasterised yet.
-  second.getComponent<rt::Image>()->sprite.name = "slow-green";
+  second.find<rt::Image>()->sprite.name = "slow-green";
   EXPECT_TRUE(near(at(draw(), {0, 0}), kGreen));
 }
 
@@ -1001,10 +1001,10 @@ TEST_F(RenderTest, StillSceneryFollowsEveryChange) {
   };
   const Case cases[] = {
       {"moved", [&] { a.setLocalPosition({-480, -300, 0}); }, {-480, -400}, kGreen},
-      {"recoloured", [&] { a.getComponent<rt::Image>()->color = {0, 0, 1, 1}; }, {-480, -400}, kBlue},
-      {"picture changed", [&] { b.getComponent<rt::Image>()->sprite.name = "wide"; }, {480, 0}, kBlue},
-      {"hidden", [&] { b.setActive(false); }, {480, 0}, kRed},
-      {"image added", [&] { t.addComponent<rt::Image>().color = {1, 1, 1, 1}; }, {0, 400}, kWhite},
+      {"recoloured", [&] { a.find<rt::Image>()->color = {0, 0, 1, 1}; }, {-480, -400}, kBlue},
+      {"picture changed", [&] { b.find<rt::Image>()->sprite.name = "wide"; }, {480, 0}, kBlue},
+      {"hidden", [&] { b.setOn(false); }, {480, 0}, kRed},
+      {"image added", [&] { t.attach<rt::Image>().color = {1, 1, 1, 1}; }, {0, 400}, kWhite},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1021,8 +1021,8 @@ TEST_F(RenderTest, WhatAnOpaqueFullWindowPictureHidesStaysHidden) {
   open();
   image("Under", {-480, 0}, {400, 400}, "", {0, 1, 0, 1});
   rt::Object& cover = image("Cover", {0, 0}, {2000, 1200}, "halves");
-  cover.addComponent<rt::Bleed>();
-  cover.getComponent<rt::Image>()->keepAspect = false;
+  cover.attach<rt::Bleed>();
+  cover.find<rt::Image>()->keepAspect = false;
   image("Top", {480, 300}, {200, 200}, "white");
   struct Case {
     const char* what;
@@ -1031,11 +1031,11 @@ TEST_F(RenderTest, WhatAnOpaqueFullWindowPictureHidesStaysHidden) {
   };
   const Case cases[] = {
       {"covered", [] {}, kRed},
-      {"half see-through", [&] { cover.getComponent<rt::Image>()->color = {1, 1, 1, 0.5f}; }, {128, 128, 0}},
-      {"opaque again", [&] { cover.getComponent<rt::Image>()->color = {1, 1, 1, 1}; }, kRed},
+      {"half see-through", [&] { cover.find<rt::Image>()->color = {1, 1, 1, 0.5f}; }, {128, 128, 0}},
+      {"opaque again", [&] { cover.find<rt::Image>()->color = {1, 1, 1, 1}; }, kRed},
       {"narrower than the window", [&] { cover.setSize({600, 1200}); }, kGreen},
       {"covering again", [&] { cover.setSize({2000, 1200}); }, kRed},
-      {"hidden", [&] { cover.setActive(false); }, kGreen},
+      {"hidden", [&] { cover.setOn(false); }, kGreen},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1074,8 +1074,8 @@ TEST_F(RenderTest, AFrameReadBackFirstLeavesWhatItsCoverHidesUnrasterised) {
   image("Under", {-480, 100}, {400, 400}, "under");
   image("UnderToo", {480, 100}, {400, 400}, "under-too");
   rt::Object& cover = image("Cover", {0, 0}, {2000, 1200}, "halves");
-  cover.addComponent<rt::Bleed>();
-  cover.getComponent<rt::Image>()->keepAspect = false;
+  cover.attach<rt::Bleed>();
+  cover.find<rt::Image>()->keepAspect = false;
   image("Top", {480, -300}, {200, 200}, "white");
   for (int i = 0; i < 30; ++i) world_.step(1.0 / 60, 1.0 / 60);  // frames not drawn
   const Frame f = draw();
@@ -1106,9 +1106,9 @@ TEST_F(RenderTest, HiddenFullWindowPicturesAreRasterisedAheadWhenTheirViewArrive
   rt::Object& view = world_.createObject("View");
   image("Room", {0, 0}, {400, 400}, "", {0, 1, 0, 1}, &view);
   rt::Object& cured = image("Cured", {0, 0}, {2000, 1200}, "halves", {1, 1, 1, 1}, &view);
-  cured.addComponent<rt::Bleed>();
-  cured.getComponent<rt::Image>()->keepAspect = false;
-  cured.setActive(false);
+  cured.attach<rt::Bleed>();
+  cured.find<rt::Image>()->keepAspect = false;
+  cured.setOn(false);
   world_.step(1.0 / 60, 1.0 / 60);
   renderer_->lookAhead(world_);
   // A worker keeps what it rasterised in the store: it was set on the
@@ -1121,7 +1121,7 @@ TEST_F(RenderTest, HiddenFullWindowPicturesAreRasterisedAheadWhenTheirViewArrive
   };
   for (int i = 0; i < 5000 && !stored(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(stored()) << "nothing was rasterised ahead";
-  cured.setActive(true);
+  cured.setOn(true);
   const Frame f = draw();
   EXPECT_TRUE(near(at(f, {0, 300}), kRed)) << at(f, {0, 300});
   EXPECT_TRUE(near(at(f, {0, -300}), kBlue)) << at(f, {0, -300});
@@ -1336,8 +1336,8 @@ TEST_F(RenderTest, LargePicturesAreHeldOnlyWhereTheyShow) {
   }
   open(1280, 720);
   auto& room = image("Room", {0, 0}, {2688, 1536}, "room");
-  room.addComponent<rt::Bleed>();
-  room.getComponent<rt::Image>()->keepAspect = false;
+  room.attach<rt::Bleed>();
+  room.find<rt::Image>()->keepAspect = false;
   for (int i = 0; i < 3; ++i) draw();  // drawn at a steady size: the plain copy
   const Frame f = draw();
   const struct {
@@ -1361,7 +1361,7 @@ TEST_F(RenderTest, TextsShareOneFontAndComeBackFromTheirPackedPixels) {
   ASSERT_TRUE(sdl) << SDL_GetError();
   ASSERT_EQ(TTF_Init(), 0);
   rt::Log log;
-  rt::Text& text = world_.createObject("Label").addComponent<rt::Text>();
+  rt::Text& text = world_.createObject("Label").attach<rt::Text>();
   text.text = "Paw Clinic";
   text.bold = false;
   // What a texture draws on the target, pixel by pixel.
@@ -1427,22 +1427,22 @@ TEST_F(RenderTest, WhatACoverHidesShowsWhenItGoes) {
     std::function<void(rt::Object&)> uncover;
   };
   const Case cases[] = {
-      {"faded", [](rt::Object& c) { c.getComponent<rt::Image>()->color.a = 0.5f; }},
+      {"faded", [](rt::Object& c) { c.find<rt::Image>()->color.a = 0.5f; }},
       {"moved aside", [](rt::Object& c) { c.setLocalPosition({600, 0, 0}); }},
       {"shrunk", [](rt::Object& c) { c.setLocalScale({0.5f, 0.5f, 1}); }},
       {"turned", [](rt::Object& c) { c.setLocalEuler({0, 0, 10}); }},
       {"cut by its fill", [](rt::Object& c) {
-         c.getComponent<rt::Image>()->fillMethod = rt::FillMethod::Vertical;  // the lower half
-         c.getComponent<rt::Image>()->fillAmount = 0.5f;
+         c.find<rt::Image>()->fillMethod = rt::FillMethod::Vertical;  // the lower half
+         c.find<rt::Image>()->fillAmount = 0.5f;
        }},
-      {"hidden", [](rt::Object& c) { c.setActive(false); }},
+      {"hidden", [](rt::Object& c) { c.setOn(false); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (rt::Object* r : world_.roots()) world_.destroy(*r);
     image("Under", {-860, 440}, {200, 200}, "", {0, 1, 0, 1});  // in the top left corner
     rt::Object& cover = image("Cover", {0, 0}, {1920, 1080}, "red");
-    cover.getComponent<rt::Image>()->keepAspect = false;  // the whole window
+    cover.find<rt::Image>()->keepAspect = false;  // the whole window
     for (int i = 0; i < 15; ++i) EXPECT_TRUE(near(at(draw(), {-860, 440}), kRed));
     c.uncover(cover);
     EXPECT_GT(at(draw(), {-860, 440}).g, 100) << "the green square shows (through)";
@@ -1485,33 +1485,33 @@ TEST_F(RenderTest, DrawingIntoThePixelsMatchesSdlsRenderer) {
       o.setLocalPosition({pos.x, pos.y, 0});
       o.setSize(size);
       o.setHasRect(true);
-      auto& img = o.addComponent<rt::Image>();
+      auto& img = o.attach<rt::Image>();
       img.sprite.name = sprite;
       img.color = c;
       sc.o.push_back(&o);
       return o;
     };
     add("Under", {0, 0}, {1920, 1080}, "soft");                                    // 0: hidden by the room
-    add("Room", {0, 0}, {2688, 1536}, "room").addComponent<rt::Bleed>();          // 1
+    add("Room", {0, 0}, {2688, 1536}, "room").attach<rt::Bleed>();          // 1
     add("Spin", {-500, 200}, {500, 380}, "soft");                                  // 2
     add("Grow", {400, 250}, {400, 300}, "soft");                                   // 3
-    add("Stretch", {0, -300}, {700, 200}, "soft").getComponent<rt::Image>()->keepAspect = false;  // 4
+    add("Stretch", {0, -300}, {700, 200}, "soft").find<rt::Image>()->keepAspect = false;  // 4
     add("Fade", {600, -250}, {300, 230}, "soft", {1, 0.6f, 0.8f, 0.5f});           // 5
     for (int m = 0; m < 3; ++m) {                                                  // 6, 7, 8
-      auto& f = *add("Fill", {-700.f + 260 * m, -380}, {240, 180}, "soft").getComponent<rt::Image>();
+      auto& f = *add("Fill", {-700.f + 260 * m, -380}, {240, 180}, "soft").find<rt::Image>();
       f.fillAmount = 0.6f;
       f.fillMethod = static_cast<rt::FillMethod>(m);
     }
     add("Mirror", {100, 380}, {260, 200}, "soft").setLocalScale({-1, 1, 1});      // 9
-    add("Dim", {0, 0}, {3840, 2160}, "", {1, 1, 1, 0.3f}).addComponent<rt::Bleed>();  // 10
+    add("Dim", {0, 0}, {3840, 2160}, "", {1, 1, 1, 0.3f}).attach<rt::Bleed>();  // 10
     rt::Object& win = add("Window", {-300, -50}, {300, 200}, "");                 // 11
-    win.addComponent<rt::ClipChildren>();
+    win.attach<rt::ClipChildren>();
     add("Clipped", {120, 60}, {260, 200}, "soft", {1, 1, 1, 1}, &win).setLocalEuler({0, 0, 20});  // 12
     auto& label = sc.world.createObject("Label");                                 // 13
     label.setLocalPosition({200, 0, 0});
     label.setSize({700, 200});
     label.setHasRect(true);
-    auto& t = label.addComponent<rt::Text>();
+    auto& t = label.attach<rt::Text>();
     t.text = "Open wide";
     t.fontSize = 90;
     t.color = {0.2f, 0.3f, 0.9f, 0.9f};
@@ -1528,11 +1528,11 @@ TEST_F(RenderTest, DrawingIntoThePixelsMatchesSdlsRenderer) {
     sc.o[2]->setLocalEuler({0, 0, 7.f * k});
     const float g = 0.5f + 0.07f * static_cast<float>(k % 9);
     sc.o[3]->setLocalScale({g, g, 1});
-    sc.o[5]->getComponent<rt::Image>()->color.a = 0.2f + 0.05f * static_cast<float>(k % 7);
+    sc.o[5]->find<rt::Image>()->color.a = 0.2f + 0.05f * static_cast<float>(k % 7);
     sc.o[12]->setLocalPosition({120.f + 9 * k, 60, 0});
     const float ts = k < 8 ? 1 : 0.8f + 0.03f * static_cast<float>(k);
     sc.o[13]->setLocalScale({ts, ts, 1});
-    if (k == 20) sc.o[1]->getComponent<rt::Image>()->color.a = 0.7f;  // the room uncovers what is under it
+    if (k == 20) sc.o[1]->find<rt::Image>()->color.a = 0.7f;  // the room uncovers what is under it
   };
   // The first round rasterises every size the animation draws at (frames
   // read back wait for them): in the second, each draw finds the same
@@ -1603,16 +1603,16 @@ TEST_F(RenderTest, AWindowWithoutAcceleratedRendererShowsTheHeadlessPixels) {
       o.setLocalPosition({pos.x, pos.y, 0});
       o.setSize(size);
       o.setHasRect(true);
-      o.addComponent<rt::Image>().sprite.name = sprite;
+      o.attach<rt::Image>().sprite.name = sprite;
       return o;
     };
-    add("Room", {0, 0}, {2688, 1536}, "halves").addComponent<rt::Bleed>();
+    add("Room", {0, 0}, {2688, 1536}, "halves").attach<rt::Bleed>();
     add("Turned", {-400, 100}, {500, 300}, "wide").setLocalEuler({0, 0, 30});
-    add("Faded", {300, -200}, {400, 400}, "red").getComponent<rt::Image>()->color.a = 0.5f;
+    add("Faded", {300, -200}, {400, 400}, "red").find<rt::Image>()->color.a = 0.5f;
     auto& label = sc.world.createObject("Label");
     label.setSize({800, 200});
     label.setHasRect(true);
-    auto& t = label.addComponent<rt::Text>();
+    auto& t = label.attach<rt::Text>();
     t.text = "Say aah";
     t.fontSize = 100;
   };
@@ -1676,7 +1676,7 @@ TEST_F(RenderTest, AWindowWithoutAcceleratedRendererShowsTheHeadlessPixels) {
   auto& popup = window.world.createObject("Popup");
   popup.setSize({1920, 1080});
   popup.setHasRect(true);
-  popup.addComponent<rt::Image>().sprite.name = "slow-green";
+  popup.attach<rt::Image>().sprite.name = "slow-green";
   window.world.step(1.0 / 60, 1.0 / 60);
   window.renderer->render(window.world);
   EXPECT_TRUE(same(shown(), before)) << "held";

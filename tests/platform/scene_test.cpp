@@ -30,18 +30,18 @@ struct Probe : rt::Component {
   rt::Color tint;
   rt::Ref<rt::Object> target;
   rt::Event onPoke;
-  std::function<void(Probe&)> onDisableHook, onDestroyHook;
+  std::function<void(Probe&)> inactiveHook, freeHook;
   void note(const std::string& s) { if (log) log->push_back(s); }
-  void awake() override { note("awake"); }
-  void onEnable() override { note("enable"); }
-  void start() override { note("start"); }
-  void onDisable() override {
-    note("disable");
-    if (onDisableHook) onDisableHook(*this);
+  void prepare() override { note("prepare"); }
+  void becameActive() override { note("active"); }
+  void beforeFirstFrame() override { note("firstFrame"); }
+  void becameInactive() override {
+    note("inactive");
+    if (inactiveHook) inactiveHook(*this);
   }
-  void onDestroy() override {
-    note("destroy");
-    if (onDestroyHook) onDestroyHook(*this);
+  void beforeFree() override {
+    note("free");
+    if (freeHook) freeHook(*this);
   }
   void Hit() { ++hits; note("Hit"); }
   void Poke() { onPoke.fire(world()); }
@@ -70,24 +70,24 @@ TEST(Scene, LifecycleOrderAndDeferredDestroy) {
   rt::World w;
   std::vector<std::string> log;
   auto& o = w.createObject("A");
-  auto& p = o.addComponent<Probe>();
-  p.log = &log;  // awake and enable ran before the log was attached
-  o.setActive(false);
-  o.setActive(true);
+  auto& p = o.attach<Probe>();
+  p.log = &log;  // prepare and becameActive ran before the log was attached
+  o.setOn(false);
+  o.setOn(true);
   w.step(kDt, kDt);
   w.destroy(o);
   EXPECT_NE(w.findObject("A"), nullptr) << "destruction waits for the end of the frame";
   w.step(kDt, kDt);
   EXPECT_EQ(w.findObject("A"), nullptr);
-  EXPECT_EQ(log, (std::vector<std::string>{"disable", "enable", "start", "disable", "destroy"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"inactive", "active", "firstFrame", "inactive", "free"}));
 }
 
 TEST(Scene, DelayedCallsRunOnceAndEndWithTheirObject) {
   rt::World w;
   auto& a = w.createObject("A");
-  auto& pa = a.addComponent<Probe>();
+  auto& pa = a.attach<Probe>();
   auto& b = w.createObject("B");
-  auto& pb = b.addComponent<Probe>();
+  auto& pb = b.attach<Probe>();
   pa.callLater("Hit", 0.5);
   pb.callLater("Hit", 0.5);
   run(w, 0.25);
@@ -109,7 +109,7 @@ rt::Routine countSteps(int& steps, double waitSeconds) {
 TEST(Scene, RoutineWaitsEndOnTheFirstFrameAfterTheirTime) {
   rt::World w;
   auto& a = w.createObject("A");
-  auto& p = a.addComponent<Probe>();
+  auto& p = a.attach<Probe>();
   int steps = 0;
   p.startRoutine(countSteps(steps, 0.02));
   EXPECT_EQ(steps, 1) << "a routine runs at once up to its first wait";
@@ -123,7 +123,7 @@ TEST(Scene, RoutineWaitsEndOnTheFirstFrameAfterTheirTime) {
 TEST(Scene, APausedClockHoldsDelayedCallsAndRoutinesWhileFramesRunOn) {
   rt::World w;
   auto& a = w.createObject("A");
-  auto& p = a.addComponent<Probe>();
+  auto& p = a.attach<Probe>();
   int steps = 0;
   p.startRoutine(countSteps(steps, 0.5));
   p.callLater("Hit", 0.4);
@@ -147,7 +147,7 @@ TEST(Scene, APausedClockHoldsDelayedCallsAndRoutinesWhileFramesRunOn) {
 TEST(Scene, AwayTheClockHoldsRealTimeWaitsToo) {
   rt::World w;
   auto& a = w.createObject("A");
-  auto& p = a.addComponent<Probe>();
+  auto& p = a.attach<Probe>();
   int steps = 0;
   p.startRoutine([](int& n) -> rt::Routine {
     ++n;
@@ -170,8 +170,8 @@ TEST(Scene, AwayTheClockHoldsRealTimeWaitsToo) {
 TEST(Scene, MessagesReachEveryComponentWithTheMethod) {
   rt::World w;
   auto& a = w.createObject("A");
-  auto& p1 = a.addComponent<Probe>();
-  auto& p2 = a.addComponent<Probe>();
+  auto& p1 = a.attach<Probe>();
+  auto& p2 = a.attach<Probe>();
   EXPECT_EQ(a.callByName("Hit"), 2);
   EXPECT_EQ(a.callByName("Nobody"), 0);
   EXPECT_EQ(p1.hits + p2.hits, 2);
@@ -216,11 +216,11 @@ TEST_F(Templates, BindsReferencesAndEventsByPath) {
   w.setTemplates(lib);
   auto& v = w.instantiate("View");
   EXPECT_EQ(v.name(), "View");
-  auto* btn = v.findPath("Btn")->getComponent<Probe>();
+  auto* btn = v.findPath("Btn")->find<Probe>();
   ASSERT_NE(btn, nullptr);
   EXPECT_EQ(btn->target, v.findPath("Box/Lid"));
   btn->Poke();
-  EXPECT_EQ(v.findPath("Box")->getComponent<Probe>()->hits, 1);
+  EXPECT_EQ(v.findPath("Box")->find<Probe>()->hits, 1);
 
   // A bound field whose target is destroyed reads as empty, not as freed memory.
   w.destroy(*v.findPath("Box/Lid"));
@@ -299,11 +299,11 @@ TEST_F(Templates, PartsAreTheirComponentsWithTheirSwitch) {
   EXPECT_EQ(image->sprite.name, "a");
   EXPECT_EQ(image->color, (rt::Color{1, 0, 0, 1}));
   EXPECT_TRUE(image->enabled());
-  auto* probe = on.getComponent<Probe>();
+  auto* probe = on.find<Probe>();
   ASSERT_NE(probe, nullptr);
   EXPECT_EQ(probe->hits, 3);
   EXPECT_FALSE(probe->enabled());
-  auto* off = v.findPath("Off")->getComponent<rt::Image>();
+  auto* off = v.findPath("Off")->find<rt::Image>();
   ASSERT_NE(off, nullptr);
   EXPECT_FALSE(off->enabled());
   EXPECT_EQ(off->sprite.name, "b");
@@ -331,7 +331,7 @@ TEST_F(Templates, NestedTemplatesBindAgainstTheirOwnRoot) {
   rt::Object* p2 = v.findPath("P2");
   ASSERT_NE(p2, nullptr);
   EXPECT_FLOAT_EQ(p2->localPosition().x, 5);
-  EXPECT_EQ(p2->getComponent<Probe>()->target, p2->findPath("Inner"));
+  EXPECT_EQ(p2->find<Probe>()->target, p2->findPath("Inner"));
   EXPECT_NE(errorOf(R"({"template": "Nope"})").find("unknown template 'Nope'"), std::string::npos);
 }
 }  // namespace
@@ -360,9 +360,9 @@ TEST(Events, PassTheirWiredArgumentAndAreCheckedAgainstIt) {
   rt::World w;
   w.setTemplates(lib);
   auto& v = w.instantiate("V");
-  v.getComponent<Probe>()->Poke();
-  EXPECT_FLOAT_EQ(v.getComponent<Dial>()->level, 0.25f);
-  EXPECT_TRUE(v.getComponent<Dial>()->on);
+  v.find<Probe>()->Poke();
+  EXPECT_FLOAT_EQ(v.find<Dial>()->level, 0.25f);
+  EXPECT_TRUE(v.find<Dial>()->on);
 
   std::string err;
   try {
@@ -391,7 +391,7 @@ TEST(Scene, ARoutineThatStopsItsOwnComponentsRoutinesEndsAtItsNextWait) {
   for (bool waitFirst : {false, true}) {
     SCOPED_TRACE(waitFirst ? "after a wait" : "before its first wait");
     rt::World w;
-    auto& p = w.createObject("A").addComponent<Probe>();
+    auto& p = w.createObject("A").attach<Probe>();
     int steps = 0;
     p.startRoutine(stopsItsOwnRoutines(p, steps, waitFirst));
     run(w, 0.1);
@@ -410,7 +410,7 @@ TEST(Scene, TreeChangesUnderASubtreeBeingDestroyedAreRefused) {
   };
   const struct {
     const char* name;
-    bool inDisable;  // from onDisable instead of onDestroy
+    bool inDisable;  // from becameInactive instead of beforeFree
     std::function<void(rt::World&, rt::Object& dying, rt::Object& living, Made&)> change;
     const char* hint;
     int errors;  // one per refused call: what is built under a refused object is refused quietly
@@ -420,7 +420,7 @@ TEST(Scene, TreeChangesUnderASubtreeBeingDestroyedAreRefused) {
          auto& late = w.createObject("Late", &dying);
          m.objects.push_back(late.id());
          m.objects.push_back(w.createObject("Later", &late).id());
-         m.components.push_back(late.addComponent<Probe>().id());
+         m.components.push_back(late.attach<Probe>().id());
        },
        "create it under an object that stays", 1},
       {"a template instantiated under it", false,
@@ -432,7 +432,7 @@ TEST(Scene, TreeChangesUnderASubtreeBeingDestroyedAreRefused) {
        "instantiate it under an object that stays", 1},
       {"components added to it", true,
        [](rt::World&, rt::Object& dying, rt::Object&, Made& m) {
-         for (int i = 0; i < 8; ++i) m.components.push_back(dying.addComponent<Probe>().id());
+         for (int i = 0; i < 8; ++i) m.components.push_back(dying.attach<Probe>().id());
        },
        "add it to an object that stays", 8},
       {"a living object moved under it", false,
@@ -453,12 +453,12 @@ TEST(Scene, TreeChangesUnderASubtreeBeingDestroyedAreRefused) {
     w.setTemplates(lib);
     auto& view = w.createObject("View");
     auto& part = w.createObject("Part", &view);
-    auto& probe = part.addComponent<Probe>();
+    auto& probe = part.attach<Probe>();
     auto& living = w.createObject("Living");
-    living.addComponent<Probe>().log = &livingLog;
+    living.attach<Probe>().log = &livingLog;
     Made made;
     auto hook = [&](Probe& self) { c.change(w, self.object(), living, made); };
-    (c.inDisable ? probe.onDisableHook : probe.onDestroyHook) = hook;
+    (c.inDisable ? probe.inactiveHook : probe.freeHook) = hook;
     w.destroy(view);
     w.step(kDt, kDt);
     EXPECT_EQ(w.findObject("View"), nullptr);
@@ -467,7 +467,7 @@ TEST(Scene, TreeChangesUnderASubtreeBeingDestroyedAreRefused) {
     for (auto id : made.components) EXPECT_EQ(w.findComponentById(id), nullptr);
     ASSERT_EQ(w.findObjectById(living.id()), &living);
     EXPECT_EQ(living.parent(), nullptr);
-    EXPECT_EQ(livingLog, (std::vector<std::string>{"start"})) << "neither disabled nor destroyed";
+    EXPECT_EQ(livingLog, (std::vector<std::string>{"firstFrame"})) << "neither disabled nor destroyed";
     EXPECT_TRUE(w.log().contains("is being destroyed")) << c.name;
     EXPECT_EQ(std::count_if(w.log().lines().begin(), w.log().lines().end(),
                             [](const rt::LogLine& l) { return l.level == rt::LogLevel::Error; }),
@@ -483,7 +483,7 @@ TEST(Scene, AWorldBeingDestroyedStartsNothingNew) {
   int made = 0, registered = 0;
   {
     rt::World w;
-    w.createObject("A").addComponent<Probe>().onDestroyHook = [&](Probe& self) {
+    w.createObject("A").attach<Probe>().freeHook = [&](Probe& self) {
       auto& late = self.world().createObject("Late");
       ++made;
       registered += self.world().findObjectById(late.id()) != nullptr;
@@ -498,11 +498,11 @@ TEST(Scene, AWorldBeingDestroyedStartsNothingNew) {
 TEST(Scene, NothingBeingFreedIsFoundByType) {
   rt::World w;
   auto& view = w.createObject("View");
-  auto& a = w.createObject("A", &view).addComponent<Probe>();
-  w.createObject("B", &view).addComponent<Dial>();
-  w.createObject("Stays").addComponent<Dial>().level = 1;
+  auto& a = w.createObject("A", &view).attach<Probe>();
+  w.createObject("B", &view).attach<Dial>();
+  w.createObject("Stays").attach<Dial>().level = 1;
   Dial* seen = nullptr;
-  a.onDestroyHook = [&](Probe&) { seen = w.findFirst<Dial>(); };
+  a.freeHook = [&](Probe&) { seen = w.findFirst<Dial>(); };
   w.destroy(view);
   w.step(kDt, kDt);
   ASSERT_NE(seen, nullptr);
@@ -510,7 +510,7 @@ TEST(Scene, NothingBeingFreedIsFoundByType) {
 }
 
 // Deactivating a parent tells every child that was active, even when a
-// child's onDisable changes the parent's list of children.
+// child's becameInactive changes the parent's list of children.
 TEST(Scene, DeactivationReachesEachChildWhileCallbacksChangeTheChildList) {
   const struct {
     const char* name;
@@ -532,17 +532,17 @@ TEST(Scene, DeactivationReachesEachChildWhileCallbacksChangeTheChildList) {
     std::map<std::string, rt::Object*> kids;
     for (const char* n : {"A", "B", "C"}) {
       kids[n] = &w.createObject(n, &parent);
-      kids[n]->addComponent<Probe>().log = &logs[n];
+      kids[n]->attach<Probe>().log = &logs[n];
     }
-    kids["A"]->getComponent<Probe>()->onDisableHook = [&](Probe&) {
+    kids["A"]->find<Probe>()->inactiveHook = [&](Probe&) {
       k.change(w, parent, *kids["A"], *kids["C"]);
     };
-    parent.setActive(false);
-    kids["A"]->getComponent<Probe>()->onDisableHook = nullptr;
-    EXPECT_EQ(logs["A"].front(), "disable");
-    EXPECT_EQ(logs["B"], (std::vector<std::string>{"disable"}));
+    parent.setOn(false);
+    kids["A"]->find<Probe>()->inactiveHook = nullptr;
+    EXPECT_EQ(logs["A"].front(), "inactive");
+    EXPECT_EQ(logs["B"], (std::vector<std::string>{"inactive"}));
     EXPECT_EQ(logs["C"].empty(), !k.cDisabled);
-    EXPECT_EQ(kids["C"]->getComponent<Probe>()->isLive(), !k.cDisabled);
+    EXPECT_EQ(kids["C"]->find<Probe>()->isLive(), !k.cDisabled);
   }
 }
 }  // namespace
@@ -630,7 +630,7 @@ struct Stepper : rt::Component {
   RT_COMPONENT(Stepper)
  public:
   int updates = 0;
-  void update() override { ++updates; }
+  void everyFrame() override { ++updates; }
 };
 RT_TYPE_BEGIN(Stepper)
 RT_TYPE_END
@@ -640,8 +640,8 @@ struct LateStepper : rt::Component {
  public:
   int afterUpdates = 0;
   bool started = false;
-  void start() override { started = true; }
-  void afterUpdate() override { ++afterUpdates; }
+  void beforeFirstFrame() override { started = true; }
+  void afterTweens() override { ++afterUpdates; }
 };
 RT_TYPE_BEGIN(LateStepper)
 RT_TYPE_END
@@ -674,7 +674,7 @@ TEST(Scene, ObjectsAreFoundByNameAsTheyAreMadeRenamedMovedAndFreed) {
   top.setParent(&a);  // now after Solo under A
   b.setName("Twin");
   EXPECT_EQ(w.findObject("Twin"), &top) << "A and its children come before B";
-  top.setSiblingIndex(0);
+  top.setDrawOrder(0);
   deep.setName("Twin");
   EXPECT_EQ(w.findObject("Twin"), &top) << "first among A's children";
 
@@ -695,19 +695,19 @@ TEST(Scene, ObjectsAreFoundByNameAsTheyAreMadeRenamedMovedAndFreed) {
 TEST(Scene, ComponentsAreFoundByTheirClassAndItsBases) {
   rt::World w;
   auto& o = w.createObject("O");
-  auto& probe = o.addComponent<Probe>();
-  auto& loud = o.addComponent<LoudStepper>();
-  auto& late = w.createObject("P").addComponent<LateStepper>();
+  auto& probe = o.attach<Probe>();
+  auto& loud = o.attach<LoudStepper>();
+  auto& late = w.createObject("P").attach<LateStepper>();
   for (int round = 0; round < 3; ++round) {
-    EXPECT_EQ(o.getComponent<Probe>(), &probe);
-    EXPECT_EQ(o.getComponent<Stepper>(), static_cast<Stepper*>(&loud));
-    EXPECT_EQ(o.getComponent<LoudStepper>(), &loud);
-    EXPECT_EQ(o.getComponent<Listener>(), static_cast<Listener*>(&loud)) << "a cross cast keeps its offset";
-    EXPECT_EQ(o.getComponent<LateStepper>(), nullptr);
-    EXPECT_EQ(late.object().getComponent<Stepper>(), nullptr);
-    EXPECT_EQ(late.object().getComponent<LateStepper>(), &late);
-    EXPECT_EQ(o.getComponents<rt::Component>().size(), 2u);
-    // Several classes at once: each as getComponent finds it.
+    EXPECT_EQ(o.find<Probe>(), &probe);
+    EXPECT_EQ(o.find<Stepper>(), static_cast<Stepper*>(&loud));
+    EXPECT_EQ(o.find<LoudStepper>(), &loud);
+    EXPECT_EQ(o.find<Listener>(), static_cast<Listener*>(&loud)) << "a cross cast keeps its offset";
+    EXPECT_EQ(o.find<LateStepper>(), nullptr);
+    EXPECT_EQ(late.object().find<Stepper>(), nullptr);
+    EXPECT_EQ(late.object().find<LateStepper>(), &late);
+    EXPECT_EQ(o.findAll<rt::Component>().size(), 2u);
+    // Several classes at once: each as find finds it.
     auto [p, s, l, ls] = o.firstComponents<Probe, Stepper, Listener, LateStepper>();
     EXPECT_EQ(p, &probe);
     EXPECT_EQ(s, static_cast<Stepper*>(&loud));
@@ -719,47 +719,47 @@ TEST(Scene, ComponentsAreFoundByTheirClassAndItsBases) {
   }
 }
 
-// Classes without an update (or afterUpdate) of their own are left out of
+// Classes without an update (or afterTweens) of their own are left out of
 // those passes, and still start; the others are called every frame.
 TEST(Scene, UpdatesReachTheClassesThatHaveThem) {
   std::vector<std::string> log;  // outlives the world, whose teardown notes too
   rt::World w;
   auto& o = w.createObject("O");
-  auto& early = o.addComponent<Stepper>();
-  auto& late = o.addComponent<LateStepper>();
-  auto& loud = o.addComponent<LoudStepper>();
-  auto& probe = o.addComponent<Probe>();
+  auto& early = o.attach<Stepper>();
+  auto& late = o.attach<LateStepper>();
+  auto& loud = o.attach<LoudStepper>();
+  auto& probe = o.attach<Probe>();
   probe.log = &log;
   for (int i = 0; i < 4; ++i) w.step(kDt, kDt);
   EXPECT_EQ(early.updates, 4);
   EXPECT_EQ(loud.updates, 4);
   EXPECT_TRUE(late.started);
   EXPECT_EQ(late.afterUpdates, 4);
-  EXPECT_EQ(log, (std::vector<std::string>{"start"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"firstFrame"}));
   late.setEnabled(false);
   w.step(kDt, kDt);
   late.setEnabled(true);
   w.step(kDt, kDt);
   EXPECT_EQ(late.afterUpdates, 5);
-  auto& more = w.createObject("Q").addComponent<Stepper>();
+  auto& more = w.createObject("Q").attach<Stepper>();
   w.step(kDt, kDt);
   EXPECT_EQ(more.updates, 1);
   EXPECT_EQ(early.updates, 7);
 }
 
-// Notes its object's name on each update (and afterUpdate), so that a
+// Notes its object's name on each update (and afterTweens), so that a
 // frame's log shows who was updated, in which order.
 struct NameNoter : rt::Component {
   RT_COMPONENT(NameNoter)
  public:
   std::vector<std::string>* log = nullptr;
-  void update() override { log->push_back(object().name()); }
-  void afterUpdate() override { log->push_back("late " + object().name()); }
+  void everyFrame() override { log->push_back(object().name()); }
+  void afterTweens() override { log->push_back("late " + object().name()); }
 };
 RT_TYPE_BEGIN(NameNoter)
 RT_TYPE_END
 
-// The update passes keep what their walk over the tree found while the tree
+// The everyFrame and afterTweens passes keep what their walk over the tree found while the tree
 // keeps its shape: every change of shape (made, moved, reordered, switched
 // off or on, destroyed, a component added or removed) shows in the next
 // frame's updates, and a component switched off or on between frames too.
@@ -773,26 +773,26 @@ TEST(Scene, UpdatePassesFollowEveryChangeOfTheTree) {
   const std::vector<Case> cases = {
       {"nothing", [](rt::World&, auto&) {}, {"A", "B", "C"}},
       {"an object made", [](rt::World& w, auto& log) {
-         w.createObject("D").addComponent<NameNoter>().log = &log;
+         w.createObject("D").attach<NameNoter>().log = &log;
        }, {"A", "B", "C", "D"}},
       {"a component added", [&](rt::World& w, auto& log) {
-         named(w, "A")->addComponent<NameNoter>().log = &log;
+         named(w, "A")->attach<NameNoter>().log = &log;
        }, {"A", "A", "B", "C"}},
       {"a component switched off", [&](rt::World& w, auto&) {
-         named(w, "B")->getComponent<NameNoter>()->setEnabled(false);
+         named(w, "B")->find<NameNoter>()->setEnabled(false);
        }, {"A", "C"}},
-      {"an object switched off", [&](rt::World& w, auto&) { named(w, "A")->setActive(false); },
+      {"an object switched off", [&](rt::World& w, auto&) { named(w, "A")->setOn(false); },
        {"B", "C"}},
-      {"a parent switched off", [&](rt::World& w, auto&) { named(w, "B")->setActive(false); },
+      {"a parent switched off", [&](rt::World& w, auto&) { named(w, "B")->setOn(false); },
        {"A"}},
       {"moved under another parent", [&](rt::World& w, auto&) {
          named(w, "A")->setParent(named(w, "C"));
        }, {"B", "C", "A"}},
-      {"reordered", [&](rt::World& w, auto&) { named(w, "B")->setSiblingIndex(0); },
+      {"reordered", [&](rt::World& w, auto&) { named(w, "B")->setDrawOrder(0); },
        {"B", "C", "A"}},
       {"destroyed", [&](rt::World& w, auto&) { w.destroy(*named(w, "B")); }, {"A"}},
       {"a component removed", [&](rt::World& w, auto&) {
-         w.destroyComponent(*named(w, "A")->getComponent<NameNoter>());
+         w.destroyComponent(*named(w, "A")->find<NameNoter>());
        }, {"B", "C"}},
   };
   for (const Case& c : cases) {
@@ -801,7 +801,7 @@ TEST(Scene, UpdatePassesFollowEveryChangeOfTheTree) {
       rt::World w;
       // A and B at the top, C under B.
       for (auto [name, parent] : {std::pair{"A", ""}, {"B", ""}, {"C", "B"}})
-        w.createObject(name, *parent ? w.findObject(parent) : nullptr).addComponent<NameNoter>().log = &log;
+        w.createObject(name, *parent ? w.findObject(parent) : nullptr).attach<NameNoter>().log = &log;
       w.step(kDt, kDt);
       w.step(kDt, kDt);
       const std::uint64_t stamp = w.treeStamp();
@@ -820,7 +820,7 @@ TEST(Scene, UpdatePassesFollowEveryChangeOfTheTree) {
       std::vector<std::string> late;
       for (const auto& s : log)
         if (s.rfind("late ", 0) == 0) late.push_back(s.substr(5));
-      EXPECT_EQ(late, c.next) << c.change << " (afterUpdate)";
+      EXPECT_EQ(late, c.next) << c.change << " (afterTweens)";
       log.clear();
     }
   }

@@ -169,7 +169,7 @@ TEST(Ease, CurvesFollowTheirEquationsInEnumerationOrder) {
 
 TEST_F(Tween, ScaleEndsOnTimeThenCallsItsCompletionWithTheTweenGone) {
   auto& o = w.createObject("O");
-  auto& l = o.addComponent<Listener>();
+  auto& l = o.attach<Listener>();
   l.restart = true;
   o.setLocalScale({2, 2, 2});
   tween::scaleTo(o, Vec3{1, 1, 0}, args(0.5, Ease::linear, LoopType::none, "Done"));
@@ -198,8 +198,8 @@ TEST_F(Tween, ScaleEndsOnTimeThenCallsItsCompletionWithTheTweenGone) {
 TEST_F(Tween, CompletionGoesToItsTargetAndTimersLeaveTheScaleAlone) {
   auto& o = w.createObject("O");
   auto& other = w.createObject("Other");
-  auto& mine = o.addComponent<Listener>();
-  auto& theirs = other.addComponent<Listener>();
+  auto& mine = o.attach<Listener>();
+  auto& theirs = other.attach<Listener>();
   o.setLocalScale({0.5f, 0.5f, 1});
   tween::scaleTo(o, std::nullopt, args(0.2, Ease::linear, LoopType::none, "Done", &other));
   frames(12);
@@ -217,7 +217,7 @@ TEST_F(Tween, CompletionGoesToItsTargetAndTimersLeaveTheScaleAlone) {
 
 TEST_F(Tween, NewRequestReplacesFromTheCurrentValueAndAnIdenticalOneIsDropped) {
   auto& o = w.createObject("O");
-  auto& l = o.addComponent<Listener>();
+  auto& l = o.attach<Listener>();
   tween::moveTo(o, 100.f, 0.f, args(1));
   frames(30);
   tween::moveTo(o, 100.f, 0.f, args(1));  // the same request: keeps going
@@ -294,8 +294,8 @@ TEST_F(Tween, RotateToTakesTheShorterArcAndKeepsXAndY) {
 TEST_F(Tween, LoopRestartsAndPingPongTurnsBackForever) {
   auto& looped = w.createObject("L");
   auto& pingPong = w.createObject("P");
-  auto& l1 = looped.addComponent<Listener>();
-  auto& l2 = pingPong.addComponent<Listener>();
+  auto& l1 = looped.attach<Listener>();
+  auto& l2 = pingPong.attach<Listener>();
   tween::rotateBy(looped, Vec3{0, 0, 1}, args(1, Ease::linear, LoopType::loop, "Done"));
   tween::rotateBy(pingPong, Vec3{0, 0, 1}, args(1, Ease::linear, LoopType::pingPong, "Done"));
   frames(75);
@@ -333,7 +333,7 @@ TEST_F(Tween, PauseHoldsAndResumeContinuesOptionallyWithChildren) {
 TEST_F(Tween, StopEndsWithoutRestoringOrCompleting) {
   auto& parent = w.createObject("P");
   auto& child = w.createObject("C", &parent);
-  auto& l = child.addComponent<Listener>();
+  auto& l = child.attach<Listener>();
   auto& other = w.createObject("Other");
   tween::scaleTo(parent, Vec3{3, 3, 3}, args(1));
   tween::rotateBy(child, Vec3{0, 0, 1}, args(1, Ease::linear, LoopType::none, "Done"));
@@ -358,9 +358,9 @@ TEST_F(Tween, TweensEndWithTheirObjectAndSkipDestroyedCompletionTargets) {
   auto& view = w.createObject("View");
   auto& tool = w.createObject("Tool", &view);
   auto& keeper = w.createObject("Keeper");
-  auto& keeperListener = keeper.addComponent<Listener>();
+  auto& keeperListener = keeper.attach<Listener>();
   auto& gone = w.createObject("Gone");
-  gone.addComponent<Listener>();
+  gone.attach<Listener>();
   tween::moveTo(tool, 100.f, 0.f, args(1, Ease::linear, LoopType::none, "Done"));
   tween::scaleTo(view, Vec3{2, 2, 2}, args(1, Ease::linear, LoopType::pingPong));
   const rt::TweenArgs toGone = args(0.5, Ease::linear, LoopType::none, "Done", &gone);
@@ -420,7 +420,7 @@ TEST_F(Tween, AStepInTheFrameASlideEndsSeesItsFinalPose) {
   marker.setParent(&parent);
   marker.setLocalPosition({50, 10, 0});
   follower.setLocalPosition({0, -100, 0});
-  auto& chain = w.createObject("View").addComponent<Chain>();
+  auto& chain = w.createObject("View").attach<Chain>();
   chain.mover = &mover;
   chain.parent = &parent;
   chain.marker = &marker;

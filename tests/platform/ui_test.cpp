@@ -21,13 +21,13 @@ struct DragLog : rt::Component, rt::DragHandler {
   std::string name;
   std::vector<std::string>* log = nullptr;
   std::function<void(DragLog&)> onDragHook;
-  void onBeginDrag() override { log->push_back(name + ":begin"); }
-  void onDrag() override {
+  void dragStarted() override { log->push_back(name + ":begin"); }
+  void dragMoved() override {
     const float x = world().system<rt::Input>().pointerWorld().x;
     log->push_back(name + ":drag" + std::to_string(static_cast<int>(x)));
     if (onDragHook) onDragHook(*this);
   }
-  void onEndDrag() override { log->push_back(name + ":end"); }
+  void dragEnded() override { log->push_back(name + ":end"); }
 };
 
 RT_TYPE_BEGIN(DragLog)
@@ -51,7 +51,7 @@ rt::Object& image(rt::World& w, const std::string& name, Vec2 pos, Vec2 size,
   o.setLocalPosition({pos.x, pos.y, 0});
   o.setSize(size);
   o.setHasRect(true);
-  o.addComponent<rt::Image>();
+  o.attach<rt::Image>();
   return o;
 }
 
@@ -63,11 +63,11 @@ TEST(Input, HitTestFindsTheTopmostActiveTouchableImage) {
   image(w, "Badge", {-150, 100}, {50, 50}, &back);  // a child draws over its parent
   image(w, "Under", {100, 0}, {50, 50}, &back);     // ... but under the parent's later siblings
   auto& front = image(w, "Front", {100, 0}, {200, 200});
-  image(w, "Hidden", {0, 0}, {100, 100}, &front).setActive(false);
-  image(w, "Ghost", {0, 0}, {100, 100}, &front).getComponent<rt::Image>()->touchable = false;
-  image(w, "Off", {0, 0}, {100, 100}, &front).getComponent<rt::Image>()->setEnabled(false);
+  image(w, "Hidden", {0, 0}, {100, 100}, &front).setOn(false);
+  image(w, "Ghost", {0, 0}, {100, 100}, &front).find<rt::Image>()->touchable = false;
+  image(w, "Off", {0, 0}, {100, 100}, &front).find<rt::Image>()->setEnabled(false);
   auto& inactiveParent = w.createObject("Shelf");
-  inactiveParent.setActive(false);
+  inactiveParent.setOn(false);
   image(w, "OnShelf", {-150, 0}, {100, 100}, &inactiveParent);
   // A 200 x 20 bar along the diagonal: a 100 x 10 rectangle turned 45 degrees
   // under a parent scaled 2.
@@ -101,9 +101,9 @@ TEST(Input, DragGoesToEnabledHandlersOfTheNearestDraggableAncestor) {
   auto& in = w.system<rt::Input>();
   std::vector<std::string> log;
   auto& tool = w.createObject("Tool");
-  auto& a = tool.addComponent<DragLog>();
-  auto& b = tool.addComponent<DragLog>();
-  auto& c = tool.addComponent<DragLog>();
+  auto& a = tool.attach<DragLog>();
+  auto& b = tool.attach<DragLog>();
+  auto& c = tool.attach<DragLog>();
   a.name = "a", b.name = "b", c.name = "c";
   a.log = b.log = c.log = &log;
   b.setEnabled(false);
@@ -141,7 +141,7 @@ TEST(Input, ADeactivatedDragObjectHearsOnlyItsEndADestroyedOneNothing) {
   auto& in = w.system<rt::Input>();
   std::vector<std::string> log;
   auto& tool = image(w, "Tool", {0, 0}, {100, 100});
-  auto& h = tool.addComponent<DragLog>();
+  auto& h = tool.attach<DragLog>();
   h.name = "t";
   h.log = &log;
 
@@ -149,7 +149,7 @@ TEST(Input, ADeactivatedDragObjectHearsOnlyItsEndADestroyedOneNothing) {
   in.pointerDownWorld({0, 0});
   in.pointerMoveWorld({30, 0});
   w.step(kDt, kDt);
-  tool.setActive(false);
+  tool.setOn(false);
   in.pointerMoveWorld({50, 0});
   in.pointerUpWorld({50, 0});
   w.step(kDt, kDt);
@@ -157,7 +157,7 @@ TEST(Input, ADeactivatedDragObjectHearsOnlyItsEndADestroyedOneNothing) {
 
   // Destroyed by its own handler: the moves queued behind it and the
   // release find nothing, within the frame and after it.
-  tool.setActive(true);
+  tool.setOn(true);
   log.clear();
   h.onDragHook = [&](DragLog& self) { self.world().destroy(self.object()); };
   in.pointerDownWorld({0, 0});
@@ -189,13 +189,13 @@ TEST(Input, ButtonClicksOnlyOnReleaseInsideThePressedButton) {
   for (const auto& c : cases) {
     rt::World w;
     auto& in = w.system<rt::Input>();
-    auto& counter = w.createObject("Counter").addComponent<Counter>();
+    auto& counter = w.createObject("Counter").attach<Counter>();
     auto& play = image(w, "Play", {0, 0}, {200, 100});
-    auto& button = play.addComponent<rt::Button>();
+    auto& button = play.attach<rt::Button>();
     button.interactable = c.interactable;
     button.onClick.add(counter.object(), "Hit");
     image(w, "Label", {0, 0}, {50, 20}, &play);
-    image(w, "Other", {500, 0}, {200, 100}).addComponent<rt::Button>();
+    image(w, "Other", {500, 0}, {200, 100}).attach<rt::Button>();
 
     in.pointerDownWorld(c.press);
     w.step(kDt, kDt);

@@ -43,7 +43,7 @@ TEST_F(MainMenu, BuildsUpInItsTimedChain) {
   EXPECT_TRUE(active("playButton"));
   until(2.62);
   EXPECT_EQ(scale("playButton"), (rt::Vec3{1, 1, 0}));
-  auto* idle = get("playButton").getComponent<game::ActionManager>();
+  auto* idle = get("playButton").find<game::ActionManager>();
   ASSERT_NE(idle, nullptr);
   EXPECT_FALSE(idle->enabled());
   until(2.72);
@@ -110,7 +110,7 @@ TEST_F(MainMenu, BackKeyShowsTheQuitPopupAndNoHidesIt) {
 }
 
 TEST_F(MainMenu, WithoutAQuitPopupTheBackKeyQuits) {
-  auto* menu = nav()->runningScene->getComponent<game::MainView>();
+  auto* menu = nav()->runningScene->find<game::MainView>();
   menu->quitPopup = nullptr;
   back();
   EXPECT_TRUE(world->quitRequested());
@@ -139,7 +139,7 @@ TEST_F(MainMenu, ButtonsOpenTheirPagesAndClick) {
     }
     EXPECT_EQ(view(), "MainView");
   }
-  auto* menu = nav()->runningScene->getComponent<game::MainView>();
+  auto* menu = nav()->runningScene->find<game::MainView>();
   menu->OnBurgerGameClicked();
   EXPECT_EQ(opened().back(), "https://store.example/apps/burger-shop-kids");
 
@@ -152,7 +152,7 @@ TEST_F(MainMenu, ButtonsOpenTheirPagesAndClick) {
 TEST(RateUs, OpensTheEncodedMarketLinkOnlyWithABundleId) {
   rt::World w;
   w.system<rt::SystemServices>().setConfig("parentalGate.enabled", "false");
-  auto& rate = w.createObject("RateButton").addComponent<game::RateUs>();
+  auto& rate = w.createObject("RateButton").attach<game::RateUs>();
   rate.OnClick();
   EXPECT_TRUE(w.system<rt::SystemServices>().openedURLs().empty());
   rate.AndroidBundleID = "com.example.kids&x=1 2";

@@ -43,10 +43,10 @@ TEST_F(Gate, TheRingFillsOnlyWhileHeldThenASumInWordsAsks) {
   EXPECT_TRUE(get("gateClose").activeInTree());
   hold(1.5);
   EXPECT_FALSE(gate()->atSum());
-  EXPECT_EQ(get("gateRing").getComponent<rt::Image>()->fillAmount, 0) << "letting go starts the ring again";
+  EXPECT_EQ(get("gateRing").find<rt::Image>()->fillAmount, 0) << "letting go starts the ring again";
   press("gateHold");
   seconds(1);
-  EXPECT_NEAR(get("gateRing").getComponent<rt::Image>()->fillAmount, 0.5, 0.02);
+  EXPECT_NEAR(get("gateRing").find<rt::Image>()->fillAmount, 0.5, 0.02);
   seconds(1.05);
   release("gateHold");
   step();
@@ -63,7 +63,7 @@ TEST_F(Gate, TheRingFillsOnlyWhileHeldThenASumInWordsAsks) {
     tap("moreGamesButton");
     hold(2.1);
     ASSERT_TRUE(gate() && gate()->atSum()) << seed;
-    const std::string q = get("gateQuestion").getComponent<rt::Text>()->text;
+    const std::string q = get("gateQuestion").find<rt::Text>()->text;
     EXPECT_EQ(q.find_first_of("0123456789"), std::string::npos) << q;
     EXPECT_NE(q.find(" plus "), std::string::npos) << q;
     std::set<int> shown;

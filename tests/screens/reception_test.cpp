@@ -22,7 +22,7 @@ class Reception : public ScreenWorld {
     nav()->SetGameScene(GameScene::RECEPTIONView);
     mark();
   }
-  std::string text(const std::string& name) { return get(name).getComponent<rt::Text>()->text; }
+  std::string text(const std::string& name) { return get(name).find<rt::Text>()->text; }
   bool active(const std::string& name) { return get(name).activeInTree(); }
 };
 
@@ -74,7 +74,7 @@ TEST_F(Reception, ArrivalOfEachStoredPatient) {
     EXPECT_EQ(text("dignosisText"), c.diagnosis);
     EXPECT_EQ(text("treatmentText"), "");
     EXPECT_EQ(cues("PlayPopupCloseSound"), 1);
-    const auto* card = get("animalImage").getComponent<rt::Image>();
+    const auto* card = get("animalImage").find<rt::Image>();
     const char* faces[] = {"crying-cat", "dog-face-hurt", "bunny-face-hurt", "tiger-face-hurt", "panda-face-hurt"};
     EXPECT_EQ(card->sprite.name, faces[c.stored < 0 ? 0 : c.stored]);
 
@@ -105,9 +105,9 @@ TEST_F(Reception, CardAndArrivalShowTheRoomsAnimal) {
     SCOPED_TRACE(c.card);
     arrive(c.stored, c.sameAnimals);
     until(6.22);
-    EXPECT_EQ(get("animalImage").getComponent<rt::Image>()->sprite.name, c.card);
+    EXPECT_EQ(get("animalImage").find<rt::Image>()->sprite.name, c.card);
     rt::Object& animal = get(c.patient);
-    EXPECT_EQ(animal.getComponent<rt::Image>()->enabled(), !c.sameAnimals);
+    EXPECT_EQ(animal.find<rt::Image>()->enabled(), !c.sameAnimals);
     rt::Object* portrait = animal.findDescendant("portrait");
     ASSERT_NE(portrait, nullptr);
     EXPECT_EQ(portrait->activeInTree(), c.sameAnimals);

@@ -24,7 +24,7 @@ class Splash : public ScreenWorld {
     mark();
   }
   bool active(const std::string& name) { return get(name).activeInTree(); }
-  float fill() { return get("LoadingFilled").getComponent<rt::Image>()->fillAmount; }
+  float fill() { return get("LoadingFilled").find<rt::Image>()->fillAmount; }
 };
 
 TEST_F(Splash, PolicyPanelUntilAcceptOrVisitThenLoadsFourSecondsLater) {
@@ -69,10 +69,10 @@ TEST_F(Splash, PolicyPanelUntilAcceptOrVisitThenLoadsFourSecondsLater) {
 
 TEST_F(Splash, AFullBarDoesNotStepButTheTimerStillLoads) {
   launch(false);
-  auto* bar = get("LoadingFilled").getComponent<rt::Image>();
+  auto* bar = get("LoadingFilled").find<rt::Image>();
   bar->setFillAmount(1);
   const std::size_t routines = world->routineCount();
-  get("SplashScene").getComponent<game::SplashScript>()->Accept();
+  get("SplashScene").find<game::SplashScript>()->Accept();
   mark();
   step();
   EXPECT_EQ(world->routineCount(), routines) << "no fill step is waiting";
@@ -109,7 +109,7 @@ class Consent : public ScreenWorld {
     nav()->ReplaceSceneWithClear(GameScene::MAINMENU);
     mark();
     step();
-    return *nav()->runningScene->getComponent<game::GDPRConsent>();
+    return *nav()->runningScene->find<game::GDPRConsent>();
   }
   std::string onDisk() {
     std::ifstream in(prefsFile);

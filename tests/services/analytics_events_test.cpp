@@ -23,19 +23,19 @@ class AnalyticsEventsTest : public game_test::GameWorld {
   // Attached while the object is off, so that the fields are set before
   // the caller first wakes, as a template sets them.
   game::GAEventCaller& caller(rt::Object& o, bool customPanel = false) {
-    const bool was = o.activeSelf();
-    o.setActive(false);
-    auto& c = o.addComponent<game::GAEventCaller>();
+    const bool was = o.isOn();
+    o.setOn(false);
+    auto& c = o.attach<game::GAEventCaller>();
     c.customSceen = true;
     c.CustomSceenName = "Main";
     if (customPanel) {
       c.customPanel = true;
       c.customPanelName = "Popup";
     }
-    o.setActive(was);
+    o.setOn(was);
     return c;
   }
-  rt::Button& button(rt::Object& o) { return o.addComponent<rt::Button>(); }
+  rt::Button& button(rt::Object& o) { return o.attach<rt::Button>(); }
   void initialise() { world->system<rt::Analytics>().initialize(); }
 };
 
@@ -47,10 +47,10 @@ TEST_F(AnalyticsEventsTest, ButtonTakesItsPanelFromTheNearestCallerAboveIt) {
   caller(panel);
   button(play);
   caller(play);
-  play.getComponent<rt::Button>()->click();
+  play.find<rt::Button>()->click();
   EXPECT_EQ(queued(), (std::vector<std::string>{"UI: Main: MenuPanel: Opens",
                                                 "UI: Main: MenuPanel: PlayButton_ButtonClick"}));
-  panel.setActive(false);
+  panel.setOn(false);
   EXPECT_EQ(queued().back(), "UI: Main: MenuPanel: close");
 }
 
@@ -74,7 +74,7 @@ TEST_F(AnalyticsEventsTest, PanelAndButtonSegments) {
     auto& b = world->createObject("B", parent);
     button(b);
     caller(b, c.customPanel);
-    b.getComponent<rt::Button>()->click();
+    b.find<rt::Button>()->click();
     EXPECT_EQ(queued().back(), c.expected);
   }
   // A canvas panel opens as "Main Scene".
@@ -87,16 +87,16 @@ TEST_F(AnalyticsEventsTest, NothingBeforeInitialisationAndAnUnnamedPanelUntilItO
   caller(panel);
   button(play);
   caller(play);
-  play.getComponent<rt::Button>()->click();
+  play.find<rt::Button>()->click();
   EXPECT_TRUE(queued().empty());
 
   initialise();
-  play.getComponent<rt::Button>()->click();
+  play.find<rt::Button>()->click();
   EXPECT_EQ(queued(), std::vector<std::string>{"UI: Main: : PlayButton_ButtonClick"});
 
-  panel.setActive(false);
-  panel.setActive(true);
-  play.getComponent<rt::Button>()->click();
+  panel.setOn(false);
+  panel.setOn(true);
+  play.find<rt::Button>()->click();
   EXPECT_EQ(queued().back(), "UI: Main: MenuPanel: PlayButton_ButtonClick");
 }
 
@@ -105,9 +105,9 @@ TEST_F(AnalyticsEventsTest, AButtonSwitchedOffAndOnReportsEachClickOnce) {
   auto& play = world->createObject("PlayButton");
   button(play);
   caller(play);
-  play.setActive(false);
-  play.setActive(true);
-  play.getComponent<rt::Button>()->click();
+  play.setOn(false);
+  play.setOn(true);
+  play.find<rt::Button>()->click();
   EXPECT_EQ(queued().size(), 1u);
 }
 
@@ -118,13 +118,13 @@ TEST_F(AnalyticsEventsTest, TheGameSceneReportsTheMenuOpening) {
   const auto names = queued();
   EXPECT_NE(std::find(names.begin(), names.end(), "UI: MainView: MainView: Opens"), names.end());
   // Without a custom scene name, the running scene's own name.
-  world->createObject("Extra").addComponent<game::GAEventCaller>();
+  world->createObject("Extra").attach<game::GAEventCaller>();
   EXPECT_EQ(queued().back(), "UI: GameScene: Extra: Opens");
 }
 
 TEST_F(AnalyticsEventsTest, DebugLoggerWritesOnlyWhenAskedAndSendsNothing) {
   auto& o = world->createObject("UniversalAnalytics");
-  auto& u = o.addComponent<game::UniversalAnalytics>();
+  auto& u = o.attach<game::UniversalAnalytics>();
   game::UniversalAnalytics::LogEvent("Game_Play", "Button", "Play", 1);
   EXPECT_FALSE(world->log().contains("Category:"));
   u.showDebugLogs = true;

@@ -41,7 +41,7 @@ class ScreenShotShareTest : public game_test::GameWorld {
     folder.SetUp();
     world->system<rt::SystemServices>().paths.dataDir = folder.dir;
     world->system<rt::WallClock>().fix({2024, 11, 25, 14, 30, 5});
-    album = &world->createObject("PhotoAlbum").addComponent<game::ScreenShotShare>();
+    album = &world->createObject("PhotoAlbum").attach<game::ScreenShotShare>();
     album->textToShare = "Look!";
     hide = &world->createObject("button");
   }
@@ -53,7 +53,7 @@ class ScreenShotShareTest : public game_test::GameWorld {
   void frame() {
     step();
     world->system<rt::ScreenCapture>().frameDrawn([&](rt::Picture& p, std::string*) {
-      hiddenWhenDrawn = !hide->activeSelf();
+      hiddenWhenDrawn = !hide->isOn();
       p.width = 4;
       p.height = 2;
       p.rgb.assign(24, 200);
@@ -74,12 +74,12 @@ class ScreenShotShareTest : public game_test::GameWorld {
 
 TEST_F(ScreenShotShareTest, CapturesWithTheObjectHiddenThenRestoresItBeforeSharing) {
   auto& shown = world->createObject("stamp");
-  shown.setActive(false);
+  shown.setOn(false);
   album->TakeScreenShot(hide, &shown);
   framesUntilSaved();
   EXPECT_TRUE(hiddenWhenDrawn);
-  EXPECT_TRUE(hide->activeSelf());
-  EXPECT_FALSE(shown.activeSelf());
+  EXPECT_TRUE(hide->isOn());
+  EXPECT_FALSE(shown.isOn());
   ASSERT_EQ(entries("photo"), std::vector<std::string>{"TempImages20241125_14305.png"});
   EXPECT_EQ(album->imageFinalPath, folder.dir + "/PhotoHarbour/TempImages20241125_14305.png");
   const auto& shared = world->system<rt::ShareService>().shared();
@@ -107,11 +107,11 @@ TEST_F(ScreenShotShareTest, TheSaveIsReportedAFixedTimeAfterTheCapture) {
 }
 
 TEST_F(ScreenShotShareTest, AnObjectAlreadyHiddenStaysHiddenAndTwoCapturesInOneSecondKeepBoth) {
-  hide->setActive(false);
+  hide->setOn(false);
   album->TakePhoto(hide, nullptr);
   album->TakePhoto(nullptr, nullptr);
   framesUntilSaved();
-  EXPECT_FALSE(hide->activeSelf());
+  EXPECT_FALSE(hide->isOn());
   EXPECT_EQ(entries("photo"),
             (std::vector<std::string>{"TempImages20241125_14305.png", "TempImages20241125_14305-2.png"}));
   EXPECT_TRUE(world->system<rt::ShareService>().shared().empty());  // the album only

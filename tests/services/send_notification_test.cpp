@@ -33,10 +33,10 @@ class SendGNotificationTest : public game_test::GameWorld {
     newWorld();
     world->system<rt::Preferences>().open(folder.path("preferences.json"));
     auto& o = world->createObject("Reminders");
-    o.setActive(false);
-    auto& s = o.addComponent<game::SendGNotification>();
+    o.setOn(false);
+    auto& s = o.attach<game::SendGNotification>();
     s.Data = {{"Come back", "The cat waits", {24, 0, 0}}, {"", "", {0, 1, 30}}};
-    o.setActive(true);
+    o.setOn(true);
     step();
     return s;
   }

@@ -48,10 +48,10 @@ class Listener : public game_test::GameWorld {
 
   void SetUp() override {
     GameWorld::SetUp();
-    gm = &world->createObject("GameManager").addComponent<GameManager>();
+    gm = &world->createObject("GameManager").attach<GameManager>();
     world->instantiate("SoundManager");
     world->instantiate("ParticleManger");
-    receiver = &world->createObject("View").addComponent<Receiver>();
+    receiver = &world->createObject("View").attach<Receiver>();
     step();
   }
 
@@ -67,10 +67,10 @@ class Listener : public game_test::GameWorld {
     o.setLocalEuler({0, 0, rotation});
     o.setSize({100, 100});
     o.setHasRect(true);
-    o.addComponent<rt::Image>();
-    o.addComponent<rt::BoxCollider>();
-    o.addComponent<rt::RigidBody>().gravityScale = 0;
-    auto& l = o.addComponent<ApplicatorListener>();
+    o.attach<rt::Image>();
+    o.attach<rt::BoxCollider>();
+    o.attach<rt::RigidBody>().gravityScale = 0;
+    auto& l = o.attach<ApplicatorListener>();
     l.onEnterCollider.add(receiver->object(), "Enter");
     l.onExitCollider.add(receiver->object(), "Exit");
     l.onStayingCollider.add(receiver->object(), "Staying");
@@ -85,8 +85,8 @@ class Listener : public game_test::GameWorld {
     o.setLocalPosition(at);
     o.setSize({120, 120});
     o.setHasRect(true);
-    o.addComponent<rt::Image>().setEnabled(false);
-    o.addComponent<rt::BoxCollider>();
+    o.attach<rt::Image>().setEnabled(false);
+    o.attach<rt::BoxCollider>();
     return o;
   }
   static rt::Contact touch(rt::Object& other, std::vector<rt::Vec2> points = {}) {
@@ -99,7 +99,7 @@ class Listener : public game_test::GameWorld {
     }
     return c;
   }
-  static bool colliderOn(rt::Object& o) { return o.getComponent<rt::BoxCollider>()->enabled(); }
+  static bool colliderOn(rt::Object& o) { return o.find<rt::BoxCollider>()->enabled(); }
 
   // Pointer input through the real input layer.
   rt::Input& input() { return world->system<rt::Input>(); }
@@ -168,8 +168,8 @@ TEST_F(Listener, ContactRowsMatchSceneAndTagsInTheirRoles) {
     EXPECT_EQ(colliderOn(t), c.targetColliderOn);
     EXPECT_EQ(colliderOn(l.object()), c.toolColliderOn);
     EXPECT_EQ(l.enabled(), c.listenerOn);
-    EXPECT_EQ(l.object().activeSelf(), c.toolActive);
-    EXPECT_EQ(t.getComponent<rt::Image>()->enabled(), c.targetImageOn);
+    EXPECT_EQ(l.object().isOn(), c.toolActive);
+    EXPECT_EQ(t.find<rt::Image>()->enabled(), c.targetImageOn);
     if (c.particle) {
       EXPECT_EQ(particles(c.particle), before + 1);
     }
@@ -200,13 +200,13 @@ TEST_F(Listener, PickedTeethDirtIsLetGoAndGoneThreeSecondsLater) {
   gm->currentScene = "TigerView";
   ApplicatorListener& picker = tool("DirtPicker", "picker", {-500, 0, 0});
   rt::Object& dirt = target("TeethDirt", "dirt");
-  auto& body = dirt.addComponent<rt::RigidBody>();
+  auto& body = dirt.attach<rt::RigidBody>();
   body.gravityScale = 0;
-  body.constraints = rt::lockAll;
+  body.fixedX = body.fixedY = true;
   step();
   picker.onContactBegin(touch(dirt));
   EXPECT_FLOAT_EQ(body.gravityScale, 1);
-  EXPECT_EQ(body.constraints, rt::lockNone);
+  EXPECT_FALSE(body.fixedX || body.fixedY || body.fixedRotation);
   EXPECT_FALSE(colliderOn(dirt));
   const rt::ObjectId id = dirt.id();
   const float startY = dirt.worldPosition().y;
@@ -318,19 +318,19 @@ TEST_F(Listener, DragRowsRunTheirStepsAndLoops) {
     receiver->calls.clear();
     ApplicatorListener& l = tool(c.toolTag, c.toolTag);
     rt::Object& water = world->createObject("water", &l.object());
-    water.setActive(false);
+    water.setOn(false);
     if (c.loop) world->system<rt::Journal>().setState(std::string("loop.") + c.loop, "on");
     press({0, 0});
     moveTo({40, 40});
     if (c.loop && c.loopOnWhileDragged) {
       EXPECT_EQ(loop(c.loop), "on");
     }
-    EXPECT_EQ(water.activeSelf(), std::string(c.toolTag) == "Shower");
+    EXPECT_EQ(water.isOn(), std::string(c.toolTag) == "Shower");
     release({40, 40});
     EXPECT_EQ(calls("Staying"), c.staying);
     EXPECT_EQ(calls("Exit"), c.exit);
     EXPECT_EQ(calls("TouchEnd"), c.touchEnd);
-    EXPECT_FALSE(water.activeSelf());
+    EXPECT_FALSE(water.isOn());
     if (c.loop) {
       EXPECT_EQ(loop(c.loop), "off");
     }
@@ -391,8 +391,8 @@ TEST_F(Listener, ADragReachingTheToolBeforeItsFirstUpdateKeepsItsRestingPose) {
   o.setLocalPosition({120, -60, 0});
   o.setSize({100, 100});
   o.setHasRect(true);
-  o.addComponent<rt::Image>();
-  auto& l = o.addComponent<ApplicatorListener>();
+  o.attach<rt::Image>();
+  auto& l = o.attach<ApplicatorListener>();
   l.setEnabled(false);
   step();
   l.setEnabled(true);

@@ -58,8 +58,8 @@ TEST_F(Bunny, TappingInsectsCountsEachOnceAndTheFifthClosesThePopup) {
 
   view->germKillingDown(4);
   EXPECT_EQ(count("cue", "PlayInsectKillingSound"), 6) << "the fifth plays it twice";
-  EXPECT_FALSE(obj("earGerm").getComponent<rt::Image>()->enabled());
-  EXPECT_FALSE(obj("mirror").activeSelf());
+  EXPECT_FALSE(obj("earGerm").find<rt::Image>()->enabled());
+  EXPECT_FALSE(obj("mirror").isOn());
   seconds(0.6);
   EXPECT_TRUE(view->isCallPending("BottleComesInn"));
   // The ear germ is out of sight but keeps moving.
@@ -82,7 +82,7 @@ TEST_F(Bunny, ThePlungerCountsOnlyOnceTheSyringeHasTilted) {
   EXPECT_EQ(count("cue", "playInjectionSound"), 1);
   EXPECT_FALSE(view->injectionFlag);
   seconds(0.6);
-  EXPECT_NEAR(obj("surringeImage").getComponent<rt::Image>()->fillAmount, 0.65f, 1e-4);
+  EXPECT_NEAR(obj("surringeImage").find<rt::Image>()->fillAmount, 0.65f, 1e-4);
   seconds(1);
   EXPECT_TRUE(view->isCallPending("mirrorComesInn"));
 }
@@ -99,7 +99,7 @@ TEST_F(Bunny, APimpleGoesOnItsSixthTouchAndTheFourthEndsTheStage) {
   touch("brush", "Pimple2");
   EXPECT_EQ(view->pimpleCounter, 1);
   EXPECT_FALSE(colliderOn("Pimple2"));
-  EXPECT_FALSE(obj("pimpleMark2").activeSelf());
+  EXPECT_FALSE(obj("pimpleMark2").isOn());
 
   for (const char* p : {"Pimple1", "Pimple3", "Pimple4"})
     for (int i = 0; i < 6; ++i) touch("brush", p);
@@ -119,14 +119,14 @@ TEST_F(Bunny, ThreeBitesDisarmTheSpoonAndHandOverToTheWrapUp) {
     SCOPED_TRACE(bite);
     if (bite != 2) {  // the second bite skips the plate
       touch("spoon", "plate");
-      EXPECT_EQ(obj("spoon").getComponent<rt::Image>()->sprite.name, "bunny-spoon-full");
+      EXPECT_EQ(obj("spoon").find<rt::Image>()->sprite.name, "bunny-spoon-full");
       EXPECT_TRUE(listener("spoon").enabled());
     }
     touch("spoon", "mouth");
     EXPECT_FALSE(listener("spoon").enabled());
     seconds(1.85);  // to the mouth, emptied, back, re-armed
     EXPECT_EQ(view->eatingCounter, bite);
-    EXPECT_EQ(obj("spoon").getComponent<rt::Image>()->sprite.name, "bunny-spoon-empty");
+    EXPECT_EQ(obj("spoon").find<rt::Image>()->sprite.name, "bunny-spoon-empty");
     EXPECT_TRUE(world->log().contains("eatingCounter" + std::to_string(bite)));
   }
   EXPECT_FALSE(listener("spoon").enabled());

@@ -30,7 +30,7 @@ using game_test::kDt;
 
 class Cat : public game_test::PatientWorld<CatView, GameScene::CATVIEW> {
  protected:
-  std::string sprite(const std::string& name) { return obj(name).getComponent<rt::Image>()->sprite.name; }
+  std::string sprite(const std::string& name) { return obj(name).find<rt::Image>()->sprite.name; }
   const std::string& item() { return gm().currentItem; }
   int storedAnimal() { return world->system<rt::Preferences>().getInt(game::kAnimalSelectedKey, 0); }
 };
@@ -74,7 +74,7 @@ TEST_F(Cat, EightLeavesInAnyOrderEndTheLeafStage) {
     EXPECT_FALSE(active("leafHand"));
     seconds(0.4);
     EXPECT_EQ(obj(leaf).parent(), &obj("trash"));
-    EXPECT_EQ(obj(leaf).siblingIndex(), 0) << "behind the bin's front";
+    EXPECT_EQ(obj(leaf).drawOrder(), 0) << "behind the bin's front";
   }
   EXPECT_EQ(view->leafCount, 8);
   seconds(1.2);
@@ -91,7 +91,7 @@ TEST_F(Cat, ThornsComeOutOneAtATimeAndOnlyAHeldThornDropsIntoTheTray) {
 
   // Thorn 2 taken, thorn 4 touched in the same step stays; dropped away
   // from the tray, thorn 2 goes back.
-  tweezers.onBeginDrag();
+  tweezers.dragStarted();
   touch("TweekerTool", "Thorn2");
   touch("TweekerTool", "Thorn4");
   EXPECT_FALSE(active("Thorn2"));
@@ -101,7 +101,7 @@ TEST_F(Cat, ThornsComeOutOneAtATimeAndOnlyAHeldThornDropsIntoTheTray) {
   for (const char* other : {"Thorn1", "Thorn3", "Thorn5"}) EXPECT_FALSE(colliderOn(other)) << other;
   seconds(1.1);
   EXPECT_TRUE(near("Tray", "TrayEndPosition")) << "the tray comes while a thorn is held";
-  tweezers.onEndDrag();
+  tweezers.dragEnded();
   EXPECT_TRUE(active("Thorn2"));
   for (int i = 1; i <= 5; ++i) EXPECT_TRUE(colliderOn("Thorn" + std::to_string(i)));
   EXPECT_EQ(view->TrayCounter, 0);
@@ -110,28 +110,28 @@ TEST_F(Cat, ThornsComeOutOneAtATimeAndOnlyAHeldThornDropsIntoTheTray) {
   EXPECT_TRUE(near("Tray", "TrayStartPosition"));
 
   // Thorn 3 into the tray.
-  tweezers.onBeginDrag();
+  tweezers.dragStarted();
   touch("TweekerTool", "Thorn3");
   touch("TweekerTool", "Tray");
-  tweezers.onEndDrag();
+  tweezers.dragEnded();
   EXPECT_EQ(view->TrayCounter, 1);
   EXPECT_FALSE(active("Thorn3"));
   EXPECT_TRUE(active("TrayWood1"));
   EXPECT_TRUE(world->log().contains("traycounter is 1"));
 
   // A drag that touches nothing leaves "tray" in currentItem but drops nothing.
-  tweezers.onBeginDrag();
-  tweezers.onEndDrag();
+  tweezers.dragStarted();
+  tweezers.dragEnded();
   EXPECT_EQ(item(), "tray");
   EXPECT_EQ(view->TrayCounter, 1);
 
   for (const char* thorn : {"Thorn1", "Thorn2", "Thorn4", "Thorn5"}) {
     EXPECT_TRUE(tweezers.enabled()) << thorn;
-    tweezers.onBeginDrag();
+    tweezers.dragStarted();
     touch("TweekerTool", thorn);
     touch("TweekerTool", "Tray");
     obj("TweekerTool").setWorldPosition(obj("Tray").worldPosition());  // released over the tray
-    tweezers.onEndDrag();
+    tweezers.dragEnded();
   }
   EXPECT_EQ(view->TrayCounter, 5);
   EXPECT_FALSE(tweezers.enabled());
@@ -142,7 +142,7 @@ TEST_F(Cat, ThornsComeOutOneAtATimeAndOnlyAHeldThornDropsIntoTheTray) {
   seconds(1.1);
   EXPECT_TRUE(active("rashRemover"));
   seconds(1);
-  EXPECT_LE(obj("thornRash1").getComponent<rt::Image>()->alpha(), 0.f) << "the thorn marks fade";
+  EXPECT_LE(obj("thornRash1").find<rt::Image>()->alpha(), 0.f) << "the thorn marks fade";
   EXPECT_NE(obj("TweekerTool").worldPosition(), rest);
   EXPECT_FALSE(loggedErrors());
 }
@@ -152,7 +152,7 @@ TEST_F(Cat, ThornsComeOutOneAtATimeAndOnlyAHeldThornDropsIntoTheTray) {
 TEST_F(Cat, ARashStillInNeedOfStrokesStaysVisible) {
   view->rashRemoverComesInn();
   seconds(0.6);
-  rt::Image& img = *obj("Rash1").getComponent<rt::Image>();
+  rt::Image& img = *obj("Rash1").find<rt::Image>();
   float before = img.alpha();
   for (int i = 1; i <= 5; ++i) {
     touch("rashBrush", "Rash1");
@@ -177,7 +177,7 @@ TEST_F(Cat, ARashNeedsSixSeparateContactsOfTheBrush) {
   for (int n = 1; n <= 4; ++n) {
     const std::string rash = "Rash" + std::to_string(n);
     SCOPED_TRACE(rash);
-    rt::Image& img = *obj(rash).getComponent<rt::Image>();
+    rt::Image& img = *obj(rash).find<rt::Image>();
     ASSERT_FLOAT_EQ(img.alpha(), 1);
     for (int i = 0; i < 5; ++i) touch("rashBrush", rash);
     EXPECT_GT(img.alpha(), 0.f) << "five steps leave a faint rest";
@@ -208,13 +208,13 @@ TEST_F(Cat, TheRashArrowsShowWhileTheBrushIsDragged) {
   view->rashRemoverComesInn();
   seconds(0.6);
   ApplicatorListener& brush = listener("rashBrush");
-  auto arrowShown = [&](int n) { return obj("rashArrow" + std::to_string(n)).getComponent<rt::Image>()->enabled(); };
+  auto arrowShown = [&](int n) { return obj("rashArrow" + std::to_string(n)).find<rt::Image>()->enabled(); };
   EXPECT_TRUE(active("rashArrow1"));
-  brush.onBeginDrag();
+  brush.dragStarted();
   EXPECT_TRUE(arrowShown(1) && arrowShown(4));
-  brush.onEndDrag();
+  brush.dragEnded();
   EXPECT_FALSE(arrowShown(1) || arrowShown(2) || arrowShown(3) || arrowShown(4));
-  brush.onBeginDrag();
+  brush.dragStarted();
   EXPECT_TRUE(arrowShown(3));
 }
 
@@ -235,7 +235,7 @@ TEST_F(Cat, CreamSpotsAreArmedOneAfterAnother) {
     EXPECT_FALSE(active("creamMarker" + std::to_string(spot)));
     seconds(3);
     EXPECT_EQ(view->tubeCounter, spot);
-    EXPECT_FLOAT_EQ(obj("rashgermcream" + std::to_string(spot)).getComponent<rt::Image>()->fillAmount, 1);
+    EXPECT_FLOAT_EQ(obj("rashgermcream" + std::to_string(spot)).find<rt::Image>()->fillAmount, 1);
     if (spot < 3) {
       EXPECT_TRUE(listener("rashCream").enabled());
       EXPECT_TRUE(colliderOn("rashCream" + std::to_string(spot + 1) + "StartPoint"));
@@ -255,14 +255,14 @@ TEST_F(Cat, BandageAndMeatLeadToTheWrapUp) {
   EXPECT_TRUE(active("bandageHand"));
   touch("bandage", "taleBandage");
   EXPECT_FALSE(active("bandage"));
-  EXPECT_TRUE(obj("taleBandage").getComponent<rt::Image>()->enabled());
+  EXPECT_TRUE(obj("taleBandage").find<rt::Image>()->enabled());
   EXPECT_FALSE(active("bandageHand"));
   seconds(1.1);
   EXPECT_TRUE(listener("meat").enabled());
   touch("meat", "mouth");
   EXPECT_FALSE(listener("meat").enabled());
   seconds(3.5);  // three bites, the plate goes, and the wrap-up begins
-  EXPECT_LE(obj("meat").getComponent<rt::Image>()->fillAmount, 0.f);
+  EXPECT_LE(obj("meat").find<rt::Image>()->fillAmount, 0.f);
   EXPECT_EQ(storedAnimal(), 1);
   EXPECT_FALSE(loggedErrors());
 }
@@ -277,7 +277,7 @@ TEST_F(Cat, WrapUpCoverIsSoftUnlessSetToBlack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting ? c.setting : "(not set)");
     if (c.setting) world->system<rt::SystemServices>().setConfig("wrapUp.cover", c.setting);
-    rt::Image* cover = obj("blackScreen").getComponent<rt::Image>();
+    rt::Image* cover = obj("blackScreen").find<rt::Image>();
     cover->color = {0, 0, 0, 1};  // as the template has it
     view->blackScreenActive();
     EXPECT_FLOAT_EQ(cover->color.r, c.colour.r);
@@ -308,7 +308,7 @@ TEST_F(Cat, WrapUpRunsOnItsTimersAndReturnsToTheReception) {
   EXPECT_TRUE(journal.has("particle", "star"));
   ASSERT_TRUE(active("nextButton"));
 
-  obj("nextButton").getComponent<rt::Button>()->click();
+  obj("nextButton").find<rt::Button>()->click();
   EXPECT_FALSE(active("nextButton")) << "taken once";
   seconds(1.3);
   EXPECT_FALSE(active("swelled"));
@@ -322,7 +322,7 @@ TEST_F(Cat, WrapUpRunsOnItsTimersAndReturnsToTheReception) {
   EXPECT_TRUE(near("newCat", "newCatEndPoint"));
   ASSERT_TRUE(active("cameraButton"));
 
-  obj("cameraButton").getComponent<rt::Button>()->click();
+  obj("cameraButton").find<rt::Button>()->click();
   EXPECT_FALSE(active("cameraButton"));
   EXPECT_TRUE(active("frame"));
   seconds(0.8);
@@ -331,7 +331,7 @@ TEST_F(Cat, WrapUpRunsOnItsTimersAndReturnsToTheReception) {
   EXPECT_EQ(storedAnimal(), 1);
   ASSERT_TRUE(active("lastNextButton"));
 
-  obj("lastNextButton").getComponent<rt::Button>()->click();
+  obj("lastNextButton").find<rt::Button>()->click();
   step();
   EXPECT_EQ(NavigationManager::instance()->runningScene->name(), "ReceptionView");
   EXPECT_FALSE(loggedErrors());
@@ -345,7 +345,7 @@ TEST_F(Cat, LeavingWithTheBackKeyBringsTheDogOnlyOnceTheToolsAreDone) {
 
   NavigationManager::instance()->SetGameScene(GameScene::CATVIEW);
   step();
-  view = NavigationManager::instance()->runningScene->getComponent<CatView>();
+  view = NavigationManager::instance()->runningScene->find<CatView>();
   view->toolsCompleted();
   world->system<rt::Input>().backKey();
   step(2);
@@ -356,8 +356,8 @@ TEST_F(Cat, LeavingWithTheBackKeyBringsTheDogOnlyOnceTheToolsAreDone) {
 TEST(CatWithoutTemplate, EveryStepIsHarmlessWithMissingReferencesOrUnknownItems) {
   rt::World world;
   world.makeCurrent();
-  auto& gm = world.createObject("GameManager").addComponent<GameManager>();
-  auto& cat = world.createObject("CatView").addComponent<CatView>();
+  auto& gm = world.createObject("GameManager").attach<GameManager>();
+  auto& cat = world.createObject("CatView").attach<CatView>();
   for (const char* value : {"", "Leaf9", "Rash0", "Thorn6", "rashgerm4", "tray", "Leaf1", "Rash1",
                             "Thorn1", "rashgerm1"}) {
     SCOPED_TRACE(value);

@@ -52,7 +52,7 @@ TEST_F(Dog, TheUsedSyringeIsPushedOnce) {
   EXPECT_FALSE(view->injectionFlag);
   seconds(1.2);
   EXPECT_TRUE(view->isCallPending("medicineTrayComesInn"));
-  EXPECT_NEAR(obj("surringeImage").getComponent<rt::Image>()->fillAmount, 0, 1e-3);
+  EXPECT_NEAR(obj("surringeImage").find<rt::Image>()->fillAmount, 0, 1e-3);
 }
 
 TEST_F(Dog, AnObjectInTheBinCannotBeTakenAgain) {
@@ -66,8 +66,8 @@ TEST_F(Dog, AnObjectInTheBinCannotBeTakenAgain) {
   seconds(1.9);
   EXPECT_EQ(view->itemsPick, 1);
   EXPECT_EQ(obj("Fish").parent(), &obj("trash"));
-  EXPECT_FALSE(obj("Fish").getComponent<rt::BoxCollider>()->enabled());
-  EXPECT_TRUE(obj("Bone").getComponent<rt::BoxCollider>()->enabled());
+  EXPECT_FALSE(obj("Fish").find<rt::BoxCollider>()->enabled());
+  EXPECT_TRUE(obj("Bone").find<rt::BoxCollider>()->enabled());
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ using game::PandaView;
 class Panda : public game_test::PatientWorld<PandaView, GameScene::PANDAVIEW> {
  protected:
   Panda() { settleSeconds = 0; }  // the tests start before the set-up
-  std::string face() { return obj("expressions").getComponent<rt::Image>()->sprite.name; }
+  std::string face() { return obj("expressions").find<rt::Image>()->sprite.name; }
 };
 
 TEST_F(Panda, TheXrayPictureHoldsStillAndTheScanEndsAtTheTwoHundredthStep) {
@@ -35,12 +35,12 @@ TEST_F(Panda, TheXrayPictureHoldsStillAndTheScanEndsAtTheTwoHundredthStep) {
   EXPECT_FALSE(active("XrayMachine")) << "the template brings the machine once the table is there";
   seconds(1.0);
   ASSERT_TRUE(listener("XrayMachine").enabled());
-  EXPECT_FALSE(obj("Crack").getComponent<rt::BoxCollider>()->enabled()) << "crossed on the way in";
+  EXPECT_FALSE(obj("Crack").find<rt::BoxCollider>()->enabled()) << "crossed on the way in";
 
   rt::Object& machine = obj("XrayMachine");
-  listener("XrayMachine").onBeginDrag();
+  listener("XrayMachine").dragStarted();
   EXPECT_TRUE(active("scanWindow"));
-  EXPECT_FALSE(machine.getComponent<rt::Image>()->enabled());
+  EXPECT_FALSE(machine.find<rt::Image>()->enabled());
   EXPECT_EQ(loop("scanningLoop"), "on");
 
   rt::Vec3 shown{};
@@ -72,7 +72,7 @@ TEST_F(Panda, TheXrayPictureHoldsStillAndTheScanEndsAtTheTwoHundredthStep) {
 TEST_F(Panda, StagesHandOverOnTheirTimers) {
   seconds(3);
   view->bonesPopupActive();
-  obj("warningImage").getComponent<rt::Button>()->click();
+  obj("warningImage").find<rt::Button>()->click();
   EXPECT_TRUE(active("bonesPopup"));
   for (int i = 1; i <= 5; ++i) touch("BoneTool" + std::to_string(i), "BoneSlot" + std::to_string(i));
   EXPECT_EQ(view->boneCounter, 5);

@@ -35,7 +35,7 @@ class PatientWorld : public GameWorld {
     step();
     game::NavigationManager::instance()->SetGameScene(Scene);
     step();
-    view = game::NavigationManager::instance()->runningScene->template getComponent<View>();
+    view = game::NavigationManager::instance()->runningScene->template find<View>();
     ASSERT_NE(view, nullptr);
     if (settleSeconds > 0) seconds(settleSeconds);
   }
@@ -47,7 +47,7 @@ class PatientWorld : public GameWorld {
     return *o;
   }
   game::ApplicatorListener& listener(const std::string& tool) {
-    return *obj(tool).template getComponent<game::ApplicatorListener>();
+    return *obj(tool).template find<game::ApplicatorListener>();
   }
   // The tool's listener as if the tool had just touched the target.
   void touch(const std::string& tool, const std::string& target) {
@@ -55,11 +55,11 @@ class PatientWorld : public GameWorld {
     c.other = &obj(target);
     listener(tool).onContactBegin(c);
   }
-  bool active(const std::string& name) { return obj(name).activeSelf(); }
+  bool active(const std::string& name) { return obj(name).isOn(); }
   bool colliderOn(const std::string& name) {
-    return obj(name).template getComponent<rt::BoxCollider>()->enabled();
+    return obj(name).template find<rt::BoxCollider>()->enabled();
   }
-  float alpha(const std::string& name) { return obj(name).template getComponent<rt::Image>()->alpha(); }
+  float alpha(const std::string& name) { return obj(name).template find<rt::Image>()->alpha(); }
   game::GameManager& gm() { return *game::GameManager::instance(); }
 
   static bool near(rt::Vec3 a, rt::Vec3 b) { return std::abs(a.x - b.x) < 0.5f && std::abs(a.y - b.y) < 0.5f; }

@@ -27,9 +27,9 @@ const rt::TypeInfo& RubView::staticType() {
 class Rub : public ::testing::Test {
  protected:
   rt::World w;
-  RubView& view = w.createObject("View").addComponent<RubView>();
+  RubView& view = w.createObject("View").attach<RubView>();
 
-  rt::Image* picture(const char* name) { return &w.createObject(name).addComponent<rt::Image>(); }
+  rt::Image* picture(const char* name) { return &w.createObject(name).attach<rt::Image>(); }
 
   // Rubs until something other than Rubbed comes back; returns the number of rubs.
   int rubUntilDone(RubToFade& r, std::string_view spot, RubOutcome* last) {
@@ -110,7 +110,7 @@ TEST_F(Rub, MissingOrFreedPicturesMakeTheSpotNoSpot) {
   RubToFade r(0.1f);
   r.addSpot("Empty", {nullptr});
   rt::Object& steamObj = w.createObject("Steam");
-  r.addSpot("Steam", {&steamObj.addComponent<rt::Image>()});
+  r.addSpot("Steam", {&steamObj.attach<rt::Image>()});
   EXPECT_EQ(r.rub(view, "Empty"), RubOutcome::NotASpot);
   EXPECT_EQ(r.rub(view, "Steam"), RubOutcome::Rubbed);
   w.destroy(steamObj);

@@ -33,8 +33,8 @@ TEST_F(Bandage, EachWoundIsHiddenAndCountedOnce) {
   EXPECT_EQ(wounds.cover(7), 0);
 
   EXPECT_EQ(wounds.cover(1), 1);
-  EXPECT_FALSE(arm->activeSelf());
-  EXPECT_TRUE(head->activeSelf());
+  EXPECT_FALSE(arm->isOn());
+  EXPECT_TRUE(head->isOn());
   EXPECT_EQ(wounds.cover(1), 1) << "a wound counts once";
   EXPECT_EQ(wounds.cover(2), 2);
   EXPECT_FALSE(wounds.allCovered());
@@ -44,7 +44,7 @@ TEST_F(Bandage, EachWoundIsHiddenAndCountedOnce) {
 
 TEST_F(Bandage, CoverLaidNeedsALaidBandage) {
   EXPECT_EQ(wounds.coverLaid(), 0);
-  EXPECT_TRUE(head->activeSelf());
+  EXPECT_TRUE(head->isOn());
   EXPECT_EQ(wounds.laidWound(), -1);
 }
 

@@ -109,7 +109,7 @@ TEST_F(Tiger, TheSpongeMakes250BubblesAndTheShowerWashes240EndingOnce) {
   EXPECT_EQ(obj("soapBubbleParent").childCount(), 250u);
   rt::Object& bubble = *obj("soapBubbleParent").child(0);
   EXPECT_EQ(bubble.tag(), "Paste");
-  EXPECT_NE(bubble.getComponent<rt::BoxCollider>(), nullptr);
+  EXPECT_NE(bubble.find<rt::BoxCollider>(), nullptr);
   EXPECT_FLOAT_EQ(bubble.localPosition().x, -130);
   EXPECT_FLOAT_EQ(bubble.localPosition().y, 10);
 
@@ -132,13 +132,13 @@ TEST_F(Tiger, TheSpongeMakes250BubblesAndTheShowerWashes240EndingOnce) {
 }
 
 TEST_F(Tiger, TenTowelTouchesTakeTheSteamAwayAndTheTowelLooksFoldedAgain) {
-  obj("waterVapors").setActive(true);
+  obj("waterVapors").setOn(true);
   view->towelComesInn();
   seconds(0.6);
   ASSERT_TRUE(listener("towel").enabled());
   view->towelBeginDrag();
   EXPECT_TRUE(active("towelHeld"));
-  EXPECT_FALSE(obj("towel").getComponent<rt::Image>()->enabled());
+  EXPECT_FALSE(obj("towel").find<rt::Image>()->enabled());
   for (int i = 0; i < 9; ++i) view->OnCollisionWithTowel();
   EXPECT_TRUE(active("waterVapors"));
   EXPECT_EQ(loop("rubbingLoop"), "on");
@@ -148,7 +148,7 @@ TEST_F(Tiger, TenTowelTouchesTakeTheSteamAwayAndTheTowelLooksFoldedAgain) {
   EXPECT_FALSE(listener("towel").enabled());
   // The finger is still down: no drag end comes to restore the look.
   EXPECT_FALSE(active("towelHeld"));
-  EXPECT_TRUE(obj("towel").getComponent<rt::Image>()->enabled());
+  EXPECT_TRUE(obj("towel").find<rt::Image>()->enabled());
   seconds(1.15);
   EXPECT_TRUE(world->isScheduled(*view, "popupActive")) << "toolsCompleted has run";
 }

@@ -46,14 +46,14 @@ class Popup : public game_test::GameWorld {
     GameWorld::SetUp();
     world->instantiate("SoundManager");
     world->instantiate("ParticleManger");
-    view = &world->createObject("View").addComponent<PopupView>();
+    view = &world->createObject("View").attach<PopupView>();
     warning = &world->createObject("warning");
-    warning->setActive(false);
+    warning->setOn(false);
     popup = &world->createObject("popup");
-    popup->addComponent<rt::Image>();
+    popup->attach<rt::Image>();
     body = &world->createObject("body");
     body->setParent(popup);
-    popup->setActive(false);
+    popup->setOn(false);
     step();
   }
 
@@ -74,7 +74,7 @@ class Popup : public game_test::GameWorld {
 TEST_F(Popup, OpensOnceFromTheWarningAndClosesOnceAtTheCount) {
   WarningPopup p{settings()};
   p.showWarning(warning);
-  EXPECT_TRUE(warning->activeSelf());
+  EXPECT_TRUE(warning->isOn());
   EXPECT_TRUE(heard("playWarningSound"));
 
   int counter = 0;
@@ -82,8 +82,8 @@ TEST_F(Popup, OpensOnceFromTheWarningAndClosesOnceAtTheCount) {
   EXPECT_EQ(counter, 0);
 
   EXPECT_TRUE(p.open(*view, popup, warning));
-  EXPECT_FALSE(warning->activeSelf());
-  EXPECT_TRUE(popup->activeSelf());
+  EXPECT_FALSE(warning->isOn());
+  EXPECT_TRUE(popup->isOn());
   EXPECT_TRUE(heard("PlayPopupCloseSound"));
   EXPECT_FALSE(p.open(*view, popup, warning)) << "a second tap";
   seconds(0.6);
@@ -101,7 +101,7 @@ TEST_F(Popup, OpensOnceFromTheWarningAndClosesOnceAtTheCount) {
   EXPECT_EQ(view->calls["Close"], 1);
 
   EXPECT_TRUE(p.close(*view, popup, warning));
-  EXPECT_FALSE(popup->activeSelf());
+  EXPECT_FALSE(popup->isOn());
   EXPECT_TRUE(world->system<rt::Journal>().has("particle", "pointing"));
   EXPECT_FALSE(p.close(*view, popup, warning)) << "a second close";
   seconds(0.6);
@@ -126,8 +126,8 @@ TEST_F(Popup, ScalesInAndFadesAndShrinksWhenAsked) {
   EXPECT_EQ(p.checkItems(*view, counter), ItemOutcome::Closes);
   ASSERT_TRUE(p.close(*view, popup));
   seconds(1.8);  // the fade takes 0.03 every 0.05 s
-  EXPECT_TRUE(popup->activeSelf()) << "the view hides it later";
-  EXPECT_LE(popup->getComponent<rt::Image>()->alpha(), 0);
+  EXPECT_TRUE(popup->isOn()) << "the view hides it later";
+  EXPECT_LE(popup->find<rt::Image>()->alpha(), 0);
   EXPECT_NEAR(body->localScale().x, 0, 1e-3);
 }
 
