@@ -72,6 +72,7 @@ struct Session::Parts {
   std::optional<AutoPlayer> autoplayer;
   std::optional<BothDrivers> both;
   std::optional<FrameLoop> loop;
+  std::optional<MotionTrace> motion;  // --motion-every
 };
 
 namespace {
@@ -185,6 +186,7 @@ std::unique_ptr<Session> Session::start(const std::vector<std::string>& args, in
       else driver = &*p.autoplayer;
     }
     p.loop.emplace(engine, lo, driver);
+    if (o.motionEvery > 0) p.motion.emplace(o.motionEvery);
     return s;
   } catch (...) {
     exitCode = reportError(std::current_exception());
@@ -195,7 +197,9 @@ std::unique_ptr<Session> Session::start(const std::vector<std::string>& args, in
 bool Session::frame(bool draw) {
   if (failed_) return false;
   try {
-    return parts_->loop->frame(draw);
+    const bool more = parts_->loop->frame(draw);
+    if (parts_->motion && parts_->engine) parts_->motion->afterFrame(parts_->engine->world());
+    return more;
   } catch (...) {
     failed_ = reportError(std::current_exception());
     try {
@@ -222,7 +226,7 @@ int Session::finish() {
     }
     if (!p.options.stateOut.empty()) {
       std::string error;
-      if (!writeStateDump(p.engine->world(), p.options.stateOut, &error)) {
+      if (!writeStateDump(p.engine->world(), p.options.stateOut, &error, p.motion ? &*p.motion : nullptr)) {
         errorLine(p.options.stateOut + ": cannot write the state: " + error);
         if (code == 0) code = 2;
       }

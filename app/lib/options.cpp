@@ -84,6 +84,14 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
          o.seed = n;
          return "";
        }},
+      {"--motion-every",
+       [&](const std::string& v) -> std::string {
+         int n = 0;
+         if (!parseWhole(v, n) || n < 1 || n > 1000000)
+           return "'" + shown(v) + "' is not a whole number of frames from 1 to 1000000";
+         o.motionEvery = n;
+         return "";
+       }},
       {"--max-seconds",
        [&](const std::string& v) -> std::string {
          double s = 0;
@@ -161,6 +169,7 @@ std::string helpText() {
       "  --assets DIR         folder with templates, pictures, sounds and config\n"
       "  --script FILE        run a scenario script (see docs/scenarios.md)\n"
       "  --state-out FILE     write the final game state as JSON\n"
+      "  --motion-every N     add to the state where everything in motion was, every N frames\n"
       "  --max-seconds S      stop after S seconds of game time\n"
       "  --frame-stats FILE   write one line per frame: the view, update and draw microseconds\n"
       "                       (headless, every frame is then drawn)\n"

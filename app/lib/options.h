@@ -25,6 +25,7 @@ struct Options {
   std::string assetsDir;   // empty: the source tree's assets
   std::string script;
   std::string stateOut;
+  int motionEvery = 0;     // frames between samples of what moves, in the state (0: none)
   std::string frameStats;  // one line per frame: view, update and draw microseconds
   std::optional<double> maxSeconds;  // game seconds
   int windowWidth = 1280;

@@ -1,5 +1,9 @@
 #include "app/lib/state_dump.h"
 
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
 #include "app/lib/condition.h"
 #include "core/game_manager.h"
 #include "core/navigation_manager.h"
@@ -7,6 +11,8 @@
 #include "platform/scene/world.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/ui.h"
 
 namespace app {
 
@@ -30,9 +36,39 @@ json typedValue(rt::FieldKind kind, const std::string& s) {
   }
   return text(s);
 }
+// A coordinate rounded to a thousandth, so a trace reads the same on
+// compilers that round the last bit of a float differently.
+double rounded(float v) { return std::round(static_cast<double>(v) * 1000) / 1000; }
 }  // namespace
 
-json stateDump(rt::World& world) {
+void MotionTrace::afterFrame(rt::World& world) {
+  if (every_ <= 0 || world.clock().frame() % static_cast<std::uint64_t>(every_) != 0) return;
+  std::unordered_set<const rt::Object*> tweened;
+  if (auto* tweens = world.findSystem<rt::TweenSystem>())
+    for (const rt::Object* o : tweens->tweenedObjects()) tweened.insert(o);
+  // In drawing order, which is the same in every run (object paths repeat:
+  // particles all have one name).
+  std::vector<rt::Object*> moving;
+  world.forEachActiveObject([&](rt::Object& o) {
+    const auto [img, txt] = o.firstComponents<rt::Image, rt::Text>();
+    const float a = img ? img->color.a : txt ? txt->color.a : 1.f;
+    if (tweened.count(&o) || (a > 0 && a < 1)) moving.push_back(&o);
+  });
+  json objects = json::array();
+  for (rt::Object* o : moving) {
+    const auto [img, txt] = o->firstComponents<rt::Image, rt::Text>();
+    const rt::Vec3 p = o->worldPosition();
+    const rt::Vec3 s = o->localScale();
+    json entry = {{"object", text(o->path())},
+                  {"position", {rounded(p.x), rounded(p.y)}},
+                  {"scale", {rounded(s.x), rounded(s.y)}}};
+    if (img || txt) entry["alpha"] = rounded(img ? img->color.a : txt->color.a);
+    objects.push_back(std::move(entry));
+  }
+  samples_.push_back({{"frame", world.clock().frame()}, {"objects", std::move(objects)}});
+}
+
+json stateDump(rt::World& world, const MotionTrace* motion) {
   json out;
   out["time"] = world.clock().time();
   out["frame"] = world.clock().frame();
@@ -94,12 +130,14 @@ json stateDump(rt::World& world) {
   if (auto* j = world.findSystem<rt::Journal>()) dropped["journal"] = j->entries().dropped();
   dropped["log"] = world.log().lines().dropped();
   out["dropped"] = dropped;
+  if (motion) out["motion"] = motion->samples();
   return out;
 }
 
-bool writeStateDump(rt::World& world, const std::string& path, std::string* error) {
+bool writeStateDump(rt::World& world, const std::string& path, std::string* error,
+                    const MotionTrace* motion) {
   const std::string body =
-      stateDump(world).dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+      stateDump(world, motion).dump(2, ' ', false, json::error_handler_t::replace) + "\n";
   return rt::writeFileAtomic(path, body, error);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/math/math.h"
 #include "platform/scene/ref.h"
@@ -76,6 +77,9 @@ class TweenSystem : public WorldSystem {
 
   bool isRunning(const Object& obj, TweenKind kind) const;
   std::size_t count() const;
+  // The objects that have a tween that is not finished (paused ones too),
+  // in no particular order: for traces and state dumps.
+  std::vector<Object*> tweenedObjects() const;
 
   void step(World& world, FramePhase phase) override;
   void objectDestroyed(Object& obj) override;

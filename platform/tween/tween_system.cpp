@@ -353,6 +353,14 @@ bool TweenSystem::isRunning(const Object& obj, TweenKind kind) const {
 
 std::size_t TweenSystem::count() const { return impl_->alive; }
 
+std::vector<Object*> TweenSystem::tweenedObjects() const {
+  std::vector<Object*> out;
+  out.reserve(impl_->records.size());
+  for (const auto& [obj, rec] : impl_->records)
+    if (rec.used > 0) out.push_back(rec.obj);
+  return out;
+}
+
 void TweenSystem::step(World&, FramePhase phase) {
   if (phase == FramePhase::FrameStart) impl_->landEnding();
   else if (phase == FramePhase::Tweens) impl_->step();

@@ -1,8 +1,9 @@
 // A seeded headless play-through of the cat replays exactly: the final state
-// (the --state-out file, with the run's folders replaced by placeholders) is
-// pinned by its hash. A change that alters what the play-through does
-// (timings, the order of steps, random draws, log lines, cues, saved
-// preferences) changes the hash.
+// (the --state-out file, with the run's folders replaced by placeholders) and
+// where everything in motion was every 10 frames (--motion-every) are pinned
+// by their hash. A change that alters what the play-through does (timings,
+// the order of steps, random draws, log lines, cues, saved preferences) or
+// how things move (an easing, a tween's time, a fade) changes the hash.
 //
 // When such a change is intended: run this test, check the state it wrote
 // (determinism-state.json in the build folder, printed path in the failure)
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -22,7 +24,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0xea2bcd63030810c7ull;
+constexpr std::uint64_t kPinnedHash = 0xd8240b2de662b4dbull;
 constexpr int kSeed = 20240611;
 
 using json = nlohmann::json;  // keys sorted: the hash does not hang on their order
@@ -73,7 +75,7 @@ class Determinism : public test_support::TempFolderTest {
     const std::string out = path(name + "-state.json");
     const int code = app::run({"--headless", "--seed", std::to_string(kSeed), "--data-dir", data,
                                "--script", std::string(TEST_SOURCE_DIR) + "/assets/scenarios/cat.txt",
-                               "--state-out", out});
+                               "--state-out", out, "--motion-every", "10"});
     EXPECT_EQ(code, 0) << "the cat's scenario must pass for its state to mean anything";
     json state = json::parse(read(out), nullptr, false);
     EXPECT_FALSE(state.is_discarded()) << out;
@@ -83,9 +85,16 @@ class Determinism : public test_support::TempFolderTest {
 };
 
 TEST_F(Determinism, TheCatsSeededPlayThroughEndsInThePinnedState) {
+  // Without the emoji pictures (the npm install has not run) every view logs
+  // missing pictures and the state says nothing about the game.
+  const std::filesystem::path pictures = std::string(TEST_BUILD_DIR) + "/assets/pictures";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(pictures, ec) || std::filesystem::is_empty(pictures, ec))
+    GTEST_SKIP() << "no pictures in " << pictures.string() << ": run `npm ci` and build again";
   const std::string first = playThrough("first");
   const std::string second = playThrough("second");
   ASSERT_EQ(first, second) << "two runs in one process differ: state leaks from one run into the next";
+  ASSERT_NE(first.find("\"motion\""), std::string::npos) << "the state has no motion trace";
 
   const std::uint64_t hash = fnv1a(first);
   if (hash != kPinnedHash) {
