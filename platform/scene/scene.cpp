@@ -91,6 +91,7 @@ void Object::setDrawOrder(int index) {
   if (cur < 0) return;
   index = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
   if (index == cur) return;
+  world_->shapeChanging("an object was reordered");
   auto self = std::move(list[cur]);
   list.erase(list.begin() + cur);
   list.insert(list.begin() + index, std::move(self));
@@ -118,6 +119,7 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
                         "': that object is being destroyed; move it under an object that stays");
     return;
   }
+  world_->shapeChanging("an object was moved to another parent");
   const bool wasActive = activeInTree();
   const Vec3 wp = worldPosition();
   const Vec3 we = worldEuler();
@@ -235,6 +237,8 @@ Vec3 Object::worldScale() const {
 Component& Object::adopt(std::unique_ptr<Component> c) {
   Component& ref = *c;
   ref.object_ = this;
+  ref.noEveryFrame_ = !ref.type().hasEveryFrame;
+  ref.noAfterTweens_ = !ref.type().hasAfterTweens;
   if (refused_) {  // an object kept out of the world keeps its components, unregistered
     components_.push_back(std::move(c));
     return ref;

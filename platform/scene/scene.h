@@ -283,12 +283,11 @@ class Component {
   virtual void prepare() {}           // once, when its object is first active
   virtual void becameActive() {}      // each time it becomes active and enabled
   virtual void beforeFirstFrame() {}  // once, before its first everyFrame
-  // Each frame while active and enabled, and each frame after tweens. The
-  // versions here do nothing; once one has run for a component the world
-  // knows its class has none of its own and stops calling it (an override
-  // must not call these).
-  virtual void everyFrame() { noEveryFrame_ = true; }
-  virtual void afterTweens() { noAfterTweens_ = true; }
+  // Each frame while live, and each frame after tweens. The world calls
+  // them only for classes that have their own (the type table knows, from
+  // the class itself), so a component without them costs nothing a frame.
+  virtual void everyFrame() {}
+  virtual void afterTweens() {}
   virtual void becameInactive() {}    // each time it stops being active and enabled
   virtual void beforeFree() {}        // once, as its object is freed
 
@@ -302,8 +301,8 @@ class Component {
   bool prepared_ = false;
   bool started_ = false;
   bool activeNotified_ = false;
-  bool noEveryFrame_ = false;   // the class has no everyFrame of its own
-  bool noAfterTweens_ = false;  // nor an afterTweens
+  bool noEveryFrame_ = false;   // its class has no everyFrame of its own
+  bool noAfterTweens_ = false;  // nor an afterTweens (both set when attached)
 };
 
 // ---------------------------------------------------------------------------
@@ -340,6 +339,10 @@ struct TypeInfo {
   std::vector<MethodEntry> methods;
   std::vector<FieldEntry> fields;
   std::function<std::unique_ptr<Component>()> create;  // empty: not creatable from templates
+  // Whether the class (or a class between it and Component) has its own
+  // everyFrame / afterTweens; the world calls only those that do.
+  bool hasEveryFrame = true;
+  bool hasAfterTweens = true;
 
   const MethodEntry* findMethod(std::string_view n) const {
     for (auto& m : methods)

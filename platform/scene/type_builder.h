@@ -212,6 +212,10 @@ class TypeBuilder {
     info_.name = std::move(name);
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
       info_.create = [] { return std::unique_ptr<Component>(new T()); };
+    // &T::everyFrame names Component's own unless some class on the way
+    // from Component to T declares one.
+    info_.hasEveryFrame = !std::is_same_v<decltype(&T::everyFrame), void (Component::*)()>;
+    info_.hasAfterTweens = !std::is_same_v<decltype(&T::afterTweens), void (Component::*)()>;
   }
 
   TypeBuilder& method(std::string name, void (T::*fn)()) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/scene/template.h"
 
@@ -106,6 +108,7 @@ Object& World::createObject(std::string name, Object* parent) {
     refusedObjects_.push_back(std::move(obj));
     return ref;
   }
+  shapeChanging("an object was created");
   ref.parent_ = parent;
   if (parent)
     parent->children_.push_back(std::move(obj));
@@ -125,6 +128,7 @@ std::vector<Object*> World::roots() const {
 }
 
 void World::forEachObject(const std::function<void(Object&)>& fn) const {
+  const Walking walking(*this);
   std::vector<Object*> stack;
   for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
   while (!stack.empty()) {
@@ -206,6 +210,20 @@ std::atomic<std::size_t> gSystemSlots{0};
 }  // namespace
 
 void World::treeChanged() { treeStamp_ = ++gTreeStamp; }
+
+void World::shapeChanging(const char* what) const {
+#ifndef NDEBUG
+  if (walks_ > 0) {
+    std::fprintf(stderr,
+                 "World: %s while a walk over the tree (forEachObject, forEachActiveObject) is under way; "
+                 "its visitor must not change the tree: collect ids and act after the walk\n",
+                 what);
+    std::abort();
+  }
+#else
+  (void)what;
+#endif
+}
 
 std::size_t World::nextSystemSlot() { return gSystemSlots++; }
 
@@ -335,6 +353,7 @@ void World::markDying(Object& root) {
 }
 
 void World::freeObject(Object& obj) {
+  shapeChanging("an object was freed");
   // Disable and destroy the components of the whole subtree first, while
   // every object is still there to be looked at. The subtree is marked
   // first: from here on it hears no contacts or drags, and its tree cannot
@@ -613,8 +632,8 @@ void World::runUpdates(bool afterTweens) {
   // Depth first in drawing order. Below an inactive or dying object every
   // object is inactive or dying too, so its subtree is not walked.
   // Components whose class has no everyFrame (or afterTweens) of its own are
-  // left out once that is known, and so are those that have not started in
-  // the afterTweens pass, which would skip them. The walk's finds are kept while
+  // left out (the first pass still starts them), and so are those that have
+  // not started in the afterTweens pass, which would skip them. The walk's finds are kept while
   // the tree keeps its shape (treeStamp); the flags that change without it
   // are read each frame. The id list is kept between frames (swapped out
   // while in use, in case a component steps another world).
@@ -630,7 +649,7 @@ void World::runUpdates(bool afterTweens) {
       if (!o->on_ || o->destroyPending_) continue;
       for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
       if (!o->prepared_) continue;
-      // Started and found to have no everyFrame of its own: never called again.
+      // Started, with no everyFrame of its own: nothing left to call.
       for (auto& c : o->components_)
         if (afterTweens ? !c->noAfterTweens_ : !(c->started_ && c->noEveryFrame_)) list.components.push_back(c.get());
     }
@@ -657,7 +676,7 @@ void World::runUpdates(bool afterTweens) {
         c->beforeFirstFrame();
         if (!c->isLive()) continue;
       }
-      c->everyFrame();
+      if (!c->noEveryFrame_) c->everyFrame();
     } else if (c->started_) {
       c->afterTweens();
     }

@@ -115,13 +115,16 @@ class World {
     });
     return found;
   }
-  // fn must not change the tree (it reads; collect ids to act on later).
+  // fn reads; it must not change the tree's shape (create, free, move or
+  // reorder objects): collect ids and act after the walk. Debug builds stop
+  // with a message naming what was tried.
   void forEachObject(const std::function<void(Object&)>& fn) const;
   // The same walk, leaving out every object that is not active in the
   // hierarchy (and so everything below it): what can be on screen or be
   // touched. A visitor that returns bool ends the walk by returning true.
   template <class Fn>
   void forEachActiveObject(Fn&& fn) const {
+    const Walking walking(*this);
     std::vector<Object*> stack;
     for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
     while (!stack.empty()) {
@@ -273,6 +276,18 @@ class World {
   std::uint64_t objectsStamp_ = 0;
   std::uint64_t treeStamp_ = 0;
   void treeChanged();
+  // Walks over the tree under way (forEachObject, forEachActiveObject).
+  mutable int walks_ = 0;
+  struct Walking {
+    const World& w;
+    explicit Walking(const World& world) : w(world) { ++w.walks_; }
+    ~Walking() { --w.walks_; }
+    Walking(const Walking&) = delete;
+    Walking& operator=(const Walking&) = delete;
+  };
+  // Called before the tree's shape changes: in debug builds, a change made
+  // by a walk's visitor stops the program with a message naming `what`.
+  void shapeChanging(const char* what) const;
   std::unordered_map<std::uint64_t, Component*> components_;
   std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> timers_;
   std::uint64_t timerSeq_ = 0;

@@ -654,6 +654,19 @@ struct Listener {
 };
 struct LoudStepper : Stepper, Listener {};
 
+// An everyFrame that calls the one it overrides, as overrides often do.
+struct PoliteStepper : rt::Component {
+  RT_COMPONENT(PoliteStepper)
+ public:
+  int updates = 0;
+  void everyFrame() override {
+    rt::Component::everyFrame();
+    ++updates;
+  }
+};
+RT_TYPE_BEGIN(PoliteStepper)
+RT_TYPE_END
+
 // Objects are found by name through the world's index: as they are
 // created, renamed (by the object or by a template's instance name),
 // moved and freed; the first in depth-first order when several share it.
@@ -719,8 +732,9 @@ TEST(Scene, ComponentsAreFoundByTheirClassAndItsBases) {
   }
 }
 
-// Classes without an update (or afterTweens) of their own are left out of
-// those passes, and still start; the others are called every frame.
+// Classes without an everyFrame (or afterTweens) of their own are left out
+// of those passes, and still start; the others are called every frame, also
+// when they call the version they override.
 TEST(Scene, UpdatesReachTheClassesThatHaveThem) {
   std::vector<std::string> log;  // outlives the world, whose teardown notes too
   rt::World w;
@@ -728,10 +742,14 @@ TEST(Scene, UpdatesReachTheClassesThatHaveThem) {
   auto& early = o.attach<Stepper>();
   auto& late = o.attach<LateStepper>();
   auto& loud = o.attach<LoudStepper>();
+  auto& polite = o.attach<PoliteStepper>();
   auto& probe = o.attach<Probe>();
   probe.log = &log;
   for (int i = 0; i < 4; ++i) w.step(kDt, kDt);
   EXPECT_EQ(early.updates, 4);
+  EXPECT_EQ(polite.updates, 4);
+  EXPECT_FALSE(Probe::staticType().hasEveryFrame);
+  EXPECT_TRUE(LoudStepper().type().hasEveryFrame);
   EXPECT_EQ(loud.updates, 4);
   EXPECT_TRUE(late.started);
   EXPECT_EQ(late.afterUpdates, 4);
@@ -825,3 +843,51 @@ TEST(Scene, UpdatePassesFollowEveryChangeOfTheTree) {
     }
   }
 }
+
+namespace {
+// A walk's visitor that changes the tree's shape is stopped, in debug
+// builds, with a message naming what it did; reading and switching objects
+// on and off is fine.
+TEST(Scene, AWalkOverTheTreeRefusesChangesToItsShape) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the check is made in debug builds";
+#else
+  const auto build = [](rt::World& w) {
+    auto& a = w.createObject("A");
+    w.createObject("B", &a);
+    w.createObject("C");
+  };
+  {
+    rt::World w;
+    build(w);
+    int seen = 0;
+    w.forEachObject([&](rt::Object& o) {
+      ++seen;
+      o.setOn(true);
+    });
+    EXPECT_EQ(seen, 3);
+  }
+  const struct {
+    const char* name;
+    std::function<void(rt::World&, rt::Object&)> change;
+    const char* message;
+  } cases[] = {
+      {"create", [](rt::World& w, rt::Object& o) { w.createObject("New", &o); }, "an object was created"},
+      {"move", [](rt::World& w, rt::Object& o) { o.setParent(w.findObject("C")); }, "moved to another parent"},
+      {"reorder", [](rt::World&, rt::Object& o) { o.setDrawOrder(1); }, "an object was reordered"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DEATH(
+        {
+          rt::World w;
+          build(w);
+          w.forEachActiveObject([&](rt::Object& o) {
+            if (o.name() == "A") c.change(w, o);
+          });
+        },
+        c.message)
+        << c.name;
+  }
+#endif
+}
+}  // namespace
