@@ -235,6 +235,7 @@ class Object {
   bool hasRect_ = false;
   bool prepared_ = false;
   bool registered_ = false;  // in its world's lists (by id and by name)
+  std::size_t nameSlot_ = 0;  // its place in the world's list of its name
   Object* parent_ = nullptr;
   std::vector<std::unique_ptr<Object>> children_;
   std::vector<std::unique_ptr<Component>> components_;

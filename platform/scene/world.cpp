@@ -177,13 +177,28 @@ const std::vector<Object*>& World::objectsNamed(std::string_view name) const {
   return it == byName_.end() ? kNone : it->second;
 }
 
-void World::indexName(Object& o) { byName_[o.name()].push_back(&o); }
+// Each object knows its place in the list of its name, so that taking it
+// out is one swap however many share the name (a world freeing thousands of
+// particles of one name would otherwise be quadratic). The list's order
+// means nothing: lookups order what they find by the tree.
+void World::indexName(Object& o) {
+  auto& list = byName_[o.name()];
+  o.nameSlot_ = list.size();
+  list.push_back(&o);
+}
 
 void World::unindexName(Object& o) {
   auto it = byName_.find(std::string_view(o.name()));
   if (it == byName_.end()) return;
-  std::erase(it->second, &o);
-  if (it->second.empty()) byName_.erase(it);
+  auto& list = it->second;
+  if (o.nameSlot_ < list.size() && list[o.nameSlot_] == &o) {
+    list[o.nameSlot_] = list.back();
+    list[o.nameSlot_]->nameSlot_ = o.nameSlot_;
+    list.pop_back();
+  } else {
+    std::erase(list, &o);
+  }
+  if (list.empty()) byName_.erase(it);
 }
 
 Object* World::findObjectById(ObjectId id) const {

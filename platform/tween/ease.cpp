@@ -32,7 +32,7 @@ float inBounce(float s, float c, float t) { return c - outBounce(0, c, 1 - t) + 
 float punchShape(float t) {
   if (t <= 0 || t >= 1) return 0;
   constexpr float period = 0.3f;
-  return std::pow(2.f, -10 * t) * std::sin(t * (2 * kPi) / period);
+  return std::exp2(-10 * t) * std::sin(t * (2 * kPi) / period);
 }
 
 }  // namespace

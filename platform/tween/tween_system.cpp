@@ -78,6 +78,12 @@ struct TweenSystem::Impl {
   std::vector<Completion> firing;
   std::size_t alive = 0;
   std::size_t deadCount = 0;
+  // The last parent a move went through, with its world matrix and that
+  // matrix's inverse: siblings moved in one pass share it. Forgotten at the
+  // start of each pass and whenever a tween changes an object that has
+  // children (it may be that parent or one of its ancestors).
+  const Object* matrixOf = nullptr;
+  Affine parentToWorld, worldToParent;
 
   static bool sameRequest(const Tween& t, Op op, std::uint8_t flags, Vec3 request, const TweenArgs& args) {
     return !t.dead && t.op == op && t.flags == flags && t.request == request && t.args == args;
@@ -153,6 +159,7 @@ struct TweenSystem::Impl {
   // Sets the object to the tween's value at curve fraction k (0 start, 1 end).
   void apply(Tween& t, float k) {
     Object& o = *t.obj;
+    if (o.childCount() > 0) matrixOf = nullptr;
     switch (t.op) {
       case Op::ScaleTo:
         if (t.flags & kHasTarget) o.setLocalScale(lerp(t.from, t.to, k));
@@ -167,11 +174,15 @@ struct TweenSystem::Impl {
                               (t.flags & kHasY) ? lerp(t.from.y, t.to.y, k) : local.y, local.z});
           break;
         }
-        const Affine toWorld = parent->worldMatrix();
-        Vec2 p = toWorld.apply(local.xy());
+        if (parent != matrixOf) {
+          parentToWorld = parent->worldMatrix();
+          worldToParent = parentToWorld.inverse();
+          matrixOf = parent;
+        }
+        Vec2 p = parentToWorld.apply(local.xy());
         if (t.flags & kHasX) p.x = lerp(t.from.x, t.to.x, k);
         if (t.flags & kHasY) p.y = lerp(t.from.y, t.to.y, k);
-        const Vec2 l = toWorld.inverse().apply(p);
+        const Vec2 l = worldToParent.apply(p);
         o.setLocalPosition({l.x, l.y, local.z});
         break;
       }
@@ -210,6 +221,7 @@ struct TweenSystem::Impl {
   // sees where the motion ends and not a pose one frame short. The tween
   // step still ends it and makes its completion call.
   void landEnding() {
+    matrixOf = nullptr;
     const std::uint64_t frame = world.clock().frame();
     const double dt = world.clock().deltaTime();
     for (Tween& t : tweens) {
@@ -220,6 +232,7 @@ struct TweenSystem::Impl {
   }
 
   void step() {
+    matrixOf = nullptr;
     const std::uint64_t frame = world.clock().frame();
     const double dt = world.clock().deltaTime();
     const std::size_t n = tweens.size();
