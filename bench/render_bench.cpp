@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/headless_renderer.h"
 #include "platform/render/render.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
@@ -14,14 +15,8 @@ namespace {
 
 void BM_Render2000Sprites(benchmark::State& state) {
   const bool turned = state.range(0) != 0;
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
   rt::World world;
-  rt::WindowOptions options;
-  options.headless = true;
-  options.width = 1280;
-  options.height = 720;
-  options.picturesDir = BENCH_SOURCE_DIR "/assets/pictures/svg";
-  auto renderer = rt::Renderer::create(options, world);
+  auto renderer = bench::headlessRenderer(world);
 
   const char* pictures[] = {"sparkle", "puff", "button-round", "tray", "arrow-hint"};
   rt::Random& rnd = world.random();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless_renderer.h"
 #include "platform/render/render.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
@@ -19,14 +20,8 @@ void BM_Sprites(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const bool moving = state.range(1) != 0;
   const bool turned = state.range(2) != 0;
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
   rt::World world;
-  rt::WindowOptions options;
-  options.headless = true;
-  options.width = 1280;
-  options.height = 720;
-  options.picturesDir = BENCH_SOURCE_DIR "/assets/pictures/svg";
-  auto renderer = rt::Renderer::create(options, world);
+  auto renderer = bench::headlessRenderer(world);
 
   rt::Random& rnd = world.random();
   std::vector<rt::Object*> sprites;

@@ -435,8 +435,10 @@ struct Physics::Impl : b2ContactListener {
       p.otherVelocity = fromB2(bb->GetLinearVelocityFromWorldPoint(wm.points[i]) -
                                   ba->GetLinearVelocityFromWorldPoint(wm.points[i]));
       p.separation = wm.separations[i] * kPixelsPerMetre;
-      p.impulse.normal = c->GetManifold()->points[i].normalImpulse;
-      p.impulse.tangent = c->GetManifold()->points[i].tangentImpulse;
+      // Box2D's manifold point: where in the body, the impulses along the
+      // normal and the surface, and which features touch.
+      const auto& [localPoint, normalPush, surfacePush, feature] = c->GetManifold()->points[i];
+      p.impulse = {normalPush, surfacePush};
       r.points.push_back(p);
     }
     return r;
