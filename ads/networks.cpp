@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "ads/rewarded.h"
+#include "core/privacy_choice.h"
 #include "platform/audio/audio.h"
+#include "platform/scene/journal.h"
 #include "platform/scene/world.h"
 
 namespace game {
@@ -71,6 +73,11 @@ rt::AdRequest AdmobStarter::buildRequest() {
   GameAds::ensureLoaded();
   rt::AdRequest r;
   if (GameAds::IsForFamily) r.childDirected = true;
+  if (rt::World* w = rt::World::current()) {
+    r.nonPersonalised = consentDeclined(*w);
+    // Shown to scripts and in the state dump.
+    w->system<rt::Journal>().setState("ads.nonPersonalised", r.nonPersonalised ? "true" : "false");
+  }
   return r;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/parental_gate.h"
 #include "platform/system/system.h"
 #include "platform/ui/ui.h"
 
@@ -68,6 +69,9 @@ void HintGuide::prepare() {
 }
 
 HintStep HintGuide::nextStep() const {
+  // The grown-ups' gate is not the child's to answer: nothing is pointed at
+  // while it shows.
+  if (ParentalGate::showing(world())) return {};
   for (rt::Object* p : coveredBy)
     if (live(p) && p->worldScale().x > 0) return {};
   if (findStep) {

@@ -1,6 +1,7 @@
 #include "core/parental_gate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -11,18 +12,24 @@
 namespace game {
 
 RT_TYPE_BEGIN(ParentalGate)
-  RT_METHOD(OnAnswer)
+  RT_METHOD(OnKey)
   RT_METHOD(OnClose)
+  RT_METHOD(OnBeside)
   RT_METHOD(pass)
   RT_METHOD(fail)
   RT_METHOD(close)
   RT_FIELD(holdSeconds)
+  RT_FIELD(retrySeconds)
   RT_FIELD(holdStep)
   RT_FIELD(holdButton)
   RT_FIELD(ring)
   RT_FIELD(sumStep)
   RT_FIELD(question)
-  RT_FIELD(answers)
+  RT_FIELD(entry)
+  RT_FIELD(keys)
+  RT_FIELD(waitStep)
+  RT_FIELD(waitText)
+  RT_FIELD(waitRing)
   RT_FIELD(closeButton)
 RT_TYPE_END
 
@@ -30,6 +37,14 @@ namespace {
 void click() {
   if (SoundManager* s = SoundManager::instance()) s->PlayButtonClickSound();
 }
+
+// When the next try may begin, in game seconds; kept by the world, so that
+// closing the gate and asking again does not skip the wait.
+struct GateWait : rt::WorldSystem {
+  explicit GateWait(rt::World&) {}
+  double until = 0;
+  float seconds = 10;  // the length of the wait now running
+};
 }  // namespace
 
 bool ParentalGate::enabled(rt::World& world) {
@@ -49,13 +64,21 @@ ParentalGate* ParentalGate::showing(rt::World& world) {
   return found;
 }
 
+double ParentalGate::waitLeft(rt::World& world) {
+  const GateWait* w = world.findSystem<GateWait>();
+  return w ? std::max(0.0, w->until - world.clock().time()) : 0.0;
+}
+
 std::string ParentalGate::numberWord(int n) {
   static const char* const kWords[] = {"zero",    "one",     "two",       "three",    "four",
                                        "five",    "six",     "seven",     "eight",    "nine",
                                        "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
-                                       "fifteen", "sixteen", "seventeen", "eighteen", "nineteen",
-                                       "twenty"};
-  return n >= 0 && n <= 20 ? kWords[n] : std::to_string(n);
+                                       "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+  static const char* const kTens[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy",
+                                      "eighty", "ninety"};
+  if (n < 0 || n > 99) return std::to_string(n);
+  if (n < 20) return kWords[n];
+  return std::string(kTens[n / 10]) + (n % 10 ? std::string("-") + kWords[n % 10] : "");
 }
 
 void ParentalGate::ask(rt::Object& owner, std::function<void()> then, GateRequest request) {
@@ -95,17 +118,56 @@ void ParentalGate::setUp(GateRequest request, rt::Object& owner, std::function<v
   then_ = std::move(then);
   if (closeButton) closeButton->setOn(request_.closable);
   world().log().info("ParentalGate: asking before " + request_.reason);
+  if (waitLeft(world()) > 0) showWait();
 }
 
 void ParentalGate::prepare() {
+  pointerWasHeld_ = world().system<rt::Input>().pointerHeld();
+  if (waitLeft(world()) > 0) showWait();
+  else showHold();
+}
+
+void ParentalGate::showHold() {
   step_ = Step::Hold;
   held_ = 0;
   if (holdStep) holdStep->setOn(true);
   if (sumStep) sumStep->setOn(false);
+  if (waitStep) waitStep->setOn(false);
   if (ring) ring->setFillAmount(0);
 }
 
+void ParentalGate::showWait() {
+  step_ = Step::Wait;
+  if (holdStep) holdStep->setOn(false);
+  if (sumStep) sumStep->setOn(false);
+  if (waitStep) waitStep->setOn(true);
+  showWaitLeft();  // the seconds left show at once
+}
+
+void ParentalGate::showWaitLeft() {
+  const double left = waitLeft(world());
+  if (waitText) waitText->text = "Try again in " + std::to_string(static_cast<int>(std::ceil(left))) + " s";
+  const GateWait* w = world().findSystem<GateWait>();
+  if (waitRing && w) waitRing->setFillAmount(static_cast<float>(left / std::max(w->seconds, 0.01f)));
+}
+
 void ParentalGate::everyFrame() {
+  // A press that lands on the dim itself (not the panel, a key or the
+  // cross) is a tap beside the panel.
+  rt::Input& input = world().system<rt::Input>();
+  const bool held = input.pointerHeld();
+  const bool pressedNow = held && !pointerWasHeld_;
+  pointerWasHeld_ = held;
+  if (pressedNow && input.hitTest(input.pointerWorld()) == &object()) {
+    OnBeside();
+    if (step_ == Step::Done) return;
+  }
+  if (step_ == Step::Wait) {
+    const double left = waitLeft(world());
+    if (left <= 0) showHold();
+    else showWaitLeft();
+    return;
+  }
   if (step_ != Step::Hold) return;
   const rt::Button* b = holdButton ? holdButton->find<rt::Button>() : nullptr;
   // Letting go starts the ring again: only a steady hold fills it.
@@ -127,34 +189,39 @@ void ParentalGate::afterTweens() {
 
 void ParentalGate::showSum() {
   step_ = Step::Sum;
+  // Two numbers whose sum always has two digits (13 to 98), so the keypad
+  // always takes two digits and the length of the answer tells nothing.
   rt::Random& random = world().random();
-  a_ = random.range(1, 10);
-  b_ = random.range(1, 10);
-  const int right = a_ + b_;
-  // Two other sums close to the right one, all three different.
-  std::vector<int> near;
-  for (int d : {-3, -2, -1, 1, 2, 3})
-    if (right + d >= 1) near.push_back(right + d);
-  const int first = random.range(0, static_cast<int>(near.size()));
-  const int wrong1 = near[static_cast<std::size_t>(first)];
-  near.erase(near.begin() + first);
-  const int wrong2 = near[static_cast<std::size_t>(random.range(0, static_cast<int>(near.size())))];
-  const int at = random.range(0, 3);
-  int others[2] = {wrong1, wrong2};
-  for (int i = 0, k = 0; i < 3; ++i) choices_[i] = i == at ? right : others[k++];
-
+  a_ = random.range(11, 80);
+  b_ = random.range(2, 20);
+  typed_.clear();
   if (question) question->text = numberWord(a_) + " plus " + numberWord(b_);
-  for (std::size_t i = 0; i < answers.size() && i < 3; ++i)
-    if (rt::Object* o = answers[i])
-      if (auto* t = o->findInChildren<rt::Text>()) t->text = std::to_string(choices_[i]);
+  showEntry();
   if (holdStep) holdStep->setOn(false);
+  if (waitStep) waitStep->setOn(false);
   if (sumStep) sumStep->setOn(true);
+  world().log().info("ParentalGate: the sum shows (" + request_.reason + ")");
 }
 
-void ParentalGate::OnAnswer(float index) {
+void ParentalGate::showEntry() {
+  if (!entry) return;
+  std::string shown;
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (i) shown += ' ';
+    shown += i < typed_.size() ? typed_[i] : '_';
+  }
+  entry->text = shown;
+}
+
+void ParentalGate::OnKey(float digit) {
   if (step_ != Step::Sum) return;
+  const int d = static_cast<int>(digit);
+  if (d < 0 || d > 9) return;
   click();
-  if (answerAt(static_cast<int>(index)) == correctAnswer()) pass();
+  typed_ += static_cast<char>('0' + d);
+  showEntry();
+  if (typed_.size() < 2) return;
+  if (std::stoi(typed_) == correctAnswer()) pass();
   else fail();
 }
 
@@ -163,8 +230,30 @@ void ParentalGate::OnClose() {
   close();
 }
 
+// A tap on the dim around the panel: going back while the ring shows, a
+// wrong answer while the sum does (where a child's random taps mostly land).
+void ParentalGate::OnBeside() {
+  if (step_ == Step::Sum) fail();
+  else if (step_ != Step::Done && request_.closable) close();
+}
+
 void ParentalGate::pass() { finish(true, "passed"); }
-void ParentalGate::fail() { finish(false, "wrong answer"); }
+
+void ParentalGate::fail() {
+  if (step_ == Step::Done) return;
+  GateWait& w = world().system<GateWait>();
+  w.seconds = std::max(retrySeconds, 0.f);
+  w.until = world().clock().time() + w.seconds;
+  if (request_.closable) {
+    finish(false, "wrong answer");
+    return;
+  }
+  // Nothing to go back to: the gate stays and waits.
+  world().log().info("ParentalGate: wrong answer (" + request_.reason + ")");
+  if (w.seconds > 0) showWait();
+  else showHold();
+}
+
 void ParentalGate::close() { finish(false, "closed"); }
 
 void ParentalGate::finish(bool passed, const char* how) {

@@ -5,11 +5,13 @@
 #include "core/action_manager.h"
 #include "core/navigation_manager.h"
 #include "core/parental_gate.h"
+#include "core/privacy_choice.h"
 #include "core/turn_device_notice.h"
 #include "core/sound_manager.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
 #include "platform/ui/ui.h"
+#include "screens/privacy_panel.h"
 #include "screens/screen_support.h"
 
 namespace game {
@@ -182,7 +184,17 @@ void MainView::OnMoreFunButtonClicked() {
 
 void MainView::OnPrivacyPolicyButtonClicked() {
   screens::logDebug("Privacy policy");
-  screens::openConfiguredPage(object(), screens::kPrivacyPolicyPage);
+  if (!declineOffered(world())) {
+    screens::openConfiguredPage(object(), screens::kPrivacyPolicyPage);
+    return;
+  }
+  // Behind the gate: the privacy choice, with the page one tap further.
+  rt::Ref<MainView> self(this);
+  GateRequest request;
+  request.reason = "the privacy choice";
+  ParentalGate::ask(object(), [self] {
+    if (self) PrivacyPanel::show(self->object());
+  }, std::move(request));
 }
 
 void MainView::OnBurgerGameClicked() {

@@ -2,6 +2,7 @@
 #include "screens/audio_switch.h"
 #include "screens/gdpr_consent.h"
 #include "screens/main_view.h"
+#include "screens/privacy_panel.h"
 #include "screens/reception_view.h"
 #include "screens/reward_sticker.h"
 #include "screens/splash_script.h"
@@ -13,6 +14,7 @@ void registerScreensTypes(rt::TypeRegistry& reg) {
   reg.add<GDPRConsent>();
   reg.add<MainView>();
   reg.add<RateUs>();
+  reg.add<PrivacyPanel>();
   reg.add<ReceptionView>();
   reg.add<RewardSticker>();
   reg.add<AudioSwitch>();

@@ -2,6 +2,7 @@
 
 #include "core/sound_manager.h"
 #include "core/parental_gate.h"
+#include "core/privacy_choice.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
 #include "screens/screen_support.h"
@@ -10,12 +11,15 @@ namespace game {
 
 RT_TYPE_BEGIN(SplashScript)
   RT_METHOD(Accept)
+  RT_METHOD(Decline)
   RT_METHOD(Visit)
   RT_METHOD(LoadingBgActive)
   RT_METHOD(LoadingFull)
   RT_FIELD(Loading)
   RT_FIELD(Policy)
   RT_FIELD(LoadingFilled)
+  RT_FIELD(acceptButton)
+  RT_FIELD(declineButton)
   RT_FIELD(voice)
   RT_FIELD(askGrownUpVoice)
 RT_TYPE_END
@@ -28,11 +32,14 @@ void SplashScript::beforeFirstFrame() {
     LoadingBgActive();
   } else if (Policy) {
     Policy->setOn(true);
+    if (!declineOffered(world())) {
+      if (declineButton) declineButton->setOn(false);
+      if (acceptButton) acceptButton->setLocalPosition({0, acceptButton->localPosition().y, 0});
+    }
     speak(world(), voice, askGrownUpVoice);
     // The consent is the grown-up's to give: the panel shows once someone
-    // has held the gate's button (there is nothing to go back to).
+    // has answered the whole gate (there is nothing to go back to).
     GateRequest request;
-    request.sum = false;
     request.closable = false;
     request.reason = "the privacy consent";
     ParentalGate::ask(object(), nullptr, std::move(request));
@@ -41,6 +48,12 @@ void SplashScript::beforeFirstFrame() {
 
 void SplashScript::Accept() {
   world().system<rt::Preferences>().setInt(kPolicyLinkKey, 1);
+  if (Policy) Policy->setOn(false);
+  LoadingBgActive();
+}
+
+void SplashScript::Decline() {
+  storePrivacyChoice(world(), false);
   if (Policy) Policy->setOn(false);
   LoadingBgActive();
 }

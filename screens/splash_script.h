@@ -1,6 +1,7 @@
 // The splash scene: the privacy-policy panel on the first launch (until it
-// has been accepted or visited once), which asks aloud for a grown-up, then
-// the loading bar and, 4 s later, the game scene.
+// has been accepted, declined or visited once), which asks aloud for a
+// grown-up and waits behind the grown-ups' gate, then the loading bar and,
+// 4 s later, the game scene.
 #pragma once
 
 #include "platform/audio/audio.h"
@@ -18,11 +19,16 @@ class SplashScript : public rt::Component {
   rt::Ref<rt::Object> Loading;
   rt::Ref<rt::Object> Policy;
   rt::Ref<rt::Image> LoadingFilled;
+  // Decline, next to Accept; hidden (and Accept centred) when the setting
+  // "consent.decline" is off.
+  rt::Ref<rt::Object> acceptButton;
+  rt::Ref<rt::Object> declineButton;
   // The splash comes before the sound manager, so it speaks on its own source.
   rt::Ref<rt::AudioSource> voice;
   rt::ClipRef askGrownUpVoice;
 
   void Accept();
+  void Decline();  // the game plays on with no analytics and ads not personalised
   void Visit();
   void LoadingBgActive();
   void LoadingFull();

@@ -1,5 +1,6 @@
 #include "services/analytics_events.h"
 
+#include "core/privacy_choice.h"
 #include "platform/analytics/analytics.h"
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"
@@ -33,10 +34,11 @@ RT_TYPE_BEGIN(UniversalAnalytics)
 RT_TYPE_END
 
 namespace {
-// The consent the privacy popup stores: 1 once it was agreed to.
+// The consent the privacy popup stores: 1 once it was agreed to, and not
+// declined since on the privacy panel.
 bool consentGiven(rt::World& w) {
   auto* prefs = w.findSystem<rt::Preferences>();
-  return prefs && prefs->getInt("GDPR_Consent") == 1;
+  return prefs && prefs->getInt("GDPR_Consent") == 1 && !consentDeclined(w);
 }
 }  // namespace
 
@@ -59,6 +61,7 @@ void StartGameAnalytics::everyFrame() {
 bool GAEventCaller::hasButton() const { return object().find<rt::Button>() != nullptr; }
 
 void GAEventCaller::send(const std::string& name) {
+  if (consentDeclined(world())) return;  // analytics off: nothing is queued either
   auto& a = world().system<rt::Analytics>();
   if (a.initializeRequested()) a.designEvent(name, 0);
 }
@@ -142,11 +145,12 @@ void UniversalAnalytics::beforeFree() { releaseInstance(*this); }
 // ------------------------------------------------------------ custom events
 
 void sendAnalytics(const std::string& eventName, const std::string& callingFrom, const std::string& anyValue) {
-  if (rt::World* w = rt::World::current()) w->system<rt::Analytics>().customEvent(eventName, {{callingFrom, anyValue}});
+  if (rt::World* w = rt::World::current(); w && !consentDeclined(*w))
+    w->system<rt::Analytics>().customEvent(eventName, {{callingFrom, anyValue}});
 }
 
 void sendAnalytics(const std::string& eventName) {
-  if (rt::World* w = rt::World::current()) w->system<rt::Analytics>().customEvent(eventName);
+  if (rt::World* w = rt::World::current(); w && !consentDeclined(*w)) w->system<rt::Analytics>().customEvent(eventName);
 }
 
 }  // namespace game

@@ -3,7 +3,10 @@
 #include <stdexcept>
 
 #include "core/parental_gate.h"
+#include "core/privacy_choice.h"
 #include "platform/audio/audio.h"
+#include "platform/scene/journal.h"
+#include "platform/store/store.h"
 #include "platform/scene/world.h"
 
 namespace app {
@@ -24,18 +27,22 @@ std::string runGateCommand(rt::World& world, const std::string& answer) {
 
 bool isPauseCondition(const std::string& keyword) {
   return keyword == "gate" || keyword == "clock" || keyword == "audio" || keyword == "music" ||
-         keyword == "sound";
+         keyword == "sound" || keyword == "privacy" || keyword == "ads";
 }
 
 void parsePauseCondition(Condition& c, const std::string& keyword, const std::string& rest) {
   c.kind = Condition::Kind::Pause;
   c.subject = keyword;
   c.expected = rest;
-  const bool ok = (keyword == "gate" && rest == "showing") ||
+  const bool ok = (keyword == "gate" && (rest == "showing" || rest == "waiting")) ||
+                  (keyword == "privacy" && (rest == "accepted" || rest == "declined" || rest == "unasked")) ||
+                  (keyword == "ads" && (rest == "personalised" || rest == "non-personalised")) ||
                   ((keyword == "clock" || keyword == "audio") && rest == "paused") ||
                   ((keyword == "music" || keyword == "sound") && (rest == "on" || rest == "off"));
   if (!ok)
-    throw ConditionError("expected: gate showing, clock paused, audio paused, music on|off or sound on|off");
+    throw ConditionError(
+        "expected: gate showing|waiting, privacy accepted|declined|unasked, ads personalised|non-personalised, "
+        "clock paused, audio paused, music on|off or sound on|off");
 }
 
 Evaluation evaluatePauseCondition(const Condition& c, rt::World& world) {
@@ -45,7 +52,19 @@ Evaluation evaluatePauseCondition(const Condition& c, rt::World& world) {
     e.actual = v ? yes : no;
   };
   if (c.subject == "gate") {
-    yesNo(game::ParentalGate::showing(world) != nullptr, "a gate is showing", "no gate is showing");
+    game::ParentalGate* gate = game::ParentalGate::showing(world);
+    if (c.expected == "waiting") yesNo(gate && gate->waiting(), "the gate shows its wait",
+                                       gate ? "the gate does not wait" : "no gate is showing");
+    else yesNo(gate != nullptr, "a gate is showing", "no gate is showing");
+  } else if (c.subject == "privacy") {
+    const int stored = world.system<rt::Preferences>().getInt("PolicyLink", 0);
+    e.actual = stored == game::kPolicyDeclined ? "declined" : stored != 0 ? "accepted" : "unasked";
+    e.ok = e.actual == c.expected;
+  } else if (c.subject == "ads") {
+    // The flag of the last ad request.
+    const std::string v = world.system<rt::Journal>().state("ads.nonPersonalised");
+    e.actual = v.empty() ? "no ad requested yet" : v == "true" ? "non-personalised" : "personalised";
+    e.ok = e.actual == c.expected;
   } else if (c.subject == "clock") {
     yesNo(world.clock().paused(), "paused", "running");
   } else {

@@ -1,8 +1,10 @@
 // The scenario language's words for the grown-ups' gate and for pausing:
 // the `gate pass|fail|close` command answers the parental gate that is
-// showing, and the conditions `gate showing`, `clock paused`, `audio
-// paused`, `music on|off` and `sound on|off` read the gate, the world's
-// clock and the audio's switches. Documented in docs/scenarios.md.
+// showing, and the conditions `gate showing|waiting`, `privacy
+// accepted|declined|unasked`, `ads personalised|non-personalised`, `clock
+// paused`, `audio paused`, `music on|off` and `sound on|off` read the gate,
+// the stored privacy choice, the last ad request, the world's clock and the
+// audio's switches. Documented in docs/scenarios.md.
 #pragma once
 
 #include <string>

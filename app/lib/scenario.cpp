@@ -11,6 +11,7 @@
 
 #include "app/lib/ad_script.h"
 #include "app/lib/pause_script.h"
+#include "core/parental_gate.h"
 #include "platform/capture/capture.h"
 #include "platform/math/parse_number.h"
 #include "platform/render/render.h"
@@ -162,6 +163,15 @@ Command parseLine(const std::string& line, int lineNo) {
     want(2, cmd == "tap" ? "tap NAME" : "press NAME");
     c.kind = cmd == "tap" ? K::Tap : K::Press;
     c.target = t[1].text;
+  } else if (cmd == "tap-at" || cmd == "press-at") {
+    const std::string usage = cmd + " X Y (reference pixels, origin in the middle, y up)";
+    if (t.size() != 3) throw std::invalid_argument("expected: " + usage);
+    auto x = number(t[1].text), y = number(t[2].text);
+    constexpr double kFar = 1e9;
+    if (!x || !y || std::fabs(*x) > kFar || std::fabs(*y) > kFar)
+      throw std::invalid_argument(cmd + " needs two numbers, not '" + t[1].text + " " + t[2].text + "'; expected: " + usage);
+    c.kind = cmd == "tap-at" ? K::TapAt : K::PressAt;
+    c.delta = {static_cast<float>(*x), static_cast<float>(*y)};
   } else if (cmd == "drag") {
     if (t.size() < 4 || t[2].text != "to") throw std::invalid_argument("expected: drag NAME to NAME2 [steps N]");
     c.kind = K::Drag;
@@ -235,9 +245,16 @@ Command parseLine(const std::string& line, int lineNo) {
     c.kind = K::SetClock;
   } else if (cmd == "gate") {
     // The grown-ups' gate, answered as a parent would (or would not).
-    parseGateCommand(t.size() > 1 ? t[1].text : "", t.size() - 1);
-    c.kind = K::Gate;
-    c.value = t[1].text;
+    if (t.size() > 1 && t[1].text == "type") {
+      if (t.size() != 3 || (t[2].text != "right" && t[2].text != "wrong"))
+        throw std::invalid_argument("expected: gate type right|wrong");
+      c.kind = K::GateType;
+      c.value = t[2].text;
+    } else {
+      parseGateCommand(t.size() > 1 ? t[1].text : "", t.size() - 1);
+      c.kind = K::Gate;
+      c.value = t[1].text;
+    }
   } else if (isAdCommand(cmd)) {
     c.kind = K::Ads;
     c.key = cmd;
@@ -307,6 +324,16 @@ bool ScenarioRunner::resolve(rt::World& world, const Command& c, const std::stri
   return true;
 }
 
+bool ScenarioRunner::onScreen(rt::World& world, const Command& c, rt::Vec2 p) {
+  const rt::Vec2 half = world.system<rt::Input>().camera().visibleSize() * 0.5f;
+  if (std::fabs(p.x) <= half.x + 0.5f && std::fabs(p.y) <= half.y + 0.5f) return true;
+  std::ostringstream s;
+  s << "the point " << p.x << " " << p.y << " is off the screen, which shows x from " << -half.x << " to "
+    << half.x << " and y from " << -half.y << " to " << half.y << " (reference pixels, y up)";
+  fail(2, c, s.str());
+  return false;
+}
+
 void ScenarioRunner::runPrelude(rt::World& world) {
   using K = Command::Kind;
   while (!done_ && pc_ < script_.commands.size() &&
@@ -337,6 +364,7 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
   rt::Input* input = nullptr;
   switch (c.kind) {
     case K::Tap: case K::Drag: case K::Press: case K::MoveTo: case K::MoveBy: case K::Release: case K::KeyBack:
+    case K::TapAt: case K::PressAt: case K::GateType:
       input = &world.system<rt::Input>();
       break;
     default:
@@ -388,6 +416,68 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
       }
       next();
       return false;
+
+    case K::TapAt:
+      if (phase_ == 0) {
+        if (!onScreen(world, c, c.delta)) return false;
+        input->pointerDownWorld(c.delta);
+        pointer_ = c.delta;
+        phase_ = 1;
+        return true;
+      }
+      if (phase_ == 1) {
+        input->pointerUpWorld(pointer_);
+        held_ = false;
+        phase_ = 2;
+        return true;
+      }
+      next();
+      return false;
+
+    case K::PressAt:
+      if (phase_ == 0) {
+        if (!onScreen(world, c, c.delta)) return false;
+        input->pointerDownWorld(c.delta);
+        pointer_ = c.delta;
+        held_ = true;
+        phase_ = 1;
+        return true;
+      }
+      next();
+      return false;
+
+    case K::GateType: {
+      // The keys of the answer, each tapped as a finger would (a press in
+      // one frame, the release in the next).
+      if (phase_ == 0) {
+        game::ParentalGate* gate = game::ParentalGate::showing(world);
+        if (!gate || !gate->atSum()) {
+          fail(2, c, gate ? "gate type: the gate does not show its sum yet" : "gate type: no parental gate is showing");
+          return false;
+        }
+        const int right = gate->correctAnswer();
+        // A wrong answer of two digits: the next number, 10 after 99.
+        const int answer = c.value == "right" ? right : (right >= 99 ? 10 : right + 1);
+        keys_.clear();
+        for (char d : std::to_string(answer)) keys_.push_back(std::string("gateKey") + d);
+        phase_ = 1;
+      }
+      if (keys_.empty()) {
+        next();
+        return false;
+      }
+      if (phase_ == 1) {
+        if (!resolve(world, c, keys_.front(), from_)) return false;
+        input->pointerDownWorld(from_);
+        pointer_ = from_;
+        phase_ = 2;
+        return true;
+      }
+      input->pointerUpWorld(pointer_);
+      keys_.erase(keys_.begin());
+      phase_ = 1;
+      return true;
+    }
 
     case K::Press:
       if (phase_ == 0) {

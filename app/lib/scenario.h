@@ -28,10 +28,12 @@ class ScriptError : public std::runtime_error {
 struct Command {
   enum class Kind {
     Wait, Until, Tap, Drag, Press, MoveTo, MoveBy, Release, KeyBack, Focus,
+    TapAt, PressAt,  // at a point in reference pixels (delta holds it)
     SetPref, Remote, Setting, Mark, Screenshot, Expect, Quit,
     Capture, SetClock,  // photo album: a capture now; the local date and time
     Ads,  // ad ..., network on|off, ping MS|none (app/lib/ad_script.h)
     Gate,  // gate pass|fail|close (app/lib/pause_script.h)
+    GateType,  // gate type right|wrong: taps the keys of an answer
   };
   Kind kind = Kind::Wait;
   int line = 0;
@@ -41,7 +43,7 @@ struct Command {
   std::string target;       // tap, drag, press: the object; move-to: the goal
   std::string target2;      // drag: the goal
   int steps = 10;           // drag, move-to, move-by
-  rt::Vec2 delta;           // move-by
+  rt::Vec2 delta;           // move-by; tap-at, press-at: the point
   bool flag = false;        // focus gained, remote value
   std::string key, value;   // set-pref, remote, setting; screenshot: value is the file; gate: the answer
   std::vector<std::string> words;  // ad commands: the words after the command
@@ -83,6 +85,8 @@ class ScenarioRunner : public FrameDriver {
   void next();
   void fail(int code, const Command& c, const std::string& text);
   bool resolve(rt::World& world, const Command& c, const std::string& name, rt::Vec2& out);
+  // A point on the screen, or a script error naming the command.
+  bool onScreen(rt::World& world, const Command& c, rt::Vec2 point);
 
   Script script_;
   rt::Renderer* renderer_;
@@ -93,6 +97,7 @@ class ScenarioRunner : public FrameDriver {
   rt::Vec2 from_, to_;
   rt::Vec2 pointer_;
   bool held_ = false;
+  std::vector<std::string> keys_;  // gate type: the keys still to tap
   Marks marks_;
   bool done_ = false;
   int exitCode_ = 0;

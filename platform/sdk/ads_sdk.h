@@ -163,9 +163,12 @@ class Toasts : public WorldSystem {
 
 // ------------------------------------------------------------ interfaces
 
-// Whether a request carries the child-directed-treatment tag, and its value.
+// Whether a request carries the child-directed-treatment tag, and its value;
+// and whether the ad is to be chosen without the player's data (the
+// grown-up declined the privacy consent).
 struct AdRequest {
   std::optional<bool> childDirected;
+  bool nonPersonalised = false;
 };
 
 struct AdMobEvents {

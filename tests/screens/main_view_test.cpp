@@ -117,6 +117,7 @@ TEST_F(MainMenu, WithoutAQuitPopupTheBackKeyQuits) {
 }
 
 TEST_F(MainMenu, ButtonsOpenTheirPagesAndClick) {
+  sys().setConfig("consent.decline", "false");  // privacy opens its page, not the privacy choice
   until(2.8);
   struct Case { const char* button; const char* url; bool clicks; const char* logLine; };
   const Case cases[] = {

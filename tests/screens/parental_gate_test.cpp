@@ -1,8 +1,9 @@
-// The grown-ups' gate in front of the menu's pages and its quit: the hold
-// step, the sum in words, and that only the right answer lets anything out.
+// The grown-ups' gate in front of the menu's pages, its quit and the first
+// start's consent: the hold step, the sum in words typed on the keys, the
+// wait after a wrong answer, and that only the right answer lets anything
+// out. A random child playing against it is checked in
+// tests/app/random_child_test.cpp.
 #include "tests/screens/screen_fixture.h"
-
-#include <set>
 
 #include "core/parental_gate.h"
 #include "screens/main_view.h"
@@ -30,14 +31,14 @@ class Gate : public screens_test::ScreenWorld {
     release("gateHold");
     step();
   }
-  int rightButton() {
-    for (int i = 0; i < 3; ++i)
-      if (gate()->answerAt(i) == gate()->correctAnswer()) return i;
-    return -1;
+  // Taps the keys of a number, as a finger would.
+  void type(int n) {
+    for (char d : std::to_string(n)) tap(std::string("gateKey") + d);
   }
+  std::string entry() { return get("gateEntry").find<rt::Text>()->text; }
 };
 
-TEST_F(Gate, TheRingFillsOnlyWhileHeldThenASumInWordsAsks) {
+TEST_F(Gate, TheRingFillsOnlyWhileHeldThenASumInWordsAsksForTwoDigits) {
   tap("moreGamesButton");
   ASSERT_NE(gate(), nullptr);
   EXPECT_TRUE(get("gateClose").activeInTree());
@@ -52,11 +53,11 @@ TEST_F(Gate, TheRingFillsOnlyWhileHeldThenASumInWordsAsks) {
   step();
   ASSERT_TRUE(gate()->atSum());
   EXPECT_FALSE(get("gateHoldStep").activeInTree());
+  EXPECT_EQ(entry(), "_ _");
   EXPECT_TRUE(opened().empty());
 
-  // Whatever the sum, it is written in words and the right answer is among
-  // three different numbers on the buttons.
-  for (int seed = 1; seed <= 40; ++seed) {
+  // Whatever the sum, it is written in words and its answer has two digits.
+  for (int seed = 1; seed <= 60; ++seed) {
     gate()->close();
     step();
     world->random().reseed(static_cast<std::uint64_t>(seed));
@@ -66,40 +67,57 @@ TEST_F(Gate, TheRingFillsOnlyWhileHeldThenASumInWordsAsks) {
     const std::string q = get("gateQuestion").find<rt::Text>()->text;
     EXPECT_EQ(q.find_first_of("0123456789"), std::string::npos) << q;
     EXPECT_NE(q.find(" plus "), std::string::npos) << q;
-    std::set<int> shown;
-    for (int i = 0; i < 3; ++i) {
-      const auto* t = get("gateAnswer" + std::to_string(i)).findInChildren<rt::Text>();
-      shown.insert(std::stoi(t->text));
-      EXPECT_EQ(std::stoi(t->text), gate()->answerAt(i));
-    }
-    EXPECT_EQ(shown.size(), 3u) << q;
-    EXPECT_EQ(shown.count(gate()->correctAnswer()), 1u) << q;
+    EXPECT_GE(gate()->correctAnswer(), 10) << q;
+    EXPECT_LE(gate()->correctAnswer(), 99) << q;
   }
 }
 
+TEST_F(Gate, NumberWords) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "zero"}, {7, "seven"}, {13, "thirteen"}, {20, "twenty"}, {46, "forty-six"}, {99, "ninety-nine"},
+      {100, "100"}, {-1, "-1"}};
+  for (auto [n, word] : cases) EXPECT_EQ(ParentalGate::numberWord(n), word) << n;
+}
+
 TEST_F(Gate, OnlyTheRightAnswerLetsThePageOpen) {
-  enum class Answer { Right, Wrong, Cross, BackKey };
+  enum class Answer { Right, Wrong, Beside, Cross, BackKey };
   const struct {
     const char* what;
     Answer answer;
     bool opens;
+    bool waits;  // the next try waits
   } cases[] = {
-      {"the right answer", Answer::Right, true},
-      {"a wrong answer", Answer::Wrong, false},
-      {"the cross", Answer::Cross, false},
-      {"the back key", Answer::BackKey, false},
+      {"the right answer", Answer::Right, true, false},
+      {"a wrong answer", Answer::Wrong, false, true},
+      {"a tap beside the panel", Answer::Beside, false, true},
+      {"the cross", Answer::Cross, false, false},
+      {"the back key", Answer::BackKey, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    seconds(10.1);  // any wait of the case before has run out
     const std::size_t before = opened().size();
-    tap("privacyButton");
+    tap("moreGamesButton");
     ASSERT_NE(gate(), nullptr);
     hold(2.1);
     ASSERT_TRUE(gate()->atSum());
-    const int right = rightButton();
+    const int right = gate()->correctAnswer();
     switch (c.answer) {
-      case Answer::Right: tap("gateAnswer" + std::to_string(right)); break;
-      case Answer::Wrong: tap("gateAnswer" + std::to_string((right + 1) % 3)); break;
+      case Answer::Right: type(right); break;
+      case Answer::Wrong:
+        tap(std::string("gateKey") + std::to_string(right / 10));
+        EXPECT_EQ(entry(), std::to_string(right / 10) + " _");
+        ASSERT_TRUE(gate()) << "one digit is not an answer yet";
+        tap(std::string("gateKey") + std::to_string((right % 10 + 1) % 10));
+        break;
+      case Answer::Beside: {
+        auto& in = world->system<rt::Input>();
+        in.pointerDownWorld({-900, 500});
+        step();
+        in.pointerUpWorld({-900, 500});
+        step();
+        break;
+      }
       case Answer::Cross: tap("gateClose"); break;
       case Answer::BackKey: back(); break;
     }
@@ -107,10 +125,35 @@ TEST_F(Gate, OnlyTheRightAnswerLetsThePageOpen) {
     EXPECT_EQ(gate(), nullptr);
     EXPECT_EQ(find("ParentalGate"), nullptr);
     EXPECT_EQ(opened().size(), before + (c.opens ? 1 : 0));
-    if (c.opens) EXPECT_EQ(opened().back(), "https://privacy.pawclinic.example/policy");
+    if (c.opens) EXPECT_EQ(opened().back(), "https://store.example/developer/paw-clinic-studio");
+    EXPECT_EQ(ParentalGate::waitLeft(*world) > 9, c.waits);
     EXPECT_EQ(get("quitPopup").localScale(), (rt::Vec3{0, 0, 0})) << "the back key went to the gate alone";
     EXPECT_EQ(view(), "MainView");
   }
+}
+
+TEST_F(Gate, AfterAWrongAnswerTheNextTryWaitsTenSeconds) {
+  tap("rateUsButton");
+  hold(2.1);
+  gate()->fail();
+  step();
+  ASSERT_EQ(gate(), nullptr);
+  // Asked again at once, the gate only shows how long to wait: holding does nothing.
+  seconds(3);
+  tap("rateUsButton");
+  ASSERT_NE(gate(), nullptr);
+  EXPECT_TRUE(gate()->waiting());
+  EXPECT_TRUE(get("gateWaitStep").activeInTree());
+  EXPECT_FALSE(get("gateHoldStep").activeInTree());
+  EXPECT_EQ(get("gateWaitText").find<rt::Text>()->text, "Try again in 7 s");
+  seconds(6.5);
+  EXPECT_TRUE(gate()->waiting());
+  seconds(0.6);
+  ASSERT_FALSE(gate()->waiting()) << "ten seconds after the wrong answer the ring is back";
+  EXPECT_TRUE(get("gateHoldStep").activeInTree());
+  hold(2.1);
+  type(gate()->correctAnswer());
+  EXPECT_EQ(opened(), std::vector<std::string>{"market://details?id=com.pawclinic.example"});
 }
 
 TEST_F(Gate, QuitYesQuitsOnlyOnceTheGrownUpAnswers) {
@@ -143,7 +186,8 @@ TEST_F(Gate, AGateWhoseViewIsGoneOpensNothing) {
   seconds(3);
   tap("moreGamesButton");
   ParentalGate* first = gate();
-  tap("privacyButton");
+  get("MainView").find<game::MainView>()->OnRateUsButtonClicked();  // (the dim takes the finger's taps)
+  step();
   EXPECT_EQ(gate(), first);
   first->pass();
   step();
