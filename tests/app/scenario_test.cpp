@@ -124,6 +124,13 @@ TEST(ScriptParser, BadLinesGiveFileAndLine) {
       {"move-by 1", "expected: move-by DX DY"},
       {"move-by a b", "move-by needs two numbers"},
       {"move-by 1e300 0", "move-by needs two numbers"},
+      {"tap-at 10", "expected: tap-at X Y"},
+      {"tap-at 10 20 30", "expected: tap-at X Y"},
+      {"press-at x 0", "press-at needs two numbers, not 'x 0'"},
+      {"tap-at 0 1e300", "tap-at needs two numbers"},
+      {"tap-at 0 nan", "tap-at needs two numbers"},
+      {"gate type", "expected: gate type right|wrong"},
+      {"gate type maybe", "expected: gate type right|wrong"},
       {"release now", "expected: release"},
       {"key home", "expected: key back"},
       {"focus away", "expected: focus lost|gained"},
@@ -179,6 +186,28 @@ TEST_F(Runner, PressMoveRelease) {
   run(stray);
   EXPECT_EQ(stray.exitCode(), 2);
   EXPECT_EQ(stray.message(), "t.txt:1: release without a press");
+}
+
+TEST_F(Runner, TapAtAndPressAtAimAtAPointThroughHitTesting) {
+  auto r = runner("tap-at -400 10\npress-at 0 0\nmove-by 300 200 steps 4\nrelease\n");
+  EXPECT_EQ(run(r), 2 + 1 + 4 + 1);
+  EXPECT_EQ(r.exitCode(), 0) << r.message();
+  EXPECT_EQ(probe->hits, 1) << "the knob at -400 0 got the tap";
+  Probe& tool = probeOf("Tool");
+  EXPECT_EQ(tool.begins, 1);
+  EXPECT_EQ(tool.ends, 1);
+  EXPECT_NEAR(tool.last.x, 300, 0.01);
+  EXPECT_NEAR(tool.last.y, 200, 0.01);
+
+  // A point off the screen (1920 x 1080 reference pixels around the middle)
+  // is a script error naming the line.
+  for (const char* bad : {"tap-at 961 0\n", "press-at 0 -541\n"}) {
+    auto off = runner(std::string("wait 0\n") + bad);
+    run(off);
+    EXPECT_EQ(off.exitCode(), 2) << bad;
+    EXPECT_EQ(off.message().rfind("t.txt:2: the point ", 0), 0u) << off.message();
+    EXPECT_NE(off.message().find("off the screen"), std::string::npos) << off.message();
+  }
 }
 
 TEST_F(Runner, KeyBackLastsOneFrame) {
