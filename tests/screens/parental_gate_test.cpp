@@ -5,6 +5,9 @@
 // tests/app/random_child_test.cpp.
 #include "tests/screens/screen_fixture.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/parental_gate.h"
 #include "screens/main_view.h"
 
@@ -192,6 +195,35 @@ TEST_F(Gate, AGateWhoseViewIsGoneOpensNothing) {
   first->pass();
   step();
   EXPECT_EQ(opened().back(), "https://store.example/developer/paw-clinic-studio");
+}
+
+}  // namespace
+
+namespace {
+
+// What a grown-up's finger must hit on the gate and the privacy panels is
+// at least 96 window pixels on its shorter side at 1280 x 720 (144
+// reference pixels): about 16 mm on a 10-inch tablet.
+class GrownUpTargets : public game_test::GameWorld {};
+
+TEST_F(GrownUpTargets, AreAtLeast96PixelsAt720p) {
+  constexpr float kMinReference = 96.f * 1080.f / 720.f;
+  const std::pair<const char*, std::vector<std::string>> panels[] = {
+      {"ParentalGate", {"gateHold", "gateClose", "gateKey0", "gateKey1", "gateKey2", "gateKey3", "gateKey4",
+                        "gateKey5", "gateKey6", "gateKey7", "gateKey8", "gateKey9"}},
+      {"SplashScene", {"acceptButton", "declineButton", "privacyPolicyButton"}},
+      {"PrivacyPanel", {"privacyAccept", "privacyDecline", "privacyPolicy", "privacyClose"}},
+  };
+  for (const auto& [name, targets] : panels) {
+    rt::Object& root = world->instantiate(name);
+    for (const std::string& t : targets) {
+      const rt::Object* o = root.findDescendant(t);
+      ASSERT_NE(o, nullptr) << name << "/" << t;
+      const rt::Vec3 s = o->worldScale();
+      const float shorter = std::min(o->size().x * std::fabs(s.x), o->size().y * std::fabs(s.y));
+      EXPECT_GE(shorter, kMinReference) << name << "/" << t << " is " << shorter << " reference pixels";
+    }
+  }
 }
 
 }  // namespace
