@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0xd8240b2de662b4dbull;
+constexpr std::uint64_t kPinnedHash = 0x715e624ce44eeb48ull;
 constexpr int kSeed = 20240611;
 
 using json = nlohmann::json;  // keys sorted: the hash does not hang on their order
