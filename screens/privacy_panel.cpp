@@ -5,7 +5,6 @@
 #include "core/hint_guide.h"
 #include "core/privacy_choice.h"
 #include "core/sound_manager.h"
-#include "platform/system/system.h"
 #include "screens/screen_support.h"
 
 namespace game {
@@ -61,12 +60,11 @@ void PrivacyPanel::choose(bool accepted) {
 void PrivacyPanel::OnAccept() { choose(true); }
 void PrivacyPanel::OnDecline() { choose(false); }
 
+// The page leaves the game: the gate asks again, as the panel may have
+// been left open to a child.
 void PrivacyPanel::OnPolicy() {
   click();
-  const std::string url = world().system<rt::SystemServices>().config(screens::kPrivacyPolicyPage);
-  if (url.empty()) world().log().warning(std::string("no page is configured under '") +
-                                         screens::kPrivacyPolicyPage + "'");
-  else world().system<rt::SystemServices>().openURL(url);
+  screens::openConfiguredPage(object(), screens::kPrivacyPolicyPage);
 }
 
 void PrivacyPanel::OnClose() {

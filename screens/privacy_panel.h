@@ -1,7 +1,8 @@
 // The privacy choice for a grown-up who has passed the gate (from the main
 // menu's privacy button): the same sentence as the first start's consent,
 // Accept and Decline with a tick on the stored choice, the privacy-policy
-// page, and a cross. A choice is stored at once and the panel goes.
+// page (behind the gate again: the panel may be left open to a child), and a
+// cross. A choice is stored at once and the panel goes.
 #pragma once
 
 #include "platform/scene/ref.h"
@@ -23,7 +24,7 @@ class PrivacyPanel : public rt::Component {
 
   void OnAccept();
   void OnDecline();
-  void OnPolicy();  // the privacy-policy page; the gate has been answered already
+  void OnPolicy();  // the privacy-policy page, once the gate is answered again
   void OnClose();
 
   void prepare() override;
