@@ -385,8 +385,9 @@ class PictureCache {
   // on it, rasterising it here when still queued); false when there is none.
   bool takeJob(const Key& key, const Source& s, std::uint64_t frame, const CachedTexture** out,
                bool wait = true, SDL_Rect part = {});
-  // Starts the worker threads when there are none yet (under mutex_).
-  void startWorkers();
+  // Starts the worker threads when there are none yet (under mutex_);
+  // false when none runs (the browser, or none could be started).
+  bool startWorkers();
   void queueJob(const Key& key, const Source& s, bool warmed, SDL_Rect part = {});
   // Takes a queued job out of the queue, or from those set aside (under
   // mutex_).
