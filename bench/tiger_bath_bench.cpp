@@ -78,7 +78,7 @@ struct Bath {
     rt::Random& rnd = w.random();
     const rt::Vec3 body = obj("tigerBody").worldPosition();
     while (view->soapBubbleCounter < count) {
-      gm.contact.point = {body.x + rnd.rangef(-300, 100), body.y + rnd.rangef(-100, 250)};
+      gm.contact = {body.x + rnd.rangef(-300, 100), body.y + rnd.rangef(-100, 250)};
       view->onCollisionWithSponge();
     }
   }

@@ -17,7 +17,7 @@ rt::FieldEntry contactField() {
     ctx.fail("the contact point is written at run time and cannot be set in a template");
   };
   e.describe = [](const rt::Component& c) {
-    const rt::Vec2 p = static_cast<const GameManager&>(c).contact.point;
+    const rt::Vec2 p = static_cast<const GameManager&>(c).contact;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%g %g", static_cast<double>(p.x), static_cast<double>(p.y));
     return std::string(buf);

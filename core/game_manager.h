@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/singleton.h"
-#include "platform/physics/physics.h"
+#include "platform/math/math.h"
 #include "platform/scene/type_builder.h"
 
 namespace game {
@@ -31,7 +31,10 @@ class GameManager : public rt::Component, public Singleton<GameManager> {
   std::string currentScene;
   std::string currentItem;
   std::string woundTag;
-  rt::ContactPoint contact;
+  // Where the tiger's continuous tool last touched (world position, in
+  // reference pixels): the point alone, so that nothing here points into
+  // a room once it is freed.
+  rt::Vec2 contact;
   CatalogueItem selectedCharacter;
   bool isGamePaused = false;
 

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite headless, in four builds:
+# Sets up, builds and runs the whole test suite headless, in five builds:
 #   build/        g++, the normal build (the one scripts/play.sh runs)
 #   build-asan/   g++ with AddressSanitizer and UndefinedBehaviorSanitizer
 #                 (-O1, no benchmarks); any report fails the test it hit
+#   build-tsan/   g++ with ThreadSanitizer (no benchmarks); any report fails
+#                 the test it hit (docs/threads.md, tests/tsan.supp)
 #   build-clang/  clang++ 14, so the code stays portable C++
 #   build-web/    the page (scripts/web.sh), played in headless Chromium
 # PAWCLINIC_TEST_BUILDS picks fewer, e.g. PAWCLINIC_TEST_BUILDS=main for a
-# quick local run; CI runs all four. Every build's tests run even when an
+# quick local run; CI runs all five. Every build's tests run even when an
 # earlier build's fail; the script fails at the end, naming them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 jobs="${PAWCLINIC_JOBS:-$(nproc)}"  # PAWCLINIC_JOBS: fewer on a shared machine
-builds="${PAWCLINIC_TEST_BUILDS:-main asan clang web}"
+builds="${PAWCLINIC_TEST_BUILDS:-main asan tsan clang web}"
 
 failed=()
 run_tests() {
@@ -37,6 +39,16 @@ for b in $builds; do
         UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=87" \
         run_tests build-asan
       ;;
+    tsan)
+      san="-fsanitize=thread -fno-omit-frame-pointer"
+      cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAWCLINIC_BENCH=OFF \
+        -DCMAKE_CXX_FLAGS="$san" -DCMAKE_EXE_LINKER_FLAGS="$san" >/dev/null
+      cmake --build build-tsan -j "$jobs"
+      # Every report is printed; a run that had one ends with an exit code
+      # of its own, never taken for a scenario's expected 1 or 2.
+      TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp:halt_on_error=0:exitcode=88:second_deadlock_stack=1" \
+        run_tests build-tsan
+      ;;
     clang)
       clangxx="$(command -v clang++-14 || command -v clang++)"
       CXX="$clangxx" cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -54,7 +66,7 @@ for b in $builds; do
       fi
       ;;
     *)
-      echo "unknown build '$b' in PAWCLINIC_TEST_BUILDS (main, asan, clang, web)" >&2
+      echo "unknown build '$b' in PAWCLINIC_TEST_BUILDS (main, asan, tsan, clang, web)" >&2
       exit 2
       ;;
   esac

@@ -1,6 +1,5 @@
 #include "services/screenshot_share.h"
 
-#include "ads/ads_manager.h"
 #include "platform/scene/journal.h"
 #include "platform/system/system.h"
 
@@ -35,17 +34,19 @@ std::string ScreenShotShare::nameByDate(const rt::DateTime& d) {
          std::to_string(d.minute) + std::to_string(d.second);
 }
 
-void ScreenShotShare::TakeScreenShot(rt::Object* hide, rt::Object* show) { begin(hide, show, true); }
-
-void ScreenShotShare::TakePhoto(rt::Object* hide, rt::Object* show) { begin(hide, show, false); }
-
-void ScreenShotShare::begin(rt::Object* hide, rt::Object* show, bool share) {
-  currentDateTime = world().system<rt::WallClock>().now();
-  fileNameByDate = nameByDate(currentDateTime);
-  startRoutine(ScreenShot(hide ? hide->id() : 0, show ? show->id() : 0, share));
+void ScreenShotShare::TakeScreenShot(rt::Object* hide, rt::Object* show, const std::string& text) {
+  begin(hide, show, true, text);
 }
 
-rt::Routine ScreenShotShare::ScreenShot(rt::ObjectId hideId, rt::ObjectId showId, bool share) {
+void ScreenShotShare::TakePhoto(rt::Object* hide, rt::Object* show) { begin(hide, show, false, {}); }
+
+void ScreenShotShare::begin(rt::Object* hide, rt::Object* show, bool share, const std::string& text) {
+  currentDateTime = world().system<rt::WallClock>().now();
+  fileNameByDate = nameByDate(currentDateTime);
+  startRoutine(ScreenShot(hide ? hide->id() : 0, show ? show->id() : 0, share, text));
+}
+
+rt::Routine ScreenShotShare::ScreenShot(rt::ObjectId hideId, rt::ObjectId showId, bool share, std::string text) {
   rt::World& w = world();
   auto find = [&](rt::ObjectId id) { return id ? w.findObjectById(id) : nullptr; };
   const std::string pictureName = "TempImages" + fileNameByDate;
@@ -77,7 +78,7 @@ rt::Routine ScreenShotShare::ScreenShot(rt::ObjectId hideId, rt::ObjectId showId
   const PendingSave save = SaveImageForSharing(std::move(textureToSave), "PhotoHarbour", pictureName);
   textureToSave = {};
   co_await rt::wait(kSaveReportSeconds);
-  FinishSave(save, share);
+  FinishSave(save, share, text);
 }
 
 ScreenShotShare::PendingSave ScreenShotShare::SaveImageForSharing(rt::Picture texture,
@@ -102,7 +103,7 @@ ScreenShotShare::PendingSave ScreenShotShare::SaveImageForSharing(rt::Picture te
   return save;
 }
 
-bool ScreenShotShare::FinishSave(const PendingSave& save, bool share) {
+bool ScreenShotShare::FinishSave(const PendingSave& save, bool share, const std::string& text) {
   rt::World& w = world();
   const std::string error = w.system<rt::PngWriter>().finish(save.ticket);
   if (!error.empty()) {
@@ -112,14 +113,12 @@ bool ScreenShotShare::FinishSave(const PendingSave& save, bool share) {
   imageFinalPath = save.path;
   w.system<rt::Journal>().add("photo", save.name + ".png");
   w.log().info("photo: saved " + save.directoryName + "/" + save.name + ".png");
-  if (share) ShareImage();
+  if (share) ShareImage(text);
   return true;
 }
 
-void ScreenShotShare::ShareImage() {
-  // The ad manager's share text, when the studio set one, else our own.
-  const AdsManager* ads = AdsManager::instance;
-  nativeShare.text = ads && !ads->textToShare.empty() ? ads->textToShare : textToShare;
+void ScreenShotShare::ShareImage(const std::string& text) {
+  nativeShare.text = text.empty() ? textToShare : text;
   nativeShare.file = imageFinalPath;
   world().system<rt::ShareService>().share(nativeShare);
 }

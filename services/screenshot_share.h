@@ -31,8 +31,10 @@ class ScreenShotShare : public rt::Component {
   std::string imageFinalPath;
   std::string textToShare;  // the text shared with the picture (set in the template)
 
-  // Captures, saves and shares.
-  void TakeScreenShot(rt::Object* objectToTempHide, rt::Object* objectToShowOnScreenShot);
+  // Captures, saves and shares, with `text` (the caller's: the studio's
+  // text of the ad settings, when it set one), else with textToShare.
+  void TakeScreenShot(rt::Object* objectToTempHide, rt::Object* objectToShowOnScreenShot,
+                      const std::string& text = {});
   // Captures and saves into the album without opening the share sheet (the
   // photo frame's camera button).
   void TakePhoto(rt::Object* objectToTempHide, rt::Object* objectToShowOnScreenShot);
@@ -47,10 +49,12 @@ class ScreenShotShare : public rt::Component {
   PendingSave SaveImageForSharing(rt::Picture texture, const std::string& directoryName,
                                   const std::string& pictureName);
   // Waits for the write when it is not finished yet, then reports it (the
-  // log, the album's journal) and shares the picture when asked. False when
-  // it could not be written.
-  bool FinishSave(const PendingSave& save, bool share);
-  void ShareImage();
+  // log, the album's journal) and shares the picture when asked, as
+  // ShareImage(text). False when it could not be written.
+  bool FinishSave(const PendingSave& save, bool share, const std::string& text = {});
+  // Shares the last saved picture with `text`, or textToShare when it is
+  // empty.
+  void ShareImage(const std::string& text = {});
 
   // A capture's save is reported this long (game time) after the capture:
   // the encoder and the disk have had their time on the writer's thread by
@@ -64,8 +68,8 @@ class ScreenShotShare : public rt::Component {
   void beforeFirstFrame() override;
 
  private:
-  void begin(rt::Object* hide, rt::Object* show, bool share);
-  rt::Routine ScreenShot(rt::ObjectId hide, rt::ObjectId show, bool share);
+  void begin(rt::Object* hide, rt::Object* show, bool share, const std::string& text);
+  rt::Routine ScreenShot(rt::ObjectId hide, rt::ObjectId show, bool share, std::string text);
 };
 
 }  // namespace game

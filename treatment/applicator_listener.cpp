@@ -211,7 +211,7 @@ void ApplicatorListener::onContactStay(const rt::Contact& contact) {
     if (row.recordsTargetTag && gm) gm->currentItem = contact.other->tag();
     // A report without points carries nothing to copy and leaves the flag.
     if (contact.points.empty()) continue;
-    if (gm) gm->contact = contact.points.front();
+    if (gm) gm->contact = contact.points.front().point;
     isStayingInCollider = true;
   }
 }

@@ -207,7 +207,7 @@ rt::Object* TigerView::copyBubble(rt::Object* parent, float dx, float dy) {
   if (soapBubble.empty() || !parent) return nullptr;
   GameManager* gm = gameManager();
   if (!gm) return nullptr;
-  const rt::Vec2 p = object().worldMatrix().inverse().apply(gm->contact.point);
+  const rt::Vec2 p = object().worldMatrix().inverse().apply(gm->contact);
   const rt::Vec3 at{p.x + dx, p.y + dy, 0};
   rt::Object& copy = world().instantiate(soapBubble.name, nullptr);
   copy.setLocalPosition(at);

@@ -761,7 +761,7 @@ Evaluation evaluate(const Condition& c, rt::World& world, const Marks& marks) {
       Value v;
       v.type = VT::Any;
       if (c.subject == "contact") {
-        v.text = formatNumbers({gm->contact.point.x, gm->contact.point.y});
+        v.text = formatNumbers({gm->contact.x, gm->contact.y});
       } else {
         const rt::FieldEntry* f = gm->type().findField(c.subject);
         if (!f || !f->describe) {

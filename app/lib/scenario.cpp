@@ -11,6 +11,7 @@
 
 #include "app/lib/ad_script.h"
 #include "app/lib/pause_script.h"
+#include "ads/ads_manager.h"
 #include "core/parental_gate.h"
 #include "platform/capture/capture.h"
 #include "platform/math/parse_number.h"
@@ -619,7 +620,10 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
         fail(2, c, "capture: there is no photo album (ScreenShotShare) in the running scene");
         return false;
       }
-      album->TakeScreenShot(nullptr, nullptr);
+      // Shared with the ad settings' text when the studio set one, as the
+      // game shares.
+      const game::AdsManager* ads = game::AdsManager::instance;
+      album->TakeScreenShot(nullptr, nullptr, ads ? ads->textToShare : std::string());
       next();
       return false;
     }

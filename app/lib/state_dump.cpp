@@ -84,7 +84,7 @@ json stateDump(rt::World& world, const MotionTrace* motion) {
     gm = json::object();
     for (const auto& f : g->type().fields)
       if (f.describe) gm[f.name] = typedValue(f.kind, f.describe(*g));
-    gm["contact"] = {g->contact.point.x, g->contact.point.y};
+    gm["contact"] = {g->contact.x, g->contact.y};
   }
   out["game"] = gm;
 

@@ -10,6 +10,7 @@
 
 #include "platform/scene/journal.h"
 #include "platform/store/store.h"
+#include "platform/threads/threads.h"
 
 namespace rt {
 
@@ -169,7 +170,10 @@ void Analytics::configure(const AnalyticsSettings& settings, const std::string& 
   // The browser build has no threads to post from: events stay queued.
   return;
 #endif
-  if (settings_.canSend()) sender_ = std::thread([this] { senderLoop(); });
+  if (!settings_.canSend()) return;
+  sender_ = startThread([this] { senderLoop(); });
+  if (!sender_.joinable())
+    world_.log().warning("analytics: no thread could be started to send events; they stay queued for a later run");
 }
 
 void Analytics::initialize() {
@@ -224,11 +228,11 @@ void Analytics::queueEvent(const std::string& name, const std::string& fields) {
   for (auto& n : notes) world_.log().warning(n);
   world_.log().info("analytics: queued \"" + name + "\"");
   world_.system<Journal>().add("analytics.queued", name);
-  wake();
 }
 
 void Analytics::wake() {
   std::lock_guard lock(mu_);
+  wakeRequested_ = true;
   cv_.notify_all();
 }
 
@@ -253,6 +257,7 @@ void Analytics::step(World& world, FramePhase phase) {
 }
 
 bool Analytics::flush(double seconds) {
+  wake();
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (queue_.size() > 0 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -333,8 +338,9 @@ void Analytics::senderLoop() {
     {
       std::unique_lock lock(mu_);
       const double wait = backoff > 0 ? backoff : settings_.sendInterval;
-      cv_.wait_for(lock, std::chrono::duration<double>(wait), [&] { return stopping_; });
+      cv_.wait_for(lock, std::chrono::duration<double>(wait), [&] { return stopping_ || wakeRequested_; });
       if (stopping_) return;
+      wakeRequested_ = false;
     }
     queue_.sync();
     if (!consent_ || !initRequestedFlag_ || disabledByCollector_) continue;

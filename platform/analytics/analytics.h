@@ -156,6 +156,10 @@ class Analytics : public WorldSystem {
   bool sendInit();
   bool sendBatch(const std::vector<QueuedEvent>& batch, long& status);
   void note(std::string line);
+  // Has the sender post what may be posted now rather than at the end of
+  // its gathering interval (or its backoff): when consent is given, at
+  // initialisation, and for a flush. Queued events do not wake it: they
+  // gather for the sendInterval setting.
   void wake();
 
   World& world_;
@@ -172,6 +176,7 @@ class Analytics : public WorldSystem {
   std::mutex mu_;
   std::condition_variable cv_;
   bool stopping_ = false;
+  bool wakeRequested_ = false;  // wake(): post now, without waiting out the gathering interval
   std::vector<std::string> notes_;         // log lines from the sender, drained on the main thread
   std::vector<std::string> justSent_;      // accepted names, drained on the main thread
   std::vector<std::string> sentNames_;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/store/store.h"
+#include "platform/threads/threads.h"
 
 namespace rt {
 
@@ -135,9 +136,11 @@ std::string encodePng(const Picture& picture, std::string* error) {
   // A strip no thread could be started for is deflated here.
   std::vector<std::thread> helpers;
   int started = 1;
-  try {
-    for (; started < strips; ++started) helpers.emplace_back([&, k = started] { deflateStrip(picture, parts[k]); });
-  } catch (const std::system_error&) {
+  helpers.reserve(static_cast<std::size_t>(strips));
+  for (; started < strips; ++started) {
+    std::thread t = startThread([&, k = started] { deflateStrip(picture, parts[k]); });
+    if (!t.joinable()) break;
+    helpers.push_back(std::move(t));
   }
   for (int k = started; k < strips; ++k) deflateStrip(picture, parts[k]);
   deflateStrip(picture, parts[0]);
@@ -263,10 +266,16 @@ PngWriter::Ticket PngWriter::write(Picture picture, std::string path, double due
   (void)due;
   state_->results[ticket] = encodeAndWrite(picture, path);
 #else
+  if (!state_->thread.joinable()) state_->thread = startThread([s = state_.get()] { s->run(); });
+  if (!state_->thread.joinable()) {
+    // No writer thread: written here, as the browser does (the next write
+    // tries to start one again).
+    state_->results[ticket] = encodeAndWrite(picture, path);
+    return ticket;
+  }
   state_->paths[ticket] = path;
   state_->due[ticket] = due;
   state_->queue.push_back({ticket, std::move(picture), std::move(path)});
-  if (!state_->thread.joinable()) state_->thread = std::thread([s = state_.get()] { s->run(); });
   state_->wake.notify_one();
 #endif
   return ticket;

@@ -68,7 +68,8 @@ std::string encodePng(const Picture& picture, std::string* error = nullptr);
 // thread of its own, in the order given: the frame that captured a picture
 // does not wait tens of milliseconds for the encoder and the disk. Never
 // logs: the owner takes each result. In the browser build, which has no
-// threads, each picture is written when given.
+// threads, and when the thread cannot be started, each picture is written
+// when given.
 class PngWriter : public WorldSystem {
  public:
   explicit PngWriter(World&);

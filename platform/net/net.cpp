@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/threads/threads.h"
+
 namespace rt {
 
 namespace {
@@ -72,9 +74,22 @@ bool echo(int fd, bool raw, const sockaddr_in& to, int timeoutMs, int& ms) {
 }  // namespace
 
 IcmpPingBackend::~IcmpPingBackend() {
-  for (auto& t : threads_)
-    if (t.joinable()) t.join();
+  for (auto& e : threads_)
+    if (e.thread.joinable()) e.thread.join();
 }
+
+void IcmpPingBackend::joinFinished() {
+  for (auto it = threads_.begin(); it != threads_.end();) {
+    if (it->finished->load()) {
+      it->thread.join();
+      it = threads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::size_t IcmpPingBackend::threadsHeld() const { return threads_.size(); }
 
 std::string IcmpPingBackend::lastSocketKind() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -113,15 +128,28 @@ void IcmpPingBackend::start(const Ping& ping) {
     }
     return;
   }
-  // Finished threads are joined here, so the list stays short.
-  threads_.emplace_back([fd, raw, to, ping, timeout = timeoutMs_] {
+  // Finished threads are joined here, so the list stays as short as the
+  // pings still waiting for their answer.
+  joinFinished();
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  std::thread t = startThread([fd, raw, to, ping, finished, timeout = timeoutMs_] {
     int ms = 0;
     if (echo(fd, raw, to, timeout, ms)) {
       ping->time = ms;
       ping->done = true;
     }
     close(fd);
+    finished->store(true);
   });
+  if (!t.joinable()) {
+    close(fd);
+    if (!warnedNoThread_) {
+      log_.warning("ping: no thread could be started to wait for the answer; this ping gets none");
+      warnedNoThread_ = true;
+    }
+    return;
+  }
+  threads_.push_back({std::move(t), std::move(finished)});
 #endif
 }
 

@@ -46,6 +46,9 @@ class IcmpPingBackend : public PingBackend {
   void start(const Ping& ping) override;
   // Which socket the last ping used: "datagram", "raw" or "none".
   std::string lastSocketKind() const;
+  // Threads not yet joined: those of the pings still waiting, and of those
+  // that finished since the last ping started.
+  std::size_t threadsHeld() const;
 
  private:
   Log& log_;
@@ -53,7 +56,15 @@ class IcmpPingBackend : public PingBackend {
   mutable std::mutex mutex_;
   std::string lastKind_ = "none";
   bool warned_ = false;
-  std::vector<std::thread> threads_;
+  bool warnedNoThread_ = false;
+  // One thread per ping, on the caller's thread's list; `finished` is set
+  // by the thread as its last step.
+  struct Waiter {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+  void joinFinished();
+  std::vector<Waiter> threads_;
 };
 
 class Network : public WorldSystem {

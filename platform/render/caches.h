@@ -64,6 +64,23 @@ bool unpackPixels(const PackedPixels& pixels, void* out, int pitch);
 // A texture of the packed pixels, or null (SDL_GetError() says why).
 SDL_Texture* textureFromPacked(SDL_Renderer* renderer, const PackedPixels& pixels);
 
+// SDL keeps one SDL_PixelFormat per pixel format, shared by every surface
+// of that format: the first surface made makes it, the last one freed frees
+// it. A cache holds the formats its threads' surfaces use (rasterised
+// pictures, ABGR8888; rendered texts, ARGB8888) from before those threads
+// start until after they stop, so each is made once on the renderer's
+// thread and never made or freed again while they run: they only read it.
+class HeldPixelFormats {
+ public:
+  HeldPixelFormats();
+  ~HeldPixelFormats();
+  HeldPixelFormats(const HeldPixelFormats&) = delete;
+  HeldPixelFormats& operator=(const HeldPixelFormats&) = delete;
+
+ private:
+  std::vector<SDL_PixelFormat*> formats_;
+};
+
 struct CachedTexture {
   TexturePtr texture;  // a picture resting in its packed form has none
   int width = 0, height = 0;   // pixels
@@ -385,8 +402,9 @@ class PictureCache {
   // on it, rasterising it here when still queued); false when there is none.
   bool takeJob(const Key& key, const Source& s, std::uint64_t frame, const CachedTexture** out,
                bool wait = true, SDL_Rect part = {});
-  // Starts the worker threads when there are none yet (under mutex_).
-  void startWorkers();
+  // Starts the worker threads when there are none yet (under mutex_);
+  // false when none runs (the browser, or none could be started).
+  bool startWorkers();
   void queueJob(const Key& key, const Source& s, bool warmed, SDL_Rect part = {});
   // Takes a queued job out of the queue, or from those set aside (under
   // mutex_).
@@ -441,6 +459,7 @@ class PictureCache {
   std::size_t rasterised_ = 0;  // Stats::rasterisedBytes
   std::size_t storedRead_ = 0;  // Stats::storedRead
   bool stop_ = false;
+  HeldPixelFormats formats_;          // while workers_ run
   std::vector<std::thread> workers_;  // started on the first warm()
 };
 
@@ -548,6 +567,7 @@ class TextCache {
   std::vector<std::string> failures_;                 // fonts that could not be opened
   bool stop_ = false;
   std::map<std::string, FontSlot> workerFonts_;  // the text thread's own
+  HeldPixelFormats formats_;                     // while worker_ runs
   std::thread worker_;
 };
 

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "platform/threads/threads.h"
+
 namespace rt {
 
 namespace render_detail {
@@ -90,7 +92,7 @@ std::shared_future<Loaded> loading(bool ahead) {
   std::call_once(once, [ahead] {
 #ifndef __EMSCRIPTEN__
     if (ahead) {
-      future = std::async(std::launch::async, load).share();
+      future = runAhead(load).share();
       return;
     }
 #endif

@@ -15,6 +15,15 @@
 
 namespace rt::render_detail {
 
+HeldPixelFormats::HeldPixelFormats() {
+  for (Uint32 f : {SDL_PIXELFORMAT_ABGR8888, SDL_PIXELFORMAT_ARGB8888})
+    if (SDL_PixelFormat* held = SDL_AllocFormat(f)) formats_.push_back(held);
+}
+
+HeldPixelFormats::~HeldPixelFormats() {
+  for (SDL_PixelFormat* f : formats_) SDL_FreeFormat(f);
+}
+
 bool unpackPixels(const PackedPixels& p, void* out, int pitch) {
 #ifdef PAWCLINIC_PACKED_PICTURES
   const std::size_t size = static_cast<std::size_t>(p.pitch) * p.height;

@@ -18,6 +18,7 @@
 #include "platform/render/pixel_draw.h"
 #include "platform/render/render.h"
 #include "platform/render/texture_size.h"
+#include "platform/threads/threads.h"
 
 namespace rt::render_detail {
 
@@ -419,8 +420,12 @@ bool PictureCache::startFill(const Key& key, CachedTexture& entry) {
   fills_[key] = fill;
   {
     std::lock_guard lock(mutex_);
+    if (!startWorkers()) {  // no worker: unpacked here
+      fill->ok = unpackPixels(*fill->packed, fill->lent.pixels, fill->lent.pitch);
+      fill->done = true;
+      return true;
+    }
     fillQueue_.push_back(std::move(fill));
-    startWorkers();
   }
   wake_.notify_one();
   return true;
@@ -649,12 +654,17 @@ void PictureCache::warm(const std::string& name, float drawnWidth, std::uint64_t
   queueJob({name, width}, s, true);
 }
 
-void PictureCache::startWorkers() {
-  if (!workers_.empty()) return;
+bool PictureCache::startWorkers() {
+#ifdef __EMSCRIPTEN__
+  return false;
+#endif
+  if (!workers_.empty()) return true;
   // One core stays with the game; at most three rasterise.
   const unsigned cores = std::thread::hardware_concurrency();
   const unsigned n = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
-  for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { workerLoop(); });
+  for (unsigned i = 0; i < n; ++i)
+    if (std::thread t = startThread([this] { workerLoop(); }); t.joinable()) workers_.push_back(std::move(t));
+  return !workers_.empty();
 }
 
 void PictureCache::queueJob(const Key& key, const Source& s, bool warmed, SDL_Rect part) {
@@ -682,14 +692,13 @@ void PictureCache::queueJob(const Key& key, const Source& s, bool warmed, SDL_Re
     job->bytes = bytes;
     job->warmed = warmed;
     jobs_[key] = job;
-#ifdef __EMSCRIPTEN__
-    // No threads in the browser: the job is done here, at once, and taken
-    // like a worker's result.
-    finishJob(*job);
-    return;
-#endif
+    // No threads in the browser, nor when no worker can be started: the
+    // job is done here, at once, and taken like a worker's result.
+    if (!startWorkers()) {
+      finishJob(*job);
+      return;
+    }
     queue_.push_back(std::move(job));
-    startWorkers();
   }
   wake_.notify_one();
 }

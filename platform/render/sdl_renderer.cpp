@@ -46,6 +46,7 @@
 #include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
+#include "platform/threads/threads.h"
 #include "platform/ui/ui.h"
 
 namespace rt {
@@ -522,7 +523,7 @@ void SdlRenderer::checkDirectDrawing() {
     // No threads in the browser: the check runs when the first frame asks.
     directCheck_ = std::async(std::launch::deferred, render_detail::sameAsSdlOnOwnTarget);
 #else
-    directCheck_ = std::async(std::launch::async, render_detail::sameAsSdlOnOwnTarget);
+    directCheck_ = runAhead(render_detail::sameAsSdlOnOwnTarget);
 #endif
     // The renderer as the check, run on it, used to leave it: blending, in
     // the colour of its first probe.

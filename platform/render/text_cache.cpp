@@ -8,6 +8,7 @@
 #include "platform/render/drawing_libraries.h"
 #include "platform/render/pixel_draw.h"
 #include "platform/render/texture_size.h"
+#include "platform/threads/threads.h"
 
 namespace rt::render_detail {
 
@@ -269,11 +270,12 @@ bool TextCache::ready(const Text& text, int pixelSize, int wrapWidth, std::uint6
 #else
   std::lock_guard lock(mutex_);
   if (auto j = jobs_.find(look.key); j != jobs_.end()) return false;
+  if (!worker_.joinable()) worker_ = startThread([this] { workerLoop(); });
+  if (!worker_.joinable()) return true;  // no text thread: the first draw renders it, as in the browser
   auto job = std::make_shared<Job>();
   job->look = std::move(look);
   jobs_[job->look.key] = job;
   queue_.push_back(std::move(job));
-  if (!worker_.joinable()) worker_ = std::thread([this] { workerLoop(); });
   wake_.notify_one();
   return false;
 #endif

@@ -12,6 +12,7 @@
 
 #include "platform/scene/world.h"
 #include "platform/store/json_read.h"
+#include "platform/threads/threads.h"
 
 namespace rt {
 
@@ -121,7 +122,8 @@ bool isNumberArray(const json& v, std::size_t lo, std::size_t hi) {
 
 // Runs work(0) .. work(n - 1) on a few threads (this one among them), in
 // no particular order, and returns when all are done. The browser build has
-// no threads: there they run here, one after another.
+// no threads: there they run here, one after another; so do the ones no
+// helper could be started for.
 void inParallel(std::size_t n, const std::function<void(std::size_t)>& work) {
 #ifndef __EMSCRIPTEN__
   const unsigned cores = std::thread::hardware_concurrency();
@@ -131,7 +133,12 @@ void inParallel(std::size_t n, const std::function<void(std::size_t)>& work) {
     for (std::size_t i; (i = next.fetch_add(1)) < n;) work(i);
   };
   std::vector<std::thread> threads;
-  for (std::size_t k = 0; k < helpers; ++k) threads.emplace_back(run);
+  threads.reserve(helpers);
+  for (std::size_t k = 0; k < helpers; ++k) {
+    std::thread t = startThread(run);
+    if (!t.joinable()) break;
+    threads.push_back(std::move(t));
+  }
   run();
   for (auto& t : threads) t.join();
 #else

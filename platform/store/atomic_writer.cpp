@@ -1,12 +1,14 @@
 // The preferences' writer thread: one write at a time, in submission order,
 // the latest content replacing one that has not started yet. In the browser
-// build, which has no threads, each submission is written at once.
+// build, which has no threads, and when the thread cannot be started, each
+// submission is written at once.
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "platform/store/store.h"
+#include "platform/threads/threads.h"
 
 namespace rt {
 
@@ -42,7 +44,7 @@ struct AtomicFileWriter::State {
 };
 
 AtomicFileWriter::AtomicFileWriter() : state_(std::make_unique<State>()) {
-  state_->thread = std::thread([s = state_.get()] { s->run(); });
+  state_->thread = startThread([s = state_.get()] { s->run(); });
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -51,10 +53,17 @@ AtomicFileWriter::~AtomicFileWriter() {
     state_->stop = true;
   }
   state_->wake.notify_one();
-  state_->thread.join();
+  if (state_->thread.joinable()) state_->thread.join();
 }
 
 void AtomicFileWriter::submit(std::string path, std::string content) {
+  if (!state_->thread.joinable()) {
+    Result r;
+    r.ok = writeFileAtomic(path, content, &r.error);
+    std::lock_guard lock(state_->mutex);
+    state_->results.push_back(std::move(r));
+    return;
+  }
   {
     std::lock_guard lock(state_->mutex);
     state_->pending.emplace(std::move(path), std::move(content));

@@ -94,8 +94,9 @@ void installCrashSave();
 
 // Writes files atomically (writeFileAtomic) on a thread of its own, in the
 // order submitted; a submission that replaces one not yet started takes its
-// place (the latest content wins). Never logs: results are collected for
-// the owner to report.
+// place (the latest content wins). When the thread cannot be started, each
+// submission is written at once. Never logs: results are collected for the
+// owner to report.
 class AtomicFileWriter {
  public:
   AtomicFileWriter();

@@ -9,6 +9,7 @@
 #include "platform/sdk/ads_sdk.h"
 #include "platform/sdk/event_queue.h"
 #include "platform/scene/world.h"
+#include "tests/failed_thread_starts.h"
 
 namespace {
 
@@ -75,6 +76,43 @@ TEST(IcmpPing, EchoesLoopback) {
   ASSERT_TRUE(p->isDone());
   EXPECT_GE(p->replyTime(), 0);
   EXPECT_LT(p->replyTime(), 1000);
+}
+
+// Each ping waits on a thread of its own; the threads of answered pings
+// are joined as later pings start, so a game that probes all day holds
+// only those still waiting. A thread the system refuses leaves that ping
+// unanswered, with one log line.
+TEST(IcmpPing, FinishedThreadsAreJoinedAndARefusedOneLeavesThePingUnanswered) {
+  rt::Log log;
+  rt::IcmpPingBackend icmp(log, 500);
+  auto loopback = [] {
+    auto p = std::make_shared<rt::PingRecord>();
+    p->ip = "127.0.0.1";
+    return p;
+  };
+  std::vector<rt::Ping> pings;
+  for (int i = 0; i < 5; ++i) icmp.start(pings.emplace_back(loopback()));
+  if (icmp.lastSocketKind() == "none") GTEST_SKIP() << "no ICMP socket on this machine";
+  for (auto& p : pings)
+    for (int i = 0; i < 300 && !p->isDone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Answered, each thread ends a moment later; the next ping joins it.
+  std::size_t held = icmp.threadsHeld();
+  for (int i = 0; i < 200 && held > 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    icmp.start(loopback());
+    held = icmp.threadsHeld();
+  }
+  EXPECT_LE(held, 1u) << "threads of answered pings are never joined";
+
+  test_support::FailedThreadStarts noThreads;
+  rt::Ping refused = loopback();
+  icmp.start(refused);
+  EXPECT_TRUE(log.contains("no thread could be started"));
+  const std::size_t lines = log.lines().total();
+  icmp.start(loopback());
+  EXPECT_EQ(log.lines().total(), lines) << "said once";
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(refused->isDone());
 }
 
 TEST(IcmpPing, ANonAddressGetsNoAnswerAndNoPacket) {

@@ -194,7 +194,7 @@ TEST(GameManagerFields, ScenarioRunnerReadsThemByName) {
   rt::World w;
   auto& gm = w.createObject("GM").attach<GameManager>();
   gm.currentScene = "TigerView";
-  gm.contact.point = {12.5f, -3};
+  gm.contact = {12.5f, -3};
   const rt::TypeInfo& t = gm.type();
   for (const char* f : {"ShowDebugLogs", "isGameFirstLoop", "currentSalonMode", "currentScene",
                         "currentItem", "woundTag", "isGamePaused", "contact"})

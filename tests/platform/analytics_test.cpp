@@ -1,7 +1,16 @@
 // The analytics client's durable queue, its settings and signatures.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <thread>
+
 #include "platform/analytics/analytics.h"
+#include "tests/failed_thread_starts.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -96,6 +105,120 @@ TEST(AnalyticsCryptoTest, SignatureIsBase64HmacSha256AndGzipHasItsMagic) {
   EXPECT_EQ(static_cast<unsigned char>(packed[0]), 0x1f);
   EXPECT_EQ(static_cast<unsigned char>(packed[1]), 0x8b);
   EXPECT_LT(packed.size(), 100u);
+}
+
+// A collector on 127.0.0.1 that answers every post with 200 and "{}" and
+// remembers the paths posted to.
+class LoopbackCollector {
+ public:
+  LoopbackCollector() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~LoopbackCollector() {
+    ::shutdown(fd_, SHUT_RDWR);  // ends the accept
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  int port() const { return port_; }
+  std::vector<std::string> paths() {
+    std::lock_guard lock(mutex_);
+    return paths_;
+  }
+
+ private:
+  void serve() {
+    for (int c; (c = ::accept(fd_, nullptr, nullptr)) >= 0; ::close(c)) {
+      std::string request;
+      char buf[4096];
+      std::size_t end;
+      while ((end = request.find("\r\n\r\n")) == std::string::npos) {
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        request.append(buf, static_cast<std::size_t>(n));
+      }
+      if (end == std::string::npos) continue;
+      std::string head = request.substr(0, end);
+      for (char& ch : head) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      std::size_t length = 0;
+      if (auto at = head.find("content-length:"); at != std::string::npos) length = std::stoul(head.substr(at + 15));
+      if (head.find("100-continue") != std::string::npos) ::send(c, "HTTP/1.1 100 Continue\r\n\r\n", 25, MSG_NOSIGNAL);
+      while (request.size() < end + 4 + length) {
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        request.append(buf, static_cast<std::size_t>(n));
+      }
+      {
+        std::lock_guard lock(mutex_);
+        paths_.push_back(request.substr(5, request.find(' ', 5) - 5));  // "POST /path HTTP/1.1"
+      }
+      const std::string reply =
+          "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+      ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+    }
+  }
+  int fd_ = -1, port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<std::string> paths_;
+};
+
+class AnalyticsSenderTest : public test_support::TempFolderTest {
+ protected:
+  AnalyticsSenderTest() : TempFolderTest("pawclinic-sender") {}
+  // Sending to the collector, gathering events for an hour: only a wake
+  // makes the sender post before then.
+  rt::AnalyticsSettings settings(int port) const {
+    rt::AnalyticsSettings s;
+    s.collector = "http://127.0.0.1:" + std::to_string(port);
+    s.gameKey = "game";
+    s.secretKey = "secret";
+    s.sendInterval = 3600;
+    s.flushOnQuit = 30;
+    return s;
+  }
+  rt::World world;
+};
+
+// Consent, the initialisation and the flush at quit wake the sender: what
+// was queued goes before the game ends, however long the gathering
+// interval.
+TEST_F(AnalyticsSenderTest, TheFlushAtQuitWakesTheSender) {
+  LoopbackCollector collector;
+  ASSERT_NE(collector.port(), 0);
+  auto& analytics = world.system<rt::Analytics>();
+  analytics.configure(settings(collector.port()), dir);
+  analytics.setConsent(true);
+  analytics.initialize();
+  analytics.designEvent("UI: Test: Panel: Opens");
+  analytics.stop();
+  EXPECT_EQ(analytics.queued(), 0u) << "the sender slept through the flush";
+  const auto paths = collector.paths();
+  ASSERT_FALSE(paths.empty());
+  EXPECT_EQ(paths.front(), "/v2/game/init");
+  EXPECT_EQ(paths.back(), "/v2/game/events");
+}
+
+// A sender thread the system refuses: one warning, and the events stay
+// queued for a later run.
+TEST_F(AnalyticsSenderTest, ARefusedSenderThreadKeepsTheEventsQueued) {
+  test_support::FailedThreadStarts noThreads;
+  auto& analytics = world.system<rt::Analytics>();
+  analytics.configure(settings(9), dir);  // never reached
+  EXPECT_TRUE(world.log().contains("analytics: no thread could be started"));
+  analytics.setConsent(true);
+  analytics.initialize();
+  analytics.designEvent("UI: Test: Panel: Opens");
+  analytics.stop();
+  EXPECT_EQ(analytics.queued(), 2u);  // the session start and the event
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/capture/capture.h"
+#include "tests/failed_thread_starts.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -136,6 +137,22 @@ TEST_F(PngWriterTest, WaitsForWhatIsDueAndNothingLater) {
   EXPECT_FALSE(writer.writing(later));
   EXPECT_EQ(writer.finish(a), "");
   EXPECT_EQ(writer.finish(b), "");
+}
+
+// When the system refuses the writer's thread (and the encoder's helpers),
+// each picture is written as it is given: nothing waits for a thread that
+// never came.
+TEST_F(PngWriterTest, WritesAsGivenWhenNoThreadCanStart) {
+  test_support::FailedThreadStarts noThreads;
+  rt::PngWriter writer(world);
+  const std::string file = path("photo.png");
+  const auto t = writer.write(picture(640, 400, 90), file, 1.0);
+  EXPECT_FALSE(writer.writing(file));
+  writer.waitForDue(1.0);
+  EXPECT_EQ(writer.finish(t), "");
+  EXPECT_EQ(read(file).substr(1, 3), "PNG");
+  std::string error;
+  EXPECT_FALSE(rt::encodePng(picture(640, 400, 90), &error).empty()) << error;
 }
 
 // What is given is written before the writer goes.

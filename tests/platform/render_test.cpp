@@ -22,12 +22,14 @@
 #include <vector>
 
 #include "platform/render/caches.h"
+#include "platform/render/drawing_libraries.h"
 #include "platform/render/render.h"
 #include "platform/render/texture_size.h"
 #include "platform/scene/type_builder.h"
 #include "platform/scene/world.h"
 #include "platform/system/system.h"
 #include "platform/ui/ui.h"
+#include "tests/failed_thread_starts.h"
 
 namespace {
 
@@ -1691,6 +1693,54 @@ TEST(PictureSizes, TexturesCoverTheDrawnWidthWithoutWaste) {
     EXPECT_GE(w, std::min(drawn, 4096.f)) << drawn;
     EXPECT_LE(w, std::max(8.f, drawn * 1.5f)) << drawn;
   }
+}
+
+// With no thread to be had (the system refused them), the drawing
+// libraries load when first asked for, the check of our drawing against
+// SDL's runs in the first frame, warmed pictures are rasterised at once,
+// resting ones are unpacked here and texts are rendered by their draw:
+// nothing waits for a thread that never came.
+TEST_F(RenderTest, DrawsWhenNoThreadCanBeStarted) {
+  test_support::FailedThreadStarts noThreads;
+  rt::loadDrawingLibrariesAhead();
+  open(640, 360, std::string(TEST_BUILD_DIR) + "/assets/fonts/Andika-Regular.ttf");
+  image("Left", {-480, 0}, {960, 1080}, "red");
+  auto& label = world_.createObject("Label");
+  label.setLocalPosition({480, 0, 0});
+  label.setSize({800, 400});
+  label.setHasRect(true);
+  auto& t = label.attach<rt::Text>();
+  t.text = "Hello kitten";
+  t.fontSize = 120;
+  t.color = {1, 1, 1, 1};
+  const Frame f = draw();
+  EXPECT_TRUE(near(at(f, {-480, 0}), kRed));
+  int lit = 0;
+  for (float x = 100; x <= 860; x += 4)
+    if (!near(at(f, {x, 0}), kBlack, 10)) ++lit;
+  EXPECT_GT(lit, 10) << "the text is drawn";
+
+  // The cache alone: a picture warmed is rasterised at once; one drawn,
+  // rested packed and drawn again is unpacked here, as a worker would.
+  renderer_.reset();
+  SoftwareTarget soft = softwareTarget();
+  ASSERT_TRUE(soft.renderer) << SDL_GetError();
+  rt::Log log;
+  picture("stripes", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><rect width="100" height="50" fill="#00ff00"/><rect y="50" width="100" height="50" fill="#ffffff"/></svg>)");
+  rt::render_detail::PictureCache cache(soft.renderer.get(), (dir_ / "pictures").string(), log, 4096);
+  cache.warm("halves", 300, 1);
+  cache.collect(1, 1);
+  EXPECT_EQ(cache.warming(), 0u) << "rasterised when warmed";
+  ASSERT_NE(cache.texture("halves", 300, 2), nullptr);
+  ASSERT_NE(cache.texture("stripes", 300, 2), nullptr);
+  const std::size_t both = cache.textureBytes();
+  cache.endFrame(100);  // not drawn for a second and a half (nor forgotten)
+  ASSERT_LT(cache.textureBytes(), both) << "'stripes' rests packed";
+  cache.collect(101, std::size_t(64) << 20);
+  bool ready = false;
+  for (int i = 0; i < 3 && !ready; ++i) ready = cache.ready("stripes", 300, false);
+  EXPECT_TRUE(ready);
+  EXPECT_EQ(cache.textureBytes(), both);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/scene/type_builder.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
+#include "tests/failed_thread_starts.h"
 
 namespace {
 
@@ -588,6 +589,23 @@ TEST_F(Templates, AFolderIsReadWholeOrNotAtAll) {
   rt::World w;
   w.setTemplates(lib);
   EXPECT_NE(w.instantiate("Apex").findPath("P/Inner"), nullptr);
+  fs::remove_all(dir);
+}
+
+// A folder is read on helper threads; those the system refuses leave their
+// share to this thread (all of them, or all but the first).
+TEST_F(Templates, AFolderIsReadWhenHelperThreadsCannotStart) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("template_threads_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (int i = 0; i < 8; ++i) std::ofstream(dir / ("Part" + std::to_string(i) + ".json")) << R"({"children": [{"name": "Inner"}]})";
+  for (int firstStarts : {0, 1}) {
+    test_support::FailedThreadStarts refused(firstStarts);
+    auto lib = std::make_shared<rt::TemplateLibrary>(types);
+    ASSERT_NO_THROW(lib->loadFolder(dir.string())) << firstStarts;
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(lib->has("Part" + std::to_string(i))) << firstStarts;
+  }
   fs::remove_all(dir);
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/store/store.h"
 #include "platform/system/system.h"
+#include "tests/failed_thread_starts.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -348,6 +349,23 @@ TEST_F(StoreTest, TemporariesOfAnInterruptedSaveAreRemovedAtTheNextStart) {
   ASSERT_EQ(w.log().lines().size(), 1u);
   EXPECT_TRUE(w.log().contains("removed 2 temporary file(s) left by an interrupted save"));
   EXPECT_EQ(read(file), R"({"AnimalSelected": 3})");
+}
+
+// When the system refuses the writer's thread, each submission is written
+// at once and reported as usual.
+TEST_F(StoreTest, TheWriterWritesAtOnceWhenItsThreadCannotStart) {
+  test_support::FailedThreadStarts noThreads;
+  rt::AtomicFileWriter writer;
+  writer.submit(path("a.json"), "{\"n\": 1}\n");
+  put(path("file"), "a file where a folder should be");
+  writer.submit(path("file/b.json"), "{}\n");
+  writer.wait();
+  EXPECT_EQ(read(path("a.json")), "{\"n\": 1}\n");
+  const auto results = writer.takeResults();
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_TRUE(results[0].ok);
+  EXPECT_FALSE(results[1].ok);
+  EXPECT_FALSE(writer.onWriterThread());
 }
 
 TEST_F(StoreTest, RemoteSettingsReadBooleansOnly) {

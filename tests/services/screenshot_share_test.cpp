@@ -93,7 +93,7 @@ TEST_F(ScreenShotShareTest, CapturesWithTheObjectHiddenThenRestoresItBeforeShari
 // reported (log, journal, share) a fixed time after the capture, never
 // earlier, however soon the file is written.
 TEST_F(ScreenShotShareTest, TheSaveIsReportedAFixedTimeAfterTheCapture) {
-  album->TakeScreenShot(nullptr, nullptr);
+  album->TakeScreenShot(nullptr, nullptr, "From the studio");
   for (int i = 0; i < 2; ++i) frame();  // captured
   EXPECT_TRUE(album->textureToSave.empty()) << "the pixels went to the writer";
   double waited = 0;
@@ -102,7 +102,8 @@ TEST_F(ScreenShotShareTest, TheSaveIsReportedAFixedTimeAfterTheCapture) {
     waited += game_test::kDt;
   }
   EXPECT_NEAR(waited, game::ScreenShotShare::kSaveReportSeconds, 1.5 * game_test::kDt);
-  EXPECT_EQ(world->system<rt::ShareService>().shared().size(), 1u);
+  ASSERT_EQ(world->system<rt::ShareService>().shared().size(), 1u);
+  EXPECT_EQ(world->system<rt::ShareService>().shared()[0].text, "From the studio") << "the caller's text wins";
   EXPECT_TRUE(world->log().contains("photo: saved PhotoHarbour/TempImages20241125_14305.png"));
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "core/game_manager.h"
 #include "core/sound_manager.h"
@@ -405,6 +406,12 @@ TEST_F(Listener, ADragReachingTheToolBeforeItsFirstUpdateKeepsItsRestingPose) {
 
 // --------------------------------------------------------- staying flag
 
+// The game manager outlives every room, so what it keeps of a contact is
+// the point alone: a whole contact record would carry pointers to the
+// room's bodies and colliders, left dangling once the tiger's room is freed.
+static_assert(std::is_same_v<decltype(GameManager::contact), rt::Vec2>,
+              "GameManager::contact keeps the contact's point, never a record that points into a room");
+
 TEST_F(Listener, ToothBrushOnDirtFiresOnEveryMoveUntilTheContactEnds) {
   gm->currentScene = "TigerView";
   ApplicatorListener& brush = tool("ToothBrush", "brush");
@@ -417,7 +424,7 @@ TEST_F(Listener, ToothBrushOnDirtFiresOnEveryMoveUntilTheContactEnds) {
   brush.onContactStay(touch(upper, {{12, 34}}));
   EXPECT_TRUE(brush.isStayingInCollider);
   EXPECT_EQ(gm->currentItem, "TeethUpperDirt");
-  EXPECT_EQ(gm->contact.point, (rt::Vec2{12, 34}));
+  EXPECT_EQ(gm->contact, (rt::Vec2{12, 34}));
   moveTo({40, 0});
   moveTo({50, 0});
   EXPECT_EQ(calls("Enter"), 2);
@@ -432,14 +439,14 @@ TEST_F(Listener, ToothBrushOnDirtFiresOnEveryMoveUntilTheContactEnds) {
   // A report without points leaves the flag and the contact alone.
   brush.onContactStay(touch(upper));
   EXPECT_FALSE(brush.isStayingInCollider);
-  EXPECT_EQ(gm->contact.point, (rt::Vec2{1, 2}));
+  EXPECT_EQ(gm->contact, (rt::Vec2{1, 2}));
 
   // The sponge on the body copies the point but leaves currentItem.
   ApplicatorListener& sponge = tool("Sponge", "sponge", {500, 0, 0});
   sponge.onContactStay(touch(target("TigerBody", "body"), {{7, 8}}));
   EXPECT_TRUE(sponge.isStayingInCollider);
   EXPECT_EQ(gm->currentItem, "TeethUpperDirt");
-  EXPECT_EQ(gm->contact.point, (rt::Vec2{7, 8}));
+  EXPECT_EQ(gm->contact, (rt::Vec2{7, 8}));
   // Outside the tiger view the stay rows do nothing.
   gm->currentScene = "CatView";
   brush.onContactStay(touch(upper, {{3, 3}}));

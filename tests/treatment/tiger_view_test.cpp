@@ -26,7 +26,7 @@ class Tiger : public game_test::PatientWorld<TigerView, GameScene::TIGERVIEW> {
   // What a contact-stay report of the tooth brush or the sponge leaves behind.
   void restOn(const std::string& item, float x, float y) {
     gm().currentItem = item;
-    gm().contact.point = {x, y};
+    gm().contact = {x, y};
   }
 };
 
