@@ -59,7 +59,12 @@ class Caller : public rt::Component {
   void IronSourceAd();
 
   void becameActive() override;
+
+ private:
+  bool mayShow();
 };
+
+const char* placementName(Adspref p);
 
 
 // Runs `fn`; a failure goes to the exception sink with `function`.

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "platform/audio/audio.h"
 #include "platform/sdk/ads_sdk.h"
+#include "platform/system/system.h"
 
 namespace rt {
 
@@ -11,7 +13,7 @@ RT_TYPE_BEGIN(AdOverlay)
 RT_TYPE_END
 
 AdOverlay& AdOverlay::install(World& world) {
-  Object& o = world.createObject("AdOverlay");
+  Object& o = world.createObject(kObjectName);
   world.keepAcrossScenes(o);
   return o.attach<AdOverlay>();
 }
@@ -99,6 +101,27 @@ void AdOverlay::prepare() {
 
 void AdOverlay::beforeFree() {
   if (auto* d = world().findSystem<AdDisplay>()) d->changed = nullptr;
+  if (covering_) coverGame(false);
+}
+
+void AdOverlay::coverGame(bool covered) {
+  covering_ = covered;
+  Input& input = world().system<Input>();
+  input.setBackGrabbed(covered);
+  input.grabPointer(covered);
+  if (covered) {
+    auto* sys = world().findSystem<SystemServices>();
+    holding_ = !sys || sys->config("ads.holdGame", "true") != "false";
+    if (!holding_) return;
+    world().clock().hold(kHold);
+    world().system<Audio>().hold(kHold);
+    world().log().info("a full-screen ad is up: the game waits under it");
+  } else if (holding_) {
+    holding_ = false;
+    world().clock().release(kHold);
+    world().system<Audio>().release(kHold);
+    world().log().info("the full-screen ad has closed: the game goes on");
+  }
 }
 
 Vec2 AdOverlay::bannerPlace(int position, Vec2 size) {
@@ -120,15 +143,17 @@ void AdOverlay::OnClosePressed() { world().system<AdDisplay>().closeFullScreen(f
 void AdOverlay::afterTweens() {
   object().bringToFront();
   AdDisplay& display = world().system<AdDisplay>();
-  if (display.fullScreen() && world().system<Input>().grabbedBackDown()) display.closeFullScreen(false);
+  if (display.fullScreen() && world().system<Input>().grabbedBackDown()) {
+    world().system<Input>().takeBack();
+    display.closeFullScreen(false);
+  }
   sync();
 }
 
 void AdOverlay::sync() {
   AdDisplay& display = world().system<AdDisplay>();
-  Input& input = world().system<Input>();
   const auto& ad = display.fullScreen();
-  input.setBackGrabbed(ad.has_value());
+  if (ad.has_value() != covering_) coverGame(ad.has_value());
 
   if (Object* full = full_) {
     full->setOn(ad.has_value());
@@ -138,7 +163,7 @@ void AdOverlay::sync() {
         if (Object* c = creative_) c->find<Image>()->sprite = SpriteRef{ad->creative};
         if (Object* p = product_) p->find<Text>()->text = ad->product;
       }
-      const double left = ad->duration - (world().clock().time() - ad->started);
+      const double left = ad->duration - (world().clock().realtime() - ad->started);
       const bool video = ad->duration > 0;
       if (Object* c = countdown_) {
         c->setOn(video);
