@@ -328,7 +328,12 @@ bool CallAdsAfterDelay::mayCount(const AdPacing& pacing, float remainingTime) {
     if (why.empty() && !IsAdAvailable()) why = "no network has an ad ready";
   }
   if (why.empty()) return true;
-  if (why != waiting_) adLog("the timed interstitial waits: " + why);
+  // One line each time the reason changes, not each second it counts down.
+  auto kind = [](std::string s) {
+    std::erase_if(s, [](char c) { return c >= '0' && c <= '9'; });
+    return s;
+  };
+  if (kind(why) != kind(waiting_)) adLog("the timed interstitial waits: " + why);
   waiting_ = why;
   return false;
 }
