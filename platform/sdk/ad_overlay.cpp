@@ -53,6 +53,9 @@ void AdOverlay::prepare() {
   Object& bannerPicture = make(&banner, "AdBannerPicture", {0, 0}, {468, 60});
   picture(bannerPicture, "ad-banner-crayons");
   bannerPicture_ = &bannerPicture;
+  Object& bannerProduct = make(&banner, "AdBannerProduct", {20, 0}, {270, 44});
+  words(bannerProduct, "", 30, ink);
+  bannerProduct_ = &bannerProduct;
   Object& bannerTag = make(&banner, "AdBannerTag", {-210, 16}, {44, 24});
   picture(bannerTag, "ad-label");
   words(make(&bannerTag, "AdBannerTagText", {0, 0}, {44, 24}), "Ad", 18, ink);
@@ -163,8 +166,18 @@ void AdOverlay::sync() {
         if (Object* c = creative_) c->find<Image>()->sprite = SpriteRef{ad->creative};
         if (Object* p = product_) p->find<Text>()->text = ad->product;
       }
-      const double left = ad->duration - (world().clock().realtime() - ad->started);
+      const double played = world().clock().realtime() - ad->started;
+      const double left = ad->duration - played;
       const bool video = ad->duration > 0;
+      // A video moves: its creative bounces and sways while it plays.
+      if (Object* c = creative_) {
+        const double t = video && left > 0 ? played : 0;
+        constexpr double kTwoPi = 6.283185307179586;
+        c->setLocalPosition({0, static_cast<float>(20 + 12 * std::sin(kTwoPi * t / 1.2)), 0});
+        c->setLocalEuler({0, 0, static_cast<float>(2 * std::sin(kTwoPi * t / 2.4))});
+        const float s = static_cast<float>(1 + 0.03 * std::sin(kTwoPi * t / 0.6));
+        c->setLocalScale({s, s, 1});
+      }
       if (Object* c = countdown_) {
         c->setOn(video);
         c->find<Text>()->text =
@@ -188,6 +201,7 @@ void AdOverlay::sync() {
         pic->setSize(b->size);
         pic->find<Image>()->sprite = SpriteRef{b->creative};
       }
+      if (Object* p = bannerProduct_) p->find<Text>()->text = b->product;
     }
   }
 

@@ -42,7 +42,7 @@ class AdOverlay : public Component {
   bool covering_ = false;
   bool holding_ = false;
   Object& make(Object* parent, const char* name, Vec2 pos, Vec2 size);
-  Ref<Object> banner_, bannerPicture_, full_, creative_, product_, countdown_, progress_, toast_, toastText_;
+  Ref<Object> banner_, bannerPicture_, bannerProduct_, full_, creative_, product_, countdown_, progress_, toast_, toastText_;
   std::uint64_t shownId_ = 0;
 };
 
