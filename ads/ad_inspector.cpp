@@ -142,9 +142,10 @@ std::vector<std::string> AdInspector::lines() const {
   const AdPacing pacing = AdPacing::read(w);
   const std::string why = pacing.whyNot(w);
   out.push_back(std::string("Pacing    breaks only ") + yes(pacing.breaksOnly) + " | gap " +
-                seconds(pacing.minGapSeconds) + " s | quiet start " + seconds(pacing.quietStartSeconds) +
-                " s | at a break " + yes(AdBreak::anyIn(w)));
-  out.push_back("   next full-screen ad: " + (why.empty() ? std::string("may open") : "waits, " + why));
+                std::to_string(static_cast<int>(pacing.minGapSeconds)) + " s | quiet " +
+                std::to_string(static_cast<int>(pacing.quietStartSeconds)) + " s | at a break " +
+                yes(AdBreak::anyIn(w)));
+  out.push_back("   next ad: " + (why.empty() ? std::string("may open") : why));
   int tagged = 0, untagged = 0;
   for (const auto& r : sdks.admob().requests) (r.second.childDirected.value_or(false) ? tagged : untagged)++;
   out.push_back("Requests  admob " + std::to_string(tagged + untagged) + ": " + std::to_string(tagged) +
