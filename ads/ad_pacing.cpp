@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/parental_gate.h"
 #include "platform/sdk/ads_sdk.h"
 #include "platform/system/system.h"
 
@@ -43,11 +44,11 @@ AdPacing AdPacing::read(const rt::World& world) {
   return p;
 }
 
-std::string AdPacing::whyNot(rt::World& world, double ahead) const {
+std::string AdPacing::whyNot(rt::World& world, double ahead, bool breakToo) const {
   if (!any()) return {};
   const auto* display = world.findSystem<rt::AdDisplay>();
   if (display && display->fullScreen()) return "a full-screen ad is on the screen";
-  if (breaksOnly && !AdBreak::anyIn(world)) return "the child is busy, not at a break (ads.breaksOnly)";
+  if (breakToo && breaksOnly && !AdBreak::anyIn(world)) return "the child is busy, not at a break (ads.breaksOnly)";
   const double at = world.clock().realtime() + ahead;
   if (at + rt::Clock::kEpsilon < quietStartSeconds)
     return "only " + whole(at) + " s into the session (ads.quietStartSeconds " + whole(quietStartSeconds) + ")";
@@ -61,11 +62,13 @@ std::string AdPacing::whyNot(rt::World& world, double ahead) const {
 
 bool AdBreak::atBreak() const {
   if (!isLive() || object().isDestroyPending()) return false;
-  const rt::Object* u = until;
-  return !u || !u->activeInTree();
+  for (const rt::Object* u : until)
+    if (u && u->activeInTree() && u->worldScale().x > 0) return false;
+  return true;
 }
 
 bool AdBreak::anyIn(rt::World& world) {
+  if (ParentalGate::showing(world)) return false;
   bool found = false;
   world.forEachActiveObject([&](rt::Object& o) {
     if (auto* b = o.find<AdBreak>()) found = b->atBreak();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/scene/ref.h"
 #include "platform/scene/type_builder.h"
@@ -28,15 +29,19 @@ struct AdPacing {
   bool any() const { return breaksOnly || minGapSeconds > 0 || quietStartSeconds > 0; }
   // Why a full-screen ad may not open `ahead` seconds from now, in words
   // for the debug log; empty when it may (always, with every rule off).
-  std::string whyNot(rt::World& world, double ahead = 0) const;
+  // `breakToo` false leaves the break out (a placement as its screen opens,
+  // before the screen's own popups have set themselves up).
+  std::string whyNot(rt::World& world, double ahead = 0, bool breakToo = true) const;
 };
 
-// Marks a break: while its object is active (and `until`, when set, is
-// not), the child is between tasks and a full-screen ad may come.
+// Marks a break: while its object is active, and none of the `until`
+// objects is up (active and not scaled to nothing: the reception's card, a
+// popup of the menu), the child is between tasks and a full-screen ad may
+// come. Never while the grown-ups' gate is up.
 class AdBreak : public rt::Component {
   RT_COMPONENT(AdBreak)
  public:
-  rt::Ref<rt::Object> until;
+  std::vector<rt::Ref<rt::Object>> until;
 
   bool atBreak() const;
   // Whether some active break holds in the world.

@@ -61,7 +61,8 @@ class Caller : public rt::Component {
   void becameActive() override;
 
  private:
-  bool mayShow();
+  // The break is looked at when the ad would open, at the probe's answer.
+  bool mayShow(bool breakToo = true);
 };
 
 const char* placementName(Adspref p);

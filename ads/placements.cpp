@@ -53,8 +53,8 @@ const char* placementName(Adspref p) {
 
 // An attempt that would open a full-screen ad where or when it may not is
 // skipped, with a debug line that says why.
-bool Caller::mayShow() {
-  const std::string why = AdPacing::read(world()).whyNot(world());
+bool Caller::mayShow(bool breakToo) {
+  const std::string why = AdPacing::read(world()).whyNot(world(), 0, breakToo);
   if (why.empty()) return true;
   adLog(std::string("Caller (") + placementName(AdsType) + ") attempt skipped: " + why);
   LastOrder::order = "skipped: " + why;
@@ -66,7 +66,7 @@ void Caller::becameActive() {
   if (isSplash) return;
   guarded([&] {
     if ((AdsManager::adsCounter != 0 || !(AdsManager::instance && AdsManager::instance->wantToSkipFirstAd)) &&
-        deviceHasNetwork() && mayShow()) {
+        deviceHasNetwork() && mayShow(false)) {
       if (auto* probe = CheckInternetConnectionSpeed::_instance) {
         rt::Ref<Caller> self = this;
         probe->CheckInternetConnection([self](bool r, const rt::Ping& p) {
