@@ -299,7 +299,7 @@ rt::Routine CallAdsAfterDelay::AdShow(float remainingTime) {
   remaining = remainingTime;
   if (remainingTime < 5) {
     // The countdown shows only while an ad is ready to follow it.
-    const bool ready = IsAdAvailable();
+    const bool ready = adWillFollow();
     if (rt::Object* o = AdObject) o->setOn(ready);
     if (ready)
       if (rt::Text* t = AdInText) t->text = "AD in " + std::to_string(static_cast<int>(std::floor(remainingTime)));
@@ -325,7 +325,7 @@ bool CallAdsAfterDelay::mayCount(const AdPacing& pacing, float remainingTime) {
     why = "the child is busy, not at a break (ads.breaksOnly)";
   else if (remainingTime - 1 < 5) {
     why = pacing.whyNot(world(), std::max(0.f, remainingTime - 1));
-    if (why.empty() && !IsAdAvailable()) why = "no network has an ad ready";
+    if (why.empty() && !adWillFollow()) why = "no network has an ad ready";
   }
   if (why.empty()) return true;
   // One line each time the reason changes, not each second it counts down.
@@ -336,6 +336,16 @@ bool CallAdsAfterDelay::mayCount(const AdPacing& pacing, float remainingTime) {
   if (kind(why) != kind(waiting_)) adLog("the timed interstitial waits: " + why);
   waiting_ = why;
   return false;
+}
+
+// Whether the ad shown at zero will be there: the first ready network, or
+// without the remote switch AdMob's (the only one shown then).
+bool CallAdsAfterDelay::adWillFollow() {
+  if (!IsAdAvailable()) return false;
+  if (remoteShowAds() || counter_ == 1) return true;
+  bool admob = false;
+  guarded([&] { admob = admobReady(); });
+  return admob;
 }
 
 bool CallAdsAfterDelay::IsAdAvailable() {

@@ -45,6 +45,7 @@ class CallAdsAfterDelay : public rt::Component {
 
  private:
   bool mayCount(const AdPacing& pacing, float remainingTime);
+  bool adWillFollow();
   int counter_ = -99;
   std::string waiting_;
 };
