@@ -109,9 +109,11 @@ void AdOverlay::beforeFree() {
 
 void AdOverlay::coverGame(bool covered) {
   covering_ = covered;
-  Input& input = world().system<Input>();
-  input.setBackGrabbed(covered);
-  input.grabPointer(covered);
+  // Letting go only looks the input up: it also runs as the world goes away.
+  if (Input* input = covered ? &world().system<Input>() : world().findSystem<Input>()) {
+    input->setBackGrabbed(covered);
+    input->grabPointer(covered);
+  }
   if (covered) {
     auto* sys = world().findSystem<SystemServices>();
     holding_ = !sys || sys->config("ads.holdGame", "true") != "false";
@@ -122,7 +124,7 @@ void AdOverlay::coverGame(bool covered) {
   } else if (holding_) {
     holding_ = false;
     world().clock().release(kHold);
-    world().system<Audio>().release(kHold);
+    if (Audio* audio = world().findSystem<Audio>()) audio->release(kHold);
     world().log().info("the full-screen ad has closed: the game goes on");
   }
 }

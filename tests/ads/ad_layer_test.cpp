@@ -712,6 +712,23 @@ TEST_F(AdWorld, PacingSkipsCallerAttemptsThatBreakTheRulesAndSaysWhy) {
   }
 }
 
+// A break lasts while none of its `until` objects is up: switched off or
+// scaled to nothing (a popup waiting to pop in) does not end it.
+TEST_F(AdWorld, ABreakEndsWhileOneOfItsPopupsIsUp) {
+  auto& brk = add<game::AdBreak>("menu");
+  rt::Object& popup = world->createObject("quitPopup", &brk.object());
+  brk.until.push_back(&popup);
+  step();
+  popup.setLocalScale({0, 0, 0});
+  EXPECT_TRUE(game::AdBreak::anyIn(*world));
+  popup.setLocalScale({1, 1, 1});
+  EXPECT_FALSE(game::AdBreak::anyIn(*world));
+  popup.setOn(false);
+  EXPECT_TRUE(game::AdBreak::anyIn(*world));
+  brk.object().setOn(false);
+  EXPECT_FALSE(game::AdBreak::anyIn(*world));
+}
+
 // Under the rules the timed interstitial counts only at a break, and its
 // countdown shows only when an ad will follow it; with an ad ready but
 // the child busy it never shows.
