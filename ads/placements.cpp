@@ -325,7 +325,10 @@ bool CallAdsAfterDelay::mayCount(const AdPacing& pacing, float remainingTime) {
     why = "the child is busy, not at a break (ads.breaksOnly)";
   else if (remainingTime - 1 < 5) {
     why = pacing.whyNot(world(), std::max(0.f, remainingTime - 1));
-    if (why.empty() && !adWillFollow()) why = "no network has an ad ready";
+    // While it waits, the readiness tests that ask for new loads (AdMob's
+    // replaces the interstitial it is loading) run only every 10 s.
+    if (why.empty() && !readyQuietly() && !(askTick_++ % 10 == 0 && adWillFollow()))
+      why = "no network has an ad ready";
   }
   if (why.empty()) return true;
   // One line each time the reason changes, not each second it counts down.
@@ -336,6 +339,21 @@ bool CallAdsAfterDelay::mayCount(const AdPacing& pacing, float remainingTime) {
   if (kind(why) != kind(waiting_)) adLog("the timed interstitial waits: " + why);
   waiting_ = why;
   return false;
+}
+
+bool CallAdsAfterDelay::readyQuietly() {
+  bool ready = false;
+  guarded([&] {
+    const bool admob = AdmobStarter::interstitial && AdmobStarter::interstitial->isLoaded();
+    if (!remoteShowAds()) {
+      ready = admob;
+      return;
+    }
+    auto* fb = InitializeFacebookAds_CB::instance;
+    auto* nim = IntitializeNimbusAds_CB::instance;
+    ready = (fb && fb->isLoaded) || admob || lovin().hasPreloadedInterstitial() || (nim && nim->IsVideoAdLoaded);
+  });
+  return ready;
 }
 
 // Whether the ad shown at zero will be there: the first ready network, or

@@ -46,6 +46,9 @@ class CallAdsAfterDelay : public rt::Component {
  private:
   bool mayCount(const AdPacing& pacing, float remainingTime);
   bool adWillFollow();
+  // The same without asking any network to load.
+  bool readyQuietly();
+  unsigned askTick_ = 0;
   int counter_ = -99;
   std::string waiting_;
 };
