@@ -340,7 +340,7 @@ void ScenarioRunner::runPrelude(rt::World& world) {
          (script_.commands[pc_].kind == K::SetPref || script_.commands[pc_].kind == K::Remote ||
           script_.commands[pc_].kind == K::Setting ||
           (script_.commands[pc_].kind == K::Ads && script_.commands[pc_].words.size() > 1 &&
-           script_.commands[pc_].words[0] != "applovin")))
+           script_.commands[pc_].words[1] != "event")))
     stepCommand(world, script_.commands[pc_]);
 }
 
