@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ads/ad_pacing.h"
 #include "ads/connectivity.h"
 #include "ads/networks.h"
 #include "ads/placements.h"
@@ -19,7 +20,7 @@ RT_TYPE_END
 
 namespace {
 
-constexpr int kRows = 21;
+constexpr int kRows = 23;
 constexpr float kRowHeight = 32;
 
 const char* yes(bool b) { return b ? "yes" : "no"; }
@@ -138,6 +139,17 @@ std::vector<std::string> AdInspector::lines() const {
                 (m ? std::to_string(m->videoAdsCounter) : "-"));
   out.push_back(std::string("Settings  skip first ") + yes(m && m->wantToSkipFirstAd) + " | show_banner " +
                 (m ? std::to_string(static_cast<int>(m->showBanner)) : "-"));
+  const AdPacing pacing = AdPacing::read(w);
+  const std::string why = pacing.whyNot(w);
+  out.push_back(std::string("Pacing    breaks only ") + yes(pacing.breaksOnly) + " | gap " +
+                std::to_string(static_cast<int>(pacing.minGapSeconds)) + " s | quiet " +
+                std::to_string(static_cast<int>(pacing.quietStartSeconds)) + " s | at a break " +
+                yes(AdBreak::anyIn(w)));
+  out.push_back("   next ad: " + (why.empty() ? std::string("may open") : why));
+  int tagged = 0, untagged = 0;
+  for (const auto& r : sdks.admob().requests) (r.second.childDirected.value_or(false) ? tagged : untagged)++;
+  out.push_back("Requests  admob " + std::to_string(tagged + untagged) + ": " + std::to_string(tagged) +
+                " tagged child, " + std::to_string(untagged) + " not tagged");
   out.push_back("Last order  " + (LastOrder::order.empty() ? std::string("-") : LastOrder::order));
   out.push_back("   served by " + (LastOrder::served.empty() ? std::string("nobody") : LastOrder::served) +
                 (LastOrder::order.empty() ? "" : " at t=" + seconds(LastOrder::time) + "s"));
@@ -145,7 +157,8 @@ std::vector<std::string> AdInspector::lines() const {
   if (timed)
     out.push_back("Timed ad  " + (timed->remaining < 0 ? std::string("starting a cycle") :
                                   std::to_string(static_cast<int>(timed->remaining)) + " s left") +
-                  " | found " + std::to_string(timed->counter()));
+                  " | found " + std::to_string(timed->counter()) +
+                  (timed->waiting().empty() ? "" : " | waits: " + timed->waiting()));
   const auto& full = w.system<rt::AdDisplay>().fullScreen();
   out.push_back(std::string("On screen ") + (full ? std::string(rt::toString(full->network)) + " " + rt::toString(full->format) : "-"));
   auto* sink = ExceptionHandler::_instance;

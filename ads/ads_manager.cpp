@@ -82,8 +82,14 @@ void AdsManager::prepare() {
   });
 }
 
+namespace {
+InitializeFacebookAds_CB* fallback() { return InitializeFacebookAds_CB::instance; }
+}  // namespace
+
+// A destroyed banner view counts as none: the show asks for a new one.
 void AdsManager::ShowBanner() {
-  if (AdmobStarter::bannerView) {
+  if (auto* fb = fallback()) fb->ShowForScreen();
+  if (AdmobStarter::bannerView && !AdmobStarter::bannerView->destroyed()) {
     if (showBanner != ShowBannerEnum::showBanner) {
       AdmobStarter::bannerView->destroy();
       return;
@@ -99,6 +105,7 @@ void AdsManager::ShowBanner() {
 // A destroyed banner view is still referenced (it stays destroyed); the
 // next show asks for a new one, so a screen that wants a banner gets one.
 void AdsManager::ShowMyBanner() {
+  if (auto* fb = fallback()) fb->ShowForScreen();
   if (AdmobStarter::bannerView && !AdmobStarter::bannerView->destroyed()) {
     AdmobStarter::bannerView->show();
   } else if (AdmobStarter::_instance) {
@@ -106,8 +113,11 @@ void AdsManager::ShowMyBanner() {
   }
 }
 
+// No banner of any network shows while a screen hides it: the Facebook
+// fallback is hidden with the AdMob banner.
 void AdsManager::HideBanner() {
   if (AdmobStarter::bannerView) AdmobStarter::bannerView->hide();
+  if (auto* fb = fallback()) fb->HideForScreen();
 }
 
 void AdsManager::DestoryBanner() {

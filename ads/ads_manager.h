@@ -59,7 +59,13 @@ class Caller : public rt::Component {
   void IronSourceAd();
 
   void becameActive() override;
+
+ private:
+  // The break is looked at when the ad would open, at the probe's answer.
+  bool mayShow(bool breakToo = true);
 };
+
+const char* placementName(Adspref p);
 
 
 // Runs `fn`; a failure goes to the exception sink with `function`.

@@ -81,6 +81,15 @@ rt::AdRequest AdmobStarter::buildRequest() {
   return r;
 }
 
+// Every request is kept for the inspector and written to the journal with
+// its child-directed tag ("ad.request": "admob banner tagged child").
+void AdmobStarter::noteRequest(const std::string& unitId, const char* format) {
+  const rt::AdRequest r = buildRequest();
+  sdk().requests.push_back({unitId, r});
+  world().system<rt::Journal>().add("ad.request", std::string("admob ") + format +
+                                                      (r.childDirected.value_or(false) ? " tagged child" : " not tagged"));
+}
+
 rt::Routine AdmobStarter::CallBanner() {
   while (!bannerView) {
     co_await rt::wait(1);
@@ -100,7 +109,7 @@ void AdmobStarter::RequestBanner() {
     view->events.closed = [self] { if (AdmobStarter* m = self) m->HandleOnAdClosed(); };
     view->events.leftApp = [self] { if (AdmobStarter* m = self) m->HandleOnAdLeavingApplication(); };
     view->load(buildRequest());
-    sdk().requests.push_back({GameAds::Banner, buildRequest()});
+    noteRequest(GameAds::Banner, "banner");
   } catch (const std::exception& e) {
     world().log().info(std::string("Exception in requestion banner with msseage ") + e.what());
   }
@@ -136,7 +145,7 @@ void AdmobStarter::RequestAdmobInterstitial() {
     ad->events.opened = [self] { if (AdmobStarter* m = self) m->HandleOnAdOpenedIntersital(); };
     ad->events.closed = [self] { if (AdmobStarter* m = self) m->HandleOnAdClosedIntersital(); };
     ad->events.leftApp = [self] { if (AdmobStarter* m = self) m->HandleOnAdLeavingApplicationIntersital(); };
-    sdk().requests.push_back({GameAds::Inter, buildRequest()});
+    noteRequest(GameAds::Inter, "interstitial");
     ad->load(buildRequest());
   });
 }
@@ -164,7 +173,7 @@ void AdmobStarter::CallRewardBasedVideo() {
     v.events.closed = [self] { if (AdmobStarter* m = self) m->HandleRewardBasedVideoClosed(); };
     v.rewarded = [self](double a, const std::string& t) { if (AdmobStarter* m = self) m->HandleRewardBasedVideoRewarded(a, t); };
     v.events.leftApp = [self] { if (AdmobStarter* m = self) m->HandleRewardBasedVideoLeftApplication(); };
-    sdk().requests.push_back({GameAds::Rewarded, buildRequest()});
+    noteRequest(GameAds::Rewarded, "rewarded");
     v.load(buildRequest(), GameAds::Rewarded);
   });
 }
@@ -173,7 +182,7 @@ void AdmobStarter::LoadRewardBasedVideo() {
   guarded([&] {
     GameAds::ensureLoaded();
     if (!rewardBasedVideo) rewardBasedVideo = sdk().rewardedVideo();
-    sdk().requests.push_back({GameAds::Rewarded, buildRequest()});
+    noteRequest(GameAds::Rewarded, "rewarded");
     rewardBasedVideo->load(buildRequest(), GameAds::Rewarded);
   });
 }
@@ -350,6 +359,11 @@ void InitializeFacebookAds_CB::LoadRewardedVideo() {
   ad->events.failed = [](const std::string& e) { adLog("RewardedVideo ad failed to load with error: " + e); };
   ad->events.impression = [] { adLog("RewardedVideo ad logged impression."); };
   ad->events.click = [] { adLog("RewardedVideo ad clicked."); };
+  // Watched to its end: the reward, like the other networks' videos.
+  ad->events.completed = [] {
+    adLog("RewardedVideo ad video complete.");
+    RewardedAd_Processor::sendToCallback("VideoWatches");
+  };
   ad->events.closed.push_back([weak] {
     adLog("Rewarded video ad did close.");
     if (auto a = weak.lock()) a->dispose();
@@ -367,15 +381,42 @@ void InitializeFacebookAds_CB::ShowRewardedVideo() {
   isRewardedLoaded = false;
 }
 
+// Each show keeps only the newest fallback: the one before goes at once,
+// so however often the AdMob banner fails there is never more than one.
 void InitializeFacebookAds_CB::ShowBanner() {
   if (bannerObject.empty()) return;
+  fallbackWanted_ = true;
+  removeFallback();
+  if (hiddenByScreen_) return;  // made when a screen shows banners again
   rt::Object& banner = world().instantiate(bannerObject.name, &object());
   BannerView = &banner;
   if (auto* v = banner.find<AdViewTest>()) v->LoadBanner();
 }
 
 void InitializeFacebookAds_CB::HideBanner() {
-  if (rt::Object* b = BannerView) world().destroy(*b);
+  fallbackWanted_ = false;
+  removeFallback();
+}
+
+void InitializeFacebookAds_CB::removeFallback() {
+  rt::Object* b = BannerView;
+  if (!b) return;
+  if (auto* v = b->find<AdViewTest>())
+    if (v->adView) v->adView->dispose();  // off the screen now, not at the end of the frame
+  world().destroy(*b);
+  BannerView = nullptr;
+}
+
+// A screen that hides the banner hides the fallback too; it comes back on
+// the next screen that shows banners, while the AdMob banner still fails.
+void InitializeFacebookAds_CB::HideForScreen() {
+  hiddenByScreen_ = true;
+  removeFallback();
+}
+
+void InitializeFacebookAds_CB::ShowForScreen() {
+  hiddenByScreen_ = false;
+  if (fallbackWanted_ && !BannerView) ShowBanner();
 }
 
 void InitializeFacebookAds_CB::LoadBanner() {

@@ -58,6 +58,7 @@ class AdmobStarter : public rt::Component {
   // Requests made so far (the inspector and tests read them).
   int interstitialRequests = 0;
   static rt::AdRequest buildRequest();
+  void noteRequest(const std::string& unitId, const char* format);
 
   void prepare() override;
   void beforeFirstFrame() override;
@@ -94,12 +95,20 @@ class InitializeFacebookAds_CB : public rt::Component {
   void LoadBanner();
   void MyFun();
   rt::Routine LoadFacebookAds();
+  // The fallback as the screens want it: hidden while a screen hides the
+  // banner, back (when the AdMob banner still fails) when one shows it.
+  void HideForScreen();
+  void ShowForScreen();
+  bool fallbackWanted() const { return fallbackWanted_; }
 
   void prepare() override;
   void beforeFirstFrame() override;
 
  private:
   rt::FacebookSdk& sdk();
+  void removeFallback();
+  bool fallbackWanted_ = false;  // the AdMob banner failed and has not loaded since
+  bool hiddenByScreen_ = false;
   std::shared_ptr<rt::FacebookAd> adView_;
   std::shared_ptr<rt::FacebookAd> interstitialAd_;
   std::shared_ptr<rt::FacebookAd> rewardedVideoAd_;

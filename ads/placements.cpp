@@ -1,7 +1,9 @@
 #include "ads/placements.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "ads/ad_pacing.h"
 #include "ads/connectivity.h"
 #include "ads/networks.h"
 #include "platform/store/store.h"
@@ -38,11 +40,33 @@ void admobShow() { AdmobStarter::_instance->ShowAdmobInterstialAd(); }
 
 }  // namespace
 
+const char* placementName(Adspref p) {
+  switch (p) {
+    case Adspref::Menu: return "Menu";
+    case Adspref::Selection: return "Selection";
+    case Adspref::GameEnd: return "GameEnd";
+    case Adspref::GamePause: return "GamePause";
+    case Adspref::JustStatic: return "JustStatic";
+  }
+  return "?";
+}
+
+// An attempt that would open a full-screen ad where or when it may not is
+// skipped, with a debug line that says why.
+bool Caller::mayShow(bool breakToo) {
+  const std::string why = AdPacing::read(world()).whyNot(world(), 0, breakToo);
+  if (why.empty()) return true;
+  adLog(std::string("Caller (") + placementName(AdsType) + ") attempt skipped: " + why);
+  LastOrder::order = "skipped: " + why;
+  LastOrder::served.clear();
+  return false;
+}
+
 void Caller::becameActive() {
   if (isSplash) return;
   guarded([&] {
     if ((AdsManager::adsCounter != 0 || !(AdsManager::instance && AdsManager::instance->wantToSkipFirstAd)) &&
-        deviceHasNetwork()) {
+        deviceHasNetwork() && mayShow(false)) {
       if (auto* probe = CheckInternetConnectionSpeed::_instance) {
         rt::Ref<Caller> self = this;
         probe->CheckInternetConnection([self](bool r, const rt::Ping& p) {
@@ -56,7 +80,7 @@ void Caller::becameActive() {
 
 void Caller::CallingAdsThroughAssignIds(Adspref adspref, bool tempOneToOne) {
   if (!remoteShowAds()) {
-    CallStaticAd();
+    if (mayShow()) CallStaticAd();
     return;
   }
   AdsType = adspref;
@@ -70,12 +94,20 @@ void Caller::CallingAdsThroughAssignIds(Adspref adspref, bool tempOneToOne) {
   }
 }
 
+// With "ads.placementSequences" on (the default), a fast answer goes to the
+// placement dispatch, which reads the stored sequence of its placement and
+// the shared alternation counter; "false" runs the one fixed order.
 void Caller::InternetResponce(bool resp, const rt::Ping&) {
+  const bool allowed = mayShow();
   if (resp) {
-    if (remoteShowAds()) CallingToAds();
-    else CallStaticAd();
+    if (allowed) {
+      const bool sequences = world().system<rt::SystemServices>().config("ads.placementSequences", "true") != "false";
+      if (!remoteShowAds()) CallStaticAd();
+      else if (sequences) CallAds();
+      else CallingToAds();
+    }
     if (AdsManager::instance) ++AdsManager::instance->interAdsCounter;
-  } else {
+  } else if (allowed) {
     guarded([&] {
       if (admobReady()) {
         admobShow();
@@ -253,11 +285,24 @@ rt::Routine CallAdsAfterDelay::CheckInternetInterval() {
 }
 
 rt::Routine CallAdsAfterDelay::AdShow(float remainingTime) {
+  const AdPacing pacing = AdPacing::read(world());
+  if (pacing.any() && !mayCount(pacing, remainingTime)) {
+    // The cycle stands where it is until the child is at a break and an
+    // ad may follow the countdown.
+    if (rt::Object* o = AdObject) o->setOn(false);
+    co_await rt::waitRealtime(1);
+    startRoutine(AdShow(remainingTime));
+    co_return;
+  }
+  waiting_.clear();
   remainingTime -= 1;
   remaining = remainingTime;
-  if (remainingTime < 5 && IsAdAvailable()) {
-    if (rt::Object* o = AdObject) o->setOn(true);
-    if (rt::Text* t = AdInText) t->text = "AD in " + std::to_string(static_cast<int>(std::floor(remainingTime)));
+  if (remainingTime < 5) {
+    // The countdown shows only while an ad is ready to follow it.
+    const bool ready = adWillFollow();
+    if (rt::Object* o = AdObject) o->setOn(ready);
+    if (ready)
+      if (rt::Text* t = AdInText) t->text = "AD in " + std::to_string(static_cast<int>(std::floor(remainingTime)));
   }
   if (remainingTime < 1) {
     if (remoteShowAds()) CallAdHere();
@@ -267,6 +312,58 @@ rt::Routine CallAdsAfterDelay::AdShow(float remainingTime) {
   }
   co_await rt::waitRealtime(1);
   startRoutine(AdShow(remainingTime));
+}
+
+// Under the pacing rules the cycle counts only at a break with no ad on
+// the screen, and goes into its last seconds (the countdown) only when a
+// network has an ad and the rules let it open when the countdown ends.
+bool CallAdsAfterDelay::mayCount(const AdPacing& pacing, float remainingTime) {
+  std::string why;
+  if (const auto* d = world().findSystem<rt::AdDisplay>(); d && d->fullScreen())
+    why = "a full-screen ad is on the screen";
+  else if (pacing.breaksOnly && !AdBreak::anyIn(world()))
+    why = "the child is busy, not at a break (ads.breaksOnly)";
+  else if (remainingTime - 1 < 5) {
+    why = pacing.whyNot(world(), std::max(0.f, remainingTime - 1));
+    // While it waits, the readiness tests that ask for new loads (AdMob's
+    // replaces the interstitial it is loading) run only every 10 s.
+    if (why.empty() && !readyQuietly() && !(askTick_++ % 10 == 0 && adWillFollow()))
+      why = "no network has an ad ready";
+  }
+  if (why.empty()) return true;
+  // One line each time the reason changes, not each second it counts down.
+  auto kind = [](std::string s) {
+    std::erase_if(s, [](char c) { return c >= '0' && c <= '9'; });
+    return s;
+  };
+  if (kind(why) != kind(waiting_)) adLog("the timed interstitial waits: " + why);
+  waiting_ = why;
+  return false;
+}
+
+bool CallAdsAfterDelay::readyQuietly() {
+  bool ready = false;
+  guarded([&] {
+    const bool admob = AdmobStarter::interstitial && AdmobStarter::interstitial->isLoaded();
+    if (!remoteShowAds()) {
+      ready = admob;
+      return;
+    }
+    auto* fb = InitializeFacebookAds_CB::instance;
+    auto* nim = IntitializeNimbusAds_CB::instance;
+    ready = (fb && fb->isLoaded) || admob || lovin().hasPreloadedInterstitial() || (nim && nim->IsVideoAdLoaded);
+  });
+  return ready;
+}
+
+// Whether the ad shown at zero will be there: the first ready network, or
+// without the remote switch AdMob's (the only one shown then).
+bool CallAdsAfterDelay::adWillFollow() {
+  if (!IsAdAvailable()) return false;
+  if (remoteShowAds() || counter_ == 1) return true;
+  bool admob = false;
+  guarded([&] { admob = admobReady(); });
+  return admob;
 }
 
 bool CallAdsAfterDelay::IsAdAvailable() {

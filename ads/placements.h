@@ -4,6 +4,7 @@
 // countdown.
 #pragma once
 
+#include "ads/ad_pacing.h"
 #include "ads/ads_manager.h"
 #include "platform/net/net.h"
 #include "platform/scene/ref.h"
@@ -39,9 +40,17 @@ class CallAdsAfterDelay : public rt::Component {
   float remaining = -1;
 
   void beforeFirstFrame() override;
+  // Why the cycle stands still now (empty while it counts).
+  const std::string& waiting() const { return waiting_; }
 
  private:
+  bool mayCount(const AdPacing& pacing, float remainingTime);
+  bool adWillFollow();
+  // The same without asking any network to load.
+  bool readyQuietly();
+  unsigned askTick_ = 0;
   int counter_ = -99;
+  std::string waiting_;
 };
 
 }  // namespace game

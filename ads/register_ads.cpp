@@ -1,4 +1,5 @@
 #include "ads/ad_inspector.h"
+#include "ads/ad_pacing.h"
 #include "ads/ads_manager.h"
 #include "ads/banner_handler.h"
 #include "ads/connectivity.h"
@@ -24,6 +25,7 @@ void registerAdsTypes(rt::TypeRegistry& reg) {
   reg.add<RewardedAd_Processor>();
   reg.add<BannerHandler>();
   reg.add<AdInspector>();
+  reg.add<AdBreak>();
 }
 
 }  // namespace game

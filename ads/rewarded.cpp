@@ -4,6 +4,7 @@
 #include "ads/networks.h"
 #include "ads/placements.h"
 #include "platform/scene/journal.h"
+#include "platform/system/system.h"
 
 namespace game {
 
@@ -40,6 +41,7 @@ void RewardAdCaller::requestVideo(void (RewardedAd_Processor::*route)()) {
   guarded([&] {
     if (deviceHasNetwork()) {
       RewardedAd_Processor::callBackObject = &object();
+      RewardedAd_Processor::requestedRoute = route;
       if (showPopup) {
         if (rt::Object* p = confirmationPopup) p->setOn(true);
       } else if (RewardedAd_Processor::instance) {
@@ -52,7 +54,16 @@ void RewardAdCaller::requestVideo(void (RewardedAd_Processor::*route)()) {
   });
 }
 
-void RewardAdCaller::CallRewardedVideo() { requestVideo(&RewardedAd_Processor::CallRewardedAd); }
+// "ads.videoRoute" picks the way the video button's request goes: "probe"
+// (the default) checks the connection and tries AdMob first, "applovin"
+// tries AppLovin first, "rotation" takes the Nimbus, AppLovin and AdMob
+// orders in turn.
+void RewardAdCaller::CallRewardedVideo() {
+  const std::string route = world().system<rt::SystemServices>().config("ads.videoRoute", "probe");
+  if (route == "applovin") requestVideo(&RewardedAd_Processor::CallRewardedAdPerLovin);
+  else if (route == "rotation") requestVideo(&RewardedAd_Processor::RewardedVideoChangingLoop);
+  else requestVideo(&RewardedAd_Processor::CallRewardedAd);
+}
 
 void RewardAdCaller::CallRewardedVideoLovin() {
   requestVideo(&RewardedAd_Processor::CallRewardedAdPerLovin);
@@ -86,7 +97,9 @@ void RewardedAdConfirmationPopup::Close() { object().setOn(false); }
 void RewardedAdConfirmationPopup::ShowRewardedAd() {
   guarded([&] {
     if (!watchVideoScript) watchVideoScript = world().findFirst<RewardedAd_Processor>();
-    if (RewardedAd_Processor* p = watchVideoScript) p->CallRewardedAd();
+    // The route the button asked for (the probe and AdMob first unless the
+    // button or the settings asked for another).
+    if (RewardedAd_Processor* p = watchVideoScript) (p->*RewardedAd_Processor::requestedRoute)();
   }, "RewardedAdConfirmationPopup : ShowRewardedAd()");
 }
 
@@ -96,6 +109,7 @@ RewardedAd_Processor::~RewardedAd_Processor() {
   if (instance == this) {
     instance = nullptr;
     callBackObject = nullptr;
+    requestedRoute = &RewardedAd_Processor::CallRewardedAd;
   }
 }
 

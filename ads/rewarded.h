@@ -55,6 +55,8 @@ class RewardedAd_Processor : public rt::Component {
   // the journal as "message": "OBJECT METHOD").
   static void sendToCallback(const std::string& message);
   static void toast(const std::string& text);
+  // The route of the last request, which the confirmation popup follows.
+  static inline void (RewardedAd_Processor::*requestedRoute)() = &RewardedAd_Processor::CallRewardedAd;
 
   void beforeFirstFrame() override;
 

@@ -9,6 +9,8 @@ namespace game {
 RT_TYPE_BEGIN(ExceptionHandler)
   RT_METHOD(SetupExceptionHandling)
   RT_FIELD(isExceptionHandlingSetup)
+  RT_FIELD(reports)      // read by scripts and the ad inspector
+  RT_FIELD(lastReport)
 RT_TYPE_END
 
 ExceptionHandler::~ExceptionHandler() {

@@ -1,6 +1,7 @@
 #include "services/screenshot_share.h"
 
 #include "platform/scene/journal.h"
+#include "platform/sdk/ad_overlay.h"
 #include "platform/system/system.h"
 
 namespace game {
@@ -58,6 +59,12 @@ rt::Routine ScreenShotShare::ScreenShot(rt::ObjectId hideId, rt::ObjectId showId
   const bool showWas = show && show->isOn();
   if (hide) hide->setOn(false);
   if (show) show->setOn(true);
+  // A photo of the healed animal never shows a banner, a toast or an ad:
+  // what the ad networks draw is left out and comes back after.
+  rt::Object* ads = w.findObject(rt::AdOverlay::kObjectName);
+  const rt::ObjectId adsId = ads ? ads->id() : 0;
+  const bool adsWere = ads && ads->isOn();
+  if (ads) ads->setOn(false);
   co_await rt::endOfFrame();
 
   auto& capture = w.system<rt::ScreenCapture>();
@@ -69,6 +76,7 @@ rt::Routine ScreenShotShare::ScreenShot(rt::ObjectId hideId, rt::ObjectId showId
   if (captured) textureToSave = capture.takeLastFrame();
   if ((hide = find(hideId))) hide->setOn(hideWas);
   if ((show = find(showId))) show->setOn(showWas);
+  if ((ads = find(adsId))) ads->setOn(adsWere);
   if (!captured) {
     w.log().warning("photo: the screen could not be captured (" +
                     (capture.lastError().empty() ? std::string("no frame was drawn") : capture.lastError()) + ")");

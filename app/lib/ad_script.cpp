@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kAdUsage =
     "expected: ad NETWORK FORMAT fill|nofill|error \"TEXT\"|latency S|watched|skipped|failed|showfails|throws|hangs|ok, "
-    "or ad close|skip (NETWORK: admob, facebook, applovin, nimbus or all; FORMAT: init, banner, interstitial, "
+    "or ad close|skip|click, or ad applovin event \"TEXT\" (NETWORK: admob, facebook, applovin, nimbus or all; FORMAT: init, banner, interstitial, "
     "rewarded or all)";
 
 bool number(const std::string& s, double& out) {
@@ -78,7 +78,11 @@ AdCommand parseAdCommand(const std::string& verb, const std::vector<std::string>
       throw std::invalid_argument("expected: ping MILLISECONDS|none");
     return c;
   }
-  if (w.size() == 1 && (w[0] == "close" || w[0] == "skip")) return c;
+  if (w.size() == 1 && (w[0] == "close" || w[0] == "skip" || w[0] == "click")) return c;
+  if (w.size() >= 2 && w[0] == "applovin" && w[1] == "event") {
+    if (w.size() != 3) throw std::invalid_argument("expected: ad applovin event \"TEXT\"");
+    return c;
+  }
   if (w.size() < 3 || !knownNetwork(w[0], false) || !knownFormat(w[1], false))
     throw std::invalid_argument(kAdUsage);
   const std::string& what = w[2];
@@ -114,6 +118,19 @@ std::string runAdCommand(rt::World& world, const AdCommand& c) {
     auto& display = world.system<rt::AdDisplay>();
     if (!display.fullScreen()) return "ad " + w[0] + ": no ad is showing";
     display.closeFullScreen(w[0] == "close");
+    return "";
+  }
+  if (w[0] == "click") {
+    if (!world.system<rt::AdDisplay>().click()) return "ad click: no ad or banner is on the screen";
+    return "";
+  }
+  if (w[0] == "applovin" && w[1] == "event") {
+    // Delivered as the SDK delivers its own events: by message name to the
+    // object it was told, on the main thread.
+    const std::string receiver = world.system<rt::AdSdks>().applovin().eventReceiver;
+    rt::Object* o = receiver.empty() ? nullptr : world.findObject(receiver);
+    if (!o) return "ad applovin event: the AppLovin adapter has not started (no event receiver)";
+    o->callByName("onAppLovinEventReceived", w[2]);
     return "";
   }
   auto& sim = world.system<rt::AdSimulation>();
@@ -162,6 +179,11 @@ void parseAdCondition(Condition& c, const std::string& text) {
   c.kind = Condition::Kind::Ads;
   const std::string& kw = w[0];
   if (kw == "ad") {
+    if (w.size() >= 2 && w[1] == "request") {
+      if (w.size() != 4 || w[2] != "tagged" || w[3] != "child") throw ConditionError("expected: ad request tagged child");
+      c.property = "request";
+      return;
+    }
     if (w.size() == 3 && w[1] == "showing" && w[2] == "none") {
       c.property = "showing";
       c.subject = "none";
@@ -223,6 +245,13 @@ Evaluation evaluateAdCondition(const Condition& c, rt::World& world, const Marks
       const auto sp = s.find(' ');
       if (matches(c.subject, s.substr(0, sp)) && matches(c.component, s.substr(sp + 1))) e.ok = true;
     }
+  } else if (c.property == "request") {
+    // Every ad request since the start or the mark carries the tag (and
+    // there was at least one).
+    const auto seen = since("ad.request");
+    e.actual = "requests: " + list(seen, "none");
+    e.ok = !seen.empty();
+    for (const auto& s : seen) e.ok = e.ok && s.size() > 13 && s.ends_with(" tagged child");
   } else if (c.property == "banner") {
     const rt::BannerAd* b = world.system<rt::AdDisplay>().visibleBanner();
     e.actual = b ? std::string(rt::toString(b->network)) + " banner visible" : "no banner visible";

@@ -114,8 +114,13 @@ bool AutoPlayer::beforeFrame(rt::World& world) {
     rt::Object* hit = input.hitTest(close->worldPosition().xy());
     if (b && b->isLive() && b->interactable && hit && (hit == close || hit->isDescendantOf(close))) {
       if (phase_ != Phase::Idle && phase_ != Phase::Cooldown) endDrag(input, now);
-      if (now >= nextActionAt_) {
+      // The game's clock may stand still under the ad: the child's moment
+      // before the close is counted in watch time.
+      const double watch = world.clock().watchTime();
+      if (closeAt_ < 0) closeAt_ = watch + kPause;
+      if (watch + rt::Clock::kEpsilon >= closeAt_) {
         tapAt(input, close->worldPosition().xy());
+        closeAt_ = -1;
         lastStep_ = "closing an ad";
       }
       return true;

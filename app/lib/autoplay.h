@@ -102,6 +102,7 @@ class AutoPlayer : public FrameDriver {
   rt::Vec2 pointer_{}, from_{}, strokeFrom_{};
   int step_ = 0, steps_ = 0, strokes_ = 0;
   double phaseStart_ = 0, dragStart_ = 0, nextActionAt_ = 0;
+  double closeAt_ = -1;  // watch time at which the ad on the screen is closed
   std::string sigBefore_;
   std::set<std::uint64_t> visited_;  // targets tried during this drag
   std::uint64_t roundRobin_ = 0;     // rotates the first target tried

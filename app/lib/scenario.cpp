@@ -340,7 +340,8 @@ void ScenarioRunner::runPrelude(rt::World& world) {
   while (!done_ && pc_ < script_.commands.size() &&
          (script_.commands[pc_].kind == K::SetPref || script_.commands[pc_].kind == K::Remote ||
           script_.commands[pc_].kind == K::Setting ||
-          (script_.commands[pc_].kind == K::Ads && script_.commands[pc_].words.size() > 1)))
+          (script_.commands[pc_].kind == K::Ads && script_.commands[pc_].words.size() > 1 &&
+           script_.commands[pc_].words[1] != "event")))
     stepCommand(world, script_.commands[pc_]);
 }
 

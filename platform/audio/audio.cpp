@@ -105,10 +105,22 @@ void Audio::setEffectsMuted(bool muted) {
     if (!live.music) backend_->setVolume(handle, heard(live));
 }
 
-void Audio::setSuspended(bool suspended) {
-  if (suspended_ == suspended) return;
-  suspended_ = suspended;
-  if (backend_) backend_->pauseAll(suspended);
+void Audio::hold(const std::string& reason) {
+  if (!heldBy(reason)) holds_.push_back(reason);
+  if (suspended_) return;
+  suspended_ = true;
+  if (backend_) backend_->pauseAll(true);
+}
+
+void Audio::release(const std::string& reason) {
+  std::erase(holds_, reason);
+  if (!suspended_ || !holds_.empty()) return;
+  suspended_ = false;
+  if (backend_) backend_->pauseAll(false);
+}
+
+bool Audio::heldBy(const std::string& reason) const {
+  return std::find(holds_.begin(), holds_.end(), reason) != holds_.end();
 }
 
 // ------------------------------------------------------------ AudioSource

@@ -84,11 +84,18 @@ class Audio : public WorldSystem {
   void setEffectsMuted(bool muted);
   bool musicMuted() const { return musicMuted_; }
   bool effectsMuted() const { return effectsMuted_; }
-  // Holds every sound while the game is away (the window lost the focus)
-  // and lets them go on where they were when it comes back. Nothing new is
-  // heard while suspended.
-  void setSuspended(bool suspended);
+  // Every sound stands still while any reason holds it (the window lost
+  // the focus, a full-screen ad covers the game) and goes on where it was
+  // once the last hold is released. Each reason is named, like the clock's
+  // holds, so that whoever holds the sounds releases only its own hold.
+  // Nothing new is heard while suspended.
+  void hold(const std::string& reason);
+  void release(const std::string& reason);
+  bool heldBy(const std::string& reason) const;
+  // The hold of being away (the window lost the focus).
+  void setSuspended(bool suspended) { suspended ? hold(kAway) : release(kAway); }
   bool suspended() const { return suspended_; }
+  static constexpr const char* kAway = "away";
 
  private:
   struct Live {
@@ -101,6 +108,7 @@ class Audio : public WorldSystem {
   World& world_;
   bool paused_ = false;
   bool musicMuted_ = false, effectsMuted_ = false, suspended_ = false;
+  std::vector<std::string> holds_;
   // Sources started by play() (not one-shots), with the volume asked for.
   std::map<int, Live> live_;
   std::unique_ptr<AudioBackend> backend_;

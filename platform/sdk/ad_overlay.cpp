@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "platform/audio/audio.h"
 #include "platform/sdk/ads_sdk.h"
+#include "platform/system/system.h"
 
 namespace rt {
 
@@ -11,7 +13,7 @@ RT_TYPE_BEGIN(AdOverlay)
 RT_TYPE_END
 
 AdOverlay& AdOverlay::install(World& world) {
-  Object& o = world.createObject("AdOverlay");
+  Object& o = world.createObject(kObjectName);
   world.keepAcrossScenes(o);
   return o.attach<AdOverlay>();
 }
@@ -51,6 +53,9 @@ void AdOverlay::prepare() {
   Object& bannerPicture = make(&banner, "AdBannerPicture", {0, 0}, {468, 60});
   picture(bannerPicture, "ad-banner-crayons");
   bannerPicture_ = &bannerPicture;
+  Object& bannerProduct = make(&banner, "AdBannerProduct", {20, 0}, {270, 44});
+  words(bannerProduct, "", 30, ink);
+  bannerProduct_ = &bannerProduct;
   Object& bannerTag = make(&banner, "AdBannerTag", {-210, 16}, {44, 24});
   picture(bannerTag, "ad-label");
   words(make(&bannerTag, "AdBannerTagText", {0, 0}, {44, 24}), "Ad", 18, ink);
@@ -99,6 +104,29 @@ void AdOverlay::prepare() {
 
 void AdOverlay::beforeFree() {
   if (auto* d = world().findSystem<AdDisplay>()) d->changed = nullptr;
+  if (covering_) coverGame(false);
+}
+
+void AdOverlay::coverGame(bool covered) {
+  covering_ = covered;
+  // Letting go only looks the input up: it also runs as the world goes away.
+  if (Input* input = covered ? &world().system<Input>() : world().findSystem<Input>()) {
+    input->setBackGrabbed(covered);
+    input->grabPointer(covered);
+  }
+  if (covered) {
+    auto* sys = world().findSystem<SystemServices>();
+    holding_ = !sys || sys->config("ads.holdGame", "true") != "false";
+    if (!holding_) return;
+    world().clock().hold(kHold);
+    world().system<Audio>().hold(kHold);
+    world().log().info("a full-screen ad is up: the game waits under it");
+  } else if (holding_) {
+    holding_ = false;
+    world().clock().release(kHold);
+    if (Audio* audio = world().findSystem<Audio>()) audio->release(kHold);
+    world().log().info("the full-screen ad has closed: the game goes on");
+  }
 }
 
 Vec2 AdOverlay::bannerPlace(int position, Vec2 size) {
@@ -120,15 +148,17 @@ void AdOverlay::OnClosePressed() { world().system<AdDisplay>().closeFullScreen(f
 void AdOverlay::afterTweens() {
   object().bringToFront();
   AdDisplay& display = world().system<AdDisplay>();
-  if (display.fullScreen() && world().system<Input>().grabbedBackDown()) display.closeFullScreen(false);
+  if (display.fullScreen() && world().system<Input>().grabbedBackDown()) {
+    world().system<Input>().takeBack();
+    display.closeFullScreen(false);
+  }
   sync();
 }
 
 void AdOverlay::sync() {
   AdDisplay& display = world().system<AdDisplay>();
-  Input& input = world().system<Input>();
   const auto& ad = display.fullScreen();
-  input.setBackGrabbed(ad.has_value());
+  if (ad.has_value() != covering_) coverGame(ad.has_value());
 
   if (Object* full = full_) {
     full->setOn(ad.has_value());
@@ -138,8 +168,18 @@ void AdOverlay::sync() {
         if (Object* c = creative_) c->find<Image>()->sprite = SpriteRef{ad->creative};
         if (Object* p = product_) p->find<Text>()->text = ad->product;
       }
-      const double left = ad->duration - (world().clock().time() - ad->started);
+      const double played = world().clock().realtime() - ad->started;
+      const double left = ad->duration - played;
       const bool video = ad->duration > 0;
+      // A video moves: its creative bounces and sways while it plays.
+      if (Object* c = creative_) {
+        const double t = video && left > 0 ? played : 0;
+        constexpr double kTwoPi = 6.283185307179586;
+        c->setLocalPosition({0, static_cast<float>(20 + 12 * std::sin(kTwoPi * t / 1.2)), 0});
+        c->setLocalEuler({0, 0, static_cast<float>(2 * std::sin(kTwoPi * t / 2.4))});
+        const float s = static_cast<float>(1 + 0.03 * std::sin(kTwoPi * t / 0.6));
+        c->setLocalScale({s, s, 1});
+      }
       if (Object* c = countdown_) {
         c->setOn(video);
         c->find<Text>()->text =
@@ -163,6 +203,7 @@ void AdOverlay::sync() {
         pic->setSize(b->size);
         pic->find<Image>()->sprite = SpriteRef{b->creative};
       }
+      if (Object* p = bannerProduct_) p->find<Text>()->text = b->product;
     }
   }
 

@@ -4,7 +4,7 @@
 // visible banner at its position (468 x 60), and the current toast. The
 // object stays the last top-level object, so it is drawn last and hit
 // first; while a full-screen ad is up the back key closes it and the game
-// does not see it.
+// does not see it, and the game holds still under it.
 #pragma once
 
 #include "platform/scene/ref.h"
@@ -29,11 +29,20 @@ class AdOverlay : public Component {
 
   // Creates the overlay object (top level, kept across scenes).
   static AdOverlay& install(World& world);
+  static constexpr const char* kHold = "ad";
+  static constexpr const char* kObjectName = "AdOverlay";
 
  private:
   void sync();
+  // A full-screen ad came up (true) or went (false): the pointer and the
+  // back key are the ad's while it is up, and unless "ads.holdGame" is
+  // "false" the game's clock and sounds stand still under it (the hold
+  // named "ad"; real time, which the ad itself counts in, runs on).
+  void coverGame(bool covered);
+  bool covering_ = false;
+  bool holding_ = false;
   Object& make(Object* parent, const char* name, Vec2 pos, Vec2 size);
-  Ref<Object> banner_, bannerPicture_, full_, creative_, product_, countdown_, progress_, toast_, toastText_;
+  Ref<Object> banner_, bannerPicture_, bannerProduct_, full_, creative_, product_, countdown_, progress_, toast_, toastText_;
   std::uint64_t shownId_ = 0;
 };
 

@@ -42,7 +42,7 @@ std::optional<AdFormat> parseAdFormat(const std::string& s);
 // How one network answers for one format.
 struct AdBehaviour {
   double fill = 1;                 // chance that a load fills, 0..1
-  double latency = 0.5;            // game seconds before a load (or init) answers
+  double latency = 0.5;            // seconds (real time) before a load (or init) answers
   std::string error = "No fill";   // text of a load that did not fill
   bool hang = false;               // loads and init never answer
   bool throws = false;             // every operation of this format throws
@@ -65,7 +65,8 @@ class AdSimulation : public WorldSystem {
   // Applies one JSON object of behaviour fields to the given targets.
   bool apply(const std::string& jsonText, std::string* error);
 
-  // Schedules `fn` on the main-thread queue after `seconds` of game time.
+  // Schedules `fn` on the main-thread queue after `seconds` of real time, so
+  // that the networks go on answering while the game stands still under an ad.
   void after(double seconds, std::function<void()> fn);
   // Throws the simulated fault when the behaviour asks for it.
   void maybeThrow(AdNetwork n, AdFormat f, const char* operation) const;
@@ -95,11 +96,13 @@ struct FullScreenAd {
   AdFormat format = AdFormat::Interstitial;
   std::string creative;   // picture name
   std::string product;    // the made-up product's name
-  double started = 0;     // game time
+  double started = 0;     // real time (the game may stand still under the ad)
   double duration = 0;    // rewarded: countdown seconds; 0 for interstitials
   // Called once when it closes: true when watched to the end (or an
   // interstitial closed), false when skipped.
   std::function<void(bool watched)> onClose;
+  // Called when the ad is clicked (the network's click events).
+  std::function<void()> onClick;
 };
 
 struct BannerAd {
@@ -112,6 +115,7 @@ struct BannerAd {
   // BottomRight 5, Center 6.
   int position = 0;
   bool visible = false;
+  std::function<void()> onClick;
 };
 
 class AdDisplay : public WorldSystem {
@@ -123,6 +127,8 @@ class AdDisplay : public WorldSystem {
   // Closes the full-screen ad. `finished`: as after its countdown (a script's
   // `ad close`, or the close button once the countdown is over).
   void closeFullScreen(bool finished);
+  // When the last full-screen ad closed (real time), or -1: none has yet.
+  double lastClosedAt() const { return closedAt_; }
 
   std::uint64_t addBanner(BannerAd b);
   BannerAd* banner(std::uint64_t id);
@@ -130,6 +136,11 @@ class AdDisplay : public WorldSystem {
   const std::vector<BannerAd>& banners() const { return banners_; }
   // The banner a player sees (the last made visible), or null.
   const BannerAd* visibleBanner() const;
+
+  // A click on the full-screen ad, or else on the visible banner: the
+  // network sends its click events (nothing is opened). False when there
+  // is nothing to click.
+  bool click();
 
   std::uint64_t nextId() { return ++ids_; }
   // Called when a full-screen ad goes up or down (the overlay follows at
@@ -139,6 +150,7 @@ class AdDisplay : public WorldSystem {
  private:
   World& world_;
   std::optional<FullScreenAd> full_;
+  double closedAt_ = -1;
   std::vector<BannerAd> banners_;
   std::uint64_t ids_ = 0;
 };
@@ -221,7 +233,8 @@ class AdMobSdk {
 };
 
 struct FacebookEvents {
-  std::function<void()> loaded, impression, click;
+  // `completed`: a rewarded video was watched to its end.
+  std::function<void()> loaded, impression, click, completed;
   std::function<void(const std::string&)> failed;
   std::vector<std::function<void()>> closed;  // run in order
 };
@@ -264,6 +277,8 @@ class AppLovinSdk {
   virtual bool isRewardedInterstitialReady() = 0;
   virtual void showRewardedInterstitial() = 0;
   std::string sdkKey;
+  // The object that receives the SDK's event texts (setEventReceiver).
+  std::string eventReceiver;
 };
 
 enum class NimbusResult { Failed = 0, Skipped = 1, Finished = 2 };

@@ -47,7 +47,7 @@ struct SimBase {
   void error(AdNetwork n, const std::string& e) { sdks().noteError(n, e); }
   // Puts a full-screen ad up; `closed(watched)` when it closes. False when
   // another is up.
-  bool showFull(AdNetwork n, AdFormat f, std::function<void(bool)> closed) {
+  bool showFull(AdNetwork n, AdFormat f, std::function<void(bool)> closed, std::function<void()> clicked = {}) {
     const Creative& c = pickCreative(world);
     FullScreenAd ad;
     ad.network = n;
@@ -59,6 +59,7 @@ struct SimBase {
     ad.onClose = [this, closed = std::move(closed)](bool watched) {
       post([closed, watched] { closed(watched); });
     };
+    if (clicked) ad.onClick = [this, clicked = std::move(clicked)] { post(clicked); };
     return display().showFullScreen(std::move(ad));
   }
 };
@@ -86,6 +87,20 @@ class SimAdMobBanner : public AdMobBanner, public std::enable_shared_from_this<S
           b.product = c.product;
           b.size = me->size_;
           b.position = me->position_;
+          // A click opens the ad's page (simulated: nothing opens) and the
+          // player comes back: opened, left the application, closed.
+          b.onClick = [self] {
+            auto banner = self.lock();
+            if (!banner || banner->destroyed_) return;
+            banner->base_.event(AdNetwork::AdMob, "banner clicked");
+            banner->base_.post([self] {
+              auto again = self.lock();
+              if (!again || again->destroyed_) return;
+              if (again->events.opened) again->events.opened();
+              if (again->events.leftApp) again->events.leftApp();
+              if (again->events.closed) again->events.closed();
+            });
+          };
           me->slot_ = me->base_.display().addBanner(b);
         }
         me->base_.event(AdNetwork::AdMob, "banner loaded");
@@ -171,6 +186,9 @@ class SimAdMobInterstitial : public AdMobInterstitial, public std::enable_shared
     if (!base_.showFull(AdNetwork::AdMob, AdFormat::Interstitial, [me](bool) {
           me->base_.event(AdNetwork::AdMob, "interstitial closed");
           if (me->events.closed) me->events.closed();
+        }, [me] {
+          me->base_.event(AdNetwork::AdMob, "interstitial clicked");
+          if (me->events.leftApp) me->events.leftApp();
         }))
       return;
     loaded_ = false;
@@ -229,6 +247,9 @@ class SimAdMobRewarded : public AdMobRewarded, public std::enable_shared_from_th
           if (watched && o == RewardOutcome::Watched && me->rewarded) me->rewarded(10, "coins");
           me->base_.event(AdNetwork::AdMob, "rewarded closed");
           if (me->events.closed) me->events.closed();
+        }, [me] {
+          me->base_.event(AdNetwork::AdMob, "rewarded clicked");
+          if (me->events.leftApp) me->events.leftApp();
         }))
       return;
     loaded_ = false;
@@ -324,17 +345,25 @@ class SimFacebookAd : public FacebookAd, public std::enable_shared_from_this<Sim
         b.size = {468, static_cast<float>(height_)};
         b.position = position == 2 ? 1 : 0;  // BOTTOM, else TOP
         b.visible = true;
+        std::weak_ptr<SimFacebookAd> weak = me;
+        b.onClick = [weak] {
+          if (auto ad = weak.lock()) ad->clicked();
+        };
         slot_ = base_.display().addBanner(b);
         base_.world.system<Journal>().add("ad.shown", "facebook banner");
       }
     } else {
-      if (!base_.showFull(AdNetwork::Facebook, format_, [me](bool) {
+      if (!base_.showFull(AdNetwork::Facebook, format_, [me](bool watched) {
             me->base_.event(AdNetwork::Facebook, std::string(toString(me->format_)) + " closed");
             if (!me->ownerAlive()) return;
+            const bool completed = me->format_ == AdFormat::Rewarded && watched &&
+                                   me->base_.sim().behaviour(AdNetwork::Facebook, AdFormat::Rewarded).reward ==
+                                       RewardOutcome::Watched;
+            if (completed && me->events.completed) me->events.completed();
             const auto subscribers = me->events.closed;
             for (auto& fn : subscribers)
               if (fn) fn();
-          }))
+          }, [me] { me->clickedLater(); }))
         return false;
       loaded_ = false;
     }
@@ -350,6 +379,15 @@ class SimFacebookAd : public FacebookAd, public std::enable_shared_from_this<Sim
     slot_ = 0;
   }
   bool isValid() const override { return valid_; }
+  void clicked() {
+    if (!valid_ || !ownerAlive()) return;
+    base_.event(AdNetwork::Facebook, std::string(toString(format_)) + " clicked");
+    if (events.click) events.click();
+  }
+  void clickedLater() {
+    std::shared_ptr<SimFacebookAd> me = shared_from_this();
+    base_.post([me] { me->clicked(); });
+  }
 
  private:
   bool ownerAlive() const { return !owner_ || !owner_.gone(); }
@@ -406,7 +444,7 @@ class SimAppLovin : public AppLovinSdk, public SimBase {
     if (initialised_) event(AdNetwork::AppLovin, "initialised");
     else error(AdNetwork::AppLovin, "init: " + errorText(AdNetwork::AppLovin, AdFormat::Init));
   }
-  void setEventReceiver(const std::string& objectName) override { receiver_ = objectName; }
+  void setEventReceiver(const std::string& objectName) override { eventReceiver = objectName; }
   void preloadInterstitial() override {
     sim().maybeThrow(AdNetwork::AppLovin, AdFormat::Interstitial, "preload");
     if (interLoading_ || interLoaded_) return;
@@ -432,7 +470,8 @@ class SimAppLovin : public AppLovinSdk, public SimBase {
       post([this] { send("HIDDENINTER"); });
       return;
     }
-    if (showFull(AdNetwork::AppLovin, AdFormat::Interstitial, [this](bool) { send("HIDDENINTER"); }))
+    if (showFull(AdNetwork::AppLovin, AdFormat::Interstitial, [this](bool) { send("HIDDENINTER"); },
+                 [this] { send("CLICKED"); }))
       post([this] { send("DISPLAYEDINTER"); });
   }
   void loadRewardedInterstitial() override {
@@ -465,16 +504,15 @@ class SimAppLovin : public AppLovinSdk, public SimBase {
       if (watched && o == RewardOutcome::Watched) send("REWARDAPPROVEDINFO|10|coins");
       else send("VIDEOSTOPPED");
       send("HIDDENREWARDED");
-    });
+    }, [this] { send("CLICKED"); });
   }
 
  private:
   void send(const std::string& ev) {
     event(AdNetwork::AppLovin, ev);
-    if (receiver_.empty()) return;
-    if (Object* o = world.findObject(receiver_)) o->callByName("onAppLovinEventReceived", ev);
+    if (eventReceiver.empty()) return;
+    if (Object* o = world.findObject(eventReceiver)) o->callByName("onAppLovinEventReceived", ev);
   }
-  std::string receiver_;
   bool initialised_ = false;
   bool interLoaded_ = false, interLoading_ = false;
   bool rewardLoaded_ = false, rewardLoading_ = false;

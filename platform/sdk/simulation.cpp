@@ -156,7 +156,7 @@ void AdSimulation::applyProfile(const std::string& name) {
 }
 
 void AdSimulation::after(double seconds, std::function<void()> fn) {
-  timed_.push_back({world_.clock().time() + seconds, ++seq_, std::move(fn)});
+  timed_.push_back({world_.clock().realtime() + seconds, ++seq_, std::move(fn)});
 }
 
 void AdSimulation::maybeThrow(AdNetwork n, AdFormat f, const char* operation) const {
@@ -175,7 +175,7 @@ void AdSimulation::step(World& world, FramePhase phase) {
   if (phase != FramePhase::Input || timed_.empty()) return;
   // Due answers go to the queue, oldest first; the queue runs them at this
   // frame's EveryFrame phase.
-  const double now = world.clock().time();
+  const double now = world.clock().realtime();
   std::vector<Timed> due;
   for (auto it = timed_.begin(); it != timed_.end();) {
     if (now + Clock::kEpsilon >= it->due) {
@@ -196,7 +196,7 @@ void AdSimulation::step(World& world, FramePhase phase) {
 
 bool AdDisplay::showFullScreen(FullScreenAd ad) {
   if (full_) return false;
-  ad.started = world_.clock().time();
+  ad.started = world_.clock().realtime();
   if (!ad.id) ad.id = nextId();
   world_.system<Journal>().add("ad.shown", std::string(toString(ad.network)) + " " + toString(ad.format));
   full_ = std::move(ad);
@@ -208,10 +208,28 @@ void AdDisplay::closeFullScreen(bool finished) {
   if (!full_) return;
   FullScreenAd ad = std::move(*full_);
   full_.reset();
+  closedAt_ = world_.clock().realtime();
   if (changed) changed();
   world_.system<Journal>().add("ad.closed", std::string(toString(ad.network)) + " " + toString(ad.format));
-  const bool watched = finished || world_.clock().time() + Clock::kEpsilon >= ad.started + ad.duration;
+  const bool watched = finished || world_.clock().realtime() + Clock::kEpsilon >= ad.started + ad.duration;
   if (ad.onClose) ad.onClose(watched);
+}
+
+bool AdDisplay::click() {
+  std::function<void()> fn;
+  std::string what;
+  if (full_) {
+    fn = full_->onClick;
+    what = std::string(toString(full_->network)) + " " + toString(full_->format);
+  } else if (const BannerAd* b = visibleBanner()) {
+    fn = b->onClick;
+    what = std::string(toString(b->network)) + " banner";
+  } else {
+    return false;
+  }
+  world_.system<Journal>().add("ad.clicked", what);
+  if (fn) fn();
+  return true;
 }
 
 std::uint64_t AdDisplay::addBanner(BannerAd b) {
@@ -242,11 +260,11 @@ const BannerAd* AdDisplay::visibleBanner() const {
 void Toasts::show(const std::string& text, double seconds) {
   world_.system<Journal>().add("toast", text);
   world_.log().info("toast: " + text);
-  current_ = Toast{text, world_.clock().time() + seconds};
+  current_ = Toast{text, world_.clock().realtime() + seconds};
 }
 
 const std::optional<Toasts::Toast>& Toasts::current() const {
-  if (current_ && world_.clock().time() >= current_->until) current_.reset();
+  if (current_ && world_.clock().realtime() >= current_->until) current_.reset();
   return current_;
 }
 

@@ -78,7 +78,7 @@ void Input::pointerMoveWorld(Vec2 world) { pointerMove(camera_.worldToScreen(wor
 void Input::pointerUpWorld(Vec2 world) { pointerUp(camera_.worldToScreen(world)); }
 
 Object* Input::dragged() const {
-  if (!dragging_) return nullptr;
+  if (!dragging_ || pressGrabbed_) return nullptr;
   return world_.findObjectById(dragTarget_);
 }
 
@@ -118,6 +118,7 @@ void Input::press(Vec2 screen) {
   pointer_ = screen;
   pressScreen_ = screen;
   held_ = true;
+  pressGrabbed_ = pointerGrabbed_;
   dragging_ = false;
   pressed_ = dragTarget_ = 0;
   button_ = 0;
@@ -161,6 +162,7 @@ void Input::release(Vec2 screen) {
   if (!(screen == pointer_)) move(screen);
   pointer_ = screen;
   held_ = false;
+  pressGrabbed_ = false;
   if (dragging_) deliverDrag(DragCall::End);
   dragging_ = false;
   dragTarget_ = 0;
@@ -172,6 +174,25 @@ void Input::release(Vec2 screen) {
   button->setPressed(false);
   if (button->object().isDestroyPending()) return;
   if (within(hitTest(camera_.screenToWorld(screen)), &button->object())) button->click();
+}
+
+void Input::grabPointer(bool grabbed) {
+  if (grabbed == pointerGrabbed_) return;
+  pointerGrabbed_ = grabbed;
+  if (grabbed && held_ && !pressGrabbed_) endPress();
+}
+
+// The press ends here: a drag gets its end as on a release, a button held
+// down comes up without a click, and the finger's later up finds nothing
+// pressed.
+void Input::endPress() {
+  held_ = false;
+  if (dragging_) deliverDrag(DragCall::End);
+  dragging_ = false;
+  dragTarget_ = 0;
+  pressed_ = 0;
+  if (auto* button = dynamic_cast<Button*>(world_.findComponentById(std::exchange(button_, 0))))
+    button->setPressed(false);
 }
 
 void Input::deliverDrag(DragCall call) {

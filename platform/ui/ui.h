@@ -154,11 +154,22 @@ class Input : public WorldSystem {
   void setBackGrabbed(bool g) { backGrabbed_ = g; }
   bool grabbedBackDown() const { return backThisFrame_ && backGrabbed_; }
 
+  // The grabber used this frame's back key: nobody else reads it.
+  void takeBack() { backThisFrame_ = false; }
+
+  // While a full-screen ad covers the game the pointer is its alone: a
+  // press held when the grab begins ends at once (a drag ends as on a
+  // release, a button held down is let go without a click), and a press
+  // that begins under the grab is never seen by the game (no pointer held,
+  // no drag) up to its release, even when the ad has gone by then.
+  void grabPointer(bool grabbed);
+  bool pointerGrabbed() const { return pointerGrabbed_; }
+
   // Reading, during a frame.
   bool backKeyDown() const { return backThisFrame_ && !backGrabbed_; }
   Vec2 pointerScreen() const { return pointer_; }
   Vec2 pointerWorld() const { return camera_.screenToWorld(pointer_); }
-  bool pointerHeld() const { return held_; }
+  bool pointerHeld() const { return held_ && !pressGrabbed_; }
   Object* dragged() const;
 
   // Topmost object whose image accepts the pointer at a world point: the
@@ -174,6 +185,8 @@ class Input : public WorldSystem {
   void press(Vec2 screen);
   void move(Vec2 screen);
   void release(Vec2 screen);
+  // Ends the current press where the pointer is, without a click.
+  void endPress();
   enum class DragCall { Begin, Drag, End };
   void deliverDrag(DragCall call);
   World& world_;
@@ -185,6 +198,8 @@ class Input : public WorldSystem {
   bool dragging_ = false;
   bool backThisFrame_ = false;
   bool backGrabbed_ = false;
+  bool pointerGrabbed_ = false;
+  bool pressGrabbed_ = false;    // the current press began under a grab
   std::vector<std::string> keysQueued_, keysThisFrame_;
   ObjectId pressed_ = 0;         // the hit object of the current press
   ObjectId dragTarget_ = 0;      // the object whose DragHandlers get this press's drag

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/audio.h"
+#include "ads/ad_pacing.h"
 #include "tests/ads/ad_world.h"
 
 namespace game_test {
@@ -659,6 +660,142 @@ TEST_F(AdWorld, ShowBannerObeysTheStoredSwitchButShowMyBannerDoesNot) {
   AdsManager::instance->ShowMyBanner();  // asks for a new one
   seconds(2);
   EXPECT_NE(display().visibleBanner(), nullptr);
+}
+
+
+// ------------------------------------------------------------ pacing
+
+// A Caller attempt that the pacing rules forbid is skipped with a line that
+// says why; one that they allow shows as before.
+TEST_F(AdWorld, PacingSkipsCallerAttemptsThatBreakTheRulesAndSaysWhy) {
+  const struct {
+    const char* name;
+    const char* breaksOnly;
+    const char* gap;
+    const char* quiet;
+    bool atBreak, adBefore;
+    const char* why;  // empty: the ad shows
+  } cases[] = {
+      {"all rules met", "true", "90", "2", true, false, ""},
+      {"busy child", "true", "0", "0", false, false, "the child is busy, not at a break (ads.breaksOnly)"},
+      {"quiet start", "false", "0", "600", false, false, "s into the session (ads.quietStartSeconds 600)"},
+      {"soon after the last ad", "false", "90", "0", false, true, "s since the last ad closed (ads.minGapSeconds 90)"},
+      {"gap kept", "false", "3", "0", false, true, ""},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    auto& sys = world->system<rt::SystemServices>();
+    sys.setConfig("ads.breaksOnly", c.breaksOnly);
+    sys.setConfig("ads.minGapSeconds", c.gap);
+    sys.setConfig("ads.quietStartSeconds", c.quiet);
+    build();
+    if (c.atBreak) add<game::AdBreak>("menu break");
+    seconds(3);
+    if (c.adBefore) {
+      AdsManager::instance->adCaller->CallStaticAd();
+      ASSERT_EQ(showing(), "admob interstitial") << c.name;
+      display().closeFullScreen(false);
+      seconds(4);
+    }
+    const std::size_t from = world->log().lines().size();
+    add<game::Caller>("menu");
+    seconds(0.5);
+    if (*c.why) {
+      EXPECT_EQ(showing(), "none") << c.name;
+      EXPECT_TRUE(logged("Caller (Menu) attempt skipped: ", from)) << c.name;
+      EXPECT_TRUE(logged(c.why, from)) << c.name;
+    } else {
+      EXPECT_EQ(showing(), "admob interstitial") << c.name;
+    }
+    display().closeFullScreen(false);
+    step(2);
+  }
+}
+
+// A break lasts while none of its `until` objects is up: switched off or
+// scaled to nothing (a popup waiting to pop in) does not end it.
+TEST_F(AdWorld, ABreakEndsWhileOneOfItsPopupsIsUp) {
+  auto& brk = add<game::AdBreak>("menu");
+  rt::Object& popup = world->createObject("quitPopup", &brk.object());
+  brk.until.push_back(&popup);
+  step();
+  popup.setLocalScale({0, 0, 0});
+  EXPECT_TRUE(game::AdBreak::anyIn(*world));
+  popup.setLocalScale({1, 1, 1});
+  EXPECT_FALSE(game::AdBreak::anyIn(*world));
+  popup.setOn(false);
+  EXPECT_TRUE(game::AdBreak::anyIn(*world));
+  brk.object().setOn(false);
+  EXPECT_FALSE(game::AdBreak::anyIn(*world));
+}
+
+// Under the rules the timed interstitial counts only at a break, and its
+// countdown shows only when an ad will follow it; with an ad ready but
+// the child busy it never shows.
+TEST_F(AdWorld, TheTimedInterstitialCountsOnlyAtABreakAndNeverCountsDownToNothing) {
+  auto& sys = world->system<rt::SystemServices>();
+  sys.setConfig("ads.breaksOnly", "true");
+  remoteShowAds(true);
+  for (AdNetwork n : rt::kAllNetworks) everyFormat(n, 0);
+  build();
+  auto& timed = add<game::CallAdsAfterDelay>("CallAdsAfterDelay");
+  auto& overlay = world->createObject("AdObject", &timed.object());
+  auto& text = overlay.attach<rt::Text>();
+  timed.AdObject = &overlay;
+  timed.AdInText = &text;
+  timed.AdTimer = 8;
+  seconds(20);
+  EXPECT_FALSE(overlay.isOn());
+  EXPECT_TRUE(logged("the timed interstitial waits: the child is busy, not at a break (ads.breaksOnly)"));
+  EXPECT_EQ(timed.remaining, -1) << "the cycle has not counted";
+
+  // At a break, with nothing ready: the cycle stops short of its countdown.
+  auto& pause = add<game::AdBreak>("break");
+  for (int i = 0; i < 60 * 12; ++i) {
+    step();
+    ASSERT_FALSE(overlay.isOn()) << "a countdown with no ad to follow it";
+  }
+  EXPECT_EQ(showing(), "none");
+  EXPECT_NEAR(timed.remaining, 5, 0.01);
+  EXPECT_TRUE(logged("the timed interstitial waits: no network has an ad ready"));
+
+  behave(AdNetwork::Facebook, AdFormat::Interstitial, 1);
+  game::InitializeFacebookAds_CB::instance->LoadInterstitial();
+  for (int i = 0; i < 60 * 8 && showing() == "none"; ++i) step();
+  EXPECT_EQ(showing(), "facebook interstitial");
+  (void)pause;
+}
+
+// However often the AdMob banner fails, one fallback object exists; a
+// screen that hides the banner takes the fallback away, the next one that
+// shows banners brings it back while AdMob still fails.
+TEST_F(AdWorld, FailedBannerRetriesLeaveOneFallbackThatHidingScreensHide) {
+  behave(AdNetwork::AdMob, AdFormat::Banner, 0);
+  sim().behaviour(AdNetwork::AdMob, AdFormat::Banner).refresh = 2;
+  build();
+  seconds(10);  // the first failure and three retries
+  auto* fb = game::InitializeFacebookAds_CB::instance;
+  EXPECT_EQ(fb->object().childCount(), 1u);
+  ASSERT_NE(display().visibleBanner(), nullptr);
+  EXPECT_EQ(display().visibleBanner()->network, AdNetwork::Facebook);
+
+  AdsManager::instance->HideBanner();
+  step();
+  EXPECT_EQ(display().visibleBanner(), nullptr);
+  EXPECT_EQ(fb->object().childCount(), 0u);
+  seconds(3);  // a retry fails while the screen hides banners
+  EXPECT_EQ(display().visibleBanner(), nullptr);
+  AdsManager::instance->ShowMyBanner();
+  seconds(1);
+  ASSERT_NE(display().visibleBanner(), nullptr);
+  EXPECT_EQ(display().visibleBanner()->network, AdNetwork::Facebook);
+
+  behave(AdNetwork::AdMob, AdFormat::Banner, 1);
+  seconds(3);
+  EXPECT_EQ(fb->object().childCount(), 0u);
+  ASSERT_NE(display().visibleBanner(), nullptr);
+  EXPECT_EQ(display().visibleBanner()->network, AdNetwork::AdMob);
+  EXPECT_EQ(display().banners().size(), 1u);
 }
 
 }  // namespace

@@ -32,7 +32,14 @@ class AdWorld : public GameWorld {
     game::LastOrder::served.clear();
     game::IntitializeNimbusAds_CB::OnRewardedAdFinished.clear();
     game::IntitializeNimbusAds_CB::OnVideoAdFinished.clear();
-    world->system<rt::SystemServices>().loadConfig(std::string(TEST_SOURCE_DIR) + "/assets/config/ads.json");
+    auto& sys = world->system<rt::SystemServices>();
+    sys.loadConfig(std::string(TEST_SOURCE_DIR) + "/assets/config/ads.json");
+    // The placements as they are without the pacing rules and with the one
+    // fixed order; the tests of those additions switch them on.
+    sys.setConfig("ads.breaksOnly", "false");
+    sys.setConfig("ads.minGapSeconds", "0");
+    sys.setConfig("ads.quietStartSeconds", "0");
+    sys.setConfig("ads.placementSequences", "false");
     for (rt::AdNetwork n : rt::kAllNetworks)
       for (rt::AdFormat f : rt::kAllFormats) {
         sim().behaviour(n, f) = rt::AdBehaviour{};

@@ -1,6 +1,11 @@
 // The SDK layer under the ad adapters: the main-thread queue, the ping
-// service and the simulation's settings.
+// service, the simulation's settings and the hold of a full-screen ad.
 #include <gtest/gtest.h>
+
+#include "platform/audio/audio.h"
+#include "platform/sdk/ad_overlay.h"
+#include "platform/system/system.h"
+#include "platform/ui/ui.h"
 
 #include <atomic>
 #include <thread>
@@ -156,6 +161,36 @@ TEST(AdSimulationSettings, FillChancesReplayUnderTheSameSeed) {
   };
   EXPECT_EQ(draws(7), draws(7));
   EXPECT_NE(draws(7), draws(8));
+}
+
+
+// A full-screen ad holds the game (clock and sounds, by the hold named
+// "ad") and takes the pointer and the back key; closing it lets them go.
+// "ads.holdGame" false leaves the clock and the sounds running.
+TEST(AdOverlayHold, AFullScreenAdHoldsTheGameUnlessSwitchedOff) {
+  for (const bool hold : {true, false}) {
+    rt::World w;
+    w.makeCurrent();
+    if (!hold) w.system<rt::SystemServices>().setConfig("ads.holdGame", "false");
+    rt::AdOverlay::install(w);
+    w.step(1.0 / 60, 1.0 / 60);
+    auto& display = w.system<rt::AdDisplay>();
+    rt::FullScreenAd ad;
+    ad.duration = 5;
+    ASSERT_TRUE(display.showFullScreen(ad));
+    EXPECT_EQ(w.clock().heldBy("ad"), hold);
+    EXPECT_EQ(w.system<rt::Audio>().heldBy("ad"), hold);
+    EXPECT_TRUE(w.system<rt::Input>().pointerGrabbed());
+    const double gameTime = w.clock().time();
+    for (int i = 0; i < 60; ++i) w.step(1.0 / 60, 1.0 / 60);
+    EXPECT_EQ(w.clock().time() == gameTime, hold);
+    // The ad's own countdown runs in real time, held game or not.
+    EXPECT_NEAR(w.clock().realtime() - display.fullScreen()->started, 1, 0.02);
+    display.closeFullScreen(false);
+    EXPECT_FALSE(w.clock().held());
+    EXPECT_FALSE(w.system<rt::Audio>().suspended());
+    EXPECT_FALSE(w.system<rt::Input>().pointerGrabbed());
+  }
 }
 
 }  // namespace

@@ -310,4 +310,23 @@ TEST(AudioSwitches, SuspendingHoldsEverythingOnceAndNothingNewIsHeard) {
   EXPECT_FALSE(fake.allPaused);
 }
 
+// Each holder releases only its own hold: the focus coming back while an
+// ad still covers the game leaves every sound held.
+TEST(AudioSwitches, NamedHoldsReleaseOnlyTheirOwn) {
+  rt::World w;
+  auto owned = std::make_unique<FakeBackend>();
+  FakeBackend& fake = *owned;
+  rt::Audio& audio = w.system<rt::Audio>();
+  audio.setBackend(std::move(owned));
+  audio.play("music", "backgroundLoop", 0.45f, 1, true, true);
+  audio.hold("ad");
+  audio.setSuspended(true);
+  audio.setSuspended(false);
+  EXPECT_TRUE(audio.suspended());
+  EXPECT_TRUE(fake.allPaused);
+  audio.release("ad");
+  EXPECT_FALSE(audio.suspended());
+  EXPECT_FALSE(fake.allPaused);
+}
+
 }  // namespace

@@ -207,6 +207,61 @@ TEST(Input, ButtonClicksOnlyOnReleaseInsideThePressedButton) {
   }
 }
 
+// A grab (a full-screen ad coming up) ends the press in progress: its drag
+// as on a release, its button without a click; the finger's later moves and
+// up reach nobody. A press that began under the grab stays the grabber's to
+// its release, even when the grab ends first.
+TEST(Input, AGrabEndsThePressInProgressAndKeepsItsOwnPressesFromTheGame) {
+  rt::World w;
+  auto& in = w.system<rt::Input>();
+  std::vector<std::string> log;
+  auto& tool = w.createObject("Tool");
+  auto& drag = tool.attach<DragLog>();
+  drag.name = "tool";
+  drag.log = &log;
+  image(w, "Picture", {0, 0}, {100, 100}, &tool);
+  auto& counter = w.createObject("Counter").attach<Counter>();
+  auto& next = image(w, "Next", {400, 0}, {200, 100});
+  next.attach<rt::Button>().onClick.add(counter.object(), "Hit");
+
+  in.pointerDownWorld({0, 0});
+  in.pointerMoveWorld({30, 0});
+  w.step(kDt, kDt);
+  ASSERT_EQ(in.dragged(), &tool);
+  in.grabPointer(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"tool:begin", "tool:drag30", "tool:end"}));
+  EXPECT_FALSE(in.pointerHeld());
+  EXPECT_EQ(in.dragged(), nullptr);
+  in.pointerMoveWorld({60, 0});
+  in.pointerUpWorld({60, 0});
+  w.step(kDt, kDt);
+  EXPECT_EQ(log.size(), 3u) << "moves and the up after the grab reach the tool no more";
+
+  // A button held when the grab begins comes up without a click.
+  in.grabPointer(false);
+  in.pointerDownWorld({400, 0});
+  w.step(kDt, kDt);
+  in.grabPointer(true);
+  in.pointerUpWorld({400, 0});
+  w.step(kDt, kDt);
+  EXPECT_EQ(counter.hits, 0);
+
+  // Under the grab, and after it ends mid-press, the game sees no press.
+  in.pointerDownWorld({0, 0});
+  w.step(kDt, kDt);
+  EXPECT_FALSE(in.pointerHeld());
+  in.grabPointer(false);
+  in.pointerMoveWorld({40, 0});
+  w.step(kDt, kDt);
+  EXPECT_FALSE(in.pointerHeld());
+  EXPECT_EQ(in.dragged(), nullptr);
+  in.pointerUpWorld({40, 0});
+  w.step(kDt, kDt);
+  in.pointerDownWorld({0, 0});
+  w.step(kDt, kDt);
+  EXPECT_TRUE(in.pointerHeld()) << "the next press is the game's again";
+}
+
 TEST(Input, BackKeyIsDownForExactlyTheNextFrame) {
   rt::World w;
   auto& in = w.system<rt::Input>();
