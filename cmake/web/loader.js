@@ -99,16 +99,17 @@
     });
   }
 
-  // The offline copy. On the first visit the page waits (a few seconds at
-  // most) for the worker to take charge, so the big files it fetches next
-  // go into the copy on their way and are downloaded only once.
+  // The offline copy. On the first visit the page waits (two seconds at
+  // most: the worker installs with only the page's small files) for the
+  // worker to take charge, so the big files it fetches next go into the
+  // copy on their way and are downloaded only once.
   function startWorker() {
     if (!("serviceWorker" in navigator) || !window.isSecureContext) return Promise.resolve(null);
     return navigator.serviceWorker.register("sw.js").then(function (registration) {
       if (navigator.serviceWorker.controller) return registration;
       return new Promise(function (resolve) {
         navigator.serviceWorker.addEventListener("controllerchange", function () { resolve(registration); });
-        setTimeout(function () { resolve(registration); }, 4000);
+        setTimeout(function () { resolve(registration); }, 2000);
       });
     }, function (error) {
       console.warn("pawclinic: the page will not play offline: " + error);

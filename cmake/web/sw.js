@@ -4,20 +4,21 @@
 // of files and the build's version; a new build keeps its files under a
 // new name and, once it is in charge, removes the old build's.
 //
-// The small files are kept when the worker installs. The two big ones (the
-// WebAssembly and the data) are kept as the page fetches them through the
-// worker, so the first visit downloads them only once; the page then asks
-// ("keep-all") for anything still missing, and hears "kept".
+// The small files are kept when the worker installs, so it is ready within
+// moments. The game's own (its script, WebAssembly and data) and the
+// notices are kept as the page fetches them through the worker, so the
+// first visit downloads them only once; the page then asks ("keep-all")
+// for anything still missing, and hears "kept".
 "use strict";
 var FILES = /*@FILES@*/ [];
 var VERSION = "@VERSION@";
 var CACHE = "pawclinic-" + VERSION;
-var BIG = ["pawclinic.wasm", "pawclinic.data"];
+var ON_THE_WAY = ["pawclinic.js", "pawclinic.wasm", "pawclinic.data", "pawclinic.data.js", "NOTICES.txt"];
 var scope = new URL("./", self.location).pathname;
 
 self.addEventListener("install", function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {
-    return cache.addAll(FILES.filter(function (f) { return BIG.indexOf(f) < 0; }));
+    return cache.addAll(FILES.filter(function (f) { return ON_THE_WAY.indexOf(f) < 0; }));
   }));
 });
 
