@@ -211,11 +211,10 @@ async function touch() {
       const t = i / steps;
       await finger("touchMove", [from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t]);
       await page.waitForTimeout(30);
+      if (i === steps - 6) await page.screenshot({ path: path.join(shots, "touch-trap-dragged.png") });
     }
     await page.waitForTimeout(100);
     await finger("touchEnd", to);
-    await page.waitForTimeout(400);
-    await page.screenshot({ path: path.join(shots, "touch-rat-caught.png") });
   }
   const code = await page.waitForFunction(() => Module.pawclinicExitCode !== undefined, null,
                                           { timeout: 120000, polling: 200 })
