@@ -11,6 +11,8 @@
 
 #include "app/lib/app.h"
 #include "app/lib/condition.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -65,6 +67,46 @@ void browserFrame() {
 }
 
 }  // namespace
+
+// Testers' hooks, for the browser test's own hands (touches): where an
+// object stands on the canvas, and whether a scenario condition holds now.
+extern "C" {
+
+// "x y": the object's position in CSS pixels from the canvas's top left;
+// "" when there is no game or no such object.
+EMSCRIPTEN_KEEPALIVE const char* pawclinic_where(const char* name) {
+  static std::string answer;
+  answer.clear();
+  if (!current || !name) return answer.c_str();
+  rt::World& world = current->session->world();
+  rt::Object* obj = app::findScenarioObject(world, name);
+  if (!obj) return answer.c_str();
+  const rt::Vec3 at = obj->worldPosition();
+  const rt::Vec2 pixels = world.system<rt::Input>().camera().worldToScreen({at.x, at.y});
+  const double ratio = emscripten_get_device_pixel_ratio();
+  answer = std::to_string(pixels.x / ratio) + " " + std::to_string(pixels.y / ratio);
+  return answer.c_str();
+}
+
+// 1: the condition holds, 0: it does not, -1: it cannot be read or checked
+// (the reason in the console).
+EMSCRIPTEN_KEEPALIVE int pawclinic_holds(const char* condition) {
+  if (!current || !condition) return -1;
+  try {
+    const app::Evaluation e =
+        app::evaluate(app::parseCondition(condition), current->session->world(), app::Marks{});
+    if (!e.problem.empty()) {
+      emscripten_log(EM_LOG_ERROR, "pawclinic: %s: %s", condition, e.problem.c_str());
+      return -1;
+    }
+    return e.ok ? 1 : 0;
+  } catch (const std::exception& error) {
+    emscripten_log(EM_LOG_ERROR, "pawclinic: %s: %s", condition, error.what());
+    return -1;
+  }
+}
+
+}  // extern "C"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,5 +1,6 @@
 # The browser build, configured by scripts/web.sh with emscripten's
-# toolchain: the game as pawclinic.html + .js + .wasm. The libraries come
+# toolchain: the game as pawclinic.html + .js + .wasm (the script names
+# the page index.html and adds its other files). The libraries come
 # from PAWCLINIC_WEB_PREFIX (built there from Debian's sources by the
 # script); the assets are packed beside it by the script (pawclinic.data).
 set(PAWCLINIC_WEB_PREFIX "" CACHE PATH "Where the libraries built for the web are installed")
@@ -36,6 +37,7 @@ target_link_libraries(app_lib PUBLIC game)
 # program (at /) finds as ../share/pawclinic, as an installed game does.
 target_compile_definitions(app_lib PRIVATE PAWCLINIC_VERSION="${PROJECT_VERSION}"
   PAWCLINIC_INSTALLED_ASSETS="../share/pawclinic")
+include(cmake/usage.cmake)
 
 add_executable(pawclinic app/web_main.cpp)
 target_link_libraries(pawclinic PRIVATE app_lib)
@@ -45,7 +47,7 @@ target_link_options(pawclinic PRIVATE
   -fexceptions
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=5242880
   -sFORCE_FILESYSTEM=1 -lidbfs.js -sMINIFY_HTML=0
-  "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency','ccall']"
   # Called from SDL's own JavaScript for the browser's audio (a file, as
   # the names start with '$').
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web_dir}/library_funcs.json"

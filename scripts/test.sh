@@ -6,7 +6,7 @@
 #   build-tsan/   g++ with ThreadSanitizer (no benchmarks); any report fails
 #                 the test it hit (docs/threads.md, tests/tsan.supp)
 #   build-clang/  clang++ 14, so the code stays portable C++
-#   build-web/    the page (scripts/web.sh), played in headless Chromium
+#   build-web/    the page (scripts/web.sh --testers), played in headless Chromium
 # PAWCLINIC_TEST_BUILDS picks fewer, e.g. PAWCLINIC_TEST_BUILDS=main for a
 # quick local run; CI runs all five. Every build's tests run even when an
 # earlier build's fail; the script fails at the end, naming them.
@@ -58,7 +58,8 @@ for b in $builds; do
     web)
       # The first run installs emscripten and Chromium and builds the
       # libraries for the browser (a few minutes); later runs reuse them.
-      if PAWCLINIC_JOBS="$jobs" scripts/web.sh; then
+      # A testers' build: bad page parameters show on the page too.
+      if PAWCLINIC_JOBS="$jobs" scripts/web.sh --testers; then
         echo "== tests: build-web (headless Chromium)"
         node tests/web/browser_test.mjs build-web || failed+=(build-web)
       else

@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Builds the game for web browsers into build-web/: pawclinic.html, its
-# script and WebAssembly, and pawclinic.data (the templates, pictures,
-# sounds and font, preloaded by the page). Serve it with
+# Builds the game for web browsers into build-web/: index.html, its
+# loader, script and WebAssembly, pawclinic.data (the templates, pictures,
+# sounds and font), the web app manifest and icons, the service worker that
+# keeps it all for playing offline, and NOTICES.txt (the licences of what
+# the page is made of). Serve it with
 #   cd build-web && python3 -m http.server --bind 127.0.0.1 8000
-# and open http://127.0.0.1:8000/pawclinic.html.
+# and open http://127.0.0.1:8000/.
+#
+#   scripts/web.sh [--testers] [--zip]
+#     --testers  a testers' build: bad page parameters (speed=, seed=) are
+#                shown on the page too, not only in the console
+#     --zip      also packs the page into build-web/pawclinic-web-<version>.zip,
+#                index.html at its root, for a games portal or a static host
 #
 # The compiler is Debian's emscripten. SDL2, SDL_image, SDL_ttf (with
 # freetype), SDL_mixer and Box2D are built with it from the Debian source
@@ -12,6 +20,14 @@
 # second run downloads nothing). Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+testers=false zip=false
+for arg in "$@"; do
+  case "$arg" in
+    --testers) testers=true ;;
+    --zip) zip=true ;;
+    *) echo "web.sh: unknown option '$arg' (--testers, --zip)" >&2; exit 2 ;;
+  esac
+done
 root="$PWD"
 out="$root/build-web"
 deps="$out/deps"
@@ -30,7 +46,7 @@ SOURCES=(
 
 # --- the tools ----------------------------------------------------------------
 # Chromium runs the page's test (tests/web/browser_test.mjs).
-PACKAGES=(emscripten cmake ninja-build dpkg-dev python3 xz-utils chromium)
+PACKAGES=(emscripten cmake ninja-build dpkg-dev python3 xz-utils chromium librsvg2-bin)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -153,7 +169,9 @@ cp -a /usr/include/nlohmann "$prefix/include/nlohmann"  # keeps the times: no re
 emcmake cmake -S . -B "$out/game" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DPAWCLINIC_WEB_PREFIX="$prefix" >/dev/null
 cmake --build "$out/game" -j "$jobs"
-cp "$out/game/pawclinic.html" "$out/game/pawclinic.js" "$out/game/pawclinic.wasm" "$out/"
+rm -f "$out/pawclinic.html"  # the page's name before it was index.html
+cp "$out/game/pawclinic.js" "$out/game/pawclinic.wasm" "$out/"
+cp cmake/web/loader.js cmake/web/manifest.webmanifest "$out/"
 
 # The assets as the installed game has them (the desktop build's install
 # step gathers them), and the scenario scripts for testers, packed into
@@ -161,14 +179,90 @@ cp "$out/game/pawclinic.html" "$out/game/pawclinic.js" "$out/game/pawclinic.wasm
 stage="$out/stage"
 rm -rf "$stage"
 cmake --install build --prefix "$stage/install" >/dev/null
-mkdir -p "$stage/install/share/pawclinic/scenarios"
-cp assets/scenarios/*.txt tests/web/scenarios/*.txt "$stage/install/share/pawclinic/scenarios/"
-cp "$stage/install/share/pawclinic/icon.png" "$out/icon.png" 2>/dev/null || true
+share="$stage/install/share/pawclinic"
+mkdir -p "$share/scenarios"
+cp assets/scenarios/*.txt tests/web/scenarios/*.txt "$share/scenarios/"
 python3 /usr/share/emscripten/tools/file_packager.py "$out/pawclinic.data" \
-  --preload "$stage/install/share/pawclinic@/share/pawclinic" \
+  --preload "$share@/share/pawclinic" \
   --js-output="$out/pawclinic.data.js" --no-node >/dev/null
+
+# The icons of the manifest and the page.
+rm -f "$out/icon.png"
+mkdir -p "$out/icons"
+for size in 48 192 256 512; do
+  rsvg-convert -w "$size" -h "$size" packaging/icon.svg -o "$out/icons/icon-$size.png"
+done
+cp packaging/icon.svg "$out/icons/icon.svg"
+
+# The licence notices of everything the page is made of: the libraries it
+# links in (Debian's copyright files of the sources built above, the
+# compiler's runtime, nlohmann-json) and the font, sounds and pictures it
+# plays with (as the desktop game ships them).
+{
+  echo "Paw Clinic, the web page: licence notices"
+  echo "========================================="
+  echo
+  echo "The page is the game compiled to WebAssembly with emscripten. It links in"
+  echo "SDL2, SDL2_image, SDL2_ttf, SDL2_mixer, FreeType and Box2D (built from"
+  echo "Debian's source packages), nlohmann-json and emscripten's runtime (libc,"
+  echo "libc++), and it carries the Andika font, four freedesktop theme sounds and"
+  echo "the Fluent Emoji Flat pictures. Their notices follow, each as its Debian"
+  echo "package or the game states it."
+  notice() {
+    echo; echo; echo "==== $1"; echo; cat "$2"
+  }
+  for s in "${SOURCES[@]}"; do
+    name="${s%%=*}"
+    notice "$name ${s#*=} (Debian's copyright file)" "$deps/build/$name/debian/copyright"
+  done
+  notice "emscripten $(dpkg-query -W -f='${Version}' emscripten) (its runtime: libc, libc++, libc++abi, compiler-rt)" \
+    /usr/share/doc/emscripten/copyright
+  notice "nlohmann-json $(dpkg-query -W -f='${Version}' nlohmann-json3-dev)" /usr/share/doc/nlohmann-json3-dev/copyright
+  notice "The font: Andika" "$share/fonts/OFL.txt"
+  notice "The theme sounds" "$share/sounds/freedesktop/COPYING.txt"
+  notice "The pictures" "$share/pictures/COPYING.txt"
+} > "$out/NOTICES.txt"
 rm -rf "$stage"
 
-echo "Built $out/pawclinic.html; serve it with:"
+# The page, told its files' sizes (for the bar), whether it is a testers'
+# build and its version; the service worker, told the files it keeps.
+version="$(sed -n 's/^project(PawClinic VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+files=(index.html loader.js pawclinic.js pawclinic.wasm pawclinic.data pawclinic.data.js
+       manifest.webmanifest NOTICES.txt icons/icon-48.png icons/icon-192.png icons/icon-256.png
+       icons/icon-512.png icons/icon.svg)
+python3 - "$out" "$version" "$testers" "${files[@]}" <<'PY'
+import hashlib, json, os, sys
+out, version, testers, files = sys.argv[1], sys.argv[2], sys.argv[3] == "true", sys.argv[4:]
+page = open(os.path.join(out, "game", "pawclinic.html"), encoding="utf-8").read()
+marker = "/*@PAGE@*/ { files: {}, testers: false, version: \"\" }"
+if marker not in page:
+    sys.exit("web.sh: the page has no /*@PAGE@*/ line (cmake/web/shell.html)")
+sizes = {f: os.path.getsize(os.path.join(out, f)) for f in ("pawclinic.wasm", "pawclinic.data")}
+page = page.replace(marker, json.dumps({"files": sizes, "testers": testers, "version": version}))
+open(os.path.join(out, "index.html"), "w", encoding="utf-8").write(page)
+# The worker's version changes with any file, so a new build is taken up.
+digest = hashlib.sha256()
+for f in files:
+    digest.update(f.encode() + b"\0" + open(os.path.join(out, f), "rb").read())
+worker = open("cmake/web/sw.js", encoding="utf-8").read()
+worker = worker.replace("/*@FILES@*/ []", json.dumps(files)).replace("@VERSION@", version + "-" + digest.hexdigest()[:16])
+open(os.path.join(out, "sw.js"), "w", encoding="utf-8").write(worker)
+PY
+files+=(sw.js)
+
+if $zip; then
+  archive="$out/pawclinic-web-$version.zip"
+  rm -f "$archive"
+  (cd "$out" && python3 - "$archive" "${files[@]}" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+    for name in sys.argv[2:]:
+        z.write(name, name)
+PY
+  )
+  echo "Packed $archive (index.html at its root)"
+fi
+
+echo "Built $out/index.html; serve it with:"
 echo "  cd build-web && python3 -m http.server --bind 127.0.0.1 8000"
-echo "and open http://127.0.0.1:8000/pawclinic.html"
+echo "and open http://127.0.0.1:8000/"

@@ -1,7 +1,9 @@
 #include "app/lib/app.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <random>
@@ -46,6 +48,18 @@ std::string oneLine(const std::string& text) {
 
 void errorLine(const std::string& text) { std::fprintf(stderr, "pawclinic: %s\n", oneLine(text).c_str()); }
 
+// Writes what a run prints as its answer (--help, --version, the lists)
+// and makes sure it reached its file: a full disk or a closed pipe is an
+// error (exit 1) like any other, never a silent success.
+int printed(const std::string& text) {
+  errno = 0;
+  const bool ok = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+  if (ok) return 0;
+  const int why = errno;
+  errorLine(std::string("cannot write the output: ") + (why ? std::strerror(why) : "write error"));
+  return 1;
+}
+
 // --list-pictures / --list-sounds: every name the templates use, sorted,
 // one per line; no window, no audio, no data folder.
 int listAssets(const Options& o) {
@@ -54,10 +68,11 @@ int listAssets(const Options& o) {
   const std::string assets = o.assetsDir.empty() ? defaultAssetsDir() : o.assetsDir;
   auto lib = loadTemplates(types, assets);
   const auto& names = o.listPictures ? lib->spritesUsed() : lib->clipsUsed();
-  for (const auto& n : names) std::printf("%s\n", n.c_str());
+  std::string text;
+  for (const auto& n : names) text += n + "\n";
   if (o.listPictures && o.listSounds)
-    for (const auto& n : lib->clipsUsed()) std::printf("%s\n", n.c_str());
-  return 0;
+    for (const auto& n : lib->clipsUsed()) text += n + "\n";
+  return printed(text);
 }
 
 }  // namespace
@@ -112,11 +127,11 @@ std::unique_ptr<Session> Session::start(const std::vector<std::string>& args, in
   }
   const Options& o = parsed.options;
   if (o.help) {
-    std::fputs(helpText().c_str(), stdout);
+    exitCode = printed(helpText());
     return nullptr;
   }
   if (o.version) {
-    std::fputs(versionText().c_str(), stdout);
+    exitCode = printed(versionText());
     return nullptr;
   }
   std::unique_ptr<Session> s(new Session());
@@ -148,6 +163,12 @@ std::unique_ptr<Session> Session::start(const std::vector<std::string>& args, in
       ::setenv("SDL_VIDEODRIVER", "dummy", 1);
       ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
+#ifdef PAWCLINIC_APP_ID
+    // On Wayland the dock matches a window with its desktop entry by the
+    // window's app id, which SDL takes from this variable (else from the
+    // program's name): the entry's name, unless the user set another.
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", PAWCLINIC_APP_ID, 0);
+#endif
 
     EngineOptions eo;
     eo.assetsDir = o.assetsDir;
@@ -213,6 +234,8 @@ bool Session::frame(bool draw) {
 std::chrono::steady_clock::time_point Session::nextFrameAt() const { return parts_->loop->nextFrameAt(); }
 
 bool Session::windowed() const { return !parts_->options.headless; }
+
+rt::World& Session::world() { return parts_->engine->world(); }
 
 int Session::finish() {
   if (failed_) return failed_;

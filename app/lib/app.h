@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace rt {
+class World;
+}
+
 namespace app {
 
 // Parses the command line, then runs the game in a window or headless.
@@ -35,6 +39,8 @@ class Session {
   // The exit code, after writing the state dump if one was asked for.
   int finish();
   bool windowed() const;
+  // The running game's world (the page's testers' hooks look into it).
+  rt::World& world();
   std::chrono::steady_clock::time_point nextFrameAt() const;
 
  private:

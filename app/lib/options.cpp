@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "app/lib/usage_text.h"
 #include "platform/math/parse_number.h"
 
 #ifndef PAWCLINIC_VERSION
@@ -154,39 +155,6 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
 
 std::string versionText() { return std::string("pawclinic ") + PAWCLINIC_VERSION + "\n"; }
 
-std::string helpText() {
-  return
-      "Usage: pawclinic [options]\n"
-      "\n"
-      "Runs Paw Clinic in a window, or headless for automated runs.\n"
-      "\n"
-      "  --help               show this help and exit\n"
-      "  --version            show the version and exit\n"
-      "  --headless           no window and no audio device; fixed frame time, as fast as possible\n"
-      "  --fps N              frames per second (default 60); headless frames last 1/N s\n"
-      "  --seed N             seed of the game's random source (replays a run exactly)\n"
-      "  --data-dir DIR       folder for preferences, remote settings, logs and screenshots\n"
-      "  --assets DIR         folder with templates, pictures, sounds and config\n"
-      "  --script FILE        run a scenario script (see docs/scenarios.md)\n"
-      "  --state-out FILE     write the final game state as JSON\n"
-      "  --motion-every N     add to the state where everything in motion was, every N frames\n"
-      "  --max-seconds S      stop after S seconds of game time\n"
-      "  --frame-stats FILE   write one line per frame: the view, update and draw microseconds\n"
-      "                       (headless, every frame is then drawn)\n"
-      "  --sandbox            open the designers' sandbox view instead of the normal start\n"
-      "  --autoplay           the game plays itself, patient after patient, for ever or until\n"
-      "                       --max-seconds: a demo, and a soak test; with --script, the\n"
-      "                       script's until and expect lines watch while it plays\n"
-      "  --ad-inspector       open the ad inspector (F9 toggles it)\n"
-      "  --real-ping          the connectivity probe sends real ICMP echoes (default: simulated)\n"
-      "  --fullscreen         start in full screen\n"
-      "  --window WxH         window size (default 1280x720)\n"
-      "  --list-pictures      print every picture the templates use, one per line, and exit\n"
-      "  --list-sounds        print every sound clip the templates use, one per line, and exit\n"
-      "\n"
-      "Exit codes: 0 success, 1 a scenario expectation failed (or autoplay could not finish\n"
-      "a patient within 5 minutes of game time), 2 a bad command line,\n"
-      "script, template or asset.\n";
-}
+std::string helpText() { return kUsageText; }
 
 }  // namespace app

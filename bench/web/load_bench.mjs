@@ -19,13 +19,13 @@ import { chromiumArgs, findChromium, serveFolder } from "../../tests/web/serve.m
 const here = path.dirname(fileURLToPath(import.meta.url));
 const webDir = path.resolve(process.argv[2] || path.join(here, "../../build-web"));
 const runs = Number(process.argv[3] || 5);
-if (!existsSync(path.join(webDir, "pawclinic.html"))) {
+if (!existsSync(path.join(webDir, "index.html"))) {
   console.error(`no web build in ${webDir}: run scripts/web.sh first`);
   process.exit(2);
 }
 const { chromium } = await import("playwright-core");
 
-const files = ["pawclinic.html", "pawclinic.js", "pawclinic.wasm", "pawclinic.data.js", "pawclinic.data"];
+const files = ["index.html", "loader.js", "pawclinic.js", "pawclinic.wasm", "pawclinic.data.js", "pawclinic.data"];
 let raw = 0, gz = 0;
 console.log("download (bytes)        served    gzip -9");
 for (const f of files) {
@@ -46,12 +46,12 @@ const context = await chromium.launchPersistentContext(profile, {
 try {
   const page = context.pages()[0] || (await context.newPage());
   // Once: the consent is accepted and saved, as after a player's first start.
-  await page.goto(`${server.url}/pawclinic.html?script=launch-first-run&speed=8`);
+  await page.goto(`${server.url}/?script=launch-first-run&speed=8`);
   await page.waitForFunction(() => typeof Module !== "undefined" && Module.pawclinicExitCode !== undefined &&
                                    Module.pawclinicPendingSyncs === 0, null, { timeout: 120000 });
   const first = [], menu = [];
   for (let i = 0; i < runs; ++i) {
-    await page.goto(`${server.url}/pawclinic.html`);
+    await page.goto(`${server.url}/`);
     await page.waitForFunction(() => (window.Module?.pawclinicViews || []).some((v) => v.view === "MainView"),
                                null, { timeout: 60000, polling: 16 });
     const views = await page.evaluate(() => Module.pawclinicViews);

@@ -21,11 +21,19 @@ add_test(NAME install.metainfo_is_valid
   COMMAND ${CMAKE_COMMAND} -DPROGRAM=${APPSTREAMCLI} -DPACKAGE=appstream -DARGS=validate,--no-net
     -DFILE=${pawclinic_metainfo} -P ${CMAKE_CURRENT_SOURCE_DIR}/install/validate.cmake)
 
+find_program(LINTIAN lintian)
 add_test(NAME install.debian_package
   COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/package-test
-    -DCPACK=${CMAKE_CPACK_COMMAND} -DAPP_ID=${PAWCLINIC_APP_ID}
+    -DCPACK=${CMAKE_CPACK_COMMAND} -DAPP_ID=${PAWCLINIC_APP_ID} -DLINTIAN=${LINTIAN}
     -P ${CMAKE_CURRENT_SOURCE_DIR}/install/debian_package.cmake)
 set_tests_properties(install.debian_package PROPERTIES TIMEOUT 300)
+
+# What the program prints must reach its file: a full disk is an error.
+add_test(NAME app.output_write_error
+  COMMAND sh -c "for a in --version --help; do \"$0\" $a >/dev/full; echo \"exit $?\"; done"
+          $<TARGET_FILE:pawclinic>)
+set_tests_properties(app.output_write_error PROPERTIES
+  PASS_REGULAR_EXPRESSION "cannot write the output: No space left on device\nexit 1\n[^\n]*cannot write the output: No space left on device\nexit 1")
 
 # A machine without espeak-ng stops the build with a message naming the
 # package.

@@ -32,6 +32,7 @@ foreach(f
     "${DATADIR}/pawclinic/icon.png"
     "${DATADIR}/applications/${APP_ID}.desktop"
     "${DATADIR}/metainfo/${APP_ID}.metainfo.xml"
+    "${DATADIR}/man/man6/pawclinic.6.gz"
     "${DATADIR}/icons/hicolor/scalable/apps/${APP_ID}.svg"
     "${DATADIR}/icons/hicolor/48x48/apps/${APP_ID}.png"
     "${DATADIR}/icons/hicolor/256x256/apps/${APP_ID}.png")
@@ -46,6 +47,27 @@ file(GLOB pictures "${share}/pawclinic/pictures/*.svg")
 list(LENGTH pictures picture_count)
 if(picture_count LESS 20)
   message(FATAL_ERROR "only ${picture_count} pictures installed")
+endif()
+
+# The tree is the relocatable one: the font itself, not a link to the
+# system's; and `man` finds the page from the program's folder on the PATH.
+if(IS_SYMLINK "${share}/pawclinic/fonts/Andika-Regular.ttf")
+  message(FATAL_ERROR "the installed tree's font is a link, not the font")
+endif()
+find_program(MAN man)
+if(MAN)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=MANPATH "PATH=${root}/${BINDIR}:/usr/bin:/bin"
+                          "${MAN}" -w pawclinic
+                  OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE code)
+  if(NOT found STREQUAL "${share}/man/man6/pawclinic.6.gz")
+    message(FATAL_ERROR "man -w pawclinic with the tree's bin/ on the PATH gives '${found}' (${code})")
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 MANWIDTH=80
+                          "${MAN}" --warnings -l "${found}"
+                  OUTPUT_VARIABLE page ERROR_VARIABLE said RESULT_VARIABLE code)
+  if(NOT code EQUAL 0 OR said OR NOT page MATCHES "OPTIONS.*--max-seconds.*EXIT STATUS")
+    message(FATAL_ERROR "man cannot show the page cleanly (${code}): ${said}\n${page}")
+  endif()
 endif()
 
 # Headless, everything in one data folder.

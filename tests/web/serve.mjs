@@ -8,14 +8,18 @@ import path from "node:path";
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
   ".data": "application/octet-stream", ".png": "image/png", ".json": "application/json",
+  ".webmanifest": "application/manifest+json", ".svg": "image/svg+xml", ".txt": "text/plain; charset=utf-8",
 };
 
-// Serves `folder` read-only; `bytesSent` counts what went out.
-export function serveFolder(folder) {
+// Serves `folder` read-only; `bytesSent` counts what went out. Paths in
+// `missing` answer 404 (a file a host failed to publish). close() also
+// ends the browser's open connections: the server is then truly gone.
+export function serveFolder(folder, { missing = [] } = {}) {
   const root = path.resolve(folder);
   const stats = { bytesSent: 0 };
   const server = createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, "http://127.0.0.1").pathname);
+    let name = decodeURIComponent(new URL(req.url, "http://127.0.0.1").pathname);
+    if (name.endsWith("/")) name += "index.html";  // a folder's page, as static hosts serve it
     const file = path.resolve(root, "." + name);
     let st;
     try {
@@ -23,7 +27,7 @@ export function serveFolder(folder) {
     } catch {
       st = null;
     }
-    if (!file.startsWith(root + path.sep) || !st || !st.isFile()) {
+    if (!file.startsWith(root + path.sep) || !st || !st.isFile() || missing.includes(name)) {
       res.writeHead(404).end();
       return;
     }
@@ -37,7 +41,10 @@ export function serveFolder(folder) {
       resolve({
         url: `http://127.0.0.1:${server.address().port}`,
         stats,
-        close: () => new Promise((done) => server.close(done)),
+        close: () => new Promise((done) => {
+          server.close(done);
+          server.closeAllConnections();
+        }),
       });
     });
   });
