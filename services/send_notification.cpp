@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/json_read.h"
 #include "platform/notify/notify.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
@@ -12,6 +13,59 @@ RT_TYPE_BEGIN(SendGNotification)
   RT_METHOD(ReportNotification)
 RT_TYPE_END
 
+namespace {
+// The longest delay a reminder may have: a leap year.
+constexpr long long kLongestDelay = 366LL * 24 * 3600;
+}  // namespace
+
+std::string SendGNotification::readReminders(const std::string& file, const std::string& text,
+                                             std::vector<NotificationData>& out) {
+  out.clear();
+  const rt::JsonRead read = rt::readJson(text);
+  if (!read.ok()) return file + ": " + read.problem;
+  const nlohmann::json& j = read.value;
+  if (!j.is_object() || !j.contains("reminders")) return file + ": expected an object with a list \"reminders\"";
+  const auto& list = j["reminders"];
+  auto bad = [&](const std::vector<std::string>& at, const std::string& what) {
+    out.clear();
+    return rt::jsonFieldProblem(file, text, at, what);
+  };
+  if (!list.is_array()) return bad({"reminders"}, "must be a list");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string n = std::to_string(i);
+    const auto& e = list[i];
+    if (!e.is_object()) return bad({"reminders", n}, "must be an object with Title, Discription and NotificationTime");
+    NotificationData d;
+    for (const char* key : {"Title", "Discription"}) {
+      if (!e.contains(key) || !e[key].is_string()) return bad({"reminders", n, key}, "must be a text");
+      (key[0] == 'T' ? d.Title : d.Discription) = e[key].get<std::string>();
+    }
+    if (!e.contains("NotificationTime") || !e["NotificationTime"].is_object())
+      return bad({"reminders", n, "NotificationTime"}, "must be an object of Hours, Minutes and Seconds");
+    const auto& t = e["NotificationTime"];
+    struct Part {
+      const char* key;
+      std::int32_t& value;
+      std::int32_t most;
+    };
+    const Part parts[] = {{"Hours", d.NotificationTime.Hours, 366 * 24},
+                          {"Minutes", d.NotificationTime.Minutes, 366 * 24 * 60},
+                          {"Seconds", d.NotificationTime.Seconds, 366 * 24 * 3600}};
+    for (const Part& p : parts) {
+      if (!t.contains(p.key)) continue;
+      const auto v = rt::jsonIntegerIn<std::int32_t>(t[p.key], 0, p.most);
+      if (!v)
+        return bad({"reminders", n, "NotificationTime", p.key},
+                   "must be a whole number from 0 to " + std::to_string(p.most));
+      p.value = *v;
+    }
+    if (d.NotificationTime.seconds() > kLongestDelay)
+      return bad({"reminders", n, "NotificationTime"}, "is longer than a year");
+    out.push_back(std::move(d));
+  }
+  return {};
+}
+
 void SendGNotification::loadData(const std::string& file) {
   Data.clear();
   std::string content, error;
@@ -20,31 +74,8 @@ void SendGNotification::loadData(const std::string& file) {
     world().log().warning(file + (r == rt::ReadResult::Missing ? ": missing" : ": " + error) + "; no reminders");
     return;
   }
-  try {
-    auto j = nlohmann::json::parse(content);
-    const auto& list = j.at("reminders");
-    if (!list.is_array()) throw std::runtime_error("\"reminders\" must be a list");
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const auto& e = list[i];
-      NotificationData d;
-      try {
-        d.Title = e.at("Title").get<std::string>();
-        d.Discription = e.at("Discription").get<std::string>();
-        const auto& t = e.at("NotificationTime");
-        d.NotificationTime.Hours = t.value("Hours", 0);
-        d.NotificationTime.Minutes = t.value("Minutes", 0);
-        d.NotificationTime.Seconds = t.value("Seconds", 0);
-      } catch (const std::exception& ex) {
-        throw std::runtime_error("reminder " + std::to_string(i + 1) + ": " + ex.what());
-      }
-      if (d.NotificationTime.seconds() < 0)
-        throw std::runtime_error("reminder " + std::to_string(i + 1) + ": the delay is negative");
-      Data.push_back(std::move(d));
-    }
-  } catch (const std::exception& ex) {
-    Data.clear();
-    world().log().warning(file + ": " + ex.what() + "; no reminders");
-  }
+  if (std::string problem = readReminders(file, content, Data); !problem.empty())
+    world().log().warning(problem + "; no reminders");
 }
 
 void SendGNotification::prepare() {

@@ -35,6 +35,11 @@ class SendGNotification : public rt::Component {
   // Reads the reminders from a JSON file; problems go to the log and leave
   // the list empty.
   void loadData(const std::string& file);
+  // The reminders of a file's text into `out`: empty when read, else one
+  // line naming the file (and the line and field of a bad value); `out`
+  // is then empty. Each delay is at most a year.
+  static std::string readReminders(const std::string& file, const std::string& text,
+                                   std::vector<NotificationData>& out);
 
   void prepare() override;
   void beforeFirstFrame() override;

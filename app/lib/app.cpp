@@ -15,6 +15,8 @@
 #include "app/lib/options.h"
 #include "app/lib/scenario.h"
 #include "app/lib/state_dump.h"
+#include "platform/system/data_folder_lock.h"
+#include "platform/system/system.h"
 
 namespace app {
 
@@ -80,6 +82,7 @@ int listAssets(const Options& o) {
 // What a run holds from its first frame to its end, in the order it is
 // built (and torn down in reverse).
 struct Session::Parts {
+  rt::DataFolderLock lock;  // the data folder, held until the very end
   Options options;
   std::ofstream frameStats;  // --frame-stats
   std::optional<Engine> engine;
@@ -147,6 +150,25 @@ std::unique_ptr<Session> Session::start(const std::vector<std::string>& args, in
     // before anything starts.
     std::optional<Script> script;
     if (!o.script.empty()) script = loadScript(o.script);
+
+    // One game per data folder: a second start (a double tap on the icon)
+    // would write the same save and queue as the first. It hands over to
+    // the game already running and ends.
+    const std::string dataDir = o.dataDir.empty() ? rt::Paths::defaults(std::string()).dataDir : o.dataDir;
+    switch (p.lock.acquire(dataDir)) {
+      case rt::DataFolderLock::Outcome::Held:
+        break;
+      case rt::DataFolderLock::Outcome::HeldByOther: {
+        const bool asked = p.lock.askOtherToComeToFront();
+        std::printf("pawclinic: already running on %s%s; %s\n", oneLine(dataDir).c_str(),
+                    p.lock.other() ? (" (process " + std::to_string(p.lock.other()) + ")").c_str() : "",
+                    asked ? "it was asked to bring its window to the front" : "this start ends");
+        std::fflush(stdout);
+        return nullptr;
+      }
+      case rt::DataFolderLock::Outcome::Failed:
+        throw StartupError(p.lock.error());
+    }
 
     if (!o.frameStats.empty()) {
       p.frameStats.open(o.frameStats, std::ios::trunc);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -12,14 +13,16 @@
 
 #include "core/game_types.h"
 #include "core/turn_device_notice.h"
+#include "services/send_notification.h"
 #include "platform/analytics/analytics.h"
 #include "platform/notify/notify.h"
 #include "platform/share/share.h"
 #include "platform/audio/audio.h"
+#include "platform/capture/capture.h"
 #include "platform/net/net.h"
 #include "platform/register_platform.h"
 #include "platform/render/drawing_libraries.h"
-#include "platform/store/json_read.h"
+#include "platform/json/json_read.h"
 #include "platform/sdk/ad_overlay.h"
 #include "platform/sdk/ads_sdk.h"
 #include "platform/sdk/event_queue.h"
@@ -35,6 +38,10 @@
 namespace fs = std::filesystem;
 
 namespace app {
+
+namespace {
+constexpr rt::DateTime kHeadlessDate{2024, 1, 1, 12, 0, 0};
+}  // namespace
 
 std::string defaultAssetsDir() { return gameAssets().assetsDir; }
 std::string defaultPicturesDir() { return gameAssets().bundledDir + "/pictures"; }
@@ -89,12 +96,37 @@ namespace {
 void configureServices(rt::World& w, const EngineOptions& options, const rt::Paths& paths) {
   rt::AnalyticsSettings analytics;
   for (const std::string& f : {options.assetsDir + "/config/analytics.json", paths.dataDir + "/analytics.json"})
-    if (std::string problem = analytics.readFile(f); !problem.empty()) w.log().warning(problem);
+    if (std::string problem = analytics.readFile(f); !problem.empty()) throw StartupError(problem);
   w.system<rt::Analytics>().configure(analytics, paths.dataDir);
   w.system<rt::ShareService>().setExternal(!options.headless);
   // Real desktop timers only in a window and when the settings ask for them.
   const bool timers = !options.headless && w.system<rt::SystemServices>().config("reminders.desktopTimers") == "true";
   w.system<rt::NotificationService>().configure(options.assetsDir + "/icons", timers);
+}
+
+void removeOldTemporaries(rt::World& w, const std::string& dataDir) {
+  auto is = [](std::initializer_list<const char*> names) {
+    return [names](const std::string& n) {
+      for (const char* m : names)
+        if (n == m) return true;
+      return false;
+    };
+  };
+  const auto photo = [](const std::string& n) {
+    return n.rfind("TempImages", 0) == 0 && n.size() > 4 && n.compare(n.size() - 4, 4, ".png") == 0;
+  };
+  std::vector<std::string> removed;
+  auto sweep = [&](const std::string& sub, const std::function<bool(const std::string&)>& ours) {
+    for (std::string& n : rt::removeStrayTemporaries(dataDir + sub, ours)) removed.push_back(sub.empty() ? n : sub.substr(1) + "/" + n);
+  };
+  sweep("", is({"preferences.json"}));
+  sweep("/analytics", is({"identity.json", "queue.jsonl", "queue.sent"}));
+  sweep("/PhotoHarbour", photo);
+  if (removed.empty()) return;
+  std::string names;
+  for (const auto& n : removed) names += (names.empty() ? "" : ", ") + n;
+  w.log().info("removed " + std::to_string(removed.size()) +
+               " temporary file(s) left by interrupted writes: " + names);
 }
 
 #ifndef PAWCLINIC_HAVE_LOG_FILE
@@ -130,6 +162,11 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   rt::World& w = *world_;
   w.makeCurrent();
   w.random().reseed(options_.seed);
+  // Headless runs never read the clock on the wall: the local date and
+  // time (photo names) start at a fixed moment and run with game time, so
+  // two runs of one script name their photos alike. A script's `clock`
+  // command sets another moment.
+  if (options_.headless) w.system<rt::WallClock>().fix(kHeadlessDate);
 
   // The log first, so that everything below can report.
   if (options_.echoLog) {
@@ -158,6 +195,11 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   if (!options_.sandbox || fs::exists(sceneFile, ec))
     w.setSceneList(loadSceneList(options_.assetsDir, *templates_));
 
+  // Temporary copies that interrupted writes of an earlier run left (a
+  // kill, a power cut): the save, the analytics state, the album's photos.
+  // Only this game writes in its data folder, so none is still wanted.
+  removeOldTemporaries(w, paths.dataDir);
+
   // The player's stores and the system services. An uncaught exception
   // still saves the preferences before the process ends.
   rt::installCrashSave();
@@ -180,8 +222,8 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     services.loadConfig(options_.assetsDir + "/config/ads.json");
   if (options_.adInspector) services.setConfig("ads.inspector", "true");
   auto& adSim = w.system<rt::AdSimulation>();
-  adSim.loadFile(options_.assetsDir + "/config/ads_simulation.json");
-  adSim.loadFile(paths.dataDir + "/ads_simulation.json");
+  for (const std::string& f : {options_.assetsDir + "/config/ads_simulation.json", paths.dataDir + "/ads_simulation.json"})
+    if (std::string problem = adSim.loadFile(f); !problem.empty()) throw StartupError(problem);
   if (options_.scenario) adSim.applyProfile("scenario");
   if (options_.realPing) w.system<rt::Network>().useRealPing(true);
   w.system<rt::MainThreadQueue>().onError = [&w](const std::string& e) {
@@ -201,6 +243,15 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     w.log().info(pause ? "focus lost: the game is paused" : "focus back: the game goes on");
   });
   configureServices(w, options_, paths);
+  // The reminders are scheduled long after the start; a broken list stops
+  // the start instead, where its line can be seen.
+  if (std::string text; rt::readFile(options_.assetsDir + "/config/reminders.json", text) == rt::ReadResult::Ok) {
+    std::vector<game::NotificationData> reminders;
+    if (std::string problem = game::SendGNotification::readReminders(options_.assetsDir + "/config/reminders.json",
+                                                                     text, reminders);
+        !problem.empty())
+      throw StartupError(problem);
+  }
 
   // Sound (never headless: there the plays are only recorded) and the
   // window or headless target.

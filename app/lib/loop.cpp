@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/capture/capture.h"
+#include "platform/system/data_folder_lock.h"
 #include "app/lib/condition.h"
 #include "platform/time/clock.h"
 
@@ -38,6 +39,11 @@ bool FrameLoop::frame(bool draw) {
   if (options_.maxSeconds && world.clock().watchTime() + rt::Clock::kEpsilon >= *options_.maxSeconds)
     return stop(LoopEnd::TimeUp);
   if (!renderer.pollEvents(world)) return stop(LoopEnd::WindowClosed);
+  if (rt::DataFolderLock::takeFrontRequest()) {
+    renderer.bringToFront();
+    world.log().info("another start on this data folder handed over to this game" +
+                     std::string(options_.headless ? "" : "; its window was brought to the front"));
+  }
   if (driver_ && !driver_->beforeFrame(world)) return stop(LoopEnd::DriverDone);
   frameStart_ = options_.headless ? clock::time_point{} : clock::now();
   double dt = frameTime_, realDt = frameTime_;

@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <random>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/json_read.h"
 #include "platform/scene/journal.h"
 #include "platform/store/store.h"
 #include "platform/threads/threads.h"
@@ -54,6 +56,28 @@ bool loopbackHost(const std::string& host) {
 
 }  // namespace
 
+std::string readIdentity(const std::string& text, std::string& userId, int& sessionNum) {
+  userId.clear();
+  sessionNum = 0;
+  const JsonRead read = readJson(text);
+  if (!read.ok()) return read.problem;
+  const json& j = read.value;
+  if (!j.is_object()) return "not a JSON object";
+  if (!j.contains("user_id") || !j["user_id"].is_string()) return "no user_id";
+  const std::string id = j["user_id"].get<std::string>();
+  // The game writes a UUID; anything else (empty, a page of text, control
+  // characters) would go into every event.
+  if (id.empty() || id.size() > 64 ||
+      id.find_first_not_of("0123456789abcdefABCDEF-") != std::string::npos)
+    return "user_id is not an id";
+  if (!j.contains("session_num")) return "no session_num";
+  const auto n = jsonIntegerIn<int>(j["session_num"], 1, std::numeric_limits<int>::max());
+  if (!n) return "session_num is not a count of sessions";
+  userId = id;
+  sessionNum = *n;
+  return {};
+}
+
 std::string checkCollectorAddress(const std::string& address) {
   if (address.empty()) return {};
   std::string rest;
@@ -77,50 +101,56 @@ std::string checkCollectorAddress(const std::string& address) {
 }
 
 std::string AnalyticsSettings::readFile(const std::string& path) {
-  std::string content;
-  const ReadResult r = rt::readFile(path, content);
+  std::string content, why;
+  const ReadResult r = rt::readFile(path, content, &why);
   if (r == ReadResult::Missing) return {};
-  if (r == ReadResult::Failed) return path + ": cannot be read";
-  json j;
-  try {
-    j = json::parse(content);
-  } catch (const json::parse_error& e) {
-    return path + ": not valid JSON: " + e.what();
-  }
+  if (r == ReadResult::Failed) return path + ": cannot be read (" + why + ")";
+  const JsonRead read = readJson(content);
+  if (!read.ok()) return path + ": " + read.problem;
+  const json& j = read.value;
   if (!j.is_object()) return path + ": expected a JSON object";
-  std::string problems;
+  // The first problem, named by its line and field; the values read so far
+  // do not matter, as the start stops on it.
+  std::string problem;
+  auto bad = [&](const char* key, const std::string& what) {
+    if (problem.empty()) problem = jsonFieldProblem(path, content, {key}, what);
+  };
   auto str = [&](const char* key, std::string& out) {
     if (!j.contains(key)) return;
     if (j[key].is_string()) out = j[key].get<std::string>();
-    else problems += std::string(problems.empty() ? "" : "; ") + key + " must be a text";
+    else bad(key, "must be a text");
   };
-  auto num = [&](const char* key, auto& out, double lo) {
+  auto whole = [&](const char* key, int& out, int lo, int hi) {
     if (!j.contains(key)) return;
-    if (j[key].is_number() && j[key].get<double>() >= lo) out = j[key].get<std::remove_reference_t<decltype(out)>>();
-    else problems += std::string(problems.empty() ? "" : "; ") + key + " must be a number of at least " +
-                     std::to_string(static_cast<int>(lo));
+    if (auto v = jsonIntegerIn<int>(j[key], lo, hi)) out = *v;
+    else bad(key, "must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+  };
+  auto seconds = [&](const char* key, double& out, int lo, int hi) {
+    if (!j.contains(key)) return;
+    if (auto v = jsonNumberIn(j[key], lo, hi)) out = *v;
+    else bad(key, "must be a number of seconds from " + std::to_string(lo) + " to " + std::to_string(hi));
   };
   str("collector", collector);
   str("gameKey", gameKey);
   str("secretKey", secretKey);
   str("build", build);
-  num("queueLimit", queueLimit, 1);
-  num("batchSize", batchSize, 1);
-  num("retryFirst", retryFirst, 0);
-  num("retryMax", retryMax, 0);
-  num("sendInterval", sendInterval, 0);
-  num("requestTimeout", requestTimeout, 1);
-  num("flushOnQuit", flushOnQuit, 0);
+  whole("queueLimit", queueLimit, 1, kMaxQueueLimit);
+  whole("batchSize", batchSize, 1, kMaxBatchSize);
+  seconds("retryFirst", retryFirst, 0, 86400);
+  seconds("retryMax", retryMax, 0, 86400);
+  seconds("sendInterval", sendInterval, 0, 3600);
+  seconds("requestTimeout", requestTimeout, 1, 600);
+  seconds("flushOnQuit", flushOnQuit, 0, 60);
   if (j.contains("gzip")) {
     if (j["gzip"].is_boolean()) gzip = j["gzip"].get<bool>();
-    else problems += std::string(problems.empty() ? "" : "; ") + "gzip must be true or false";
+    else bad("gzip", "must be true or false");
   }
   while (!collector.empty() && collector.back() == '/') collector.pop_back();
-  if (std::string bad = checkCollectorAddress(collector); !bad.empty()) {
-    problems += std::string(problems.empty() ? "" : "; ") + bad + "; nothing will be sent";
+  if (std::string wrong = checkCollectorAddress(collector); !wrong.empty()) {
+    bad("collector", "is refused: " + wrong);
     collector.clear();
   }
-  return problems.empty() ? std::string() : path + ": " + problems;
+  return problem;
 }
 
 Analytics::Analytics(World& world) : world_(world) {}
@@ -136,28 +166,38 @@ void Analytics::configure(const AnalyticsSettings& settings, const std::string& 
   queue_.open(folder, settings_.queueLimit, notes);
   for (auto& n : notes) world_.log().warning(n);
 
-  // The installation's random user id and the session count.
-  std::string content;
+  // The installation's random user id and the session count. A file that
+  // cannot be read as the game writes it is moved aside and made anew.
+  const std::string idFile = folder + "/identity.json";
+  std::string content, problem;
   json id = json::object();
-  if (readFile(folder + "/identity.json", content) == ReadResult::Ok) {
-    try {
-      id = json::parse(content);
-    } catch (const json::parse_error&) {
-      world_.log().warning("analytics: " + folder + "/identity.json is damaged; a new user id is made");
+  switch (readFile(idFile, content, &problem)) {
+    case ReadResult::Missing:
+      break;
+    case ReadResult::Failed:
+      world_.log().warning("analytics: cannot read " + idFile + " (" + problem + "); a new user id is made");
+      break;
+    case ReadResult::Ok: {
+      problem = readIdentity(content, userId_, sessionNum_);
+      if (problem.empty()) break;
+      std::string moved, error;
+      if (moveAside(idFile, moved, error))
+        world_.log().warning("analytics: " + idFile + " is damaged (" + problem + "); moved it to " + moved +
+                             " and made a new user id");
+      else
+        world_.log().warning("analytics: " + idFile + " is damaged (" + problem + ") and cannot be moved aside (" +
+                             error + "); a new user id is made");
+      userId_.clear();
+      sessionNum_ = 0;
     }
   }
-  if (!id.is_object()) id = json::object();
-  if (id.contains("user_id") && id["user_id"].is_string() && !id["user_id"].get<std::string>().empty())
-    userId_ = id["user_id"].get<std::string>();
-  else
-    userId_ = randomUuid();
-  sessionNum_ = (id.contains("session_num") && id["session_num"].is_number_integer())
-                    ? id["session_num"].get<int>() + 1
-                    : 1;
+  if (userId_.empty()) userId_ = randomUuid(), sessionNum_ = 0;
+  // The count stops at the largest number it can hold rather than wrap.
+  if (sessionNum_ < std::numeric_limits<int>::max()) ++sessionNum_;
   id["user_id"] = userId_;
   id["session_num"] = sessionNum_;
   std::string error;
-  if (!writeFileAtomic(folder + "/identity.json", id.dump(2) + "\n", &error))
+  if (!writeFileAtomic(idFile, id.dump(2) + "\n", &error))
     world_.log().warning("analytics: cannot store the user id: " + error);
   sessionId_ = randomUuid();
   osVersion_ = osVersion();
@@ -296,14 +336,12 @@ bool Analytics::sendInit() {
          (status ? "status " + std::to_string(status) : r.error) + ")");
     return false;
   }
-  try {
-    auto reply = json::parse(r.body);
-    if (reply.is_object() && reply.contains("enabled") && reply["enabled"].is_boolean() &&
-        !reply["enabled"].get<bool>()) {
-      note("analytics: the collector has disabled event collection for this game; events stay queued");
-      disabledByCollector_ = true;
-    }
-  } catch (const json::parse_error&) {
+  // The collector's answer is outside input too: the same depth limit.
+  const JsonRead reply = readJson(r.body);
+  if (reply.ok() && reply.value.is_object() && reply.value.contains("enabled") &&
+      reply.value["enabled"].is_boolean() && !reply.value["enabled"].get<bool>()) {
+    note("analytics: the collector has disabled event collection for this game; events stay queued");
+    disabledByCollector_ = true;
   }
   return true;
 }

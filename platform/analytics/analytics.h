@@ -25,6 +25,10 @@
 
 namespace rt {
 
+// The largest queue and batch the settings allow.
+inline constexpr int kMaxQueueLimit = 1000000;
+inline constexpr int kMaxBatchSize = 1000;
+
 struct AnalyticsSettings {
   std::string collector;  // "https://api.gameanalytics.com" (http:// only for loopback)
   std::string gameKey;
@@ -40,10 +44,16 @@ struct AnalyticsSettings {
   double flushOnQuit = 2;    // how long quitting waits for the last events to go (seconds)
 
   // Reads a JSON object file over these values (missing file: unchanged).
-  // Returns an error text for a file that is there but unusable.
+  // Returns one line for a file that is there but unusable, naming the
+  // file and, for a bad value, its line and field; the caller stops the
+  // start on it (the file is a person's).
   std::string readFile(const std::string& path);
   bool canSend() const { return !collector.empty() && !gameKey.empty() && !secretKey.empty(); }
 };
+
+// Reads analytics/identity.json as the game writes it: a user id (a UUID)
+// and a session count from 1. Empty when it is one, else what is wrong.
+std::string readIdentity(const std::string& text, std::string& userId, int& sessionNum);
 
 // Checks a collector address: https://, or http:// to a loopback host.
 // Empty when fine, else what is wrong.

@@ -1,14 +1,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/analytics/analytics.h"
+#include "platform/json/json_read.h"
 #include "platform/store/store.h"
 
 namespace rt {
@@ -32,6 +35,48 @@ EventQueue::~EventQueue() {
   }
 }
 
+namespace {
+
+// Sequence numbers stay below this (exact as a JSON number anywhere, and
+// never near wrapping): a larger one can only come from damage.
+constexpr std::uint64_t kMaxSeq = std::uint64_t{1} << 53;
+
+// queue.sent as the game writes it: a number from 1, a new line after it.
+std::optional<std::uint64_t> readWatermark(const std::string& text) {
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r' || text[end - 1] == ' ')) --end;
+  if (end == 0 || end > 16) return std::nullopt;
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    v = v * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  if (v < 1 || v > kMaxSeq) return std::nullopt;
+  return v;
+}
+
+// One line of queue.jsonl as the game writes it.
+std::optional<QueuedEvent> readLine(const std::string& line) {
+  const JsonRead read = readJson(line);
+  if (!read.ok() || !read.value.is_object()) return std::nullopt;
+  const nlohmann::json& j = read.value;
+  if (!j.contains("seq") || !j.contains("name") || !j.contains("event")) return std::nullopt;
+  const auto seq = jsonInteger<std::uint64_t>(j["seq"]);
+  if (!seq || *seq < 1 || *seq >= kMaxSeq || !j["name"].is_string() || !j["event"].is_object())
+    return std::nullopt;
+  return QueuedEvent{*seq, j["name"].get<std::string>(),
+                     j["event"].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+}
+
+// Moves a damaged file of the queue aside; the note says where.
+std::string setAside(const std::string& file) {
+  std::string moved, error;
+  if (moveAside(file, moved, error)) return "moved it to " + moved;
+  return "it could not be moved aside (" + error + ")";
+}
+
+}  // namespace
+
 bool EventQueue::open(const std::string& folder, int limit, std::vector<std::string>& notes) {
   std::lock_guard lock(mu_);
   folder_ = folder;
@@ -39,20 +84,24 @@ bool EventQueue::open(const std::string& folder, int limit, std::vector<std::str
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
 
+  // A missing watermark means nothing was acknowledged yet.
   std::string text;
-  if (readFile(folder + "/queue.sent", text) == ReadResult::Ok) {
-    try {
-      firstLive_ = std::stoull(text);
-    } catch (const std::exception&) {
-      notes.push_back("analytics: " + folder + "/queue.sent is damaged; every queued event is kept");
-      firstLive_ = 1;
+  firstLive_ = 1;
+  const std::string sentFile = folder + "/queue.sent";
+  if (readFile(sentFile, text) == ReadResult::Ok) {
+    if (auto v = readWatermark(text)) {
+      firstLive_ = *v;
+    } else {
+      notes.push_back("analytics: " + sentFile + " is damaged; " + setAside(sentFile) +
+                      " and kept every queued event (some may be sent twice)");
     }
   }
   storedFirstLive_ = firstLive_;
   nextSeq_ = firstLive_;
 
   std::string content;
-  const ReadResult r = readFile(folder + "/queue.jsonl", content);
+  const std::string queueFile = folder + "/queue.jsonl";
+  const ReadResult r = readFile(queueFile, content);
   if (r == ReadResult::Failed) {
     notes.push_back("analytics: cannot read the queue in " + folder + "; events are kept in memory only");
     return false;
@@ -60,19 +109,37 @@ bool EventQueue::open(const std::string& folder, int limit, std::vector<std::str
   std::istringstream in(content);
   std::string line;
   int damaged = 0;
+  bool unordered = false;
+  std::uint64_t last = 0;
   while (std::getline(in, line)) {
     if (line.empty()) continue;
-    try {
-      auto j = nlohmann::json::parse(line);
-      QueuedEvent e{j.at("seq").get<std::uint64_t>(), j.at("name").get<std::string>(), j.at("event").dump()};
-      if (e.seq >= nextSeq_) nextSeq_ = e.seq + 1;
-      if (e.seq >= firstLive_) live_.push_back(std::move(e));
-    } catch (const std::exception&) {
-      ++damaged;  // a line cut short by a power loss
+    std::optional<QueuedEvent> e = readLine(line);
+    if (!e) {
+      ++damaged;  // a line cut short by a power loss, or worse
+      continue;
     }
+    if (e->seq <= last) unordered = true;
+    last = std::max(last, e->seq);
+    if (e->seq >= nextSeq_) nextSeq_ = e->seq + 1;
+    if (e->seq >= firstLive_) live_.push_back(std::move(*e));
   }
-  if (damaged)
-    notes.push_back("analytics: skipped " + std::to_string(damaged) + " damaged line(s) of the queue");
+  if (unordered) {
+    // Oldest first, each number once, as the sender and the limit expect.
+    std::stable_sort(live_.begin(), live_.end(),
+                     [](const QueuedEvent& a, const QueuedEvent& b) { return a.seq < b.seq; });
+    live_.erase(std::unique(live_.begin(), live_.end(),
+                            [](const QueuedEvent& a, const QueuedEvent& b) { return a.seq == b.seq; }),
+                live_.end());
+  }
+  if (damaged || unordered) {
+    // The good events are written again below; the file as it was is kept
+    // for a look.
+    std::string what;
+    if (damaged) what = std::to_string(damaged) + " damaged line(s)";
+    if (unordered) what += std::string(what.empty() ? "" : " and ") + "lines out of order";
+    notes.push_back("analytics: skipped " + what + " of the queue " + queueFile + "; " + setAside(queueFile) +
+                    " and kept its " + std::to_string(live_.size()) + " good event(s)");
+  }
   std::size_t dropped = 0;
   while (live_.size() > static_cast<std::size_t>(limit_)) {
     live_.pop_front();

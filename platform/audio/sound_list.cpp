@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/audio.h"
-#include "platform/store/json_read.h"
+#include "platform/json/json_read.h"
 
 namespace rt::audio_detail {
 

@@ -307,22 +307,24 @@ std::string PngWriter::finish(Ticket ticket) {
 }
 
 DateTime WallClock::now() const {
-  std::time_t t;
+  std::tm local{};
   if (fixed_) {
+    // Calendar arithmetic only (as if the moment were UTC): the same fixed
+    // moment and game time give the same date in every time zone, summer
+    // time changes included.
     std::tm tm{};
     tm.tm_year = fixed_->year - 1900;
     tm.tm_mon = fixed_->month - 1;
     tm.tm_mday = fixed_->day;
     tm.tm_hour = fixed_->hour;
     tm.tm_min = fixed_->minute;
-    tm.tm_sec = fixed_->second + static_cast<int>(world_.clock().time() - fixedAtGameTime_ + 1e-6);
-    tm.tm_isdst = -1;
-    t = std::mktime(&tm);
+    tm.tm_sec = fixed_->second;
+    const std::time_t t = ::timegm(&tm) + static_cast<std::time_t>(world_.clock().time() - fixedAtGameTime_ + 1e-6);
+    gmtime_r(&t, &local);
   } else {
-    t = std::time(nullptr);
+    const std::time_t t = std::time(nullptr);
+    localtime_r(&t, &local);
   }
-  std::tm local{};
-  localtime_r(&t, &local);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 

@@ -4,7 +4,7 @@
 
 #include "platform/physics/physics.h"
 #include "platform/scene/template.h"
-#include "platform/store/json_read.h"
+#include "platform/json/json_read.h"
 
 namespace rt {
 

@@ -67,6 +67,9 @@ class Renderer {
   // frames have (headless): while a new view is held back for its pictures,
   // gives the workers rasterising them up to `upTo` before the next frame.
   virtual void idle(std::chrono::microseconds upTo) { (void)upTo; }
+  // Brings the window to the front where the desktop allows it (another
+  // start of the game asked for it); nothing without a window.
+  virtual void bringToFront() {}
   // For a headless run's frames that are not drawn, now and then: when the
   // views change, starts the workers on the pictures that would cover the
   // whole window once shown, so that a photo taken later in the view does

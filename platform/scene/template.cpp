@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/scene/world.h"
-#include "platform/store/json_read.h"
+#include "platform/json/json_read.h"
 #include "platform/threads/threads.h"
 
 namespace rt {

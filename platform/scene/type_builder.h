@@ -20,7 +20,7 @@
 #include "platform/scene/ref.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/template.h"
-#include "platform/store/json_read.h"
+#include "platform/json/json_read.h"
 
 namespace rt {
 

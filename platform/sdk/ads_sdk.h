@@ -59,8 +59,10 @@ class AdSimulation : public WorldSystem {
   const AdBehaviour& behaviour(AdNetwork n, AdFormat f) const { return b_[static_cast<int>(n)][static_cast<int>(f)]; }
   // Reads a settings file ({"all": {...}, "admob": {"all": {...}, "banner": {...}}, ...}, and an
   // optional "scenario" section of the same shape, applied by applyProfile("scenario")).
-  // A missing file changes nothing; a broken one is a warning naming it.
-  void loadFile(const std::string& path);
+  // A missing file changes nothing. A broken one changes nothing either
+  // and gives one line naming the file (and the line and field of a bad
+  // value), for the caller to stop the start on; empty when it was read.
+  std::string loadFile(const std::string& path);
   void applyProfile(const std::string& name);
   // Applies one JSON object of behaviour fields to the given targets.
   bool apply(const std::string& jsonText, std::string* error);

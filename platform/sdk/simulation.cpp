@@ -1,9 +1,12 @@
 // The simulation settings, the ad display and toasts.
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/json_read.h"
 #include "platform/net/net.h"
 #include "platform/scene/journal.h"
 #include "platform/sdk/ads_sdk.h"
@@ -55,27 +58,62 @@ AdSimulation::AdSimulation(World& world) : world_(world) {}
 
 namespace {
 
-void applyFields(AdBehaviour& b, const nlohmann::json& j) {
+// A value that does not fit its field, and where it is.
+struct FieldProblem : std::invalid_argument {
+  FieldProblem(std::vector<std::string> at, const std::string& what)
+      : std::invalid_argument(what), path(std::move(at)) {}
+  std::vector<std::string> path;
+};
+
+using Path = std::vector<std::string>;
+
+Path operator+(Path p, const std::string& key) {
+  p.push_back(key);
+  return p;
+}
+
+double numberIn(const nlohmann::json& v, const Path& at, double lo, double hi, const char* unit) {
+  if (auto d = jsonNumberIn(v, lo, hi)) return *d;
+  char range[64];
+  std::snprintf(range, sizeof range, " from %g to %g", lo, hi);
+  throw FieldProblem(at, std::string("must be a number") + unit + range);
+}
+
+bool boolean(const nlohmann::json& v, const Path& at) {
+  if (!v.is_boolean()) throw FieldProblem(at, "must be true or false");
+  return v.get<bool>();
+}
+
+std::string text(const nlohmann::json& v, const Path& at) {
+  if (!v.is_string()) throw FieldProblem(at, "must be a text");
+  return v.get<std::string>();
+}
+
+constexpr double kLongest = 86400;  // seconds: a day
+
+void applyFields(AdBehaviour& b, const nlohmann::json& j, const Path& at) {
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& k = it.key();
     const nlohmann::json& v = it.value();
+    const Path here = at + k;
     if (v.is_object() && parseAdFormat(k)) continue;  // {"all": {"banner": {...}}}: applied per format
-    if (k == "fill") b.fill = std::clamp(v.get<double>(), 0.0, 1.0);
-    else if (k == "latency") b.latency = std::max(0.0, v.get<double>());
-    else if (k == "error") b.error = v.get<std::string>();
-    else if (k == "hang") b.hang = v.get<bool>();
-    else if (k == "throws") b.throws = v.get<bool>();
-    else if (k == "showFails") b.showFails = v.get<bool>();
-    else if (k == "duration") b.duration = std::max(0.0, v.get<double>());
-    else if (k == "refresh") b.refresh = std::max(1.0, v.get<double>());
+    // A chance beyond 0..1 means never or always.
+    if (k == "fill") b.fill = std::clamp(numberIn(v, here, -1e9, 1e9, ""), 0.0, 1.0);
+    else if (k == "latency") b.latency = numberIn(v, here, 0, kLongest, " of seconds");
+    else if (k == "error") b.error = text(v, here);
+    else if (k == "hang") b.hang = boolean(v, here);
+    else if (k == "throws") b.throws = boolean(v, here);
+    else if (k == "showFails") b.showFails = boolean(v, here);
+    else if (k == "duration") b.duration = numberIn(v, here, 0, kLongest, " of seconds");
+    else if (k == "refresh") b.refresh = numberIn(v, here, 1, kLongest, " of seconds");
     else if (k == "reward") {
-      const std::string r = v.get<std::string>();
+      const std::string r = text(v, here);
       if (r == "watched") b.reward = RewardOutcome::Watched;
       else if (r == "skipped") b.reward = RewardOutcome::Skipped;
       else if (r == "failed") b.reward = RewardOutcome::Failed;
-      else throw std::invalid_argument("reward must be watched, skipped or failed, not '" + r + "'");
+      else throw FieldProblem(here, "must be watched, skipped or failed, not '" + r + "'");
     } else {
-      throw std::invalid_argument("unknown behaviour field '" + k + "'");
+      throw FieldProblem(here, "is not a behaviour field");
     }
   }
 }
@@ -87,65 +125,106 @@ void applyTree(AdSimulation& sim, const nlohmann::json& j) {
   if (j.contains("all") && j["all"].is_object())
     for (auto ft = j["all"].begin(); ft != j["all"].end(); ++ft)
       if (auto fmt = parseAdFormat(ft.key())) {
-        for (AdNetwork n : kAllNetworks) applyFields(sim.behaviour(n, *fmt), ft.value());
+        if (!ft.value().is_object()) throw FieldProblem({"all", ft.key()}, "must be an object of behaviour fields");
+        for (AdNetwork n : kAllNetworks) applyFields(sim.behaviour(n, *fmt), ft.value(), {"all", ft.key()});
       }
-  auto applyTo = [&](std::optional<AdNetwork> net, std::optional<AdFormat> fmt, const nlohmann::json& v) {
-    if (!v.is_object()) throw std::invalid_argument("expected an object of behaviour fields");
+  auto applyTo = [&](std::optional<AdNetwork> net, std::optional<AdFormat> fmt, const nlohmann::json& v,
+                     const Path& at) {
+    if (!v.is_object()) throw FieldProblem(at, "must be an object of behaviour fields");
     for (AdNetwork n : kAllNetworks)
       for (AdFormat f : kAllFormats)
-        if ((!net || *net == n) && (!fmt || *fmt == f)) applyFields(sim.behaviour(n, f), v);
+        if ((!net || *net == n) && (!fmt || *fmt == f)) applyFields(sim.behaviour(n, f), v, at);
   };
-  if (j.contains("all")) applyTo(std::nullopt, std::nullopt, j["all"]);
+  if (j.contains("all")) applyTo(std::nullopt, std::nullopt, j["all"], {"all"});
   for (auto it = j.begin(); it != j.end(); ++it) {
     if (it.key() == "all" || it.key() == "scenario" || it.key() == "comment" || it.key() == "network") continue;
     auto net = parseAdNetwork(it.key());
-    if (!net) throw std::invalid_argument("unknown network '" + it.key() + "'");
+    if (!net) throw FieldProblem({it.key()}, "is not a network (admob, facebook, applovin, nimbus)");
     const nlohmann::json& nv = it.value();
-    if (!nv.is_object()) throw std::invalid_argument(it.key() + ": expected an object");
-    if (nv.contains("all")) applyTo(net, std::nullopt, nv["all"]);
+    if (!nv.is_object()) throw FieldProblem({it.key()}, "must be an object");
+    if (nv.contains("all")) applyTo(net, std::nullopt, nv["all"], {it.key(), "all"});
     for (auto ft = nv.begin(); ft != nv.end(); ++ft) {
       if (ft.key() == "all") continue;
       auto fmt = parseAdFormat(ft.key());
-      if (!fmt) throw std::invalid_argument(it.key() + ": unknown format '" + ft.key() + "'");
-      applyTo(net, fmt, ft.value());
+      if (!fmt) throw FieldProblem({it.key(), ft.key()}, "is not a format (banner, interstitial, rewarded, init)");
+      applyTo(net, fmt, ft.value(), {it.key(), ft.key()});
     }
   }
+}
+
+// "a.b.c must ..." for a problem without its file.
+std::string describe(const std::exception& e) {
+  if (const auto* f = dynamic_cast<const FieldProblem*>(&e)) {
+    std::string name;
+    for (const auto& p : f->path) name += (name.empty() ? "" : ".") + p;
+    return name + " " + f->what();
+  }
+  return e.what();
 }
 
 }  // namespace
 
 bool AdSimulation::apply(const std::string& jsonText, std::string* error) {
+  const JsonRead read = readJson(jsonText);
+  if (!read.ok()) {
+    if (error) *error = read.problem;
+    return false;
+  }
   try {
-    applyTree(*this, nlohmann::json::parse(jsonText));
+    applyTree(*this, read.value);
     return true;
   } catch (const std::exception& e) {
-    if (error) *error = e.what();
+    if (error) *error = describe(e);
     return false;
   }
 }
 
-void AdSimulation::loadFile(const std::string& path) {
+std::string AdSimulation::loadFile(const std::string& path) {
   std::string text, why;
   const ReadResult r = readFile(path, text, &why);
-  if (r == ReadResult::Missing) return;
-  if (r == ReadResult::Failed) {
-    world_.log().warning(path + ": cannot read the ad simulation settings: " + why);
-    return;
-  }
+  if (r == ReadResult::Missing) return {};
+  if (r == ReadResult::Failed) return path + ": cannot be read (" + why + ")";
+  const JsonRead read = readJson(text);
+  if (!read.ok()) return path + ": " + read.problem;
+  const nlohmann::json& j = read.value;
+  // Checked whole before anything is changed: a broken file leaves the
+  // behaviours as they were.
+  AdBehaviour saved[4][4];
+  std::copy(&b_[0][0], &b_[0][0] + 16, &saved[0][0]);
+  auto restore = [&] { std::copy(&saved[0][0], &saved[0][0] + 16, &b_[0][0]); };
   try {
-    const nlohmann::json j = nlohmann::json::parse(text);
     applyTree(*this, j);
-    if (j.contains("scenario")) profiles_["scenario"] = j["scenario"].dump();
     if (j.contains("network")) {
       const nlohmann::json& n = j["network"];
+      if (!n.is_object()) throw FieldProblem({"network"}, "must be an object");
+      for (auto it = n.begin(); it != n.end(); ++it)
+        if (it.key() != "reachable" && it.key() != "replyMs" && it.key() != "realPing")
+          throw FieldProblem({"network", it.key()}, "is not a network field (reachable, replyMs, realPing)");
+      std::optional<bool> reachable, realPing;
+      std::optional<int> replyMs;
+      if (n.contains("reachable")) reachable = boolean(n["reachable"], {"network", "reachable"});
+      if (n.contains("realPing")) realPing = boolean(n["realPing"], {"network", "realPing"});
+      if (n.contains("replyMs")) {
+        replyMs = jsonIntegerIn<int>(n["replyMs"], 0, 60000);
+        if (!replyMs) throw FieldProblem({"network", "replyMs"}, "must be a whole number of milliseconds from 0 to 60000");
+      }
       auto& net = world_.system<Network>();
-      if (n.contains("reachable")) net.setReachable(n["reachable"].get<bool>());
-      if (n.contains("replyMs")) net.setSimulatedReplyMs(n["replyMs"].get<int>());
-      if (n.contains("realPing")) net.useRealPing(n["realPing"].get<bool>());
+      if (reachable) net.setReachable(*reachable);
+      if (replyMs) net.setSimulatedReplyMs(*replyMs);
+      if (realPing) net.useRealPing(*realPing);
     }
+    if (j.contains("scenario")) {
+      if (!j["scenario"].is_object()) throw FieldProblem({"scenario"}, "must be an object");
+      profiles_["scenario"] = j["scenario"].dump();
+    }
+  } catch (const FieldProblem& e) {
+    restore();
+    return jsonFieldProblem(path, text, e.path, e.what());
   } catch (const std::exception& e) {
-    world_.log().warning(path + ": ad simulation settings ignored: " + e.what());
+    restore();
+    return path + ": " + e.what();
   }
+  return {};
 }
 
 void AdSimulation::applyProfile(const std::string& name) {

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "platform/store/json_read.h"
+#include "platform/json/json_read.h"
 #include "platform/store/store.h"
 
 namespace rt {
@@ -28,63 +28,6 @@ bool validUtf8(const std::string& s) {
   } catch (const json::exception&) {
     return false;
   }
-}
-
-// Renames `from` to `to` only if `to` does not exist, atomically where the
-// file system allows it.
-int renameNoReplace(const std::string& from, const std::string& to) {
-#ifdef __EMSCRIPTEN__
-  // The browser's file system has neither renameat2 nor hard links, and one
-  // thread of one page owns the data folder: looking first is enough.
-  struct stat st {};
-  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-#else
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // No RENAME_NOREPLACE here: a hard link fails just the same on an
-  // existing name.
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return 0;
-  }
-  return errno;
-#endif
-}
-
-// Moves a damaged file out of the way under the first free name
-// "<file>.corrupt-N", so an earlier moved-aside file is never overwritten.
-bool moveAside(const std::string& file, std::string& moved, std::string& error) {
-  for (int n = 1; n <= 100000; ++n) {
-    moved = file + ".corrupt-" + std::to_string(n);
-    int err = renameNoReplace(file, moved);
-    if (err == 0) return true;
-    if (err != EEXIST) {
-      error = std::strerror(err);
-      return false;
-    }
-  }
-  error = "no free name";
-  return false;
-}
-
-// Removes "<file>.tmp-*" files: an interrupted save's temporary copies
-// (the real file was never touched by them). Returns the names removed.
-std::vector<std::string> removeStrayTemporaries(const std::string& file) {
-  namespace fs = std::filesystem;
-  std::vector<std::string> removed;
-  const fs::path target(file);
-  const std::string prefix = target.filename().string() + ".tmp-";
-  std::error_code ec;
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind(prefix, 0) != 0) continue;
-    std::error_code kind;
-    if (!it->is_regular_file(kind)) continue;
-    if (::unlink(it->path().c_str()) == 0) removed.push_back(name);
-  }
-  return removed;
 }
 
 // Every live store, for the terminate handler.

@@ -1,6 +1,6 @@
 #include <nlohmann/json.hpp>
 
-#include "platform/store/json_read.h"
+#include "platform/json/json_read.h"
 #include "platform/store/store.h"
 
 namespace rt {

@@ -13,6 +13,7 @@
 // stands in for the remote service; false when absent.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -137,11 +138,27 @@ class RemoteSettings : public WorldSystem {
   std::map<std::string, bool> values_;
 };
 
-// Writes `content` to `path` atomically: a temporary file beside it,
-// flushed and synced, then renamed over the old one, then the folder
+// Writes `content` to `path` atomically: a temporary file beside it (a
+// hidden ".<name>.tmp-XXXXXX"), flushed and synced, then renamed over the old one, then the folder
 // synced. Creates the folder when missing. False (with a reason) on failure,
 // in which case the old file is untouched.
 bool writeFileAtomic(const std::string& path, const std::string& content, std::string* error = nullptr);
+
+// Moves a damaged file out of the way under the first free name
+// "<file>.corrupt-N", so an earlier moved-aside file is never overwritten.
+// False (with the reason in `error`) when it cannot be moved.
+bool moveAside(const std::string& file, std::string& moved, std::string& error);
+
+// Removes from `folder` the temporary copies that interrupted atomic writes
+// left (".<name>.tmp-XXXXXX", and "<name>.tmp-XXXXXX" of earlier versions)
+// of the files `ours` names; the real files were never touched by them.
+// Only for a folder this process owns (see DataFolderLock): a temporary of
+// a write in progress elsewhere would be taken away. Returns the names
+// removed, sorted.
+std::vector<std::string> removeStrayTemporaries(const std::string& folder,
+                                                const std::function<bool(const std::string& name)>& ours);
+// The temporary copies of one file, beside it.
+std::vector<std::string> removeStrayTemporaries(const std::string& file);
 
 // Reads a whole file. Missing: there is nothing at `path` (or a folder on
 // the way is missing). Failed: something is there but cannot be read (no

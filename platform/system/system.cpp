@@ -19,7 +19,7 @@
 #endif
 
 #include "platform/process/process.h"
-#include "platform/store/json_read.h"
+#include "platform/json/json_read.h"
 #include "platform/store/store.h"
 
 extern char** environ;

@@ -84,14 +84,40 @@ class AnalyticsFileTest : public test_support::TempFolderTest {
   AnalyticsFileTest() : TempFolderTest("pawclinic-analytics") {}
 };
 
-TEST_F(AnalyticsFileTest, BadValuesAreNamedAndABadAddressSendsNothing) {
-  put(path("a.json"), R"({"collector": "http://remote.example", "gameKey": "k", "secretKey": "s", "batchSize": 0})");
+// A person's settings file: the first bad value is named by file, line and
+// field (the start stops on it); no key's value is ever shown.
+TEST_F(AnalyticsFileTest, ABadValueIsNamedByLineAndField) {
+  struct Case {
+    std::string content;
+    const char* says;  // after the file's name
+  };
+  const Case cases[] = {
+      {R"({"gameKey": "k", "secretKey": "s",
+ "batchSize": 0})", ": line 2, column 15: batchSize must be a whole number from 1 to 1000"},
+      {R"({"queueLimit": 1e300})", ": line 1, column 16: queueLimit must be a whole number from 1 to 1000000"},
+      {R"({"queueLimit": 1e400})", ": a number is out of range (1e400) at line 1, column 16"},
+      {R"({"queueLimit": 2.5})", ": line 1, column 16: queueLimit must be a whole number"},
+      {R"({"requestTimeout": -1})", ": line 1, column 20: requestTimeout must be a number of seconds from 1 to 600"},
+      {R"({"gzip": "yes"})", ": line 1, column 10: gzip must be true or false"},
+      {R"({"secretKey": "s", "collector": "http://remote.example"})",
+       ": line 1, column 34: collector is refused: http:// is only allowed to this machine"},
+      {"{"a": " + std::string(100000, '['), ": nested deeper than 128 levels"},
+      {"[1]", ": expected a JSON object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content.substr(0, 60));
+    put(path("a.json"), c.content);
+    rt::AnalyticsSettings s;
+    const std::string problem = s.readFile(path("a.json"));
+    EXPECT_EQ(problem.rfind(path("a.json") + c.says, 0), 0u) << problem;
+    EXPECT_EQ(problem.find("\"s\""), std::string::npos);
+    EXPECT_FALSE(s.canSend());
+  }
+  put(path("a.json"), R"({"queueLimit": 1000000, "batchSize": 3.0, "flushOnQuit": 0.5})");
   rt::AnalyticsSettings s;
-  const std::string problem = s.readFile(path("a.json"));
-  EXPECT_NE(problem.find("batchSize"), std::string::npos);
-  EXPECT_NE(problem.find("http://"), std::string::npos);
-  EXPECT_FALSE(s.canSend());
-  EXPECT_EQ(problem.find("\"s\""), std::string::npos);
+  EXPECT_EQ(s.readFile(path("a.json")), "");
+  EXPECT_EQ(s.queueLimit, 1000000);
+  EXPECT_EQ(s.batchSize, 3);
   rt::AnalyticsSettings missing;
   EXPECT_EQ(missing.readFile(path("none.json")), "");
 }
