@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -61,6 +62,56 @@ TEST_F(EventQueueTest, ALineCutShortIsSkippedAndTheRestKept) {
   EXPECT_NE(notes[0].find("damaged"), std::string::npos);
 }
 
+// Files the game wrote itself, damaged: each is moved aside with one note
+// and the queue goes on with every event that could be read.
+TEST_F(EventQueueTest, ADamagedQueueOrWatermarkIsMovedAsideAndNoGoodEventIsLost) {
+  const std::string a = R"({"seq":3,"name":"a","event":{}})" "\n";
+  const std::string b = R"({"seq":4,"name":"b","event":{}})" "\n";
+  struct Case {
+    const char* name;
+    std::string queue, sent;
+    const char* aside;  // the file moved aside
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {"a watermark below zero", a + b, "-1\n", "queue.sent", {"a", "b"}},
+      {"a watermark too big", a + b, "99999999999999999999\n", "queue.sent", {"a", "b"}},
+      {"a watermark of text", a + b, "three", "queue.sent", {"a", "b"}},
+      {"a line nested 100,000 deep", a + "{\"seq\":5,\"event\":" + std::string(100000, '[') + "\n" + b, "", "queue.jsonl",
+       {"a", "b"}},
+      {"a number beyond a double", a + R"({"seq":1e400,"name":"c","event":{}})" "\n" + b, "", "queue.jsonl", {"a", "b"}},
+      {"a sequence number that would wrap", a + R"({"seq":18446744073709551615,"name":"c","event":{}})" "\n", "",
+       "queue.jsonl", {"a"}},
+      {"lines out of order", b + a, "", "queue.jsonl", {"a", "b"}},
+      {"one event twice", a + a + b, "", "queue.jsonl", {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    namespace fs = std::filesystem;
+    for (auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+    put(path("queue.jsonl"), c.queue);
+    if (!c.sent.empty()) put(path("queue.sent"), c.sent);
+    notes.clear();
+    {
+      rt::EventQueue q;
+      ASSERT_TRUE(q.open(dir, 10, notes));
+      EXPECT_EQ(names(q), c.kept);
+      ASSERT_EQ(notes.size(), 1u);
+      EXPECT_NE(notes[0].find("moved it to " + path(c.aside) + ".corrupt-1"), std::string::npos) << notes[0];
+      EXPECT_TRUE(fs::exists(path(c.aside) + ".corrupt-1"));
+      // New events come after every one there was.
+      EXPECT_GT(q.push("new", "{}", notes).seq, 3u);
+    }
+    notes.clear();
+    rt::EventQueue again;
+    ASSERT_TRUE(again.open(dir, 10, notes));
+    std::vector<std::string> all = c.kept;
+    all.push_back("new");
+    EXPECT_EQ(names(again), all);
+    EXPECT_TRUE(notes.empty()) << notes[0];
+  }
+}
+
 TEST(AnalyticsSettingsTest, CollectorAddresses) {
   struct Case {
     const char* address;
@@ -82,6 +133,10 @@ TEST(AnalyticsSettingsTest, CollectorAddresses) {
 class AnalyticsFileTest : public test_support::TempFolderTest {
  protected:
   AnalyticsFileTest() : TempFolderTest("pawclinic-analytics") {}
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    std::filesystem::create_directory(path("analytics"));
+  }
 };
 
 // A person's settings file: the first bad value is named by file, line and
@@ -100,8 +155,8 @@ TEST_F(AnalyticsFileTest, ABadValueIsNamedByLineAndField) {
       {R"({"requestTimeout": -1})", ": line 1, column 20: requestTimeout must be a number of seconds from 1 to 600"},
       {R"({"gzip": "yes"})", ": line 1, column 10: gzip must be true or false"},
       {R"({"secretKey": "s", "collector": "http://remote.example"})",
-       ": line 1, column 34: collector is refused: http:// is only allowed to this machine"},
-      {"{"a": " + std::string(100000, '['), ": nested deeper than 128 levels"},
+       ": line 1, column 33: collector is refused: http:// is only allowed to this machine"},
+      {R"({"a": )" + std::string(100000, '['), ": nested deeper than 128 levels"},
       {"[1]", ": expected a JSON object"},
   };
   for (const Case& c : cases) {
@@ -120,6 +175,53 @@ TEST_F(AnalyticsFileTest, ABadValueIsNamedByLineAndField) {
   EXPECT_EQ(s.batchSize, 3);
   rt::AnalyticsSettings missing;
   EXPECT_EQ(missing.readFile(path("none.json")), "");
+}
+
+// analytics/identity.json is the game's own: one it cannot read as it
+// writes it is moved aside, a new user id is made, and the game goes on.
+TEST_F(AnalyticsFileTest, ADamagedIdentityIsMovedAsideAndMadeAnew) {
+  const std::string id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  const std::string bad[] = {
+      R"({"user_id": "0f8fad5b-d9cb-469f-a165-70867728950e", "session_num": 1e400})",
+      R"({"user_id": "0f8fad5b-d9cb-469f-a165-70867728950e", "session_num": 1e10})",
+      R"({"user_id": "0f8fad5b-d9cb-469f-a165-70867728950e", "session_num": -3})",
+      R"({"user_id": "a\nb", "session_num": 3})",
+      R"({"user_id": "0f8fad5b-d9cb-469f-a165-70867728950e", "x": )" + std::string(100000, '['),
+      "[]",
+  };
+  int n = 0;
+  for (const std::string& text : bad) {
+    SCOPED_TRACE(text.substr(0, 70));
+    put(path("analytics/identity.json"), text);
+    rt::World w;
+    auto& a = w.system<rt::Analytics>();
+    a.configure(rt::AnalyticsSettings{}, dir);
+    EXPECT_NE(a.userId(), id);
+    EXPECT_EQ(read(path("analytics/identity.json.corrupt-" + std::to_string(++n))), text);
+    int warnings = 0;
+    for (const auto& l : w.log().lines()) warnings += l.level == rt::LogLevel::Warning;
+    EXPECT_EQ(warnings, 1);
+    std::string userId;
+    int sessions = 0;
+    EXPECT_EQ(rt::readIdentity(read(path("analytics/identity.json")), userId, sessions), "");
+    EXPECT_EQ(userId, a.userId());
+    EXPECT_EQ(sessions, 1);
+  }
+}
+
+TEST_F(AnalyticsFileTest, TheSessionCountStopsAtItsLargestValueRatherThanWrap) {
+  const std::string id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  put(path("analytics/identity.json"), R"({"user_id": ")" + id + R"(", "session_num": 2147483647})");
+  for (int run = 0; run < 2; ++run) {
+    rt::World w;
+    w.system<rt::Analytics>().configure(rt::AnalyticsSettings{}, dir);
+    EXPECT_EQ(w.system<rt::Analytics>().userId(), id);
+    std::string userId;
+    int sessions = 0;
+    EXPECT_EQ(rt::readIdentity(read(path("analytics/identity.json")), userId, sessions), "");
+    EXPECT_EQ(sessions, 2147483647);
+    EXPECT_FALSE(std::filesystem::exists(path("analytics/identity.json.corrupt-1")));
+  }
 }
 
 TEST(AnalyticsCryptoTest, SignatureIsBase64HmacSha256AndGzipHasItsMagic) {

@@ -78,7 +78,7 @@ TEST_F(SendGNotificationTest, RemindersFileProblemsNameTheFileAndScheduleNothing
     "NotificationTime": {"Hours": 1}}, {"Title": "C"}]})");
   s.loadData(folder.path("r.json"));
   EXPECT_TRUE(s.Data.empty());
-  EXPECT_TRUE(world->log().contains("r.json: line 2, column 44: reminders[1].Discription must be a text"));
+  EXPECT_TRUE(world->log().contains("r.json: line 2, column 40: reminders[1].Discription must be a text"));
   folder.put(folder.path("ok.json"), R"({"reminders": [{"Title": "A", "Discription": "B",
     "NotificationTime": {"Hours": 1, "Minutes": 2, "Seconds": 3}}]})");
   s.loadData(folder.path("ok.json"));
