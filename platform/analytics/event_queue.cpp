@@ -137,7 +137,7 @@ bool EventQueue::open(const std::string& folder, int limit, std::vector<std::str
     std::string what;
     if (damaged) what = std::to_string(damaged) + " damaged line(s)";
     if (unordered) what += std::string(what.empty() ? "" : " and ") + "lines out of order";
-    notes.push_back("analytics: skipped " + what + " of the queue " + queueFile + "; " + setAside(queueFile) +
+    notes.push_back("analytics: " + queueFile + " is damaged (" + what + "); " + setAside(queueFile) +
                     " and kept its " + std::to_string(live_.size()) + " good event(s)");
   }
   std::size_t dropped = 0;

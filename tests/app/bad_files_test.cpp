@@ -1,6 +1,7 @@
-// Damaged saves and assets through the whole program: a save is moved aside
-// and the game starts fresh; an asset stops the start with one line that
-// names it and exit code 2. Never a crash, never "internal error".
+// Damaged saves and assets through the whole program: a file the game wrote
+// itself is moved aside and the game starts fresh; an asset or a file a
+// person wrote stops the start with one line that names it and exit code 2.
+// Never a crash, never "internal error".
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -73,6 +74,89 @@ TEST_F(BadFiles, AnAssetThatCannotBeReadStopsTheStartWithOneLine) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     put(file, original);
   }
+}
+
+// Files a tester or the studio puts into the data folder, and the shipped
+// reminders: one line naming the file, the line and the field, exit 2.
+TEST_F(BadFiles, AFileAPersonWroteStopsTheStartWithOneLineNamingTheField) {
+  struct Case {
+    const char* file;  // under the folder named first
+    std::string content;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"data/analytics.json", R"({"queueLimit": 1e400})", "analytics.json: a number is out of range (1e400) at line 1, column 16"},
+      {"data/analytics.json", R"({"queueLimit": 1e300})", "analytics.json: line 1, column 16: queueLimit must be a whole number from 1 to 1000000"},
+      {"data/analytics.json", "{\n  \"batchSize\": -4\n}", "analytics.json: line 2, column 16: batchSize must be"},
+      {"data/ads_simulation.json", R"({"scenario": )" + nested(R"({"all": )", 100000), "ads_simulation.json: nested deeper than 128 levels"},
+      {"data/ads_simulation.json", R"({"network": {"replyMs": 1e20}})",
+       "ads_simulation.json: line 1, column 25: network.replyMs must be a whole number of milliseconds from 0 to 60000"},
+      {"data/ads_simulation.json", R"({"admob": {"banner": {"latency": "soon"}}})",
+       "ads_simulation.json: line 1, column 34: admob.banner.latency must be a number of seconds from 0 to 86400"},
+      {"assets/config/reminders.json", R"({"reminders": [{"Title": "A", "Discription": "B", "NotificationTime": {"Hours": 1e10}}]})",
+       "reminders.json: line 1, column 81: reminders[0].NotificationTime.Hours must be a whole number from 0 to 8784"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.content.substr(0, 60));
+    put(path(c.file), c.content);
+    EXPECT_EQ(runGame(), 2);
+    EXPECT_NE(err.find(c.says), std::string::npos) << err.substr(0, 300);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err.substr(0, 300);
+    fs::remove(path(c.file));
+  }
+}
+
+// The game's own state files, damaged: moved aside with one line, made anew,
+// and the next start is clean.
+TEST_F(BadFiles, AStateFileOfTheGameThatCannotBeReadIsMovedAsideAndRebuilt) {
+  struct Case {
+    const char* file;  // under the data folder
+    std::string content;
+  };
+  const Case cases[] = {
+      {"analytics/identity.json", R"({"user_id": "0f8fad5b-d9cb-469f-a165-70867728950e", "session_num": 1e400})"},
+      {"analytics/queue.jsonl", "{\"seq\": 1, \"event\": " + nested("[", 100000) + "\n"},
+      {"analytics/queue.sent", "-1\n"},
+  };
+  fs::create_directories(path("data/analytics"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = path("data/") + c.file;
+    put(file, c.content);
+    EXPECT_EQ(runGame(), 0) << err.substr(0, 300);
+    EXPECT_EQ(read(file + ".corrupt-1"), c.content);
+    EXPECT_NE(err.find(file + " is damaged"), std::string::npos) << err.substr(0, 300);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err.substr(0, 300);
+    EXPECT_EQ(runGame(), 0);
+    EXPECT_EQ(err, "") << "and the next start is clean";
+  }
+}
+
+// Temporary copies that killed writes left: the next start removes the
+// game's own, with one line, and leaves everything else.
+TEST_F(BadFiles, TheStartRemovesTheTemporariesOfInterruptedWrites) {
+  fs::create_directories(path("data/analytics"));
+  fs::create_directories(path("data/PhotoHarbour"));
+  const char* ours[] = {"preferences.json.tmp-a1B2c3", ".preferences.json.tmp-Zz9xY8",
+                        "analytics/.queue.jsonl.tmp-q1w2e3", "analytics/identity.json.tmp-AAAAAA",
+                        "analytics/.queue.sent.tmp-000000", "PhotoHarbour/TempImages20241125_14305.png.tmp-x1y2z3",
+                        "PhotoHarbour/.TempImages202415_937-2.png.tmp-abcdef"};
+  const char* others[] = {"notes.txt.tmp-a1B2c3", "analytics/queue.jsonl.tmp-short",
+                          "PhotoHarbour/holiday.jpg.tmp-a1B2c3", "PhotoHarbour/TempImages1_1.png"};
+  for (const char* f : ours) put(path("data/") + f, "half");
+  for (const char* f : others) put(path("data/") + f, "keep");
+  EXPECT_EQ(runGame(), 0) << err;
+  for (const char* f : ours) EXPECT_FALSE(fs::exists(path("data/") + f)) << f;
+  for (const char* f : others) EXPECT_EQ(read(path("data/") + f), "keep") << f;
+  const std::string log = read(path("data/pawclinic.log"));
+  EXPECT_NE(log.find("info: removed 7 temporary file(s) left by interrupted writes: .preferences.json.tmp-Zz9xY8, "
+                     "preferences.json.tmp-a1B2c3, analytics/.queue.jsonl.tmp-q1w2e3, "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("PhotoHarbour/TempImages20241125_14305.png.tmp-x1y2z3\n"), std::string::npos) << log;
+  // What the run wrote itself is no temporary of anyone's.
+  EXPECT_EQ(runGame(), 0);
+  EXPECT_EQ(read(path("data/pawclinic.log")).find("temporary file"), std::string::npos);
 }
 
 TEST_F(BadFiles, AScriptLineOfManyNotsIsNamedByLine) {
