@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
+#include <map>
 #include <string>
 
 #include "app/lib/app.h"
@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0x56f2149b2a2e21b3ull;
+constexpr std::uint64_t kPinnedHash = 0xe2a7c224cd93a569ull;
 constexpr int kSeed = 20240611;
 
 using json = nlohmann::json;  // keys sorted: the hash does not hang on their order
@@ -35,17 +35,13 @@ void replaceAll(std::string& s, const std::string& what, const std::string& with
     s.replace(at, what.size(), with);
 }
 
-// Replaces the run's folders, and the wall-clock time in photo names, in
-// every text of the state with placeholders.
+// Replaces the run's folders in every text of the state with placeholders.
 void dropPaths(json& j, const std::string& dataDir) {
   if (j.is_string()) {
     std::string s = j.get<std::string>();
     replaceAll(s, dataDir, "<data>");
     replaceAll(s, TEST_BUILD_DIR, "<build>");
     replaceAll(s, TEST_SOURCE_DIR, "<source>");
-    // Photos are named after the wall clock.
-    static const std::regex photoTime("TempImages[0-9]+_[0-9]+");
-    s = std::regex_replace(s, photoTime, "TempImages<time>");
     j = s;
   } else if (j.is_structured()) {
     for (auto& v : j) dropPaths(v, dataDir);
@@ -95,6 +91,17 @@ TEST_F(Determinism, TheCatsSeededPlayThroughEndsInThePinnedState) {
   const std::string second = playThrough("second");
   ASSERT_EQ(first, second) << "two runs in one process differ: state leaks from one run into the next";
   ASSERT_NE(first.find("\"motion\""), std::string::npos) << "the state has no motion trace";
+  // Headless photos are named by the game's clock: the albums are the same
+  // byte for byte.
+  auto album = [&](const std::string& name) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(path(name + "/PhotoHarbour")))
+      files[e.path().filename().string()] = read(e.path().string());
+    return files;
+  };
+  const auto photos = album("first");
+  EXPECT_FALSE(photos.empty());
+  EXPECT_TRUE(photos == album("second"));
 
   const std::uint64_t hash = fnv1a(first);
   if (hash != kPinnedHash) {
