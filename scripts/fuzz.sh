@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer) into build-fuzz/ and runs each for a while.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 # SECONDS per target (default 120); targets: preferences settings templates
-# scenario command_line (default: all). New inputs are kept in
+# scenario command_line analytics ads_simulation reminders (default: all). New inputs are kept in
 # build-fuzz/corpus/<target>/, findings go to build-fuzz/findings/<target>/.
 # Exits 1 when a target found a fault.
 set -euo pipefail
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-120}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(preferences settings templates scenario command_line)
+[ ${#targets[@]} -eq 0 ] && targets=(preferences settings templates scenario command_line analytics ads_simulation reminders)
 jobs="${JOBS:-$(( $(nproc) < 6 ? $(nproc) : 6 ))}"
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
