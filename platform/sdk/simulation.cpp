@@ -205,8 +205,8 @@ std::string AdSimulation::loadFile(const std::string& path) {
       if (n.contains("reachable")) reachable = boolean(n["reachable"], {"network", "reachable"});
       if (n.contains("realPing")) realPing = boolean(n["realPing"], {"network", "realPing"});
       if (n.contains("replyMs")) {
-        replyMs = jsonIntegerIn<int>(n["replyMs"], 0, 60000);
-        if (!replyMs) throw FieldProblem({"network", "replyMs"}, "must be a whole number of milliseconds from 0 to 60000");
+        replyMs = jsonIntegerIn<int>(n["replyMs"], -1, 60000);
+        if (!replyMs) throw FieldProblem({"network", "replyMs"}, "must be a whole number of milliseconds from 0 to 60000, or -1 for no answer");
       }
       auto& net = world_.system<Network>();
       if (reachable) net.setReachable(*reachable);
