@@ -4,6 +4,12 @@
 // being written counts as taken.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <tuple>
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -122,6 +128,46 @@ TEST_F(PngWriterTest, FailuresSayWhyAndNamesAreTakenWhileWriting) {
   EXPECT_NE(writer.finish(empty).find("no picture"), std::string::npos);
   EXPECT_EQ(writer.finish(slow), "");
   EXPECT_FALSE(writer.writing(big));
+}
+
+// A parent looking into the album while a photo is being written sees only
+// finished pictures: the temporary is a hidden dot-file.
+TEST_F(PngWriterTest, NoTemporaryInTheAlbumHasANameAViewerShows) {
+  rt::PngWriter writer(world);
+  const auto slow = writer.write(picture(2000, 2000, 7), path("album/TempImages20241125_14305.png"));
+  std::set<std::string> seen;
+  while (writer.writing(path("album/TempImages20241125_14305.png"))) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(path("album"), ec))
+      seen.insert(e.path().filename().string());
+  }
+  EXPECT_EQ(writer.finish(slow), "");
+  for (const std::string& name : seen)
+    EXPECT_TRUE(name == "TempImages20241125_14305.png" || name.rfind(".TempImages20241125_14305.png.tmp-", 0) == 0)
+        << name;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("album")), {}), 1);
+}
+
+// A fixed date runs on with game time by the calendar alone: the local time
+// zone and its summer time never move it.
+TEST(WallClock, AFixedDateRunsOnWithGameTimeInEveryTimeZone) {
+  const char* before = std::getenv("TZ");
+  const std::string saved = before ? before : "";
+  for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York", "Australia/Lord_Howe"}) {
+    SCOPED_TRACE(zone);
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+    rt::World w;
+    auto& clock = w.system<rt::WallClock>();
+    clock.fix({2024, 3, 31, 1, 59, 59});  // the night Europe's clocks go forward
+    for (int i = 0; i < 2; ++i) w.step(1.0, 1.0);
+    const rt::DateTime d = clock.now();
+    EXPECT_EQ(std::tie(d.year, d.month, d.day, d.hour, d.minute, d.second),
+              std::make_tuple(2024, 3, 31, 2, 0, 1));
+  }
+  if (before) ::setenv("TZ", saved.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
 }
 
 // Waiting for what is due by a time waits for those pictures only.
