@@ -85,9 +85,8 @@ std::optional<T> jsonIntegerIn(const nlohmann::json& v, T lo, T hi) {
   std::optional<T> i = jsonInteger<T>(v);
   if (!i && v.is_number_float()) {
     const double d = v.get<double>();
-    if (d == static_cast<double>(static_cast<long long>(d)) && d >= static_cast<double>(lo) &&
-        d <= static_cast<double>(hi))
-      i = static_cast<T>(d);
+    // The range first: casting a double beyond T is undefined.
+    if (d >= static_cast<double>(lo) && d <= static_cast<double>(hi) && std::floor(d) == d) i = static_cast<T>(d);
   }
   if (!i || *i < lo || *i > hi) return std::nullopt;
   return i;
