@@ -2,6 +2,7 @@
 
 #include "app/lib/asset_paths.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -105,11 +106,9 @@ void configureServices(rt::World& w, const EngineOptions& options, const rt::Pat
 }
 
 void removeOldTemporaries(rt::World& w, const std::string& dataDir) {
-  auto is = [](std::initializer_list<const char*> names) {
-    return [names](const std::string& n) {
-      for (const char* m : names)
-        if (n == m) return true;
-      return false;
+  auto is = [](std::vector<std::string> names) {
+    return [names = std::move(names)](const std::string& n) {
+      return std::find(names.begin(), names.end(), n) != names.end();
     };
   };
   const auto photo = [](const std::string& n) {
@@ -117,7 +116,8 @@ void removeOldTemporaries(rt::World& w, const std::string& dataDir) {
   };
   std::vector<std::string> removed;
   auto sweep = [&](const std::string& sub, const std::function<bool(const std::string&)>& ours) {
-    for (std::string& n : rt::removeStrayTemporaries(dataDir + sub, ours)) removed.push_back(sub.empty() ? n : sub.substr(1) + "/" + n);
+    for (std::string& n : rt::removeStrayTemporaries(dataDir + sub, ours))
+      removed.push_back(sub.empty() ? n : sub.substr(1) + "/" + n);
   };
   sweep("", is({"preferences.json"}));
   sweep("/analytics", is({"identity.json", "queue.jsonl", "queue.sent"}));
