@@ -534,6 +534,7 @@ void DogView::bandageBoxGoesout() {
 
 void DogView::meatPlateComesInn() {
   looksCalm();
+  lastTreatmentDone();
   toolComesIn(meatPlate, plateEndPoint, "meatPlateListenerOn", 0.5);
 }
 
