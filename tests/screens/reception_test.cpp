@@ -119,6 +119,23 @@ TEST_F(Reception, CardAndArrivalShowTheRoomsAnimal) {
   }
 }
 
+// The animals waiting on the bench are healed and look happy; only the
+// patient that arrives looks hurt.
+TEST_F(Reception, TheBenchShowsHappyAnimals) {
+  arrive(4);
+  step();
+  const std::pair<const char*, const char*> bench[] = {{"cat", "smiling-cat-with-heart-eyes"},
+                                                       {"bunny", "bunny-face-happy"}};
+  for (const auto& [animal, face] : bench) {
+    rt::Object* portrait = get(animal).findDescendant("portraitFace");
+    ASSERT_NE(portrait, nullptr) << animal;
+    EXPECT_TRUE(portrait->activeInTree()) << animal;
+    EXPECT_EQ(portrait->find<rt::Image>()->sprite.name, face);
+  }
+  EXPECT_EQ(get("patientPanda").findDescendant("portraitFace")->find<rt::Image>()->sprite.name,
+            "panda-face-hurt");
+}
+
 TEST_F(Reception, HomeButtonStopsTheArrivalAtAnyLaterMoment) {
   for (double pressAt : {2.7, 6.5, 9.5}) {
     SCOPED_TRACE(pressAt);
