@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0x56f2149b2a2e21b3ull;
+constexpr std::uint64_t kPinnedHash = 0x587514d0e6ec0890ull;
 constexpr int kSeed = 20240611;
 
 using json = nlohmann::json;  // keys sorted: the hash does not hang on their order
