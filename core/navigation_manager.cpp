@@ -4,6 +4,7 @@
 
 #include "core/game_manager.h"
 #include "core/parental_gate.h"
+#include "core/sound_manager.h"
 #include "core/turn_device_notice.h"
 #include "platform/system/system.h"
 #include "platform/ui/ui.h"
@@ -100,6 +101,8 @@ void NavigationManager::SetGameScene(GameScene scene) {
   if (runningScene && runningSceneId_ != 0) {
     if (rt::Object* old = world().findObjectById(runningSceneId_)) world().destroy(*old);
   }
+  // A spoken line belongs to the screen that said it.
+  if (SoundManager* sound = SoundManager::instance()) sound->StopVoice();
   runningScene = nullptr;
   runningSceneId_ = 0;
 

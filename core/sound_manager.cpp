@@ -21,6 +21,9 @@ RT_TYPE_BEGIN(SoundManager)
   RT_METHOD(PlayBiteSound)
   RT_METHOD(PlayGirlSound)
   RT_METHOD(PlayDogSound)
+  RT_METHOD(PlayBunnySound)
+  RT_METHOD(PlayTigerSound)
+  RT_METHOD(PlayPandaSound)
   RT_METHOD(PlayBeepSound)
   RT_METHOD(playWarningSound)
   RT_METHOD(playInjectionSound)
@@ -70,6 +73,9 @@ RT_TYPE_BEGIN(SoundManager)
   RT_FIELD(girlsSound)
   RT_FIELD(dogSound)
   RT_FIELD(dogCryingSound)
+  RT_FIELD(bunnySound)
+  RT_FIELD(tigerSound)
+  RT_FIELD(pandaSound)
   RT_FIELD(beepSound)
   RT_FIELD(warningSound)
   RT_FIELD(injectionSound)
@@ -176,6 +182,19 @@ void SoundManager::PlayScannerSound() { cue(*this, "PlayScannerSound", scannerSo
 void SoundManager::PlayCollisionSound() { cue(*this, "PlayCollisionSound", collisionSound); }
 void SoundManager::PlayBiteSound() { cue(*this, "PlayBiteSound", biteSound, 0.5f); }
 void SoundManager::PlayDogSound() { cue(*this, "PlayDogSound", dogSound); }
+void SoundManager::PlayBunnySound() { cue(*this, "PlayBunnySound", bunnySound); }
+void SoundManager::PlayTigerSound() { cue(*this, "PlayTigerSound", tigerSound); }
+void SoundManager::PlayPandaSound() { cue(*this, "PlayPandaSound", pandaSound); }
+void SoundManager::PlayPatientSound(int patient) {
+  switch (patient) {
+    case 0: PlayCatSound(); break;
+    case 1: PlayDogSound(); break;
+    case 2: PlayBunnySound(); break;
+    case 3: PlayTigerSound(); break;
+    case 4: PlayPandaSound(); break;
+    default: break;
+  }
+}
 void SoundManager::PlayBeepSound() { cue(*this, "PlayBeepSound", beepSound); }
 void SoundManager::playWarningSound() { cue(*this, "playWarningSound", warningSound); }
 void SoundManager::playInjectionSound() { cue(*this, "playInjectionSound", injectionSound); }
@@ -211,6 +230,18 @@ void SoundManager::SpeakTreatmentDone() { speak(world(), voice, treatmentDoneVoi
 void SoundManager::SpeakPhoto() { speak(world(), voice, photoVoice); }
 void SoundManager::SpeakQuitQuestion() { speak(world(), voice, quitQuestionVoice); }
 void SoundManager::SpeakAskGrownUp() { speak(world(), voice, askGrownUpVoice); }
+
+void SoundManager::Speak(const rt::ClipRef& line) { speak(world(), voice, line); }
+
+double SoundManager::lineSeconds(const rt::ClipRef& line) {
+  if (line.empty() || !voicesOn(world())) return 0;
+  return world().system<rt::Audio>().clipSeconds(line.name);
+}
+
+double SoundManager::cardLineSeconds(int patient) {
+  if (patient < 0 || static_cast<std::size_t>(patient) >= cardVoices.size()) return 0;
+  return lineSeconds(cardVoices[static_cast<std::size_t>(patient)]);
+}
 
 void SoundManager::StopVoice() {
   if (voice && voice->isPlaying()) voice->stop();

@@ -47,7 +47,7 @@ class SoundManager : public rt::Component, public Singleton<SoundManager> {
   rt::ClipRef buttonClick, catSound, catCryingSound, toolComesSound, toolGoesSound, popupOpenSound,
       popupCloseSound, trashSound, sparkleSound, scannerSound, collisionSound, biteSound;
   std::vector<rt::ClipRef> girlsSound;
-  rt::ClipRef dogSound, dogCryingSound, beepSound, warningSound, injectionSound, medicineSound,
+  rt::ClipRef dogSound, dogCryingSound, bunnySound, tigerSound, pandaSound, beepSound, warningSound, injectionSound, medicineSound,
       stampSound, cameraSound, levelCompletedSound, dropSound, insectKillingSound, shampooSound;
   bool showDebugLogs = false;
   // The spoken lines: one source, so a new line cuts the one before.
@@ -72,6 +72,11 @@ class SoundManager : public rt::Component, public Singleton<SoundManager> {
   void PlayBiteSound();
   void PlayGirlSound();
   void PlayDogSound();
+  void PlayBunnySound();
+  void PlayTigerSound();
+  void PlayPandaSound();
+  // The patient's own voice, by patient index (0 cat ... 4 panda).
+  void PlayPatientSound(int patient);
   void PlayBeepSound();
   void playWarningSound();
   void playInjectionSound();
@@ -88,7 +93,14 @@ class SoundManager : public rt::Component, public Singleton<SoundManager> {
   void SpeakPhoto();
   void SpeakQuitQuestion();
   void SpeakAskGrownUp();
+  // Says a line on the voice source, as the methods above do (an empty
+  // clip says nothing).
+  void Speak(const rt::ClipRef& line);
   void StopVoice();
+  // How long `line` lasts when spoken now: 0 when voices are off or its
+  // length is unknown, so a screen that waits for it waits for nothing.
+  double lineSeconds(const rt::ClipRef& line);
+  double cardLineSeconds(int patient);
   // The player's switch, saved in the preferences; off also stops the line
   // being spoken.
   void SetVoiceOn(bool on);

@@ -1,5 +1,7 @@
 #include "screens/reception_view.h"
 
+#include <algorithm>
+
 #include "core/navigation_manager.h"
 #include "core/sound_manager.h"
 #include "platform/system/system.h"
@@ -52,7 +54,7 @@ RT_TYPE_END
 const ReceptionView::Diagnosis ReceptionView::kDiagnoses[5] = {
     {"Cat", "Injured"},
     {"Dog", "Stomach Disease"},
-    {"Buuny", "Skin Allergy"},
+    {"Bunny", "Skin Allergy"},
     {"Tiger", "Dirty"},
     {"Panda", "Bone Fracture"},
 };
@@ -159,12 +161,21 @@ void ReceptionView::popupOpen() {
   for (std::size_t i = 0; i < ailments.size(); ++i)
     setOn(ailments[i], static_cast<int>(i) == index);
   setOn(popup, true);
+  double lineSeconds = 0;
   if (SoundManager* s = screens::sound()) {
     s->PlayPopupCloseSound();
     s->SpeakCard(index);
+    lineSeconds = s->cardLineSeconds(index);
   }
   if (popup) ScaleAction(popup->child(0), 1, 0.5f, Ease::linear, LoopType::none);
-  callLater("GotoGamePlay", 3.5);
+  callLater("GotoGamePlay", cardSeconds(lineSeconds));
+}
+
+double ReceptionView::cardSeconds(double lineSeconds) {
+  double stay = kCardSeconds;
+  if (world().system<rt::SystemServices>().config(kWaitForCardLineSetting, "true") != "false")
+    stay = std::max(stay, lineSeconds + kAfterCardLine);
+  return stay;
 }
 
 void ReceptionView::GotoGamePlay() {

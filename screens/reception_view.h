@@ -53,6 +53,15 @@ class ReceptionView : public MotionView {
   };
   static const Diagnosis kDiagnoses[5];
 
+  // The card stays kCardSeconds; with "reception.waitForCardLine" on (the
+  // default) it stays until its spoken line is over and a breath more, so
+  // the room never opens over the line.
+  static constexpr const char* kWaitForCardLineSetting = "reception.waitForCardLine";
+  static constexpr double kCardSeconds = 3.5;
+  static constexpr double kAfterCardLine = 0.5;
+  // How long the card stays for a line of `lineSeconds` (0: none is said).
+  double cardSeconds(double lineSeconds);
+
   void checkAnimalActive();
   void SetViewContents();
   void contentMovement();

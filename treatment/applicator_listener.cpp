@@ -1,5 +1,6 @@
 #include "treatment/applicator_listener.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/game_manager.h"
@@ -17,6 +18,7 @@ RT_TYPE_BEGIN(ApplicatorListener)
   RT_FIELD(isStayingInCollider)
   RT_FIELD(startPosition)
   RT_FIELD(startRotation)
+  RT_FIELD(placeOnDrop)
 RT_TYPE_END
 
 namespace {
@@ -76,6 +78,7 @@ bool ApplicatorListener::dragAllowed() {
 void ApplicatorListener::dragStarted() {
   if (!dragAllowed()) return;
   dragging_ = true;
+  overlaps_.clear();
   if (const DragRow* row = findDragRow(dragBeginTable(), object().tag())) runDragRow(*row);
 }
 
@@ -107,6 +110,12 @@ void ApplicatorListener::dragEnded() {
   }
   if (!dragAllowed()) return;
   dragging_ = false;
+  if (placeOnDrop && actOnDrop() && !isLive()) {
+    // Its row switched the tool off where it was dropped: it stays there,
+    // and a loop its drag began stops.
+    stopDragLoops();
+    return;
+  }
   if (const DragRow* row = findDragRow(dragEndTable(), object().tag())) runDragRow(*row);
   // Every drag ends back on the resting pose, row or not.
   object().setLocalPosition(startPosition);
@@ -151,8 +160,51 @@ void ApplicatorListener::onContactBegin(const rt::Contact& contact) {
   if (!contact.other) return;
   const ContactRow* row = findContactRow(currentScene(), contact.other->tag(), object().tag());
   if (!row) return;
+  if (placeOnDrop && dragging_ && isLive()) {
+    if (std::find(overlaps_.begin(), overlaps_.end(), contact.other->id()) == overlaps_.end())
+      overlaps_.push_back(contact.other->id());
+    return;
+  }
   runRow(*row, *contact.other);
   onEnterCollider.fire(world());
+}
+
+namespace {
+
+// The centre of an object's collider (or of the object, without one) on the
+// canvas.
+rt::Vec2 colliderCentre(const rt::Object& obj, const rt::BoxCollider* collider) {
+  const rt::Vec2 offset = collider ? collider->offset : rt::Vec2{0, 0};
+  return obj.worldMatrix().apply(offset);
+}
+
+}  // namespace
+
+bool ApplicatorListener::actOnDrop() {
+  std::vector<rt::ObjectId> overlaps;
+  overlaps.swap(overlaps_);
+  const rt::Vec2 tip = colliderCentre(object(), object().find<rt::BoxCollider>());
+  rt::Object* nearest = nullptr;
+  float best = 0;
+  for (rt::ObjectId id : overlaps) {
+    rt::Object* target = world().findObjectById(id);
+    // Gone, switched off or no longer touchable since the contact began.
+    if (!target || !target->activeInTree()) continue;
+    const auto* col = target->find<rt::BoxCollider>();
+    if (!col || !col->isLive()) continue;
+    const rt::Vec2 c = colliderCentre(*target, col);
+    const float d = (c.x - tip.x) * (c.x - tip.x) + (c.y - tip.y) * (c.y - tip.y);
+    if (!nearest || d < best) {
+      nearest = target;
+      best = d;
+    }
+  }
+  if (!nearest) return false;
+  const ContactRow* row = findContactRow(currentScene(), nearest->tag(), object().tag());
+  if (!row) return false;
+  runRow(*row, *nearest);
+  onEnterCollider.fire(world());
+  return true;
 }
 
 void ApplicatorListener::runRow(const ContactRow& row, rt::Object& target) {
@@ -216,6 +268,10 @@ void ApplicatorListener::onContactStay(const rt::Contact& contact) {
   }
 }
 
-void ApplicatorListener::onContactEnd(const rt::Contact&) { isStayingInCollider = false; }
+void ApplicatorListener::onContactEnd(const rt::Contact& contact) {
+  isStayingInCollider = false;
+  if (!contact.other) return;
+  std::erase(overlaps_, contact.other->id());
+}
 
 }  // namespace game

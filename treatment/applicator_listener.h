@@ -10,6 +10,8 @@
 // tag. The tables live in applicator_tables.h as plain data.
 #pragma once
 
+#include <vector>
+
 #include "platform/physics/physics.h"
 #include "platform/scene/event.h"
 #include "platform/scene/type_builder.h"
@@ -33,6 +35,13 @@ class ApplicatorListener : public rt::Component, public rt::DragHandler, public 
   bool isStayingInCollider = false;
   rt::Vec3 startPosition{};  // local position at first run
   rt::Vec3 startRotation{};  // world Euler angles (degrees) at first run
+  // A tool that acts where it is dropped, not on the first target it brushes
+  // on the way there (a plaster carried past one cut to the other, tongs
+  // carried over the other objects): while it is dragged its contacts only
+  // note the targets it lies on; when the finger lifts, the row of the one
+  // nearest the tool's working point (its collider's centre) runs, before
+  // the drag-end row. Contacts outside a drag act at once, as for any tool.
+  bool placeOnDrop = false;
 
   // First run: the resting pose the tool returns to after every drag.
   void beforeFirstFrame() override;
@@ -57,6 +66,11 @@ class ApplicatorListener : public rt::Component, public rt::DragHandler, public 
   void takeStartPose();
 
   bool dragging_ = false;  // between a delivered drag begin and its drag end
+  // placeOnDrop: the targets the dragged tool lies on, with their colliders.
+  std::vector<rt::ObjectId> overlaps_;
+  // placeOnDrop, at the drag end: runs the row of the nearest target the
+  // tool lies on. False when there was none.
+  bool actOnDrop();
 };
 
 }  // namespace game

@@ -249,6 +249,7 @@ void BunnyView::bunnyPositioning() {
 }
 
 void BunnyView::sideTablePositioning() {
+  greet(&SoundManager::PlayBunnySound);
   earGermActive();
   slide(sideTable, sideTableEndPoint, 0.5f, Ease::easeInBounce);
   callLater("eyeDropperComesInn", 0.7);
@@ -498,7 +499,10 @@ void BunnyView::bottleGoesOut() {
 
 // ------------------------------------------------------------------- food
 
-void BunnyView::plateComesInn() { feeding_.plateComesInn(); }
+void BunnyView::plateComesInn() {
+  lastTreatmentDone();
+  feeding_.plateComesInn();
+}
 void BunnyView::spoonListenerOn() { feeding_.spoonListenerOn(); }
 
 void BunnyView::onCollisionSpoonWithMouth() {

@@ -563,7 +563,9 @@ void CatView::onCollisionWithBandage() {
 
 // ------------------------------------------------------------------- meat
 
-void CatView::meatPlateComesInn() { toolComesIn(meatPlate, plateEndPoint, "meatPlateListenerOn", 0.5); }
+void CatView::meatPlateComesInn() {
+  lastTreatmentDone();
+  toolComesIn(meatPlate, plateEndPoint, "meatPlateListenerOn", 0.5); }
 
 void CatView::meatPlateListenerOn() { enableListener(meat, true); }
 

@@ -6,7 +6,9 @@
 #include "core/game_scene.h"
 #include "core/particle_manager.h"
 #include "core/sound_manager.h"
+#include "platform/system/system.h"
 #include "platform/tween/tween.h"
+#include "treatment/applicator_listener.h"
 
 namespace game {
 
@@ -223,6 +225,11 @@ void DogView::prepare() {
 
 void DogView::SetViewContents() {
   if (GameManager* gm = gameManager()) gm->currentScene = GameUtils::DOG_VIEW_SCENE;
+  // The tongs and the plasters act where the child drops them, not on the
+  // first object or cut they pass on the way ("tools.actWhereDropped").
+  if (world().system<rt::SystemServices>().config(kActWhereDroppedSetting, "true") != "false")
+    for (rt::Object* tool : {picker.get(), bandage1.get(), bandage2.get()})
+      if (auto* listener = tool ? tool->find<ApplicatorListener>() : nullptr) listener->placeOnDrop = true;
   bottomTablePositioning();
   animalFaceMovement();
 }
@@ -534,6 +541,7 @@ void DogView::bandageBoxGoesout() {
 
 void DogView::meatPlateComesInn() {
   looksCalm();
+  lastTreatmentDone();
   toolComesIn(meatPlate, plateEndPoint, "meatPlateListenerOn", 0.5);
 }
 

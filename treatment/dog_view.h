@@ -22,6 +22,9 @@ namespace game {
 class DogView : public TreatmentView {
   RT_COMPONENT(DogView)
  public:
+  // "false": the tongs and the plasters act on the first object or cut they
+  // touch, as every tool does; otherwise where the child drops them.
+  static constexpr const char* kActWhereDroppedSetting = "tools.actWhereDropped";
   DogView();
 
   // Counters and the syringe flag, never reset.

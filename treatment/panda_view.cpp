@@ -190,6 +190,7 @@ void PandaView::pandaPositioning() {
 }
 
 void PandaView::sideTablePositioning() {
+  greet(&SoundManager::PlayPandaSound);
   // The first tool is called by the template once the table has arrived.
   slide(sideTable, sideTableEndPoint, 0.5f, Ease::easeInBounce);
 }
@@ -320,7 +321,10 @@ void PandaView::medicineTrayGoesout() {
 
 // ------------------------------------------------------------------- food
 
-void PandaView::plateComesInn() { feeding_.plateComesInn(); }
+void PandaView::plateComesInn() {
+  lastTreatmentDone();
+  feeding_.plateComesInn();
+}
 void PandaView::spoonListenerOn() { feeding_.spoonListenerOn(); }
 
 void PandaView::onCollisionSpoonWithMouth() {

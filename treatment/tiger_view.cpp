@@ -235,6 +235,7 @@ void TigerView::SetViewContents() {
 
 void TigerView::sideTablePositioning() {
   cue(&SoundManager::PlayToolComesSound);
+  greet(&SoundManager::PlayTigerSound);
   slide(sideTable, sideTableEndPoint, 0.5f, Ease::easeInBounce);
   callLater("mirrorComesInn", 0.7);
 }
@@ -512,6 +513,7 @@ void TigerView::OnCollisionWithTowel() {
   loopRubbing(false);
   answerTool(towel);
   looksCalm();
+  lastTreatmentDone();
   showObjectOf(waterVapors, false);
   enableListener(towel, false);
   // The finger is still down and the listener now off: no drag end will

@@ -311,6 +311,7 @@ void TreatmentView::face(int expression) {
 }
 
 void TreatmentView::looksHurt() {
+  if (alive_ && cured_) return;
   face(kFaceHurt);
   if (calmEyes_) show(*calmEyes_, false);
 }
@@ -322,6 +323,16 @@ void TreatmentView::looksCalm() {
     calmSince_ = world().clock().time();
     callLater("lookIllAgain", kReliefTime);
   }
+}
+
+void TreatmentView::lastTreatmentDone() {
+  if (!alive_) return;
+  looksCalm();
+  cured_ = true;
+}
+
+void TreatmentView::greet(void (SoundManager::*sound)()) {
+  if (alive_) cue(sound);
 }
 
 // Only the latest moment of relief ends: an earlier one's call comes too soon.
@@ -462,6 +473,9 @@ void TreatmentView::reactToTaps() {
   const std::string& scene = gameManager() ? gameManager()->currentScene : std::string();
   if (scene == "DogView") cue(&SoundManager::PlayDogSound);
   else if (scene == "CatView") cue(&SoundManager::PlayCatSound);
+  else if (scene == "BunnyView") cue(&SoundManager::PlayBunnySound);
+  else if (scene == "TigerView") cue(&SoundManager::PlayTigerSound);
+  else if (scene == "PandaView") cue(&SoundManager::PlayPandaSound);
   else cue(&SoundManager::PlayPopupOpenGoesSound);
 }
 

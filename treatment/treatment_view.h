@@ -145,6 +145,13 @@ class TreatmentView : public MotionView {
   void face(int expression);  // an index outside the pictures changes nothing
   void looksHurt();           // the hurt face; the calm eyes go
   void looksCalm();           // the calm face and eyes
+  // The last treatment is done; what follows is a treat or the wrap-up.
+  // With "patients.alive" on, the patient looks calm from here on and never
+  // hurts again (no relief that ends, no hurt face at the spoon or the meat).
+  void lastTreatmentDone();
+  // The patient's own sound as it is settled in its room (the cat and the
+  // dog make theirs as their tables arrive); only with "patients.alive" on.
+  void greet(void (SoundManager::*sound)());
   // With "patients.alive" on, the patient looks hurt while it is ill, calm
   // only for a moment of relief (looksCalm), and happy once cured (the
   // healed animal's face, from toolsCompleted on).

@@ -398,6 +398,11 @@ void AutoPlayer::continueDrag(rt::World& world, rt::Input& input, double now) {
       const rt::Vec2 goal = aimFor(*tool, *target);
       moveTo(input, from_ + (goal - from_) * t);
       if (step_ >= steps_) {
+        // A tool that acts where it is dropped is let go on its target.
+        if (const auto* l = tool->find<game::ApplicatorListener>(); l && l->placeOnDrop) {
+          endDrag(input, now);
+          return;
+        }
         phase_ = Phase::Hold;
         phaseStart_ = now;
         step_ = 0;

@@ -254,7 +254,9 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   }
 
   // Sound (never headless: there the plays are only recorded) and the
-  // window or headless target.
+  // window or headless target. The spoken lines' lengths are known either
+  // way, so screens wait for them the same in a window and headless.
+  w.system<rt::Audio>().setClipSeconds(rt::spokenClipSeconds(soundsDir, voiceDir));
   if (!options_.headless)
     w.system<rt::Audio>().setBackend(
         rt::openAudioDevice(soundsDir, w.log(), themeSoundsDir, voiceDir));

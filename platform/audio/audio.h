@@ -49,6 +49,12 @@ class AudioBackend {
 std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log& log,
                                               const std::string& themeDir = "",
                                               const std::string& voiceDir = "");
+// How long each spoken clip of `soundsDir`'s list lasts, in seconds, read
+// from the WAV files the build made in `voiceDir`; a clip whose file is
+// missing or unreadable is left out. Needs no device, so a headless run
+// knows the same lengths.
+std::map<std::string, double> spokenClipSeconds(const std::string& soundsDir,
+                                                const std::string& voiceDir);
 // The clip names that `soundsDir` provides (for template checks).
 std::set<std::string> clipNames(const std::string& soundsDir);
 
@@ -71,6 +77,14 @@ class Audio : public WorldSystem {
   void stop(int handle, const std::string& clip, const std::string& source);
   bool isPlaying(int handle) const;
   void setVolume(int handle, float volume);
+  // How long clips last, as far as they are known (spokenClipSeconds), so
+  // that a screen can wait for a line whether or not a device plays it.
+  void setClipSeconds(std::map<std::string, double> seconds) { clipSeconds_ = std::move(seconds); }
+  // 0 for a clip of unknown length.
+  double clipSeconds(const std::string& clip) const {
+    auto it = clipSeconds_.find(clip);
+    return it == clipSeconds_.end() ? 0 : it->second;
+  }
   // The newest kRecordsKept plays, one-shots and stops.
   static constexpr std::size_t kRecordsKept = 2000;
   const History<AudioRecord>& records() const { return records_; }
@@ -112,6 +126,7 @@ class Audio : public WorldSystem {
   // Sources started by play() (not one-shots), with the volume asked for.
   std::map<int, Live> live_;
   std::unique_ptr<AudioBackend> backend_;
+  std::map<std::string, double> clipSeconds_;
   History<AudioRecord> records_{kRecordsKept};
   // Clips the backend lacks, warned about once each.
   std::set<std::string> warnedClips_;

@@ -1,5 +1,8 @@
 #include "platform/audio/sound_list.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,6 +68,45 @@ bool readSoundList(const std::string& soundsDir, std::vector<ClipSource>& out, s
   return ok;
 }
 
+double wavSeconds(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return -1;
+  auto u32 = [](const unsigned char* b) {
+    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+  };
+  unsigned char riff[12];
+  if (!in.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
+      std::memcmp(riff + 8, "WAVE", 4) != 0)
+    return -1;
+  std::error_code ec;
+  const auto fileSize = std::filesystem::file_size(path, ec);
+  if (ec) return -1;
+  std::uint32_t byteRate = 0;
+  // Chunks one after another: "fmt " gives the bytes a second, "data" the
+  // samples. A writer that could not go back to fill in the data size
+  // leaves it too big; what the file holds is the limit.
+  for (int guard = 0; guard < 64; ++guard) {
+    unsigned char head[8];
+    if (!in.read(reinterpret_cast<char*>(head), 8)) return -1;
+    const std::uint32_t size = u32(head + 4);
+    if (std::memcmp(head, "fmt ", 4) == 0) {
+      unsigned char fmt[16];
+      if (size < 16 || !in.read(reinterpret_cast<char*>(fmt), 16)) return -1;
+      byteRate = u32(fmt + 8);
+      in.seekg(static_cast<std::streamoff>(size - 16 + (size & 1)), std::ios::cur);
+    } else if (std::memcmp(head, "data", 4) == 0) {
+      if (byteRate == 0) return -1;
+      const auto at = static_cast<std::uintmax_t>(in.tellg());
+      const std::uintmax_t held = fileSize > at ? fileSize - at : 0;
+      return static_cast<double>(std::min<std::uintmax_t>(size, held)) / byteRate;
+    } else {
+      in.seekg(static_cast<std::streamoff>(size + (size & 1)), std::ios::cur);
+    }
+  }
+  return -1;
+}
+
 std::string findThemeSound(const std::string& name, const std::string& dir) {
   // A name is a plain file stem; anything that could walk out of the
   // folder is refused.
@@ -82,6 +124,21 @@ std::string findThemeSound(const std::string& name, const std::string& dir) {
 }  // namespace rt::audio_detail
 
 namespace rt {
+
+std::map<std::string, double> spokenClipSeconds(const std::string& soundsDir,
+                                                const std::string& voiceDir) {
+  std::vector<audio_detail::ClipSource> list;
+  std::string error;
+  audio_detail::readSoundList(soundsDir, list, error);
+  std::map<std::string, double> seconds;
+  for (auto& c : list) {
+    if (c.kind != audio_detail::ClipSource::Voice) continue;
+    const std::string path = audio_detail::findThemeSound(c.value, voiceDir);
+    if (path.empty() || path.size() < 4 || path.compare(path.size() - 4, 4, ".wav") != 0) continue;
+    if (const double s = audio_detail::wavSeconds(path); s >= 0) seconds[c.name] = s;
+  }
+  return seconds;
+}
 
 std::set<std::string> clipNames(const std::string& soundsDir) {
   std::vector<audio_detail::ClipSource> list;

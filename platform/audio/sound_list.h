@@ -20,6 +20,10 @@ struct ClipSource {
 // file is missing or malformed; entries that are well-formed are kept.
 bool readSoundList(const std::string& soundsDir, std::vector<ClipSource>& out, std::string& error);
 
+// The length in seconds of the samples of a WAV file, or -1 when it cannot
+// be read or is not a WAV file.
+double wavSeconds(const std::string& path);
+
 // Full path of a sound named by its plain file stem in `dir` (.oga, .ogg
 // or .wav): a freedesktop theme sound ("camera-shutter", the game ships the
 // ones it uses) or a spoken line ("card-cat"). Empty when it is not there or

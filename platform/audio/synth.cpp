@@ -556,6 +556,69 @@ void whimper(Buf& b) {
   }
 }
 
+void squeak(Buf& b) {
+  // The bunny: three quick, high, bright squeaks, each rising and falling.
+  for (int i = 0; i < 3; ++i) {
+    const float at = 0.16f * i, len = 0.11f;
+    const float top = 1500.f + 120 * (i == 1);
+    Voice v;
+    v.pitch = Curve{{0.f, top * 0.8f}, {len * 0.4f, top}, {len, top * 0.75f}};
+    v.formants = true;
+    v.f1 = Curve(900);
+    v.f2 = Curve(2600);
+    v.bandwidth = 240;
+    v.env = {0.01f, 0, 0.05f};
+    v.amp = 0.55f;
+    voice(b, at, len, v, 200 + i);
+  }
+  // A soft sniff after the squeaks.
+  burst(b, 0.5f, 0.08f, Curve{{0.f, 4200}, {0.08f, 3000}}, {0.01f, 0.03f, 0.03f}, 0.12f, 210);
+}
+
+void roar(Buf& b) {
+  // The tiger: a friendly, rumbling "rrrawr", low and rough, rising a little
+  // and falling away; never a scream.
+  const float len = 0.8f;
+  Voice v;
+  v.pitch = Curve{{0.f, 110}, {0.25f, 165}, {len, 95}};
+  v.formants = true;
+  v.f1 = Curve{{0.f, 450}, {0.25f, 750}, {len, 500}};
+  v.f2 = Curve{{0.f, 900}, {0.25f, 1200}, {len, 850}};
+  v.bandwidth = 280;
+  v.roughness = 0.75f;
+  v.vibratoRate = 22;  // the rolling "rr"
+  v.vibratoDepth = 0.05f;
+  v.env = {0.06f, 0, 0.3f};
+  v.amp = 0.85f;
+  voice(b, 0, len, v, 300);
+  Hiss h;  // breath under the rumble
+  h.centre = Curve{{0.f, 700}, {len, 450}};
+  h.q = 0.8f;
+  h.mode = Hiss::Low;
+  h.env = {0.05f, 0, 0.3f};
+  h.amp = 0.2f;
+  hiss(b, 0, len, h, 310);
+}
+
+void bleat(Buf& b) {
+  // The panda: two soft, nasal bleats, the second a little lower.
+  for (int i = 0; i < 2; ++i) {
+    const float at = 0.38f * i, len = 0.32f;
+    const float f = 420.f - 50 * i;
+    Voice v;
+    v.pitch = Curve{{0.f, f * 0.9f}, {0.08f, f}, {len, f * 0.85f}};
+    v.formants = true;
+    v.f1 = Curve{{0.f, 600}, {len, 480}};
+    v.f2 = Curve{{0.f, 1300}, {len, 1100}};
+    v.bandwidth = 220;
+    v.vibratoRate = 9;
+    v.vibratoDepth = 0.05f;
+    v.env = {0.03f, 0, 0.14f};
+    v.amp = 0.65f;
+    voice(b, at, len, v, 400 + i);
+  }
+}
+
 void beep(Buf& b) {
   for (int i = 0; i < 2; ++i)
     tone(b, 0.16f * i, 0.09f, Curve(1000), {0.004f, 0, 0.02f}, 0.6f, {{1.f, 1.f}, {2.f, 0.1f}});
@@ -799,6 +862,9 @@ const std::map<std::string, Recipe>& table() {
       {"cheer-tada", {1.2, false, 0.85f, cheerTada}},
       {"bark", {0.6, false, 0.9f, bark}},
       {"whimper", {0.9, false, 0.75f, whimper}},
+      {"squeak", {0.62, false, 0.75f, squeak}},
+      {"roar", {0.85, false, 0.85f, roar}},
+      {"bleat", {0.75, false, 0.8f, bleat}},
       {"beep", {0.28, false, 0.6f, beep}},
       {"injection", {0.36, false, 0.7f, injection}},
       {"glug", {0.4, false, 0.8f, glug}},

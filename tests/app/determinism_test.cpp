@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0xe2a7c224cd93a569ull;
+constexpr std::uint64_t kPinnedHash = 0x587514d0e6ec0890ull;
 constexpr int kSeed = 20240611;
 
 using json = nlohmann::json;  // keys sorted: the hash does not hang on their order

@@ -10,6 +10,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/synth.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -228,6 +229,53 @@ TEST(Synth, WavEncodingKeepsLengthRateAndSamples) {
   EXPECT_EQ(i16(46), 32767);
   EXPECT_EQ(i16(48), -32767);
   EXPECT_EQ(i16(52), 32767) << "out-of-range samples are clamped";
+}
+
+// The lengths of the spoken lines, read from their WAV files without a
+// device: a whole file, one whose data size was never filled in (more than
+// it holds), and files that are missing or not WAV at all.
+class SpokenLengths : public test_support::TempFolderTest {
+ protected:
+  SpokenLengths() : TempFolderTest("pawclinic-spoken") {}
+};
+
+TEST_F(SpokenLengths, ComeFromTheFilesAndLeaveOutWhatCannotBeRead) {
+  put(dir + "/sounds.json",
+      R"({"voice-whole": {"voice": "whole"}, "voice-unfinished": {"voice": "unfinished"},
+          "voice-missing": {"voice": "missing"}, "voice-junk": {"voice": "junk"},
+          "click": {"synth": "click"}})");
+  const auto second = rt::synth::encodeWav(std::vector<float>(22050, 0.25f), 22050);
+  put(dir + "/whole.wav", std::string(second.begin(), second.end()));
+  // The data chunk claims far more than the half second the file holds.
+  auto cut = std::string(second.begin(), second.begin() + 44 + 22050);
+  cut[40] = cut[41] = cut[42] = '\xff';
+  cut[43] = '\x7f';
+  put(dir + "/unfinished.wav", cut);
+  put(dir + "/junk.wav", "RIFF....not a wave at all");
+
+  const auto seconds = rt::spokenClipSeconds(dir, dir);
+  ASSERT_EQ(seconds.size(), 2u);
+  EXPECT_NEAR(seconds.at("voice-whole"), 1.0, 1e-6);
+  EXPECT_NEAR(seconds.at("voice-unfinished"), 0.5, 1e-6);
+
+  rt::World w;
+  auto& audio = w.system<rt::Audio>();
+  audio.setClipSeconds(seconds);
+  EXPECT_NEAR(audio.clipSeconds("voice-whole"), 1.0, 1e-6);
+  EXPECT_EQ(audio.clipSeconds("voice-missing"), 0) << "an unknown length reads 0";
+}
+
+// The diagnosis card shows for 3.5 s; its line, with a breath after it,
+// must be over by then, or the room would open later than the card's time.
+TEST(SpokenLines, EveryCardLineIsOverBeforeTheCardGoes) {
+  const auto seconds = rt::spokenClipSeconds(kSounds, kVoices);
+  for (const char* clip :
+       {"voice-card-cat", "voice-card-dog", "voice-card-bunny", "voice-card-tiger", "voice-card-panda"}) {
+    SCOPED_TRACE(clip);
+    ASSERT_TRUE(seconds.count(clip)) << "the build speaks every card line";
+    EXPECT_GT(seconds.at(clip), 0.5);
+    EXPECT_LE(seconds.at(clip) + 0.5, 3.5);
+  }
 }
 
 

@@ -2,7 +2,9 @@
 // quit popup on the back key, and the buttons' pages and sounds.
 #include "tests/screens/screen_fixture.h"
 
+#include "ads/ads_manager.h"
 #include "core/action_manager.h"
+#include "platform/sdk/ad_overlay.h"
 #include "platform/tween/tween.h"
 #include "screens/main_view.h"
 
@@ -27,6 +29,29 @@ class MainMenu : public ScreenWorld {
     EXPECT_NEAR(a.y, b.y, 0.5) << obj;
   }
 };
+
+// Play is the biggest button, and no button that leads out of the game lies
+// under the banner's corner, even at the top of its pulse.
+TEST_F(MainMenu, PlayIsTheBiggestButtonAndNothingThatLeavesLiesUnderTheBanner) {
+  until(3.0);
+  const rt::Vec2 bannerSize{468, 60};
+  const rt::Vec2 banner =
+      rt::AdOverlay::bannerPlace(static_cast<int>(game::GameAds::MyAdPosition), bannerSize);
+  const rt::Vec2 play = get("playButton").size();
+  for (const char* name :
+       {"pizzaMakingButton", "burgerGameButton", "moreGamesButton", "rateUsButton", "privacyButton"}) {
+    SCOPED_TRACE(name);
+    rt::Object& button = get(name);
+    const rt::Vec2 size = button.size();
+    EXPECT_LT(size.x * 1.1f, play.x);
+    EXPECT_LT(size.y * 1.1f, play.y);
+    const rt::Vec3 at = button.worldPosition();
+    const float halfW = size.x * 1.1f / 2, halfH = size.y * 1.1f / 2;
+    const bool apartX = std::abs(at.x - banner.x) >= halfW + bannerSize.x / 2;
+    const bool apartY = std::abs(at.y - banner.y) >= halfH + bannerSize.y / 2;
+    EXPECT_TRUE(apartX || apartY) << "at " << at.x << " " << at.y;
+  }
+}
 
 TEST_F(MainMenu, BuildsUpInItsTimedChain) {
   until(0.62);

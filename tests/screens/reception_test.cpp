@@ -2,6 +2,9 @@
 // patient, and the home button.
 #include "tests/screens/screen_fixture.h"
 
+#include "core/sound_manager.h"
+#include "platform/audio/audio.h"
+#include "platform/system/system.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -38,7 +41,7 @@ TEST_F(Reception, ArrivalOfEachStoredPatient) {
   const Case cases[] = {
       {-1, "patientCat", "Cat", "Injured", {"dog", "panda", "tiger"}, {"cat", "bunny"}, "CatView"},
       {1, "patientDog", "Dog", "Stomach Disease", {"cat", "panda", "bunny"}, {"dog", "tiger"}, "DogView"},
-      {2, "patientBunny", "Buuny", "Skin Allergy", {"cat", "panda", "tiger"}, {"dog", "bunny"}, "BunnyView"},
+      {2, "patientBunny", "Bunny", "Skin Allergy", {"cat", "panda", "tiger"}, {"dog", "bunny"}, "BunnyView"},
       {3, "patientTiger", "Tiger", "Dirty", {"dog", "panda", "bunny"}, {"cat", "tiger"}, "TigerView"},
       {4, "patientPanda", "Panda", "Bone Fracture", {"cat", "bunny"}, {"panda", "dog", "tiger"}, "PandaView"},
   };
@@ -116,6 +119,23 @@ TEST_F(Reception, CardAndArrivalShowTheRoomsAnimal) {
   }
 }
 
+// The animals waiting on the bench are healed and look happy; only the
+// patient that arrives looks hurt.
+TEST_F(Reception, TheBenchShowsHappyAnimals) {
+  arrive(4);
+  step();
+  const std::pair<const char*, const char*> bench[] = {{"cat", "smiling-cat-with-heart-eyes"},
+                                                       {"bunny", "bunny-face-happy"}};
+  for (const auto& [animal, face] : bench) {
+    rt::Object* portrait = get(animal).findDescendant("portraitFace");
+    ASSERT_NE(portrait, nullptr) << animal;
+    EXPECT_TRUE(portrait->activeInTree()) << animal;
+    EXPECT_EQ(portrait->find<rt::Image>()->sprite.name, face);
+  }
+  EXPECT_EQ(get("patientPanda").findDescendant("portraitFace")->find<rt::Image>()->sprite.name,
+            "panda-face-hurt");
+}
+
 TEST_F(Reception, HomeButtonStopsTheArrivalAtAnyLaterMoment) {
   for (double pressAt : {2.7, 6.5, 9.5}) {
     SCOPED_TRACE(pressAt);
@@ -128,6 +148,53 @@ TEST_F(Reception, HomeButtonStopsTheArrivalAtAnyLaterMoment) {
               (std::vector<GameScene>{GameScene::MAINMENU, GameScene::RECEPTIONView, GameScene::MAINMENU}))
         << "the home button does not clear the stack";
   }
+}
+
+// The room waits for a card line that runs past the card's 3.5 s, and the
+// view change stops a line cut short; switched off (or with the voices off)
+// the card keeps its 3.5 s.
+TEST_F(Reception, TheRoomWaitsForALongCardLineAndLeavingStopsIt) {
+  struct Case {
+    const char* waitSetting;
+    int voiceOn;
+    double opensAt;
+  };
+  const Case cases[] = {{"true", 1, 6.2 + 7.9 + 0.5}, {"false", 1, 9.7}, {"true", 0, 9.7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.waitSetting) + " voice " + std::to_string(c.voiceOn));
+    fresh();
+    world->system<rt::SystemServices>().setConfig("reception.waitForCardLine", c.waitSetting);
+    world->system<rt::Audio>().setClipSeconds({{"voice-card-dog", 7.9}});
+    prefs().setInt(game::kVoiceOnKey, c.voiceOn);
+    prefs().setInt(game::kAnimalSelectedKey, 1);
+    openGame();
+    nav()->SetGameScene(GameScene::RECEPTIONView);
+    mark();
+    until(c.opensAt - 0.03);
+    EXPECT_EQ(view(), "ReceptionView");
+    until(c.opensAt + 0.03);
+    EXPECT_EQ(view(), "DogView");
+  }
+
+  // Home in the middle of the line: the line stops with the reception.
+  fresh();
+  world->system<rt::Audio>().setClipSeconds({{"voice-card-dog", 7.9}});
+  prefs().setInt(game::kAnimalSelectedKey, 1);
+  openGame();
+  nav()->SetGameScene(GameScene::RECEPTIONView);
+  mark();
+  until(7.0);
+  auto* voice = game::SoundManager::instance()->voice.get();
+  ASSERT_NE(voice, nullptr);
+  // Without a device a line is over at once; a looping play stands in for
+  // one still being said.
+  voice->loop = true;
+  voice->play();
+  ASSERT_TRUE(voice->isPlaying());
+  tap("homeButton");
+  step();
+  EXPECT_EQ(view(), "MainView");
+  EXPECT_FALSE(voice->isPlaying());
 }
 
 TEST_F(Reception, AStoredValueOutsideTheCycleBringsTheCat) {

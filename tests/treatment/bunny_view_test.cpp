@@ -22,6 +22,17 @@ using game::GameScene;
 
 using Bunny = game_test::PatientWorld<BunnyView, GameScene::BUNNYVIEW>;
 
+// The bunny greets with a squeak of its own as its table arrives, and the
+// bugs' popup says what to do as it opens.
+TEST_F(Bunny, SqueaksAsItsTableComesAndTheBugsPopupIsSpoken) {
+  const std::size_t from = journalMark();
+  view->sideTablePositioning();
+  EXPECT_EQ(count("cue", "PlayBunnySound", from), 1);
+  obj("germsPopup").setOn(true);
+  step();
+  EXPECT_EQ(count("cue", "voice-popup-bugs", from), 1);
+}
+
 TEST_F(Bunny, InsectsTakeANewStepEveryHalfSecondInTheOrderOneTwoThree) {
   view->openGermsPopUp();
   int seen[7] = {};

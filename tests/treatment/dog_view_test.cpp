@@ -43,6 +43,21 @@ TEST_F(Dog, EitherCutFirstAndTheSecondPlasterOnTheOther) {
   }
 }
 
+// Once the plasters are on, the meat is a treat: the dog's relief does not
+// end in a hurt face again, however long the child waits to feed it.
+TEST_F(Dog, AfterItsLastTreatmentTheDogNeverLooksHurtAgain) {
+  auto face = [&] { return obj("expressions").find<rt::Image>()->sprite.name; };
+  view->meatPlateComesInn();
+  EXPECT_EQ(face(), "dog-face-calm");
+  seconds(6);
+  EXPECT_EQ(face(), "dog-face-calm");
+  view->OnCollisionWithMeat();
+  for (int i = 0; i < 8; ++i) {
+    seconds(0.5);
+    EXPECT_NE(face(), "dog-face-hurt") << "at the meat, step " << i;
+  }
+}
+
 TEST_F(Dog, TheUsedSyringeIsPushedOnce) {
   view->OnDragSurringe();  // before the syringe is in: nothing
   EXPECT_FALSE(view->isCallPending("usedInjectionTablePoint"));
