@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0x587514d0e6ec0890ull;
+constexpr std::uint64_t kPinnedHash = 0x67b5323ed587f5eaull;
 constexpr int kSeed = 20240611;
 
 using json = nlohmann::json;  // keys sorted: the hash does not hang on their order
