@@ -6,6 +6,7 @@
 #include "core/game_manager.h"
 #include "core/particle_manager.h"
 #include "core/sound_manager.h"
+#include "platform/system/system.h"
 #include "treatment/applicator_tables.h"
 
 namespace game {
@@ -48,6 +49,11 @@ void switchLoop(ToolLoop loop, bool on) {
   }
 }
 
+bool setting(rt::World& world, const char* key) {
+  auto* sys = world.findSystem<rt::SystemServices>();
+  return !sys || sys->config(key, "true") != "false";
+}
+
 void disableCollider(rt::Object& obj) {
   if (auto* col = obj.find<rt::BoxCollider>()) col->setEnabled(false);
 }
@@ -75,11 +81,31 @@ bool ApplicatorListener::dragAllowed() {
   return true;
 }
 
+bool ApplicatorListener::tipUnderFinger(rt::World& world) { return setting(world, "tools.tipUnderFinger"); }
+bool ApplicatorListener::sweepsStrokes(rt::World& world) { return setting(world, "tools.fastStrokes"); }
+
 void ApplicatorListener::dragStarted() {
   if (!dragAllowed()) return;
   dragging_ = true;
   overlaps_.clear();
   if (const DragRow* row = findDragRow(dragBeginTable(), object().tag())) runDragRow(*row);
+  // The tool touches with its collider: held by that point (the dropper's
+  // tip, the swab's cotton, the shower's water), it works where the finger
+  // is, as the pointing hand shows. Worked out after the row, which may
+  // stand the tool upright.
+  grip_ = {0, 0};
+  if (tipUnderFinger(world()))
+    if (auto* col = object().find<rt::BoxCollider>(); col && col->enabled())
+      grip_ = object().worldMatrix().applyVector(col->offset);
+  // A quick stroke moves the tool further between two physics steps than
+  // its own size: its contacts are then looked for along the way.
+  if (auto* body = object().find<rt::RigidBody>()) body->sweepsPath = sweepsStrokes(world());
+}
+
+void ApplicatorListener::becameInactive() { stopSweeping(); }
+
+void ApplicatorListener::stopSweeping() {
+  if (auto* body = object().find<rt::RigidBody>()) body->sweepsPath = false;
 }
 
 void ApplicatorListener::dragMoved() {
@@ -87,7 +113,7 @@ void ApplicatorListener::dragMoved() {
   auto& input = world().system<rt::Input>();
   // The primary pointer, mapped onto the canvas plane at depth 0.
   const rt::Vec2 p = input.camera().screenToWorld(input.pointerScreen());
-  object().setWorldPosition({p.x, p.y, 0});
+  object().setWorldPosition({p.x - grip_.x, p.y - grip_.y, 0});
 
   if (!isStayingInCollider) return;
   const unsigned scene = sceneBit(currentScene());
@@ -106,10 +132,13 @@ void ApplicatorListener::dragEnded() {
     // the drag began must not play on.
     if (dragging_) stopDragLoops();
     dragging_ = false;
+    stopSweeping();
     return;
   }
   if (!dragAllowed()) return;
   dragging_ = false;
+  // The way back to the resting place is a jump, not a stroke.
+  stopSweeping();
   if (placeOnDrop && actOnDrop() && !isLive()) {
     // Its row switched the tool off where it was dropped: it stays there,
     // and a loop its drag began stops.

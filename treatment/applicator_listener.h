@@ -57,6 +57,14 @@ class ApplicatorListener : public rt::Component, public rt::DragHandler, public 
   // Destroyed while dragged (the view is left with the back key): the drag
   // end never comes, so the loops it would have stopped are stopped here.
   void beforeFree() override;
+  void becameInactive() override;
+
+  // Settings: "tools.tipUnderFinger" (the tool is held by its collider's
+  // centre, its working point; "false": by its middle) and
+  // "tools.fastStrokes" (contacts along a quick stroke count; "false": only
+  // where the physics steps find the tool).
+  static bool tipUnderFinger(rt::World& world);
+  static bool sweepsStrokes(rt::World& world);
 
  private:
   void runRow(const ContactRow& row, rt::Object& target);
@@ -64,6 +72,7 @@ class ApplicatorListener : public rt::Component, public rt::DragHandler, public 
   void stopDragLoops();
   bool dragAllowed();
   void takeStartPose();
+  void stopSweeping();
 
   bool dragging_ = false;  // between a delivered drag begin and its drag end
   // placeOnDrop: the targets the dragged tool lies on, with their colliders.
@@ -71,6 +80,7 @@ class ApplicatorListener : public rt::Component, public rt::DragHandler, public 
   // placeOnDrop, at the drag end: runs the row of the nearest target the
   // tool lies on. False when there was none.
   bool actOnDrop();
+  rt::Vec2 grip_{0, 0};    // from the tool's position to the point under the finger, in the world
 };
 
 }  // namespace game

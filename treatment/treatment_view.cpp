@@ -257,7 +257,9 @@ HintStep TreatmentView::nextHintStep() const {
   for (const HintParts& p : hintParts_) {
     if (p.button && p.button->enabled() && p.button->interactable)
       return {nullptr, nullptr, p.object, HintMove::Tap, "tap:" + p.object->name()};
-    if (!drag && p.drag && p.drag->enabled()) drag = p.object;
+    // A syringe in place that has slid away (pushed, on its way out) asks
+    // for nothing the child can see.
+    if (!drag && p.drag && p.drag->enabled() && onScreen(*p.object)) drag = p.object;
     if (p.listener && p.listener->enabled()) hintTools_.push_back(p.object);
     if (p.collider && p.collider->enabled()) hintColliders_.push_back(p.object);
   }

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "app/lib/ad_script.h"
+#include "app/lib/drawn.h"
 #include "app/lib/pause_script.h"
 #include "core/game_manager.h"
 #include "core/navigation_manager.h"
@@ -436,6 +437,8 @@ Condition parseCondition(std::string_view input) {
     parsePauseCondition(c, kw, std::string(trim(probe)));
   } else if (isAdCondition(kw)) {
     parseAdCondition(c, std::string(trim(s)));
+  } else if (kw == "drawn") {
+    single(Kind::Drawn, "an object");
   } else if (kw == "opened") {
     c.kind = Kind::Opened;
     c.subject = restValue(probe);
@@ -697,7 +700,7 @@ std::string runningViewName() {
   return nav->runningScene->name();
 }
 
-Evaluation evaluate(const Condition& c, rt::World& world, const Marks& marks) {
+Evaluation evaluate(const Condition& c, rt::World& world, const Marks& marks, rt::Renderer* renderer) {
   Evaluation e;
   const rt::Journal* journal = world.findSystem<rt::Journal>();
   switch (c.kind) {
@@ -803,6 +806,7 @@ Evaluation evaluate(const Condition& c, rt::World& world, const Marks& marks) {
     case Kind::Ads:
       return evaluateAdCondition(c, world, marks);
     case Kind::Pause: e = evaluatePauseCondition(c, world); break;
+    case Kind::Drawn: e = evaluateDrawn(c, world, renderer); break;
     case Kind::Opened: {
       std::vector<std::string> urls;
       if (auto* sys = world.findSystem<rt::SystemServices>())

@@ -12,6 +12,7 @@
 namespace rt {
 class World;
 class Object;
+class Renderer;
 }  // namespace rt
 
 namespace app {
@@ -45,6 +46,7 @@ struct Condition {
                // file opened "PATTERN", reminder "TITLE" [after S]
     Ads,       // ad showing|shown ..., banner ..., toast "TEXT", message OBJECT METHOD
     Pause,     // gate showing, clock paused, audio paused, music on|off, sound on|off
+    Drawn,     // drawn OBJ: its picture shows in the drawn frame (app/lib/drawn.h)
   };
   // What an object property (or a field) holds, for checking the operator.
   enum class ValueType { Any, Bool, Number, Vector, Text };
@@ -78,7 +80,10 @@ struct Evaluation {
   std::string problem;       // non-empty: the condition cannot be checked (unknown object, ...)
 };
 
-Evaluation evaluate(const Condition& c, rt::World& world, const Marks& marks);
+// `drawn` draws the frame with the renderer; without one it cannot be
+// checked.
+Evaluation evaluate(const Condition& c, rt::World& world, const Marks& marks,
+                    rt::Renderer* renderer = nullptr);
 
 // Finds an object by name or "A/B/C" path: first in the running view (depth
 // first, the view's root included), then anywhere in the world.

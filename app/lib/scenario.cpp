@@ -390,7 +390,7 @@ bool ScenarioRunner::stepCommand(rt::World& world, const Command& c) {
         startTime_ = now;
         phase_ = 1;
       }
-      const Evaluation e = evaluate(c.condition, world, marks_);
+      const Evaluation e = evaluate(c.condition, world, marks_, renderer_);
       if (e.problem.empty() && e.ok) {
         next();
         return false;

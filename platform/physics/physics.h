@@ -88,6 +88,12 @@ class RigidBody : public Component {
   bool fixedX = false;
   bool fixedY = false;
   bool fixedRotation = true;
+  // Contacts are also looked for along the way the object was moved
+  // between two steps, so that a quick stroke (a finger crossing a spot
+  // between two steps) still touches what it passed over: each such touch is
+  // reported as a contact that begins and ends in that step. For what a
+  // hand drags; a jump (back to a resting place) must not sweep.
+  bool sweepsPath = false;
 
   void setGravityScale(float g);
   void setFixed(bool x, bool y, bool rotation);
