@@ -132,6 +132,13 @@ class PandaView : public TreatmentView {
   void newPandaComes();
 
  protected:
+  // The x-ray machine, its collider off once it crossed the panda, is
+  // moved back and forth over the panda.
+  HintStep hintWithoutTarget(rt::Object& tool) const override {
+    if (&tool != XrayMachine.get() || !panda) return {};
+    rt::Object* body = panda->findDescendant("pandaBody");
+    return {&tool, nullptr, body ? body : panda.get(), HintMove::Rub, "X>scan"};
+  }
   rt::Object* wrapUpFace() const override { return pandaFace; }
   rt::Object* healedAnimal() const override { return newPanda; }
   rt::Object* healedAnimalEndPoint() const override { return newPandaEndPoint; }

@@ -283,7 +283,11 @@ HintStep TreatmentView::nextHintStep() const {
         if (!first) first = target;
         else if (stem(*t) != stem(first->tag())) last = target;
       }
-    if (!first) continue;
+    if (!first) {
+      HintStep own = hintWithoutTarget(*tool);
+      if (own.valid()) return own;
+      continue;
+    }
     HintStep step{tool, nullptr, first, rubs(tag) ? HintMove::Rub : HintMove::Drag,
                   tag + ">" + std::string(stem(first->tag()))};
     if (last && step.move == HintMove::Drag) {

@@ -124,6 +124,10 @@ class TreatmentView : public MotionView {
   // Changes the hint worked out for a tool (a second stop that is only
   // there while the tool is held, such as the cat's thorn tray).
   virtual void adjustHint(HintStep&) const {}
+  // The hint for a live tool whose work touches no target with a live
+  // collider (the panda's x-ray scans once its own collider is off):
+  // invalid when the view has none for it.
+  virtual HintStep hintWithoutTarget(rt::Object& /*tool*/) const { return {}; }
   // The popup body that scales in: the first child of lastpopup by default.
   virtual rt::Object* popupBody() const;
 
