@@ -453,3 +453,49 @@ TEST(Physics, RestingToolsHearWhatComesToThem) {
     EXPECT_EQ(t.worldPosition(), rt::Vec3(0, 0, 0)) << c.name;
   }
 }
+
+namespace {
+
+// A body that sweeps its path hears what it passed over between two steps
+// as a contact that begins and ends in that step; one that does not (or a
+// jump made with the sweep off) hears nothing. A pass over something it
+// still touches, or just left, is Box2D's own contact and is not told twice.
+TEST(Physics, ASweepingBodyTouchesWhatItPassesOverBetweenTwoSteps) {
+  rt::World w;
+  auto& t = tool(w, "Tool", {-400, 0}, {100, 100});
+  auto& g = box(w, "Target", {0, 0}, {100, 100});
+  auto& tl = t.attach<ContactLog>();
+  auto& gl = g.attach<ContactLog>();
+  run(w, 0.1);
+
+  moveTo(t, {400, 0});  // clear of the target before and after
+  run(w, 0.05);
+  EXPECT_TRUE(tl.log.empty()) << "no step saw the tool over the target";
+
+  auto& body = *t.find<rt::RigidBody>();
+  body.sweepsPath = true;
+  moveTo(t, {-400, 10});
+  run(w, 0.05);
+  EXPECT_EQ(tl.log, (Log{"begin Target", "end Target"}));
+  EXPECT_EQ(gl.log, (Log{"begin Tool", "end Tool"}));
+  ASSERT_EQ(tl.lastPoints.size(), 0u) << "a pass has no stays";
+  EXPECT_EQ(w.system<rt::Physics>().touchingCount(), 0u);
+
+  // Onto the target: Box2D's own begin, once; then off it across nothing.
+  tl.log.clear();
+  moveTo(t, {300, 10});
+  run(w, 0.05);
+  moveTo(t, {20, 10});
+  run(w, 0.05);
+  moveTo(t, {20, 300});
+  run(w, 0.05);
+  EXPECT_EQ(tl.log, (Log{"begin Target", "end Target", "begin Target", "end Target"}));
+
+  body.sweepsPath = false;  // a jump back to rest touches nothing on its way
+  tl.log.clear();
+  moveTo(t, {20, -400});
+  run(w, 0.05);
+  EXPECT_TRUE(tl.log.empty());
+}
+
+}  // namespace
