@@ -15,6 +15,7 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/journal.h"
 #include "platform/scene/type_builder.h"
+#include "platform/system/system.h"
 #include "platform/ui/ui.h"
 #include "tests/game_world.h"
 #include "treatment/applicator_listener.h"
@@ -241,6 +242,36 @@ TEST_F(Listener, AToolFollowsThePointerAndReturnsToItsRestingPose) {
   EXPECT_EQ(l.object().localPosition(), (rt::Vec3{-200, 100, 0}));
   EXPECT_NEAR(l.object().worldEuler().z, 30, 1e-3);
   EXPECT_EQ(calls("Staying") + calls("Exit") + calls("Enter"), 0);
+}
+
+// A tool whose collider sits off its middle (the dropper's tip) is held by
+// that point, turned with the tool: a drop with the finger on the eye works.
+// Switched off, the tool's middle follows the finger.
+TEST_F(Listener, AToolIsHeldByItsWorkingPoint) {
+  gm->currentScene = "BunnyView";
+  ApplicatorListener& l = tool("EyeDropper", "eyeDropper", {600, 0, 0}, 90);
+  rt::BoxCollider& tip = *l.object().find<rt::BoxCollider>();
+  tip.size = {40, 60};
+  tip.offset = {0, -90};  // turned a quarter: 90 px to the right in the world
+  rt::Object& eye = target("RightEye", "rightEyeTarget", {-300, 200, 0});
+  eye.setSize({60, 60});
+  press({600, 0});
+  moveTo({560, 10});
+  moveTo({-300, 200});
+  EXPECT_NEAR(l.object().worldPosition().x, -390, 0.01) << "the tip is under the finger";
+  EXPECT_NEAR(l.object().worldPosition().y, 200, 0.01);
+  step();
+  EXPECT_EQ(calls("Enter"), 1);
+  EXPECT_EQ(gm->currentItem, "RightEye");
+
+  world->system<rt::SystemServices>().setConfig("tools.tipUnderFinger", "false");
+  ApplicatorListener& other = tool("EyeDropper", "other", {600, -300, 0});
+  other.object().find<rt::BoxCollider>()->offset = {0, -90};
+  press({600, -300});
+  moveTo({560, -290});
+  moveTo({0, -100});
+  EXPECT_EQ(other.object().worldPosition(), (rt::Vec3{0, -100, 0}));
+  release({0, -100});
 }
 
 TEST_F(Listener, TweezersStandUprightWhileDraggedAndLieBackOnRelease) {
