@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -46,6 +47,14 @@ constexpr rt::DateTime kHeadlessDate{2024, 1, 1, 12, 0, 0};
 
 std::string defaultAssetsDir() { return gameAssets().assetsDir; }
 std::string defaultPicturesDir() { return gameAssets().bundledDir + "/pictures"; }
+
+float minTouchSize(const rt::SystemServices& services) {
+  const std::string v = services.config("touch.minSize", "144");
+  char* end = nullptr;
+  const float size = std::strtof(v.c_str(), &end);
+  if (end == v.c_str() || *end != '\0' || !(size >= 0) || size > 1000) return kChildTouchSize;
+  return size;
+}
 
 void registerAllTypes(rt::TypeRegistry& types) {
   rt::registerPlatformTypes(types);
@@ -252,6 +261,9 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
         !problem.empty())
       throw StartupError(problem);
   }
+  // Small hands: buttons and tools are touched within at least a square of
+  // the minimum touch size. Read at each press, so a script's setting counts.
+  w.system<rt::Input>().setMinTouchSize([&services] { return minTouchSize(services); });
 
   // Sound (never headless: there the plays are only recorded) and the
   // window or headless target. The spoken lines' lengths are known either

@@ -58,6 +58,13 @@ std::string defaultPicturesDir();
 // Registers the runtime's and the game's component types.
 void registerAllTypes(rt::TypeRegistry& types);
 
+// The smallest touch area of a button or a tool, in reference pixels, from
+// the setting "touch.minSize": 144 (96 px at 1280 x 720, about 16 mm on a
+// 10-inch tablet) unless set; "0": the pictures' own rectangles. A value
+// that is not a number from 0 to 1000 counts as 144.
+inline constexpr float kChildTouchSize = 144;
+float minTouchSize(const rt::SystemServices& services);
+
 // Loads and checks every template of <assets>/templates. Names of pictures
 // and sound clips are checked against `names` (empty sets: not checked).
 // Throws rt::TemplateError or StartupError.

@@ -28,12 +28,25 @@ bool acceptsPointer(const Object& o) {
   return false;
 }
 
-bool rectContains(const Object& o, Vec2 world) {
+bool hasHandler(const Object& o) { return o.find<Button>() || o.find<DragHandler>(); }
+
+// Half the rectangle in the object's own frame, each side widened so that
+// it spans at least `minSize` reference pixels in the world.
+Vec2 touchHalf(const Object& o, const Affine& m, float minSize) {
+  Vec2 half{std::fabs(o.size().x) * 0.5f, std::fabs(o.size().y) * 0.5f};
+  if (minSize <= 0) return half;
+  const float sx = std::hypot(m.a, m.c), sy = std::hypot(m.b, m.d);
+  if (sx > 1e-6f) half.x = std::max(half.x, 0.5f * minSize / sx);
+  if (sy > 1e-6f) half.y = std::max(half.y, 0.5f * minSize / sy);
+  return half;
+}
+
+bool rectContains(const Object& o, Vec2 world, float minSize) {
   const Affine m = o.worldMatrix();
   if (std::fabs(m.det()) < 1e-9f) return false;  // scaled to nothing: cannot be hit
   const Vec2 local = m.inverse().apply(world);
-  const Vec2 half = o.size() * 0.5f;
-  return std::fabs(local.x) <= std::fabs(half.x) && std::fabs(local.y) <= std::fabs(half.y);
+  const Vec2 half = touchHalf(o, m, minSize);
+  return std::fabs(local.x) <= half.x && std::fabs(local.y) <= half.y;
 }
 
 bool within(const Object* o, const Object* root) {
@@ -84,11 +97,27 @@ Object* Input::dragged() const {
 
 Object* Input::hitTest(Vec2 world) const {
   Object* hit = nullptr;
+  const float minSize = minTouchSize();
   forEachDrawn(world_, [&](Object& o) {
     if (o.isDestroyPending() || !acceptsPointer(o)) return;
-    if (rectContains(o, world)) hit = &o;  // later drawn is on top
+    if (rectContains(o, world, minSize > 0 && Input::worksWithFinger(o) ? minSize : 0)) hit = &o;  // later drawn is on top
   });
   return hit;
+}
+
+bool Input::worksWithFinger(const Object& o) {
+  for (const Object* p = &o; p; p = p->parent()) {
+    if (hasHandler(*p)) return true;
+    if (p != &o && acceptsPointer(*p)) return false;  // the picture of something else
+  }
+  return false;
+}
+
+Vec2 Input::touchArea(const Object& o) const {
+  const Affine m = o.worldMatrix();
+  const float minSize = minTouchSize();
+  const Vec2 half = touchHalf(o, m, minSize > 0 && Input::worksWithFinger(o) ? minSize : 0);
+  return {2 * half.x * std::hypot(m.a, m.c), 2 * half.y * std::hypot(m.b, m.d)};
 }
 
 void Input::step(World&, FramePhase phase) {

@@ -176,6 +176,22 @@ class Input : public WorldSystem {
   // last drawn, active, enabled touchable image containing the point.
   Object* hitTest(Vec2 world) const;
 
+  // The picture of something a finger works with: an object with a Button
+  // or a DragHandler, or the picture inside one that has none of its own
+  // (the syringe's plunger).
+  static bool worksWithFinger(const Object& o);
+  // The smallest touch area of what a finger works with: its picture is
+  // touched anywhere within a
+  // square of that many reference pixels around its centre when the
+  // picture is smaller. Asked at each hit test, so a setting changed at run
+  // time counts; none set (or 0): the picture's own rectangle.
+  void setMinTouchSize(std::function<float()> size) { minTouchSize_ = std::move(size); }
+  float minTouchSize() const { return minTouchSize_ ? minTouchSize_() : 0.f; }
+  // Width and height in the world of the area where the object's picture
+  // is touched: its turned and scaled rectangle, widened to the minimum
+  // touch size along each side for a button or a dragged object.
+  Vec2 touchArea(const Object& o) const;
+
   void step(World& world, FramePhase phase) override;
   void objectDestroyed(Object& obj) override;
 
@@ -191,6 +207,7 @@ class Input : public WorldSystem {
   void deliverDrag(DragCall call);
   World& world_;
   Camera camera_;
+  std::function<float()> minTouchSize_;
   std::vector<InputEvent> queue_;
   Vec2 pointer_{};
   Vec2 pressScreen_{};
