@@ -109,6 +109,8 @@ TEST(ConditionParser, MalformedConditionsSayWhatIsWrong) {
       {"log has \"x\"", "expected: log contains"},
       {"log contains \"open", "a quoted text is not closed"},
       {"opened", "opened needs an address"},
+      {"drawn", "drawn needs an object"},
+      {"drawn a b", "unexpected 'b' after drawn a"},
       {"not not ball.visible", "'not not' is not allowed"},
   };
   for (const auto& c : cases) {
