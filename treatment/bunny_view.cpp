@@ -146,6 +146,12 @@ RT_TYPE_BEGIN(BunnyView)
   RT_FIELD(newBunnyEndPoint)
 RT_TYPE_END
 
+const TreatmentView::PatientLook& BunnyView::look() const {
+  static const PatientLook kLook{"bunny", &SoundManager::PlayBunnySound,
+                                 {{"bunny-face", "bunny-eyes-closed"}, {"bunny-face-hurt", "bunny-eyes-closed"}}};
+  return kLook;
+}
+
 namespace {
 
 WrapUpSettings bunnyWrapUp() {

@@ -21,6 +21,7 @@ namespace game {
 class BunnyView : public TreatmentView {
   RT_COMPONENT(BunnyView)
  public:
+  const PatientLook& look() const override;
   BunnyView();
 
   // Counters and flags, never reset.

@@ -176,6 +176,12 @@ RT_TYPE_BEGIN(CatView)
   RT_FIELD(newCatEndPoint)
 RT_TYPE_END
 
+const TreatmentView::PatientLook& CatView::look() const {
+  static const PatientLook kLook{"cat", &SoundManager::PlayCatSound,
+                                 {{"cat-face", "cat-eyes-closed"}, {"smiling-cat-with-heart-eyes", "cat-eyes-closed-happy"}}};
+  return kLook;
+}
+
 namespace {
 
 WrapUpSettings catWrapUp() {

@@ -18,6 +18,7 @@ namespace game {
 class CatView : public TreatmentView {
   RT_COMPONENT(CatView)
  public:
+  const PatientLook& look() const override;
   CatView();
 
   // Counters, never reset.

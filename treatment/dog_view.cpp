@@ -162,6 +162,12 @@ RT_TYPE_BEGIN(DogView)
   RT_FIELD(newDogEndPoint)
 RT_TYPE_END
 
+const TreatmentView::PatientLook& DogView::look() const {
+  static const PatientLook kLook{"dog", &SoundManager::PlayDogSound,
+                                 {{"dog-face-calm", "dog-eyes-closed"}, {"dog-face-happy", "dog-eyes-closed"}, {"dog-face-hurt", "dog-eyes-closed-hurt"}}};
+  return kLook;
+}
+
 namespace {
 
 WrapUpSettings dogWrapUp() {

@@ -22,6 +22,7 @@ namespace game {
 class DogView : public TreatmentView {
   RT_COMPONENT(DogView)
  public:
+  const PatientLook& look() const override;
   // "false": the tongs and the plasters act on the first object or cut they
   // touch, as every tool does; otherwise where the child drops them.
   static constexpr const char* kActWhereDroppedSetting = "tools.actWhereDropped";

@@ -106,6 +106,12 @@ RT_TYPE_BEGIN(PandaView)
   RT_FIELD(newPandaEndPoint)
 RT_TYPE_END
 
+const TreatmentView::PatientLook& PandaView::look() const {
+  static const PatientLook kLook{"panda", &SoundManager::PlayPandaSound,
+                                 {{"panda-face-calm", "panda-eyes-closed"}, {"panda-face-hurt", "panda-eyes-closed"}}};
+  return kLook;
+}
+
 namespace {
 
 WrapUpSettings pandaWrapUp() {

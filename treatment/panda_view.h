@@ -20,6 +20,7 @@ namespace game {
 class PandaView : public TreatmentView {
   RT_COMPONENT(PandaView)
  public:
+  const PatientLook& look() const override;
   PandaView();
 
   // Counters, never reset.

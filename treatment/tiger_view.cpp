@@ -132,6 +132,12 @@ RT_TYPE_BEGIN(TigerView)
   RT_FIELD(newTigerEndPoint)
 RT_TYPE_END
 
+const TreatmentView::PatientLook& TigerView::look() const {
+  static const PatientLook kLook{"tiger", &SoundManager::PlayTigerSound,
+                                 {{"tiger-face-calm", "tiger-eyes-closed"}, {"tiger-face-hurt", "tiger-eyes-closed"}, {"tiger-face-happy", "tiger-eyes-closed"}}};
+  return kLook;
+}
+
 namespace {
 
 WrapUpSettings tigerWrapUp() {

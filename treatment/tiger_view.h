@@ -23,6 +23,7 @@ namespace game {
 class TigerView : public TreatmentView {
   RT_COMPONENT(TigerView)
  public:
+  const PatientLook& look() const override;
   TigerView();
 
   // Counters, never reset.

@@ -350,10 +350,13 @@ bool TreatmentView::alive(rt::World& world) {
   return world.system<rt::SystemServices>().config("patients.alive", "true") == "true";
 }
 
+const TreatmentView::PatientLook& TreatmentView::look() const {
+  static const PatientLook kNone;
+  return kNone;
+}
+
 rt::Object* TreatmentView::patient() const {
-  for (const char* name : {"cat", "dog", "bunny", "tiger", "panda"})
-    if (rt::Object* o = object().findDescendant(name)) return o;
-  return nullptr;
+  return look().body.empty() ? nullptr : object().findDescendant(look().body);
 }
 
 void TreatmentView::everyFrame() {
@@ -363,22 +366,8 @@ void TreatmentView::everyFrame() {
   blink();
 }
 
-std::string TreatmentView::eyelidsFor(const std::string& facePicture) {
-  static const std::pair<const char*, const char*> kLids[] = {
-      {"cat-face", "cat-eyes-closed"},
-      {"smiling-cat-with-heart-eyes", "cat-eyes-closed-happy"},
-      {"dog-face-calm", "dog-eyes-closed"},
-      {"dog-face-happy", "dog-eyes-closed"},
-      {"dog-face-hurt", "dog-eyes-closed-hurt"},
-      {"bunny-face", "bunny-eyes-closed"},
-      {"bunny-face-hurt", "bunny-eyes-closed"},
-      {"tiger-face-calm", "tiger-eyes-closed"},
-      {"tiger-face-hurt", "tiger-eyes-closed"},
-      {"tiger-face-happy", "tiger-eyes-closed"},
-      {"panda-face-calm", "panda-eyes-closed"},
-      {"panda-face-hurt", "panda-eyes-closed"},
-  };
-  for (const auto& [face, lids] : kLids)
+std::string TreatmentView::eyelidsFor(const std::string& facePicture) const {
+  for (const auto& [face, lids] : look().closedEyes)
     if (facePicture == face) return lids;
   return {};
 }
@@ -477,12 +466,7 @@ void TreatmentView::reactToTaps() {
   args.time = 0.5f;
   rt::tween::punch(*body, {kWiggle, 0, 0}, args);
   const std::string& scene = gameManager() ? gameManager()->currentScene : std::string();
-  if (scene == "DogView") cue(&SoundManager::PlayDogSound);
-  else if (scene == "CatView") cue(&SoundManager::PlayCatSound);
-  else if (scene == "BunnyView") cue(&SoundManager::PlayBunnySound);
-  else if (scene == "TigerView") cue(&SoundManager::PlayTigerSound);
-  else if (scene == "PandaView") cue(&SoundManager::PlayPandaSound);
-  else cue(&SoundManager::PlayPopupOpenGoesSound);
+  cue(look().sound ? look().sound : &SoundManager::PlayPopupOpenGoesSound);
 }
 
 void TreatmentView::toolComesIn(rt::Object* tool, rt::Object* restPoint, const std::string& listenerOn,

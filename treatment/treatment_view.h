@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/hint_guide.h"
@@ -169,9 +170,20 @@ class TreatmentView : public MotionView {
   static constexpr double kBlinkTime = 0.15;
   static constexpr double kBlinkMin = 2.0;
   static constexpr double kBlinkSpread = 2.0;
-  // The closed eyes drawn to fit a face picture; "" for a face whose eyes
-  // are already shut (crying, squeezed with joy).
-  static std::string eyelidsFor(const std::string& facePicture);
+  // What the shared mechanisms need to know of the patient, given by each
+  // patient view (look()): the object that is the patient (a tap on it
+  // wiggles it), the sound it makes when tapped, and for each of its face
+  // pictures the picture of that face with its eyes closed (for blinking;
+  // a face whose eyes are already shut, crying or squeezed with joy, has
+  // none). The base view has no patient.
+  struct PatientLook {
+    std::string body;
+    void (SoundManager::*sound)() = nullptr;  // null: the popup sound
+    std::vector<std::pair<std::string, std::string>> closedEyes;
+  };
+  virtual const PatientLook& look() const;
+  // The closed eyes drawn to fit a face picture; "" for none.
+  std::string eyelidsFor(const std::string& facePicture) const;
   // With "patients.alive" on, a tool action that the room answers with no
   // sparkle of its own gets one, with its chime, at `at`.
   void answerTool(rt::Object* at);
