@@ -16,12 +16,6 @@
 // a tween) goes through its full world matrix as textured triangles
 // (SDL_RenderGeometry), so rotations, scales and the squash of x/y
 // rotations all come out right.
-//
-// Pointer input: mouse events drive the pointer, and touch drives it through
-// finger events (the first finger down until it lifts). The mouse events
-// that SDL synthesises from touches (which == SDL_TOUCH_MOUSEID) are
-// ignored, and SDL is told not to synthesise touches from the mouse, so one
-// press never arrives twice.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -44,7 +38,8 @@
 #include "platform/render/drawing_libraries.h"
 #include "platform/render/pixel_draw.h"
 #include "platform/render/render.h"
-#include "platform/store/store.h"
+#include "platform/render/window.h"
+#include "platform/render/window_events.h"
 #include "platform/system/system.h"
 #include "platform/threads/threads.h"
 #include "platform/ui/ui.h"
@@ -58,8 +53,10 @@ using render_detail::Channels;
 using render_detail::Pixels;
 using render_detail::PictureCache;
 using render_detail::TextCache;
+using render_detail::RendererDeleter;
+using render_detail::SurfaceDeleter;
+using render_detail::kBarColour;
 
-constexpr SDL_Color kBarColour{14, 16, 22, 255};
 constexpr SDL_Color kCanvasColour{0, 0, 0, 255};
 // A pressed button draws its object this much darker and smaller.
 constexpr float kPressedShade = 0.75f;
@@ -144,59 +141,6 @@ bool scaledLinearly(SDL_Texture* t) {
   return SDL_GetTextureScaleMode(t, &mode) == 0 && mode != SDL_ScaleModeNearest;
 }
 
-// Owns SDL's video (or, headless without a video driver, events) subsystem
-// and SDL_ttf for the renderer's lifetime; both count their users.
-class SdlSession {
- public:
-  explicit SdlSession(bool headless) {
-    if (headless) setenv("SDL_VIDEODRIVER", "dummy", 0);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-      flags_ = SDL_INIT_VIDEO;
-    } else if (headless && SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) {
-      // The software target needs no video driver; events still flow.
-      flags_ = SDL_INIT_EVENTS;
-    } else {
-      throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
-    }
-    // SDL_image and SDL_ttf are loaded by now, or being loaded (the engine
-    // asks for them early): a renderer does not start without them.
-    std::string why;
-    const render_detail::FontCalls* ttf = render_detail::fontCalls(&why);
-    if (!ttf) {
-      SDL_QuitSubSystem(flags_);
-      throw std::runtime_error("cannot start SDL_ttf: " + why);
-    }
-    if (ttf->Init() != 0) {
-      SDL_QuitSubSystem(flags_);
-      throw std::runtime_error(std::string("cannot start SDL_ttf: ") + TTF_GetError());
-    }
-    if (!render_detail::imageCalls(&why)) {
-      ttf->Quit();
-      SDL_QuitSubSystem(flags_);
-      throw std::runtime_error("cannot start SDL_image: " + why);
-    }
-  }
-  ~SdlSession() {
-    render_detail::fonts().Quit();
-    SDL_QuitSubSystem(flags_);
-  }
-  SdlSession(const SdlSession&) = delete;
-  SdlSession& operator=(const SdlSession&) = delete;
-
- private:
-  Uint32 flags_ = 0;
-};
-
-struct WindowDeleter {
-  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-};
-struct RendererDeleter {
-  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-};
-struct SurfaceDeleter {
-  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-
 // How a pressed button changes what it draws: its object and everything
 // under it is shaded and shrunk towards its centre (in screen pixels).
 struct Look {
@@ -211,7 +155,7 @@ struct ShapePoint {
   Vec2 uv;
 };
 
-class SdlRenderer final : public Renderer {
+class SdlRenderer final : public Renderer, private render_detail::WindowEvents::Listener {
  public:
   SdlRenderer(const WindowOptions& options, World& world);
   ~SdlRenderer() override;
@@ -232,9 +176,16 @@ class SdlRenderer final : public Renderer {
   bool mayCoverAll(const Object& o, const Affine& toScreen, const Image** image, SDL_Rect* box, SDL_Rect* part);
   std::vector<ObjectId> lookedAheadRoots_;  // the roots lookAhead has looked through, in order
   void updateViewport(World& world);
-  void handle(World& world, const SDL_Event& e);
-  void toggleFullscreen();
-  Vec2 windowToPixels(float x, float y) const;
+  // What the window's events ask of the drawing.
+  void drawableSize(int* w, int* h) const override {
+    *w = outW_;
+    *h = outH_;
+  }
+  void drawableResized(World& world) override { updateViewport(world); }
+  void uncovered() override {
+    if (offscreen_ && drawn_) showInWindow();
+  }
+  void texturesLost(World& world) override;
 
   void warmNewViews(World& world, const Affine& toScreen, float scale);
   // Headless: turns pictures the workers finished into textures, one at a
@@ -258,9 +209,7 @@ class SdlRenderer final : public Renderer {
   // surface of its own as headless frames are drawn (offscreen_), and
   // copies each frame presented to the window's surface.
   bool makeOffscreen(int w, int h);
-  void showInWindow();
-  SDL_Surface* shownSurface_ = nullptr;  // the window's surface last shown on
-  bool showWhole_ = true;                // the window needs every pixel again
+  void showInWindow() { window_->show(drawn_ ? surface_.get() : nullptr); }
   // The layer of still scenery at the drawable size; null when the
   // renderer cannot draw into a texture.
   SDL_Texture* layerTexture() {
@@ -333,8 +282,9 @@ class SdlRenderer final : public Renderer {
   void copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& dst, SDL_Color colour, bool blend);
   SDL_Texture* target() const { return frameTexture_.get(); }
 
-  std::unique_ptr<SdlSession> session_;
-  std::unique_ptr<SDL_Window, WindowDeleter> window_;
+  std::unique_ptr<render_detail::SdlSession> session_;
+  std::unique_ptr<render_detail::Window> window_;  // null headless
+  render_detail::WindowEvents events_;
   // The headless target's pixels (freed after surface_, which uses them).
   std::unique_ptr<void, decltype(&SDL_free)> targetPixels_{nullptr, SDL_free};
   std::unique_ptr<SDL_Surface, SurfaceDeleter> surface_;  // headless or offscreen target
@@ -371,10 +321,6 @@ class SdlRenderer final : public Renderer {
   int outW_ = 0, outH_ = 0;
   std::uint64_t frame_ = 0;
   bool drawn_ = false;
-  bool closed_ = false;
-  std::optional<bool> focused_;
-  std::optional<bool> screenAwake_;  // what SDL was last told
-  std::optional<SDL_FingerID> finger_;
   std::vector<ObjectId> knownRoots_;  // top-level objects whose pictures were warmed
   World* world_;
   // The pictures a new view draws on its first frame (name, width, exact
@@ -423,7 +369,7 @@ class SdlRenderer final : public Renderer {
 
 SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
     : log_(world.log()), headless_(options.headless), world_(&world) {
-  session_ = std::make_unique<SdlSession>(options.headless);
+  session_ = std::make_unique<render_detail::SdlSession>(options.headless);
   // Touches come as finger events only; the mouse is not turned into touches.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   const int w = std::max(options.width, 1), h = std::max(options.height, 1);
@@ -440,29 +386,8 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
     renderer_.reset(SDL_CreateSoftwareRenderer(surface_.get()));
     if (!renderer_) throw std::runtime_error(std::string("cannot create the software renderer: ") + SDL_GetError());
   } else {
-    // Without a display SDL falls back to drivers that show nothing; a
-    // window nobody can see is an error, not a game.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
-                   std::strcmp(driver, "evdev") == 0) &&
-        !(asked && std::strcmp(asked, driver) == 0))
-      throw std::runtime_error("no display to open a window on (set DISPLAY, or run with --headless)");
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, w, h, flags));
-    if (!window_) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
-    SDL_SetWindowMinimumSize(window_.get(), 320, 180);
-    if (!options.iconFile.empty()) {
-      if (SDL_Surface* icon = render_detail::image().Load(options.iconFile.c_str())) {
-        SDL_SetWindowIcon(window_.get(), icon);
-        SDL_FreeSurface(icon);
-      } else {
-        log_.warning("window icon '" + options.iconFile + "' cannot be loaded: " + IMG_GetError());
-      }
-    }
-    renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
+    window_ = std::make_unique<render_detail::Window>(options, log_);
+    renderer_.reset(SDL_CreateRenderer(window_->get(), -1,
                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
 #ifndef __EMSCRIPTEN__
     // Without an accelerated renderer (none, or software asked for by
@@ -473,8 +398,8 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
         !(given.flags & SDL_RENDERER_ACCELERATED)) {
       renderer_.reset();
       int pw = 0, ph = 0;
-      SDL_GetWindowSizeInPixels(window_.get(), &pw, &ph);
-      if (!SDL_GetWindowSurface(window_.get()))
+      window_->pixelSize(&pw, &ph);
+      if (!SDL_GetWindowSurface(window_->get()))
         log_.info(std::string("frames are drawn by SDL's software renderer: the window has no surface: ") +
                   SDL_GetError());
       else if (makeOffscreen(std::max(pw, 1), std::max(ph, 1)))
@@ -484,7 +409,7 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
                   SDL_GetError());
     }
 #endif
-    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_->get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer_) throw std::runtime_error(std::string("cannot create a renderer: ") + SDL_GetError());
   }
   SDL_RendererInfo info{};
@@ -565,7 +490,7 @@ void SdlRenderer::updateViewport(World& world) {
   int w = 0, h = 0;
   if (offscreen_) {
     // The offscreen target follows the window's drawable size.
-    SDL_GetWindowSizeInPixels(window_.get(), &w, &h);
+    window_->pixelSize(&w, &h);
     if (w > 0 && h > 0 && (w != surface_->w || h != surface_->h) && !makeOffscreen(w, h))
       log_.warnOnce("offscreen-size", std::string("the frames keep their size: ") + SDL_GetError());
   }
@@ -610,177 +535,21 @@ bool SdlRenderer::makeOffscreen(int w, int h) {
   return true;
 }
 
-// Shows the offscreen target's frame (the margin colour before the first)
-// in the window: row by row where the window holds 32-bit pixels of the
-// same layout, else through SDL's blit (scaled for a frame of the size
-// before, drawn just ahead of a resize). Handing the pixels to the display
-// costs more than drawing most frames, so row by row only the band of rows
-// that changed since the frame shown before is handed over (all of them
-// after a resize or when the window was uncovered).
-void SdlRenderer::showInWindow() {
-  SDL_Surface* shown = SDL_GetWindowSurface(window_.get());
-  if (!shown) {
-    log_.warnOnce("window-surface", std::string("frames cannot be shown: the window has no surface: ") + SDL_GetError());
-    return;
-  }
-  const SDL_Surface& from = *surface_;
-  const Uint32 format = shown->format->format;
-  const bool whole = showWhole_ || shown != shownSurface_;
-  showWhole_ = false;
-  shownSurface_ = shown;
-  if (!drawn_) {
-    SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, kBarColour.r, kBarColour.g, kBarColour.b));
-  } else if (shown->w == from.w && shown->h == from.h &&
-             (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888)) {
-    if (SDL_MUSTLOCK(shown) && SDL_LockSurface(shown) != 0) return;
-    const std::size_t bytes = static_cast<std::size_t>(from.w) * 4;
-    int top = from.h, bottom = -1;
-    for (int y = 0; y < from.h; ++y) {
-      char* to = static_cast<char*>(shown->pixels) + static_cast<std::ptrdiff_t>(y) * shown->pitch;
-      const char* row = static_cast<const char*>(from.pixels) + static_cast<std::ptrdiff_t>(y) * from.pitch;
-      if (!whole && std::memcmp(to, row, bytes) == 0) continue;
-      std::memcpy(to, row, bytes);
-      top = std::min(top, y);
-      bottom = y;
-    }
-    if (SDL_MUSTLOCK(shown)) SDL_UnlockSurface(shown);
-    if (!whole) {
-      const SDL_Rect band{0, top, from.w, bottom - top + 1};
-      if (bottom >= top) SDL_UpdateWindowSurfaceRects(window_.get(), &band, 1);
-      return;
-    }
-  } else {
-    SDL_BlitScaled(surface_.get(), nullptr, shown, nullptr);
-  }
-  SDL_UpdateWindowSurface(window_.get());
-}
-
-Vec2 SdlRenderer::windowToPixels(float x, float y) const {
-  // HiDPI: window points to drawable pixels.
-  if (!window_) return {x, y};
-  int ww = 0, wh = 0;
-  SDL_GetWindowSize(window_.get(), &ww, &wh);
-  if (ww <= 0 || wh <= 0) return {x, y};
-  return {x * outW_ / static_cast<float>(ww), y * outH_ / static_cast<float>(wh)};
-}
-
-void SdlRenderer::toggleFullscreen() {
-  if (!window_) return;
-  const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN;
-  SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-}
-
 bool SdlRenderer::pollEvents(World& world) {
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) handle(world, e);
+  const bool open = events_.poll(world, window_.get(), *this);
   // The screen may dim and sleep unless the game asks to keep it awake.
-  if (!headless_) {
-    const bool awake = world.system<SystemServices>().keepScreenAwake();
-    if (screenAwake_ != awake) {
-      screenAwake_ = awake;
-      if (awake) SDL_DisableScreenSaver();
-      else SDL_EnableScreenSaver();
-    }
-  }
-  return !closed_;
+  if (window_) window_->keepScreenAwake(world.system<SystemServices>().keepScreenAwake());
+  return open;
 }
 
-void SdlRenderer::handle(World& world, const SDL_Event& e) {
-  Input& input = world.system<Input>();
-  switch (e.type) {
-    case SDL_QUIT:
-      closed_ = true;
-      break;
-    case SDL_APP_WILLENTERBACKGROUND:
-    case SDL_APP_TERMINATING:
-      // A phone may stop or end the game without another frame: the save
-      // goes to the disk now.
-      if (auto* prefs = world.findSystem<Preferences>()) prefs->save();
-      break;
-    case SDL_WINDOWEVENT:
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESIZED:
-          showWhole_ = true;
-          updateViewport(world);
-          break;
-        case SDL_WINDOWEVENT_EXPOSED:
-          // Uncovered: the window shows its surface again, all of it, even
-          // while frames are held.
-          showWhole_ = true;
-          if (offscreen_ && drawn_) showInWindow();
-          break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_FOCUS_LOST: {
-          // SDL may repeat a focus state; listeners hear each change once.
-          const bool now = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-          if (focused_ != now) {
-            focused_ = now;
-            world.system<SystemServices>().focusChanged(now);
-          }
-          break;
-        }
-        case SDL_WINDOWEVENT_CLOSE:
-          closed_ = true;
-          break;
-      }
-      break;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-      // The textures' contents are gone: render them again when next drawn.
-      pictures_->clear();
-      texts_->clear();
-      frameTexture_.reset();
-      layer_.reset();
-      layerCount_ = 0;
-      updateViewport(world);
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-      if (e.type == SDL_MOUSEBUTTONDOWN)
-        input.pointerDown(windowToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-      else
-        input.pointerUp(windowToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-      break;
-    case SDL_MOUSEMOTION:
-      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-      input.pointerMove(windowToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
-      break;
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-      // Finger positions are 0..1 across the window, i.e. across the drawable.
-      const Vec2 at{e.tfinger.x * outW_, e.tfinger.y * outH_};
-      if (e.type == SDL_FINGERDOWN) {
-        if (finger_) break;  // a second finger does not move the pointer
-        finger_ = e.tfinger.fingerId;
-        input.pointerDown(at);
-      } else if (finger_ == e.tfinger.fingerId) {
-        if (e.type == SDL_FINGERMOTION) {
-          input.pointerMove(at);
-        } else {
-          input.pointerUp(at);
-          finger_.reset();
-        }
-      }
-      break;
-    }
-    case SDL_KEYDOWN: {
-      if (e.key.repeat) break;
-      const SDL_Keycode key = e.key.keysym.sym;
-      if (key == SDLK_F11 ||
-          ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))
-        toggleFullscreen();
-      else if (key == SDLK_ESCAPE || key == SDLK_AC_BACK)
-        input.backKey();
-      else if (key >= SDLK_F1 && key <= SDLK_F12)
-        input.keyPress(SDL_GetKeyName(key));
-      break;
-    }
-    default:
-      break;
-  }
+void SdlRenderer::texturesLost(World& world) {
+  // The textures' contents are gone: render them again when next drawn.
+  pictures_->clear();
+  texts_->clear();
+  frameTexture_.reset();
+  layer_.reset();
+  layerCount_ = 0;
+  updateViewport(world);
 }
 
 // ------------------------------------------------------------------ drawing
