@@ -1,5 +1,5 @@
 #include "platform/capture/capture.h"
-#include "platform/render/drawing_libraries.h"
+#include "platform/drawing_libraries/drawing_libraries.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -194,7 +194,7 @@ std::string encodePng(const Picture& picture, std::string* error) {
     SDL_FreeRW(c);
     return 0;
   };
-  const int rc = render_detail::image().SavePNG_RW(s, rw, 1);
+  const int rc = libs::image().SavePNG_RW(s, rw, 1);
   SDL_FreeSurface(s);
   if (rc != 0) return fail(std::string("cannot encode the picture: ") + IMG_GetError());
   return out;

@@ -13,7 +13,6 @@
 #include <sstream>
 
 #include "platform/render/caches.h"
-#include "platform/render/drawing_libraries.h"
 #include "platform/render/picture_cache_parts.h"
 #include "platform/render/picture_store.h"
 #include "platform/render/pixel_draw.h"

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "platform/render/caches.h"
-#include "platform/render/drawing_libraries.h"
+#include "platform/drawing_libraries/drawing_libraries.h"
 #include "platform/render/picture_cache_parts.h"
 #include "platform/render/picture_store.h"
 #include "platform/render/pixel_draw.h"
@@ -58,7 +58,7 @@ void analyse(const SDL_Surface* s, bool& opaque, bool& solid, SDL_Color& colour)
 // no renderer, only SDL_image's SVG reader and a new surface.
 SDL_Surface* rasterise(const std::string& svg, int width, std::string* error) {
   std::string why;
-  const ImageCalls* img = imageCalls(&why);
+  const libs::ImageCalls* img = libs::imageCalls(&why);
   if (!img) {
     *error = why;
     return nullptr;

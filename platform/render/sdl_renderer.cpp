@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/log/log.h"
-#include "platform/render/drawing_libraries.h"
+#include "platform/drawing_libraries/drawing_libraries.h"
 #include "platform/system/system.h"
 #include "platform/threads/threads.h"
 #include "platform/ui/ui.h"
@@ -302,7 +302,7 @@ bool SdlRenderer::screenshot(const std::string& pngPath, std::string* error) {
   const fs::path final(pngPath);
   fs::path temp = final;
   temp += ".part";
-  if (image().SavePNG(shot.get(), temp.string().c_str()) != 0) {
+  if (libs::image().SavePNG(shot.get(), temp.string().c_str()) != 0) {
     std::error_code ignored;
     fs::remove(temp, ignored);
     return failWith("cannot write " + pngPath + ": " + IMG_GetError());

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/log/log.h"
-#include "platform/render/drawing_libraries.h"
+#include "platform/drawing_libraries/drawing_libraries.h"
 
 namespace rt::render_detail {
 
@@ -27,7 +27,7 @@ SdlSession::SdlSession(bool headless) {
   // SDL_image and SDL_ttf are loaded by now, or being loaded (the engine
   // asks for them early): a renderer does not start without them.
   std::string why;
-  const FontCalls* ttf = fontCalls(&why);
+  const libs::FontCalls* ttf = libs::fontCalls(&why);
   if (!ttf) {
     SDL_QuitSubSystem(flags_);
     throw std::runtime_error("cannot start SDL_ttf: " + why);
@@ -36,7 +36,7 @@ SdlSession::SdlSession(bool headless) {
     SDL_QuitSubSystem(flags_);
     throw std::runtime_error(std::string("cannot start SDL_ttf: ") + TTF_GetError());
   }
-  if (!imageCalls(&why)) {
+  if (!libs::imageCalls(&why)) {
     ttf->Quit();
     SDL_QuitSubSystem(flags_);
     throw std::runtime_error("cannot start SDL_image: " + why);
@@ -44,7 +44,7 @@ SdlSession::SdlSession(bool headless) {
 }
 
 SdlSession::~SdlSession() {
-  fonts().Quit();
+  libs::fonts().Quit();
   SDL_QuitSubSystem(flags_);
 }
 
@@ -65,7 +65,7 @@ Window::Window(const WindowOptions& options, Log& log) : log_(log) {
   if (!window_) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window_.get(), 320, 180);
   if (!options.iconFile.empty()) {
-    if (SDL_Surface* icon = image().Load(options.iconFile.c_str())) {
+    if (SDL_Surface* icon = libs::image().Load(options.iconFile.c_str())) {
       SDL_SetWindowIcon(window_.get(), icon);
       SDL_FreeSurface(icon);
     } else {
