@@ -294,6 +294,98 @@ bool inPlay(const rt::Object* o) {
   return true;
 }
 
+// A preference, absent or not.
+Evaluation evaluatePref(const Condition& c, rt::World& world) {
+  Evaluation e;
+  Value v = textValue("");
+  v.type = VT::Any;
+  v.absent = true;
+  if (auto* prefs = world.findSystem<rt::Preferences>()) {
+    auto it = prefs->all().find(c.subject);
+    if (it != prefs->all().end()) {
+      v.absent = false;
+      if (auto* i = std::get_if<int>(&it->second)) v.text = std::to_string(*i);
+      else v.text = std::get<std::string>(it->second);
+    }
+  }
+  // A missing preference reads as the game reads it: 0 as a number,
+  // "" as a text.
+  const bool missingNumber = v.absent && !c.numbers.empty();
+  if (missingNumber) {
+    v.text = "0";
+    v.absent = false;
+  }
+  e.ok = compare(v, c);
+  e.actual = missingNumber ? "0 (absent)" : show(v);
+  return e;
+}
+
+// A field of the game's state.
+Evaluation evaluateGame(const Condition& c) {
+  Evaluation e;
+  auto* gm = game::GameManager::instance();
+  if (!gm) {
+    e.problem = "there is no GameManager";
+    return e;
+  }
+  Value v;
+  v.type = VT::Any;
+  if (c.subject == "contact") {
+    v.text = formatNumbers({gm->contact.x, gm->contact.y});
+  } else {
+    const rt::FieldEntry* f = gm->type().findField(c.subject);
+    if (!f || !f->describe) {
+      e.problem = "GameManager has no readable field '" + c.subject + "'";
+      return e;
+    }
+    v.text = f->describe(*gm);
+  }
+  e.ok = compare(v, c);
+  e.actual = show(v);
+  return e;
+}
+
+// A text in the log since the mark.
+Evaluation evaluateLog(const Condition& c, rt::World& world, const Marks& marks) {
+  Evaluation e;
+  e.ok = world.log().contains(c.subject, marks.log);
+  const auto& lines = world.log().lines();
+  const std::size_t n = lines.total() - std::min(marks.log, lines.total());
+  e.actual = std::string(e.ok ? "found in " : "no such text in ") + std::to_string(n) + " log line" +
+             (n == 1 ? "" : "s");
+  // Lines older than the kept window cannot be searched: say so.
+  if (!e.ok && marks.log < lines.first())
+    e.actual += " (the oldest " + std::to_string(lines.first() - marks.log) + " no longer kept)";
+  return e;
+}
+
+// An address opened since the mark.
+Evaluation evaluateOpened(const Condition& c, rt::World& world, const Marks& marks) {
+  Evaluation e;
+  std::vector<std::string> urls;
+  if (auto* sys = world.findSystem<rt::SystemServices>())
+    for (std::size_t i = marks.opened; i < sys->openedURLs().size(); ++i) urls.push_back(sys->openedURLs()[i]);
+  e.ok = std::find(urls.begin(), urls.end(), c.subject) != urls.end();
+  if (urls.empty()) e.actual = "nothing opened";
+  else {
+    e.actual = "opened: ";
+    for (std::size_t i = 0; i < urls.size(); ++i) e.actual += (i ? ", " : "") + urls[i];
+  }
+  return e;
+}
+
+// The navigation stack, as "A,B".
+Evaluation evaluateStack(const Condition& c) {
+  Evaluation e;
+  std::string s;
+  if (auto* nav = game::NavigationManager::instance())
+    for (auto scene : nav->navigationStack) s += (s.empty() ? "" : ",") + std::string(game::toString(scene));
+  Value v = textValue(s);
+  e.ok = compare(v, c);
+  e.actual = show(v);
+  return e;
+}
+
 }  // namespace
 
 rt::Object* findScenarioObject(rt::World& world, std::string_view path) {
@@ -340,44 +432,14 @@ Evaluation evaluate(const Condition& c, rt::World& world, const Marks& marks) {
       e.actual = show(v);
       break;
     }
-    case Kind::Stack: {
-      std::string s;
-      if (auto* nav = game::NavigationManager::instance())
-        for (auto scene : nav->navigationStack) s += (s.empty() ? "" : ",") + std::string(game::toString(scene));
-      Value v = textValue(s);
-      e.ok = compare(v, c);
-      e.actual = show(v);
-      break;
-    }
+    case Kind::Stack: e = evaluateStack(c); break;
     case Kind::Time: {
       Value v = numberValue({world.clock().time()});
       e.ok = compare(v, c);
       e.actual = show(v);
       break;
     }
-    case Kind::Pref: {
-      Value v = textValue("");
-      v.type = VT::Any;
-      v.absent = true;
-      if (auto* prefs = world.findSystem<rt::Preferences>()) {
-        auto it = prefs->all().find(c.subject);
-        if (it != prefs->all().end()) {
-          v.absent = false;
-          if (auto* i = std::get_if<int>(&it->second)) v.text = std::to_string(*i);
-          else v.text = std::get<std::string>(it->second);
-        }
-      }
-      // A missing preference reads as the game reads it: 0 as a number,
-      // "" as a text.
-      const bool missingNumber = v.absent && !c.numbers.empty();
-      if (missingNumber) {
-        v.text = "0";
-        v.absent = false;
-      }
-      e.ok = compare(v, c);
-      e.actual = missingNumber ? "0 (absent)" : show(v);
-      break;
-    }
+    case Kind::Pref: e = evaluatePref(c, world); break;
     case Kind::Remote: {
       auto* remote = world.findSystem<rt::RemoteSettings>();
       Value v = boolValue(remote && remote->getBool(c.subject));
@@ -385,28 +447,7 @@ Evaluation evaluate(const Condition& c, rt::World& world, const Marks& marks) {
       e.actual = show(v);
       break;
     }
-    case Kind::Game: {
-      auto* gm = game::GameManager::instance();
-      if (!gm) {
-        e.problem = "there is no GameManager";
-        break;
-      }
-      Value v;
-      v.type = VT::Any;
-      if (c.subject == "contact") {
-        v.text = formatNumbers({gm->contact.x, gm->contact.y});
-      } else {
-        const rt::FieldEntry* f = gm->type().findField(c.subject);
-        if (!f || !f->describe) {
-          e.problem = "GameManager has no readable field '" + c.subject + "'";
-          break;
-        }
-        v.text = f->describe(*gm);
-      }
-      e.ok = compare(v, c);
-      e.actual = show(v);
-      break;
-    }
+    case Kind::Game: e = evaluateGame(c); break;
     case Kind::Object: e = evaluateObject(c, world); break;
     case Kind::Played:
     case Kind::Particle: {
@@ -421,33 +462,12 @@ Evaluation evaluate(const Condition& c, rt::World& world, const Marks& marks) {
       e.actual = state;
       break;
     }
-    case Kind::LogContains: {
-      e.ok = world.log().contains(c.subject, marks.log);
-      const auto& lines = world.log().lines();
-      const std::size_t n = lines.total() - std::min(marks.log, lines.total());
-      e.actual = std::string(e.ok ? "found in " : "no such text in ") + std::to_string(n) + " log line" +
-                 (n == 1 ? "" : "s");
-      // Lines older than the kept window cannot be searched: say so.
-      if (!e.ok && marks.log < lines.first())
-        e.actual += " (the oldest " + std::to_string(lines.first() - marks.log) + " no longer kept)";
-      break;
-    }
+    case Kind::LogContains: e = evaluateLog(c, world, marks); break;
     case Kind::Service: e = evaluateService(c, journal, marks.journal); break;
     case Kind::Ads:
       return evaluateAdCondition(c, world, marks);
     case Kind::Pause: e = evaluatePauseCondition(c, world); break;
-    case Kind::Opened: {
-      std::vector<std::string> urls;
-      if (auto* sys = world.findSystem<rt::SystemServices>())
-        for (std::size_t i = marks.opened; i < sys->openedURLs().size(); ++i) urls.push_back(sys->openedURLs()[i]);
-      e.ok = std::find(urls.begin(), urls.end(), c.subject) != urls.end();
-      if (urls.empty()) e.actual = "nothing opened";
-      else {
-        e.actual = "opened: ";
-        for (std::size_t i = 0; i < urls.size(); ++i) e.actual += (i ? ", " : "") + urls[i];
-      }
-      break;
-    }
+    case Kind::Opened: e = evaluateOpened(c, world, marks); break;
   }
   if (c.negated && e.problem.empty()) e.ok = !e.ok;
   return e;

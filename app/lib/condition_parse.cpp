@@ -316,28 +316,13 @@ bool parseServiceCondition(Condition& c, const std::string& kw, std::string_view
 }
 }  // namespace
 
-Condition parseCondition(std::string_view input) {
-  Condition c;
-  std::string_view s = trim(input);
-  c.text = std::string(s);
-  if (s.empty()) throw ConditionError("missing condition");
-  std::string_view probe = s;
-  Word first = takeWord(probe);
-  if (!first.quoted && first.text == "not") {
-    // Checked before going in, so a line of many "not"s never recurses.
-    std::string_view after = probe;
-    if (Word second = takeWord(after); !second.quoted && second.text == "not")
-      throw ConditionError("'not not' is not allowed");
-    Condition inner = parseCondition(probe);
-    inner.negated = true;
-    inner.text = c.text;
-    return inner;
-  }
-  if (first.quoted) {
-    parseObjectCondition(c, s);
-    return c;
-  }
-  const std::string& kw = first.text;
+namespace {
+
+// A condition that starts with a word (`kw`, taken from `probe`): view,
+// stack, time, pref, remote, game, played, particle, loop, log, the pause,
+// ad and service words, opened; anything else names an object (`s` is the
+// whole condition).
+void parseWordCondition(Condition& c, const std::string& kw, std::string_view& probe, std::string_view s) {
   auto keyed = [&](Kind kind, VT type, const char* keyWhat) {
     c.kind = kind;
     c.type = type;
@@ -401,6 +386,32 @@ Condition parseCondition(std::string_view input) {
   } else {
     parseObjectCondition(c, s);
   }
+}
+
+}  // namespace
+
+Condition parseCondition(std::string_view input) {
+  Condition c;
+  std::string_view s = trim(input);
+  c.text = std::string(s);
+  if (s.empty()) throw ConditionError("missing condition");
+  std::string_view probe = s;
+  Word first = takeWord(probe);
+  if (!first.quoted && first.text == "not") {
+    // Checked before going in, so a line of many "not"s never recurses.
+    std::string_view after = probe;
+    if (Word second = takeWord(after); !second.quoted && second.text == "not")
+      throw ConditionError("'not not' is not allowed");
+    Condition inner = parseCondition(probe);
+    inner.negated = true;
+    inner.text = c.text;
+    return inner;
+  }
+  if (first.quoted) {
+    parseObjectCondition(c, s);
+    return c;
+  }
+  parseWordCondition(c, first.text, probe, s);
   return c;
 }
 
