@@ -18,7 +18,6 @@
 #include "platform/render/pixel_draw.h"
 #include "platform/render/render.h"
 #include "platform/render/texture_size.h"
-#include "platform/threads/threads.h"
 
 namespace rt::render_detail {
 

@@ -15,7 +15,6 @@
 #include "platform/log/log.h"
 #include "platform/drawing_libraries/drawing_libraries.h"
 #include "platform/system/system.h"
-#include "platform/threads/threads.h"
 #include "platform/ui/ui.h"
 
 namespace rt::render_detail {
