@@ -119,6 +119,33 @@ int reportError(std::exception_ptr error) {
 Session::Session() : parts_(std::make_unique<Parts>()) {}
 Session::~Session() = default;
 
+namespace {
+
+// What the engine is started with, from the command line; `scripted`: a
+// scenario script drives the run.
+EngineOptions engineOptions(const Options& o, bool scripted) {
+  EngineOptions eo;
+  eo.assetsDir = o.assetsDir;
+  if (o.assetsDir.empty()) eo.picturesDir = defaultPicturesDir();
+  eo.dataDir = o.dataDir;
+  eo.headless = o.headless;
+  // Headless runs replay exactly by default; windowed play varies unless
+  // a seed is given (the log names the seed used).
+  eo.seed = o.seed ? *o.seed : (o.headless ? 1 : std::random_device{}());
+  eo.sandbox = o.sandbox;
+  eo.fullscreen = o.fullscreen;
+  eo.windowWidth = o.windowWidth;
+  eo.windowHeight = o.windowHeight;
+  eo.start = false;
+  eo.adInspector = o.adInspector;
+  eo.realPing = o.realPing;
+  eo.scenario = scripted;
+  eo.everyFrameDrawn = !o.frameStats.empty();
+  return eo;
+}
+
+}  // namespace
+
 std::unique_ptr<Session> Session::start(const std::vector<std::string>& args, int& exitCode,
                                         const SessionTweaks& tweaks) {
   exitCode = 0;
@@ -192,24 +219,7 @@ std::unique_ptr<Session> Session::start(const std::vector<std::string>& args, in
     ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", PAWCLINIC_APP_ID, 0);
 #endif
 
-    EngineOptions eo;
-    eo.assetsDir = o.assetsDir;
-    if (o.assetsDir.empty()) eo.picturesDir = defaultPicturesDir();
-    eo.dataDir = o.dataDir;
-    eo.headless = o.headless;
-    // Headless runs replay exactly by default; windowed play varies unless
-    // a seed is given (the log names the seed used).
-    eo.seed = o.seed ? *o.seed : (o.headless ? 1 : std::random_device{}());
-    eo.sandbox = o.sandbox;
-    eo.fullscreen = o.fullscreen;
-    eo.windowWidth = o.windowWidth;
-    eo.windowHeight = o.windowHeight;
-    eo.start = false;
-    eo.adInspector = o.adInspector;
-    eo.realPing = o.realPing;
-    eo.scenario = script.has_value();
-    eo.everyFrameDrawn = !o.frameStats.empty();
-    Engine& engine = p.engine.emplace(eo);
+    Engine& engine = p.engine.emplace(engineOptions(o, script.has_value()));
 
     if (script) {
       p.runner.emplace(std::move(*script), &engine.renderer());

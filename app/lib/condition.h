@@ -67,6 +67,10 @@ struct Condition {
 // Parses one condition; throws ConditionError.
 Condition parseCondition(std::string_view text);
 
+// Space-separated numbers as a condition reads them; empty when any word
+// is not a number.
+std::vector<double> conditionNumbers(std::string_view text);
+
 // Where "since the start or the last mark" begins.
 struct Marks {
   std::size_t journal = 0;

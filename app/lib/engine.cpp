@@ -23,7 +23,7 @@
 #include "platform/capture/capture.h"
 #include "platform/net/net.h"
 #include "platform/register_platform.h"
-#include "platform/render/drawing_libraries.h"
+#include "platform/drawing_libraries/drawing_libraries.h"
 #include "platform/json/json_read.h"
 #include "platform/sdk/ad_overlay.h"
 #include "platform/sdk/ads_sdk.h"

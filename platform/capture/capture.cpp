@@ -1,5 +1,5 @@
 #include "platform/capture/capture.h"
-#include "platform/render/drawing_libraries.h"
+#include "platform/drawing_libraries/drawing_libraries.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -110,20 +110,17 @@ void deflateStrip(const Picture& p, Strip& s) {
 }  // namespace
 #endif
 
-std::string encodePng(const Picture& picture, std::string* error) {
-  auto fail = [&](std::string why) {
-    if (error) *error = std::move(why);
-    return std::string();
-  };
-  if (picture.empty() || picture.rgb.size() < static_cast<std::size_t>(picture.width) * picture.height * 3)
-    return fail("no picture to encode");
 #ifndef __EMSCRIPTEN__
-  // No filtering and light compression (as libpng's fast setting), the rows
-  // cut into a few strips deflated side by side, each flushed to a byte
-  // boundary so that they follow each other as one stream: a photo of the
-  // screen comes out about a sixth larger than with the adaptive filters
-  // and default compression, in a small part of the time; the pixels are
-  // the same.
+namespace {
+
+// The picture's rows as a zlib stream, for its IDAT chunk. No filtering and
+// light compression (as libpng's fast setting), the rows cut into a few
+// strips deflated side by side, each flushed to a byte boundary so that
+// they follow each other as one stream: a photo of the screen comes out
+// about a sixth larger than with the adaptive filters and default
+// compression, in a small part of the time; the pixels are the same. False
+// when the compressor failed.
+bool deflateRows(const Picture& picture, std::string* idat) {
   constexpr int kRowsPerStrip = 96;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const int strips = std::clamp(picture.height / kRowsPerStrip, 1, static_cast<int>(std::min(cores, 4u)));
@@ -145,22 +142,26 @@ std::string encodePng(const Picture& picture, std::string* error) {
   for (int k = started; k < strips; ++k) deflateStrip(picture, parts[k]);
   deflateStrip(picture, parts[0]);
   for (auto& t : helpers) t.join();
-  std::string idat;
   std::size_t size = 6;
   for (const Strip& s : parts) {
-    if (!s.ok) return fail("cannot encode the picture: the compressor failed");
+    if (!s.ok) return false;
     size += s.deflated.size();
   }
-  idat.reserve(size);
-  idat.append("\x78\x5e", 2);  // deflate, 32 KB window, fast
+  idat->reserve(size);
+  idat->append("\x78\x5e", 2);  // deflate, 32 KB window, fast
   uLong adler = adler32(0, nullptr, 0);
   for (const Strip& s : parts) {
-    idat.append(s.deflated);
+    idat->append(s.deflated);
     adler = adler32_combine(adler, s.adler, static_cast<z_off_t>(s.rawBytes));
   }
-  putU32(idat, static_cast<std::uint32_t>(adler));
+  putU32(*idat, static_cast<std::uint32_t>(adler));
+  return true;
+}
+
+// The PNG file around the picture's deflated rows.
+std::string pngFile(const Picture& picture, const std::string& idat) {
   std::string out("\x89PNG\r\n\x1a\n", 8);
-  out.reserve(size + 64);
+  out.reserve(idat.size() + 64);
   std::string header;
   putU32(header, static_cast<std::uint32_t>(picture.width));
   putU32(header, static_cast<std::uint32_t>(picture.height));
@@ -170,16 +171,28 @@ std::string encodePng(const Picture& picture, std::string* error) {
   putChunk(out, "IDAT", idat);
   putChunk(out, "IEND", {});
   return out;
+}
+
+}  // namespace
 #else
+namespace {
+
+std::string failWith(std::string* error, std::string why) {
+  if (error) *error = std::move(why);
+  return std::string();
+}
+
+// The browser's encoder: SDL_image's, into a growing memory buffer.
+std::string encodeThroughSdl(const Picture& picture, std::string* error) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(picture.rgb.data()), picture.width,
                                                       picture.height, 24, picture.width * 3, SDL_PIXELFORMAT_RGB24);
-  if (!s) return fail(std::string("cannot encode the picture: ") + SDL_GetError());
+  if (!s) return failWith(error, std::string("cannot encode the picture: ") + SDL_GetError());
   // Encoded into a growing memory buffer.
   std::string out;
   SDL_RWops* rw = SDL_AllocRW();
   if (!rw) {
     SDL_FreeSurface(s);
-    return fail("cannot encode the picture: out of memory");
+    return failWith(error, "cannot encode the picture: out of memory");
   }
   rw->type = SDL_RWOPS_UNKNOWN;
   rw->hidden.unknown.data1 = &out;
@@ -194,10 +207,28 @@ std::string encodePng(const Picture& picture, std::string* error) {
     SDL_FreeRW(c);
     return 0;
   };
-  const int rc = render_detail::image().SavePNG_RW(s, rw, 1);
+  const int rc = libs::image().SavePNG_RW(s, rw, 1);
   SDL_FreeSurface(s);
-  if (rc != 0) return fail(std::string("cannot encode the picture: ") + IMG_GetError());
+  if (rc != 0) return failWith(error, std::string("cannot encode the picture: ") + IMG_GetError());
   return out;
+}
+
+}  // namespace
+#endif
+
+std::string encodePng(const Picture& picture, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return std::string();
+  };
+  if (picture.empty() || picture.rgb.size() < static_cast<std::size_t>(picture.width) * picture.height * 3)
+    return fail("no picture to encode");
+#ifndef __EMSCRIPTEN__
+  std::string idat;
+  if (!deflateRows(picture, &idat)) return fail("cannot encode the picture: the compressor failed");
+  return pngFile(picture, idat);
+#else
+  return encodeThroughSdl(picture, error);
 #endif
 }
 

@@ -415,6 +415,14 @@ class PictureCache {
   // pixels of that colour, held under the key.
   CachedTexture* storeSolid(const Key& key, const Source& s, std::uint64_t frame);
   void workerLoop();
+  // A worker's part of the loop: unpacks the first queued fill (taking and
+  // giving back `lock` around it).
+  void unpackFirstFill(std::unique_lock<std::mutex>& lock);
+  // Rasterises a job's picture, or reads it back from the store, without
+  // the lock: its pixels packed where they are packed, the bytes
+  // rasterised, whether it was read back, and under which key the store is
+  // to keep it (`keep`).
+  Raster rasteriseJob(const Job& job, std::size_t* bytes, bool* read, bool* keep, std::uint64_t* storeKey);
   // Writes what the store has to say to the log (the renderer's thread).
   void logStore();
 

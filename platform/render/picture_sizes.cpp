@@ -233,10 +233,9 @@ std::optional<std::array<std::uint8_t, 4>> hexColour(const std::string& text) {
   return rgba;
 }
 
-}  // namespace
-
-std::optional<std::array<std::uint8_t, 4>> svgSolidColour(std::string_view text) {
-  // <svg ...> <rect .../> </svg>, with nothing else but white space.
+// Whether the text is <svg ...> <rect .../> </svg>, with nothing else but
+// white space; the two tags' attribute texts.
+bool svgWithOneRect(std::string_view text, std::string_view* svgAttrs, std::string_view* rectAttrs) {
   auto skipSpace = [&](std::size_t i) {
     while (i < text.size() && isSpace(text[i])) ++i;
     return i;
@@ -258,22 +257,27 @@ std::optional<std::array<std::uint8_t, 4>> svgSolidColour(std::string_view text)
     return attrs;
   };
   std::size_t i = 0;
-  const auto svgAttrs = tag(i, "svg", false);
-  if (!svgAttrs) return std::nullopt;
-  const auto rectAttrs = tag(i, "rect", true);
-  if (!rectAttrs) return std::nullopt;
+  const auto svg = tag(i, "svg", false);
+  if (!svg) return false;
+  const auto rect = tag(i, "rect", true);
+  if (!rect) return false;
   i = skipSpace(i);
-  if (text.substr(i, 6) != "</svg>" || skipSpace(i + 6) != text.size()) return std::nullopt;
+  if (text.substr(i, 6) != "</svg>" || skipSpace(i + 6) != text.size()) return false;
+  *svgAttrs = *svg;
+  *rectAttrs = *rect;
+  return true;
 
-  const auto svg = attributes(*svgAttrs);
-  const auto rect = attributes(*rectAttrs);
-  if (!svg || !rect) return std::nullopt;
-  // The picture: a square whose side is a power of two, so that at every
-  // width it is rasterised at, its scale is exact and its edges fall on
-  // pixel edges; its own width and height, when given, are that side.
+}
+
+// The side of a picture that is a square whose side is a power of two
+// (so that at every width it is rasterised at, its scale is exact and its
+// edges fall on pixel edges); its own width and height, when given, are
+// that side.
+template <class Attributes>
+std::optional<double> powerOfTwoSquare(const Attributes& svg) {
   std::optional<double> side;
   std::optional<std::string> width, height;
-  for (const auto& [key, value] : *svg) {
+  for (const auto& [key, value] : svg) {
     if (key == "xmlns") continue;
     if (key == "viewBox") {
       std::string v = value;
@@ -298,10 +302,16 @@ std::optional<std::array<std::uint8_t, 4>> svgSolidColour(std::string_view text)
   const double whole = std::floor(*side);
   if (whole != *side || whole < 1 || whole > 4096 || (static_cast<long>(whole) & (static_cast<long>(whole) - 1)) != 0)
     return std::nullopt;
-  // The rectangle: over all of it, in one opaque colour.
+  return side;
+}
+
+// The colour of a rectangle over all of a square of this side, in one
+// opaque colour.
+template <class Attributes>
+std::optional<std::array<std::uint8_t, 4>> fillsSquare(const Attributes& rect, double side) {
   std::optional<std::array<std::uint8_t, 4>> colour;
   bool wide = false, tall = false;
-  for (const auto& [key, value] : *rect) {
+  for (const auto& [key, value] : rect) {
     if (key == "x" || key == "y") {
       if (plainNumber(value) != 0.0) return std::nullopt;
     } else if (key == "width") {
@@ -319,6 +329,19 @@ std::optional<std::array<std::uint8_t, 4>> svgSolidColour(std::string_view text)
   }
   if (!wide || !tall || !colour) return std::nullopt;
   return colour;
+}
+
+}  // namespace
+
+std::optional<std::array<std::uint8_t, 4>> svgSolidColour(std::string_view text) {
+  std::string_view svgAttrs, rectAttrs;
+  if (!svgWithOneRect(text, &svgAttrs, &rectAttrs)) return std::nullopt;
+  const auto svg = attributes(svgAttrs);
+  const auto rect = attributes(rectAttrs);
+  if (!svg || !rect) return std::nullopt;
+  const std::optional<double> side = powerOfTwoSquare(*svg);
+  if (!side) return std::nullopt;
+  return fillsSquare(*rect, *side);
 }
 
 void lookUpPictureSizes(const std::string& picturesDir, SpriteCatalog& catalog) {

@@ -1,6 +1,6 @@
 // Rasterised pictures kept on disk between runs (picture_store.h).
 #include "platform/render/picture_store.h"
-#include "platform/render/drawing_libraries.h"
+#include "platform/drawing_libraries/drawing_libraries.h"
 
 #ifdef PAWCLINIC_PACKED_PICTURES
 #include <lz4.h>
@@ -85,7 +85,7 @@ std::uint64_t PictureStore::keyOf(std::string_view svg, int width, SDL_Rect part
   Fnv f;
   f.addValue(kFormatVersion);
   // Another SDL_image may rasterise differently.
-  const SDL_version* image = render_detail::image().Linked_Version();
+  const SDL_version* image = libs::image().Linked_Version();
   f.addValue(image->major);
   f.addValue(image->minor);
   f.addValue(image->patch);

@@ -1,492 +1,89 @@
-// The SDL2 window (or headless software target) and the drawing of a world.
-//
-// Every frame draws the whole reference canvas: the window is cleared to the
-// margin colour, the letterboxed canvas is filled black, and every object active
-// in the hierarchy is drawn in draw order. Objects are cut at the canvas
-// edge, except those that bleed (scenery, dims), which also fill the margins
-// of a window of another shape.
-//
-// A picture that stands straight on screen (not turned, not mirrored) and
-// has kept its size since the last frame is drawn as a plain copy of a
-// texture rasterised at exactly its size, snapped to whole pixels: no
-// scaling, no filtering, and no blending when the picture is opaque
-// throughout; a picture of one colour (a white overlay) is a filled
-// rectangle. Texts standing straight are plain copies too. Everything else
-// (turned, mirrored, partly filled from the centre, or changing size under
-// a tween) goes through its full world matrix as textured triangles
-// (SDL_RenderGeometry), so rotations, scales and the squash of x/y
-// rotations all come out right.
-//
-// Pointer input: mouse events drive the pointer, and touch drives it through
-// finger events (the first finger down until it lifts). The mouse events
-// that SDL synthesises from touches (which == SDL_TOUCH_MOUSEID) are
-// ignored, and SDL is told not to synthesise touches from the mouse, so one
-// press never arrives twice.
-#include <SDL.h>
+// The frame: the target (a window's renderer, its own offscreen surface, or
+// the headless software target) and its viewport, and render() putting a
+// frame together from the parts (a new view held, the still scenery, the
+// objects in draw order) and presenting it; screenshots and frames read back.
+#include "platform/render/sdl_renderer.h"
+
 #include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <cmath>
-#include <cstring>
-#include <cstdlib>
 #include <filesystem>
-#include <future>
-#include <iterator>
-#include <optional>
 #include <stdexcept>
-#include <unordered_map>
-#include <vector>
+#include <string>
 
-#include "platform/render/caches.h"
-#include "platform/render/drawing_libraries.h"
-#include "platform/render/pixel_draw.h"
-#include "platform/render/render.h"
-#include "platform/store/store.h"
+#include "platform/log/log.h"
+#include "platform/drawing_libraries/drawing_libraries.h"
 #include "platform/system/system.h"
-#include "platform/threads/threads.h"
 #include "platform/ui/ui.h"
 
-namespace rt {
+namespace rt::render_detail {
 
 namespace {
 
-using render_detail::CachedTexture;
-using render_detail::Channels;
-using render_detail::Pixels;
-using render_detail::PictureCache;
-using render_detail::TextCache;
-
-constexpr SDL_Color kBarColour{14, 16, 22, 255};
 constexpr SDL_Color kCanvasColour{0, 0, 0, 255};
-// A pressed button draws its object this much darker and smaller.
-constexpr float kPressedShade = 0.75f;
-constexpr float kPressedScale = 0.94f;
-// Texts larger than this many pixels are rendered at it and scaled up.
-constexpr int kMaxTextPixels = 400;
 // Warmed pictures turned into textures per frame (about two full-screen
 // pictures); a picture a draw needs now is never held back by it.
 constexpr std::size_t kUploadBytesPerFrame = std::size_t(8) << 20;
-// Headless, finished pictures are taken one at a time until this far into
-// a frame (taking a large one, a room's background, costs a few
-// milliseconds of fresh memory on its own), and after as many frames
-// without a moment for it, one all the same.
-constexpr std::chrono::microseconds kHeadlessTakeTime{1500};
-constexpr std::uint64_t kMaxFramesWithoutCollect = 30;
-// A new view is shown once the pictures it draws at once are rasterised;
-// until then, for at most this many frames, the frame before stays up.
-constexpr std::uint64_t kMaxHeldFrames = 30;
-// Headless, where frames follow each other with only a few milliseconds
-// between them, as many while workers are on pictures.
-constexpr std::uint64_t kMaxHeldHeadlessFrames = 50;
-// The still scenery is composed into a layer once it spans this many
-// objects: fewer are as cheap to draw as the layer is to copy.
-constexpr std::size_t kMinLayerObjects = 3;
-// ... and has stayed the same for this many frames.
-constexpr std::size_t kLayerAfterStillFrames = 10;
-// A layer is composed again when the objects that have settled since cover
-// this share of the target (or are many).
-constexpr float kRecomposeShare = 0.25f;
-constexpr std::uint64_t kHashSeed = 0xcbf29ce484222325ull;
 
-std::uint64_t hashBytes(std::uint64_t h, const void* data, std::size_t n) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
-  return h;
-}
-
-template <class T>
-std::uint64_t hashValue(std::uint64_t h, const T& v) {
-  return hashBytes(h, &v, sizeof v);
-}
-
-// Everything about an object that its drawing depends on: where it stands,
-// its rectangle, and its enabled pictures and texts.
-std::uint64_t hashObject(std::uint64_t h, const Object& o) {
-  h = hashValue(h, o.id());
-  const Affine m = o.worldMatrix();
-  h = hashValue(h, m);
-  h = hashValue(h, o.size());
-  h = hashValue(h, o.hasRect());
-  for (const auto& c : o.components()) {
-    if (!c->enabled()) continue;
-    if (const auto* img = dynamic_cast<const Image*>(c.get())) {
-      h = hashBytes(h, img->sprite.name.data(), img->sprite.name.size());
-      h = hashValue(h, img->color);
-      h = hashValue(h, img->fillAmount);
-      h = hashValue(h, img->fillMethod);
-      h = hashValue(h, img->keepAspect);
-    } else if (const auto* txt = dynamic_cast<const Text*>(c.get())) {
-      h = hashBytes(h, txt->text.data(), txt->text.size());
-      h = hashValue(h, txt->fontSize);
-      h = hashValue(h, txt->color);
-      h = hashValue(h, txt->align);
-      h = hashValue(h, txt->bold);
-      h = hashValue(h, txt->outline);
-    }
-    h = hashValue(h, 0x5eu);  // between components: their order counts
-  }
-  return h;
-}
-
-
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-
-Uint8 toByte(float v) { return static_cast<Uint8>(std::lround(clamp01(v) * 255)); }
-
-float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-
-// Pictures and texts are scaled linearly (direct drawing stretches only those).
-bool scaledLinearly(SDL_Texture* t) {
-  SDL_ScaleMode mode = SDL_ScaleModeNearest;
-  return SDL_GetTextureScaleMode(t, &mode) == 0 && mode != SDL_ScaleModeNearest;
-}
-
-// Owns SDL's video (or, headless without a video driver, events) subsystem
-// and SDL_ttf for the renderer's lifetime; both count their users.
-class SdlSession {
- public:
-  explicit SdlSession(bool headless) {
-    if (headless) setenv("SDL_VIDEODRIVER", "dummy", 0);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-      flags_ = SDL_INIT_VIDEO;
-    } else if (headless && SDL_InitSubSystem(SDL_INIT_EVENTS) == 0) {
-      // The software target needs no video driver; events still flow.
-      flags_ = SDL_INIT_EVENTS;
-    } else {
-      throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
-    }
-    // SDL_image and SDL_ttf are loaded by now, or being loaded (the engine
-    // asks for them early): a renderer does not start without them.
-    std::string why;
-    const render_detail::FontCalls* ttf = render_detail::fontCalls(&why);
-    if (!ttf) {
-      SDL_QuitSubSystem(flags_);
-      throw std::runtime_error("cannot start SDL_ttf: " + why);
-    }
-    if (ttf->Init() != 0) {
-      SDL_QuitSubSystem(flags_);
-      throw std::runtime_error(std::string("cannot start SDL_ttf: ") + TTF_GetError());
-    }
-    if (!render_detail::imageCalls(&why)) {
-      ttf->Quit();
-      SDL_QuitSubSystem(flags_);
-      throw std::runtime_error("cannot start SDL_image: " + why);
-    }
-  }
-  ~SdlSession() {
-    render_detail::fonts().Quit();
-    SDL_QuitSubSystem(flags_);
-  }
-  SdlSession(const SdlSession&) = delete;
-  SdlSession& operator=(const SdlSession&) = delete;
-
- private:
-  Uint32 flags_ = 0;
-};
-
-struct WindowDeleter {
-  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-};
-struct RendererDeleter {
-  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-};
-struct SurfaceDeleter {
-  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-
-// How a pressed button changes what it draws: its object and everything
-// under it is shaded and shrunk towards its centre (in screen pixels).
-struct Look {
-  float shade = 1;
-  Affine screen;  // applied after the world-to-screen mapping
-};
-
-// A point of the drawn shape in the object's rectangle and its picture
-// coordinate (u right, v down).
-struct ShapePoint {
-  Vec2 local;
-  Vec2 uv;
-};
-
-class SdlRenderer final : public Renderer {
- public:
-  SdlRenderer(const WindowOptions& options, World& world);
-  ~SdlRenderer() override;
-
-  bool pollEvents(World& world) override;
-  void render(World& world) override;
-  bool screenshot(const std::string& pngPath, std::string* error) override;
-  bool readFrame(Picture& out, std::string* error) override;
-  void idle(std::chrono::microseconds upTo) override;
-  void bringToFront() override {
-    if (!window_) return;
-    SDL_RestoreWindow(window_.get());  // out of the task bar when minimised
-    SDL_RaiseWindow(window_.get());
-  }
-  void lookAhead(World& world) override;
-
- private:
-  bool mayCoverAll(const Object& o, const Affine& toScreen, const Image** image, SDL_Rect* box, SDL_Rect* part);
-  std::vector<ObjectId> lookedAheadRoots_;  // the roots lookAhead has looked through, in order
-  void updateViewport(World& world);
-  void handle(World& world, const SDL_Event& e);
-  void toggleFullscreen();
-  Vec2 windowToPixels(float x, float y) const;
-
-  void warmNewViews(World& world, const Affine& toScreen, float scale);
-  // Headless: turns pictures the workers finished into textures, one at a
-  // time while the frame is young (kHeadlessTakeTime), at least one every
-  // kMaxFramesWithoutCollect frames.
-  void takeFinishedPictures() {
-    bool any = false;
-    while (std::chrono::steady_clock::now() - frameStart_ < kHeadlessTakeTime ||
-           (!any && frame_ - lastCollect_ >= kMaxFramesWithoutCollect)) {
-      const std::size_t before = pictures_->warming();
-      pictures_->collect(frame_, 1);
-      if (pictures_->warming() == before) break;
-      any = true;
-      lastCollect_ = frame_;
-    }
-    if (!any && frame_ - lastCollect_ >= kMaxFramesWithoutCollect) lastCollect_ = frame_;
-  }
-  bool holdForNewView();
-  void presentHeld();
-  // A window without an accelerated renderer draws its frames into a
-  // surface of its own as headless frames are drawn (offscreen_), and
-  // copies each frame presented to the window's surface.
-  bool makeOffscreen(int w, int h);
-  void showInWindow();
-  SDL_Surface* shownSurface_ = nullptr;  // the window's surface last shown on
-  bool showWhole_ = true;                // the window needs every pixel again
-  // The layer of still scenery at the drawable size; null when the
-  // renderer cannot draw into a texture.
-  SDL_Texture* layerTexture() {
-    if (layer_ && layerW_ == outW_ && layerH_ == outH_) return layer_.get();
-    layer_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, outW_, outH_));
-    layerW_ = outW_;
-    layerH_ = outH_;
-    layerCount_ = 0;
-    return layer_.get();
-  }
-  // A frame read back shows the world as it is: a held frame is drawn now,
-  // waiting for its pictures.
-  void drawHeldFrame() {
-    if (!held_ && !provisional_) return;
-    needed_.clear();
-    completeFrame_ = true;
-    render(*world_);
-    completeFrame_ = false;
-  }
-  // The picture for a scaled draw. Drawing the screen never waits for a
-  // worker on a picture it holds at another size: that one stands in for a
-  // few frames (the frame is provisional) unless the frame must be complete.
-  // `coming`: null because a worker is on it.
-  const CachedTexture* pictureFor(const std::string& name, float drawnWidth, bool* coming) {
-    if (completeFrame_) return pictures_->texture(name, drawnWidth, frame_);
-    bool standIn = false;
-    const CachedTexture* t = pictures_->textureNow(name, drawnWidth, frame_, &standIn);
-    provisional_ = provisional_ || standIn;
-    *coming = standIn && !t;
-    return t;
-  }
-  // Sets aside the pictures queued for the objects drawn before order_[i]
-  // and not by it or any drawn after it.
-  void setAsideUnder(std::size_t i) {
-    auto names = [&](std::size_t from, std::size_t to) {
-      std::vector<std::string> out;
-      for (std::size_t j = from; j < to; ++j)
-        for (const auto& c : order_[j]->components())
-          if (const auto* img = dynamic_cast<const Image*>(c.get()); img && !img->sprite.empty())
-            out.push_back(img->sprite.name);
-      std::sort(out.begin(), out.end());
-      out.erase(std::unique(out.begin(), out.end()), out.end());
-      return out;
-    };
-    const std::vector<std::string> under = names(0, i), over = names(i, order_.size());
-    std::vector<std::string> only;
-    std::set_difference(under.begin(), under.end(), over.begin(), over.end(), std::back_inserter(only));
-    pictures_->setAside(only);
-  }
-  void drawImage(Object& o, const Image& img, const Look& look, const Affine& toScreen);
-  void drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen);
-  const CachedTexture* textFor(Object& o, const Text& text, const Affine& screen, float* k = nullptr,
-                               Affine* matrix = nullptr);
-  // The font size and wrap width in pixels a text is drawn at; false when
-  // it draws nothing.
-  bool textPixels(Object& o, const Text& text, const Affine& screen, int* px, int* wrap, Affine* matrix = nullptr);
-  void addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan, const Affine& m,
-                SDL_Color colour);
-  // Sets the renderer's clip (null: none) and remembers it for direct drawing.
-  void setClip(const SDL_Rect* rect);
-  // Whether this draw goes straight into the target's pixels; SDL's queue
-  // is drawn first, so that everything lands in order.
-  bool drawDirect() {
-    if (!direct_) return false;
-    SDL_RenderFlush(renderer_.get());
-    return true;
-  }
-  void flush();
-  bool drawStraight(Object& o, const Image& img, const Affine& m, float w, float h, SDL_Color colour);
-  void copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& dst, SDL_Color colour, bool blend);
-  SDL_Texture* target() const { return frameTexture_.get(); }
-
-  std::unique_ptr<SdlSession> session_;
-  std::unique_ptr<SDL_Window, WindowDeleter> window_;
-  // The headless target's pixels (freed after surface_, which uses them).
-  std::unique_ptr<void, decltype(&SDL_free)> targetPixels_{nullptr, SDL_free};
-  std::unique_ptr<SDL_Surface, SurfaceDeleter> surface_;  // headless or offscreen target
-  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
-  render_detail::TexturePtr frameTexture_;                 // windowed: the last frame
-  std::unique_ptr<PictureCache> pictures_;
-  std::unique_ptr<TextCache> texts_;
-  Log& log_;
-  bool headless_;
-  bool offscreen_ = false;  // a window's frames drawn into surface_
-  // Drawing straight into the headless target's pixels (pixel_draw.h)
-  // where that gives SDL's own pixels, checked when the renderer starts.
-  bool direct_ = false;
-  // The check of our drawing routines against SDL's, while it runs.
-  std::future<bool> directCheck_;
-  void checkDirectDrawing();
-  // Takes the check's answer, once, before the first frame is drawn.
-  void settleDirect();
-  Pixels framePixels_;
-  SDL_Rect clip_{};  // the renderer's clip now, within the target
-  // Direct drawing: the still scenery's layer, a copy of the frame's pixels.
-  std::vector<std::uint32_t> layerPixels_;
-  render_detail::Stretches stretches_;  // pictures stretched as SDL stretches them, some kept
-  // Headless: where the world's sprite catalog looks up a picture's natural
-  // size (the picture cache while this renderer lives).
-  struct SizeLookup {
-    render_detail::PictureCache* pictures = nullptr;
-    std::string folder;
-    std::optional<Vec2> naturalSize(const std::string& sprite) {
-      return pictures ? pictures->naturalSize(sprite) : render_detail::pictureFileSize(folder, sprite);
-    }
-  };
-  std::shared_ptr<SizeLookup> sizes_;
-  int outW_ = 0, outH_ = 0;
-  std::uint64_t frame_ = 0;
-  bool drawn_ = false;
-  bool closed_ = false;
-  std::optional<bool> focused_;
-  std::optional<bool> screenAwake_;  // what SDL was last told
-  std::optional<SDL_FingerID> finger_;
-  std::vector<ObjectId> knownRoots_;  // top-level objects whose pictures were warmed
-  World* world_;
-  // The pictures a new view draws on its first frame (name, width, exact
-  // size), while they are on their way, and since when.
-  struct Needed {
-    std::string name;
-    int width;
-    bool exact;
-  };
-  std::vector<Needed> needed_;
-  std::vector<ObjectId> textsToWarm_;  // shown at once by the new view
-  // The still scenery: the first layerCount_ drawn objects, composed into
-  // layer_ when the running hash of what they draw was layerHash_.
-  render_detail::TexturePtr layer_;
-  int layerW_ = 0, layerH_ = 0;
-  std::size_t layerCount_ = 0;
-  std::uint64_t layerHash_ = 0;
-  // How many leading drawn objects were still, in each of the last frames.
-  std::array<std::size_t, kLayerAfterStillFrames> recentStill_{};
-  std::vector<Object*> order_;
-  std::vector<std::uint64_t> hashes_, previousHashes_;
-  std::vector<float> areas_;  // the target's pixels each drawn object covers, roughly
-  std::uint64_t holdSince_ = 0;
-  bool held_ = false;  // the last render() kept the frame before
-  std::uint64_t lastCollect_ = 0;  // headless: the last frame that took finished pictures
-  std::chrono::steady_clock::time_point frameStart_;
-  std::uint64_t lastWorldFrame_ = 0;  // the world's frame at the last render
-  Affine toScreen_;  // world to drawable pixels, this frame
-  bool provisional_ = false;   // the last frame drew a picture at a stand-in size
-  bool completeFrame_ = false; // this frame waits for every picture at its size
-  // The size in pixels each straight picture was drawn at last, and when:
-  // one drawn at the same size two frames running gets its exact texture.
-  struct DrawnSize {
-    int width = 0, height = 0;
-    std::uint64_t frame = 0;
-  };
-  std::unordered_map<ObjectId, DrawnSize> drawnSizes_;
-
-  // The batch of triangles sharing one texture.
-  SDL_Texture* batchTexture_ = nullptr;
-  bool batchThroughSdl_ = false;  // SDL may draw some of it as a rectangle copy
-  std::vector<SDL_Vertex> vertices_;
-  std::vector<int> indices_;
-  std::vector<ShapePoint> shape_;
-};
+}  // namespace
 
 SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
     : log_(world.log()), headless_(options.headless), world_(&world) {
   session_ = std::make_unique<SdlSession>(options.headless);
   // Touches come as finger events only; the mouse is not turned into touches.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  const int w = std::max(options.width, 1), h = std::max(options.height, 1);
-  if (options.headless) {
-    // The pixels zeroed as SDL's own surface would be, by calloc: a block
-    // this large comes as fresh pages, zero until first written, so the
-    // start neither clears nor touches megabytes that only a drawn frame
-    // (a screenshot, a photo) writes.
-    const int pitch = w * 4;
-    targetPixels_.reset(SDL_calloc(static_cast<std::size_t>(h), static_cast<std::size_t>(pitch)));
-    if (targetPixels_)
-      surface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(targetPixels_.get(), w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888));
-    if (!surface_) throw std::runtime_error(std::string("cannot create the headless target: ") + SDL_GetError());
-    renderer_.reset(SDL_CreateSoftwareRenderer(surface_.get()));
-    if (!renderer_) throw std::runtime_error(std::string("cannot create the software renderer: ") + SDL_GetError());
-  } else {
-    // Without a display SDL falls back to drivers that show nothing; a
-    // window nobody can see is an error, not a game.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
-                   std::strcmp(driver, "evdev") == 0) &&
-        !(asked && std::strcmp(asked, driver) == 0))
-      throw std::runtime_error("no display to open a window on (set DISPLAY, or run with --headless)");
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, w, h, flags));
-    if (!window_) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
-    SDL_SetWindowMinimumSize(window_.get(), 320, 180);
-    if (!options.iconFile.empty()) {
-      if (SDL_Surface* icon = render_detail::image().Load(options.iconFile.c_str())) {
-        SDL_SetWindowIcon(window_.get(), icon);
-        SDL_FreeSurface(icon);
-      } else {
-        log_.warning("window icon '" + options.iconFile + "' cannot be loaded: " + IMG_GetError());
-      }
-    }
-    renderer_.reset(SDL_CreateRenderer(window_.get(), -1,
-                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
+  if (options.headless) makeHeadlessTarget(std::max(options.width, 1), std::max(options.height, 1));
+  else makeWindowRenderer(options);
+  startCaches(options, world);
+  updateViewport(world);
+  if (surface_ && !options.drawThroughSdl) checkDirectDrawing();
+  clip_ = {0, 0, outW_, outH_};
+}
+
+void SdlRenderer::makeHeadlessTarget(int w, int h) {
+  // The pixels zeroed as SDL's own surface would be, by calloc: a block
+  // this large comes as fresh pages, zero until first written, so the
+  // start neither clears nor touches megabytes that only a drawn frame
+  // (a screenshot, a photo) writes.
+  const int pitch = w * 4;
+  targetPixels_.reset(SDL_calloc(static_cast<std::size_t>(h), static_cast<std::size_t>(pitch)));
+  if (targetPixels_)
+    surface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(targetPixels_.get(), w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888));
+  if (!surface_) throw std::runtime_error(std::string("cannot create the headless target: ") + SDL_GetError());
+  renderer_.reset(SDL_CreateSoftwareRenderer(surface_.get()));
+  if (!renderer_) throw std::runtime_error(std::string("cannot create the software renderer: ") + SDL_GetError());
+}
+
+void SdlRenderer::makeWindowRenderer(const WindowOptions& options) {
+  window_ = std::make_unique<Window>(options, log_);
+  renderer_.reset(SDL_CreateRenderer(window_->get(), -1,
+                                     SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
 #ifndef __EMSCRIPTEN__
-    // Without an accelerated renderer (none, or software asked for by
-    // SDL_RENDER_DRIVER), frames are drawn into a surface of our own, by
-    // our routines where they agree with SDL, and copied to the window.
-    SDL_RendererInfo given{};
-    if (!renderer_ || SDL_GetRendererInfo(renderer_.get(), &given) != 0 ||
-        !(given.flags & SDL_RENDERER_ACCELERATED)) {
-      renderer_.reset();
-      int pw = 0, ph = 0;
-      SDL_GetWindowSizeInPixels(window_.get(), &pw, &ph);
-      if (!SDL_GetWindowSurface(window_.get()))
-        log_.info(std::string("frames are drawn by SDL's software renderer: the window has no surface: ") +
-                  SDL_GetError());
-      else if (makeOffscreen(std::max(pw, 1), std::max(ph, 1)))
-        log_.info("no accelerated renderer: frames are drawn into a target of our own and copied to the window");
-      else
-        log_.info(std::string("frames are drawn by SDL's software renderer: no offscreen target: ") +
-                  SDL_GetError());
-    }
-#endif
-    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-    if (!renderer_) throw std::runtime_error(std::string("cannot create a renderer: ") + SDL_GetError());
+  // Without an accelerated renderer (none, or software asked for by
+  // SDL_RENDER_DRIVER), frames are drawn into a surface of our own, by
+  // our routines where they agree with SDL, and copied to the window.
+  SDL_RendererInfo given{};
+  if (!renderer_ || SDL_GetRendererInfo(renderer_.get(), &given) != 0 ||
+      !(given.flags & SDL_RENDERER_ACCELERATED)) {
+    renderer_.reset();
+    int pw = 0, ph = 0;
+    window_->pixelSize(&pw, &ph);
+    if (!SDL_GetWindowSurface(window_->get()))
+      log_.info(std::string("frames are drawn by SDL's software renderer: the window has no surface: ") +
+                SDL_GetError());
+    else if (makeOffscreen(std::max(pw, 1), std::max(ph, 1)))
+      log_.info("no accelerated renderer: frames are drawn into a target of our own and copied to the window");
+    else
+      log_.info(std::string("frames are drawn by SDL's software renderer: no offscreen target: ") +
+                SDL_GetError());
   }
+#endif
+  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_->get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!renderer_) throw std::runtime_error(std::string("cannot create a renderer: ") + SDL_GetError());
+}
+
+void SdlRenderer::startCaches(const WindowOptions& options, World& world) {
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer_.get(), &info);
   int maxTexture = 4096;
@@ -494,7 +91,7 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
   if (info.max_texture_height > 0) maxTexture = std::min(maxTexture, info.max_texture_height);
 
   pictures_ = std::make_unique<PictureCache>(renderer_.get(), options.picturesDir, log_, maxTexture,
-                                             render_detail::PictureLimits{}, options.pictureStoreDir);
+                                             PictureLimits{}, options.pictureStoreDir);
   texts_ = std::make_unique<TextCache>(renderer_.get(), options.fontFile, log_);
   if (options.picturesDir.empty()) {
     log_.warning("no pictures folder given; every picture draws a placeholder");
@@ -514,37 +111,6 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
     // for a file.
     pictures_->scan(world.system<SpriteCatalog>());
   }
-  updateViewport(world);
-  if (surface_ && !options.drawThroughSdl) checkDirectDrawing();
-  clip_ = {0, 0, outW_, outH_};
-}
-
-void SdlRenderer::checkDirectDrawing() {
-  // The check runs on a target of its own on another thread while the game
-  // starts; the first frame drawn waits for its answer (settleDirect).
-  direct_ = false;
-  if (render_detail::probeable(surface_.get())) {
-#ifdef __EMSCRIPTEN__
-    // No threads in the browser: the check runs when the first frame asks.
-    directCheck_ = std::async(std::launch::deferred, render_detail::sameAsSdlOnOwnTarget);
-#else
-    directCheck_ = runAhead(render_detail::sameAsSdlOnOwnTarget);
-#endif
-    // The renderer as the check, run on it, used to leave it: blending, in
-    // the colour of its first probe.
-    SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_.get(), 240, 120, 30, 150);
-  } else {
-    log_.info("frames are drawn through SDL's renderer alone: its pixels differ from ours");
-  }
-  framePixels_ = {static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4, surface_->w, surface_->h};
-  SDL_RenderSetClipRect(renderer_.get(), nullptr);
-}
-
-void SdlRenderer::settleDirect() {
-  if (!directCheck_.valid()) return;
-  direct_ = directCheck_.get();
-  if (!direct_) log_.info("frames are drawn through SDL's renderer alone: its pixels differ from ours");
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -565,7 +131,7 @@ void SdlRenderer::updateViewport(World& world) {
   int w = 0, h = 0;
   if (offscreen_) {
     // The offscreen target follows the window's drawable size.
-    SDL_GetWindowSizeInPixels(window_.get(), &w, &h);
+    window_->pixelSize(&w, &h);
     if (w > 0 && h > 0 && (w != surface_->w || h != surface_->h) && !makeOffscreen(w, h))
       log_.warnOnce("offscreen-size", std::string("the frames keep their size: ") + SDL_GetError());
   }
@@ -610,786 +176,34 @@ bool SdlRenderer::makeOffscreen(int w, int h) {
   return true;
 }
 
-// Shows the offscreen target's frame (the margin colour before the first)
-// in the window: row by row where the window holds 32-bit pixels of the
-// same layout, else through SDL's blit (scaled for a frame of the size
-// before, drawn just ahead of a resize). Handing the pixels to the display
-// costs more than drawing most frames, so row by row only the band of rows
-// that changed since the frame shown before is handed over (all of them
-// after a resize or when the window was uncovered).
-void SdlRenderer::showInWindow() {
-  SDL_Surface* shown = SDL_GetWindowSurface(window_.get());
-  if (!shown) {
-    log_.warnOnce("window-surface", std::string("frames cannot be shown: the window has no surface: ") + SDL_GetError());
-    return;
-  }
-  const SDL_Surface& from = *surface_;
-  const Uint32 format = shown->format->format;
-  const bool whole = showWhole_ || shown != shownSurface_;
-  showWhole_ = false;
-  shownSurface_ = shown;
-  if (!drawn_) {
-    SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, kBarColour.r, kBarColour.g, kBarColour.b));
-  } else if (shown->w == from.w && shown->h == from.h &&
-             (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888)) {
-    if (SDL_MUSTLOCK(shown) && SDL_LockSurface(shown) != 0) return;
-    const std::size_t bytes = static_cast<std::size_t>(from.w) * 4;
-    int top = from.h, bottom = -1;
-    for (int y = 0; y < from.h; ++y) {
-      char* to = static_cast<char*>(shown->pixels) + static_cast<std::ptrdiff_t>(y) * shown->pitch;
-      const char* row = static_cast<const char*>(from.pixels) + static_cast<std::ptrdiff_t>(y) * from.pitch;
-      if (!whole && std::memcmp(to, row, bytes) == 0) continue;
-      std::memcpy(to, row, bytes);
-      top = std::min(top, y);
-      bottom = y;
-    }
-    if (SDL_MUSTLOCK(shown)) SDL_UnlockSurface(shown);
-    if (!whole) {
-      const SDL_Rect band{0, top, from.w, bottom - top + 1};
-      if (bottom >= top) SDL_UpdateWindowSurfaceRects(window_.get(), &band, 1);
-      return;
-    }
-  } else {
-    SDL_BlitScaled(surface_.get(), nullptr, shown, nullptr);
-  }
-  SDL_UpdateWindowSurface(window_.get());
-}
-
-Vec2 SdlRenderer::windowToPixels(float x, float y) const {
-  // HiDPI: window points to drawable pixels.
-  if (!window_) return {x, y};
-  int ww = 0, wh = 0;
-  SDL_GetWindowSize(window_.get(), &ww, &wh);
-  if (ww <= 0 || wh <= 0) return {x, y};
-  return {x * outW_ / static_cast<float>(ww), y * outH_ / static_cast<float>(wh)};
-}
-
-void SdlRenderer::toggleFullscreen() {
-  if (!window_) return;
-  const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN;
-  SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-}
-
 bool SdlRenderer::pollEvents(World& world) {
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) handle(world, e);
+  const bool open = events_.poll(world, window_.get(), *this);
   // The screen may dim and sleep unless the game asks to keep it awake.
-  if (!headless_) {
-    const bool awake = world.system<SystemServices>().keepScreenAwake();
-    if (screenAwake_ != awake) {
-      screenAwake_ = awake;
-      if (awake) SDL_DisableScreenSaver();
-      else SDL_EnableScreenSaver();
-    }
-  }
-  return !closed_;
+  if (window_) window_->keepScreenAwake(world.system<SystemServices>().keepScreenAwake());
+  return open;
 }
 
-void SdlRenderer::handle(World& world, const SDL_Event& e) {
-  Input& input = world.system<Input>();
-  switch (e.type) {
-    case SDL_QUIT:
-      closed_ = true;
-      break;
-    case SDL_APP_WILLENTERBACKGROUND:
-    case SDL_APP_TERMINATING:
-      // A phone may stop or end the game without another frame: the save
-      // goes to the disk now.
-      if (auto* prefs = world.findSystem<Preferences>()) prefs->save();
-      break;
-    case SDL_WINDOWEVENT:
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESIZED:
-          showWhole_ = true;
-          updateViewport(world);
-          break;
-        case SDL_WINDOWEVENT_EXPOSED:
-          // Uncovered: the window shows its surface again, all of it, even
-          // while frames are held.
-          showWhole_ = true;
-          if (offscreen_ && drawn_) showInWindow();
-          break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_FOCUS_LOST: {
-          // SDL may repeat a focus state; listeners hear each change once.
-          const bool now = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-          if (focused_ != now) {
-            focused_ = now;
-            world.system<SystemServices>().focusChanged(now);
-          }
-          break;
-        }
-        case SDL_WINDOWEVENT_CLOSE:
-          closed_ = true;
-          break;
-      }
-      break;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-      // The textures' contents are gone: render them again when next drawn.
-      pictures_->clear();
-      texts_->clear();
-      frameTexture_.reset();
-      layer_.reset();
-      layerCount_ = 0;
-      updateViewport(world);
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-      if (e.type == SDL_MOUSEBUTTONDOWN)
-        input.pointerDown(windowToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-      else
-        input.pointerUp(windowToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-      break;
-    case SDL_MOUSEMOTION:
-      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-      input.pointerMove(windowToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
-      break;
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-      // Finger positions are 0..1 across the window, i.e. across the drawable.
-      const Vec2 at{e.tfinger.x * outW_, e.tfinger.y * outH_};
-      if (e.type == SDL_FINGERDOWN) {
-        if (finger_) break;  // a second finger does not move the pointer
-        finger_ = e.tfinger.fingerId;
-        input.pointerDown(at);
-      } else if (finger_ == e.tfinger.fingerId) {
-        if (e.type == SDL_FINGERMOTION) {
-          input.pointerMove(at);
-        } else {
-          input.pointerUp(at);
-          finger_.reset();
-        }
-      }
-      break;
-    }
-    case SDL_KEYDOWN: {
-      if (e.key.repeat) break;
-      const SDL_Keycode key = e.key.keysym.sym;
-      if (key == SDLK_F11 ||
-          ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))
-        toggleFullscreen();
-      else if (key == SDLK_ESCAPE || key == SDLK_AC_BACK)
-        input.backKey();
-      else if (key >= SDLK_F1 && key <= SDLK_F12)
-        input.keyPress(SDL_GetKeyName(key));
-      break;
-    }
-    default:
-      break;
-  }
+void SdlRenderer::texturesLost(World& world) {
+  // The textures' contents are gone: render them again when next drawn.
+  pictures_->clear();
+  texts_->clear();
+  frameTexture_.reset();
+  layer_.reset();
+  layerCount_ = 0;
+  updateViewport(world);
 }
 
-// ------------------------------------------------------------------ drawing
-
-void SdlRenderer::flush() {
-  if (!indices_.empty()) {
-    Pixels src;
-    Channels order{};
-    const bool drawn = !batchThroughSdl_ && batchTexture_ && direct_ &&
-                       render_detail::readPixels(batchTexture_, &src, &order) && drawDirect() &&
-                       render_detail::drawTriangles(framePixels_, clip_, src, order, vertices_.data(),
-                                                    static_cast<int>(vertices_.size()), indices_.data(),
-                                                    static_cast<int>(indices_.size()));
-    if (!drawn && SDL_RenderGeometry(renderer_.get(), batchTexture_, vertices_.data(),
-                                     static_cast<int>(vertices_.size()), indices_.data(),
-                                     static_cast<int>(indices_.size())) != 0)
-      log_.warnOnce("render-geometry", std::string("shapes were not drawn: ") + SDL_GetError());
-  }
-  vertices_.clear();
-  indices_.clear();
-  batchThroughSdl_ = false;
-}
-
-void SdlRenderer::setClip(const SDL_Rect* rect) {
-  SDL_RenderSetClipRect(renderer_.get(), rect);
-  const SDL_Rect whole{0, 0, outW_, outH_};
-  clip_ = whole;
-  if (rect && !SDL_IntersectRect(rect, &whole, &clip_)) clip_ = {0, 0, 0, 0};
-}
-
-// Adds a convex shape (a fan around its first point) to the batch.
-void SdlRenderer::addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan, const Affine& m,
-                           SDL_Color colour) {
-  if (fan.size() < 3) return;
-  if (direct_ && tex && fan.size() == 4) {
-    // A quad standing upright on screen is copied by SDL, stretched: drawn
-    // here the same way, after what is batched before it.
-    SDL_Vertex quad[4];
-    for (int i = 0; i < 4; ++i) {
-      const Vec2 s = m.apply(fan[i].local);
-      quad[i] = {{s.x, s.y}, colour, {fan[i].uv.x, fan[i].uv.y}};
-    }
-    Pixels src;
-    Channels order{};
-    if (quad[0].position.x == quad[3].position.x && quad[0].position.y == quad[1].position.y &&
-        scaledLinearly(tex) && render_detail::readPixels(tex, &src, &order)) {
-      flush();
-      if (drawDirect() &&
-          render_detail::drawUprightQuad(framePixels_, clip_, src, order, render_detail::pictureSerial(tex), quad,
-                                         stretches_))
-        return;
-    }
-  }
-  if (tex != batchTexture_) {
-    flush();
-    batchTexture_ = tex;
-  }
-  const int base = static_cast<int>(vertices_.size());
-  for (const ShapePoint& p : fan) {
-    const Vec2 s = m.apply(p.local);
-    vertices_.push_back({{s.x, s.y}, colour, {p.uv.x, p.uv.y}});
-  }
-  if (direct_ && !batchThroughSdl_)
-    batchThroughSdl_ = render_detail::mayBeDrawnAsRectangle(vertices_.data() + base, static_cast<int>(fan.size()));
-  for (int i = 1; i + 1 < static_cast<int>(fan.size()); ++i) {
-    indices_.push_back(base);
-    indices_.push_back(base + i);
-    indices_.push_back(base + i + 1);
-  }
-}
-
-// The part of the rectangle [-hw, hw] x [-hh, hh] that a fill amount shows,
-// as a fan. Horizontal fills from the left, Vertical from the bottom,
-// Radial clockwise from the top.
-void fillShape(std::vector<ShapePoint>& out, float hw, float hh, float fill, FillMethod method) {
-  out.clear();
-  // SDL refuses a whole batch over one coordinate a rounding error outside 0..1.
-  auto point = [&](float x, float y) {
-    out.push_back({{x, y}, {clamp01((x + hw) / (2 * hw)), clamp01((hh - y) / (2 * hh))}});
-  };
-  if (fill >= 1 || method == FillMethod::Horizontal) {
-    const float right = -hw + 2 * hw * std::min(fill, 1.f);
-    point(-hw, hh), point(right, hh), point(right, -hh), point(-hw, -hh);
-    return;
-  }
-  if (method == FillMethod::Vertical) {
-    const float top = -hh + 2 * hh * fill;
-    point(-hw, top), point(hw, top), point(hw, -hh), point(-hw, -hh);
-    return;
-  }
-  // Radial: the centre, then the rectangle's edge from 12 o'clock clockwise,
-  // through every corner passed, to the angle of the fill.
-  const float end = fill * 2 * 3.14159265358979f;
-  auto edgeAt = [&](float angle) {
-    const float dx = std::sin(angle), dy = std::cos(angle);
-    const float tx = std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e30f;
-    const float ty = std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e30f;
-    const float t = std::min(tx, ty);
-    point(dx * t, dy * t);
-  };
-  point(0, 0);
-  edgeAt(0);
-  const float corners[4] = {std::atan2(hw, hh), 3.14159265358979f - std::atan2(hw, hh),
-                            3.14159265358979f + std::atan2(hw, hh),
-                            2 * 3.14159265358979f - std::atan2(hw, hh)};
-  for (float c : corners)
-    if (c < end) edgeAt(c);
-  edgeAt(end);
-}
-
-// The rectangle a picture covers in its object (keepAspect fits it inside).
-Vec2 pictureRect(const Object& o, const Image& img, float aspect) {
-  float w = std::fabs(o.size().x), h = std::fabs(o.size().y);
-  if (img.keepAspect && aspect > 0 && h > 0) {
-    if (w / h > aspect) w = h * aspect;
-    else h = w / aspect;
-  }
-  return {w, h};
-}
-
-// The width in pixels a picture covers on screen through matrix m, or what
-// its height needs.
-float drawnWidth(const Affine& m, Vec2 rect, float aspect) {
-  return std::max(length(m.applyVector({rect.x, 0})), length(m.applyVector({0, rect.y})) * aspect);
-}
-
-// Standing straight on screen: x to the right, y up in the world (down on
-// screen), neither turned nor mirrored.
-bool isStraight(const Affine& m) {
-  return m.a > 0 && m.d < 0 && std::fabs(m.b) <= 1e-5f * m.a && std::fabs(m.c) <= 1e-5f * m.a;
-}
-
-// Bleeding objects (scenery, dims) are drawn over the whole window, the
-// rest only on the canvas: an object bleeds when it has an enabled Bleed,
-// or lies under one that lets its children bleed too.
-bool bleeds(const Object& o) {
-  if (const Bleed* b = o.find<Bleed>(); b && b->enabled()) return true;
-  for (const Object* a = o.parent(); a; a = a->parent())
-    if (const Bleed* b = a->find<Bleed>(); b && b->enabled() && b->children) return true;
-  return false;
-}
-
-// Roughly how many of the target's pixels the object's pictures and texts
-// cover: its rectangle through its matrix.
-float drawnArea(const Object& o, const Affine& toScreen) {
-  bool draws = false;
-  for (const auto& c : o.components())
-    if (c->enabled() && (dynamic_cast<const Image*>(c.get()) || dynamic_cast<const Text*>(c.get()))) draws = true;
-  if (!draws) return 0;
-  return std::fabs((toScreen * o.worldMatrix()).det() * o.size().x * o.size().y);
-}
-
-// The whole-pixel box that a w x h rectangle centred on the object covers.
-SDL_Rect snappedBox(const Affine& m, float w, float h) {
-  const Vec2 tl = m.apply({-w / 2, h / 2}), br = m.apply({w / 2, -h / 2});
-  const int x0 = static_cast<int>(std::lround(tl.x)), y0 = static_cast<int>(std::lround(tl.y));
-  return {x0, y0, static_cast<int>(std::lround(br.x)) - x0, static_cast<int>(std::lround(br.y)) - y0};
-}
-
-// A view's pictures are rasterised when it appears, for every image in it,
-// shown or still hidden: those drawn now on the worker threads in parallel,
-// those shown later (a tool that comes in, a popup, the photo frame) in the
-// background while the view runs, so their first draw finds them ready.
-// Each is warmed at the size it is drawn at now, or at its rectangle's size
-// on the canvas when that is larger (a popup that grows from nothing).
-//
-// When a view goes, every view still there is warmed again (most of it is
-// held already, so this only marks it wanted) and the textures no view
-// wants any more are released: the cache holds what the views on screen
-// and the one coming in need, not everything seen since the start.
-void SdlRenderer::warmNewViews(World& world, const Affine& toScreen, float scale) {
-  std::vector<ObjectId> roots;
-  std::vector<Object*> live, fresh;
-  for (Object* r : world.roots()) {
-    roots.push_back(r->id());
-    if (r->isDestroyPending()) continue;
-    live.push_back(r);
-    if (std::find(knownRoots_.begin(), knownRoots_.end(), r->id()) == knownRoots_.end()) fresh.push_back(r);
-  }
-  bool gone = false;
-  for (ObjectId id : knownRoots_) gone = gone || std::find(roots.begin(), roots.end(), id) == roots.end();
-  knownRoots_ = std::move(roots);
-  std::vector<Object*> stack;
-  // Pictures drawn at once are queued first, so the workers start on them.
-  std::vector<Object*> later;
-  auto warmOne = [&](Object* o, bool shown) {
-    const Image* img = o->find<Image>();
-    if (!img || img->sprite.empty()) return;
-    const std::string& name = img->sprite.name;
-    const float aspect = pictures_->aspect(name);
-    if (aspect <= 0) return;
-    const Vec2 rect = pictureRect(*o, *img, aspect);
-    if (rect.x <= 0 || rect.y <= 0) return;
-    const Affine m = toScreen * o->worldMatrix();
-    const float now = drawnWidth(m, rect, aspect);
-    const float full = std::max(rect.x, rect.y * aspect) * scale;
-    // Standing straight, it is drawn as a copy at exactly its size.
-    const bool straight = isStraight(m);
-    const SDL_Rect box = straight ? snappedBox(m, rect.x, rect.y) : SDL_Rect{};
-    const int exactWidth = box.w;
-    if (straight) pictures_->warmExact(name, exactWidth, frame_, render_detail::partOnScreen(box, outW_, outH_));
-    if (!straight || full > now * 1.01f) pictures_->warm(name, std::max(now, full), frame_);
-    // The size it stands at once a tween has brought it in at full scale:
-    // its own scale (and that of parents that come in from nothing) at 1.
-    Affine settled = Affine::translate(o->localPosition().xy()) * Affine::rotateDeg(o->localEuler().z);
-    for (const Object* p = o->parent(); p; p = p->parent()) {
-      Vec3 ps = p->localScale();
-      if (std::fabs(ps.x) < 0.05f || std::fabs(ps.y) < 0.05f) ps = {1, 1, 1};
-      settled = Affine::translate(p->localPosition().xy()) * Affine::rotateDeg(p->localEuler().z) *
-                Affine::scale({ps.x, ps.y}) * settled;
-    }
-    settled = toScreen * settled;
-    if (isStraight(settled)) {
-      const SDL_Rect at = snappedBox(settled, rect.x, rect.y);
-      if (at.w != exactWidth) pictures_->warmExact(name, at.w, frame_, render_detail::partOnScreen(at, outW_, outH_));
-    }
-    if (shown && img->enabled() && img->color.a > 0 && img->fillAmount > 0 && now >= 1)
-      needed_.push_back({name, straight ? exactWidth : static_cast<int>(std::ceil(now)), straight});
-  };
-  const bool wasHolding = !needed_.empty();
-  for (Object* root : gone ? live : fresh) {
-    const bool isFresh = std::find(fresh.begin(), fresh.end(), root) != fresh.end();
-    stack.assign(1, root);
-    while (!stack.empty()) {
-      Object* o = stack.back();
-      stack.pop_back();
-      for (std::size_t i = 0; i < o->childCount(); ++i) stack.push_back(o->child(i));
-      if (isFresh && o->activeInTree()) {
-        warmOne(o, true);
-        if (o->find<Text>()) textsToWarm_.push_back(o->id());
-      } else {
-        later.push_back(o);
-      }
-    }
-  }
-  for (Object* o : later) warmOne(o, false);
-  if (!wasHolding && !needed_.empty()) holdSince_ = frame_;
-  if (gone) pictures_->releaseUntouchedSince(frame_);
-}
-
-// While a new view's first pictures are still being rasterised, the frame
-// before stays on screen (for kMaxHeldFrames at most): the view appears a
-// few frames later, whole, instead of stalling one frame on all of them.
-bool SdlRenderer::holdForNewView() {
-  if (needed_.empty()) {
-    textsToWarm_.clear();
-    return false;
-  }
-  auto pending = [&] {
-    std::erase_if(needed_, [&](const Needed& n) { return pictures_->ready(n.name, n.width, n.exact); });
-    return !needed_.empty();
-  };
-  // Headless, a frame that holds the view takes what the workers finished
-  // first (a frame that shows it has its drawing to do instead).
-  if (headless_ && !completeFrame_ && pending()) takeFinishedPictures();
-  // Texts the view shows at once are rendered meanwhile on the text thread.
-  std::erase_if(textsToWarm_, [&](ObjectId id) {
-    Object* o = world_->findObjectById(id);
-    const Text* text = o && !o->isDestroyPending() ? o->find<Text>() : nullptr;
-    int px = 0, wrap = 0;
-    return !text || !textPixels(*o, *text, Affine{}, &px, &wrap) || texts_->ready(*text, px, wrap, frame_);
-  });
-  // Fresh memory costs a few milliseconds to touch: the still layer's is
-  // taken while a view waits, in a frame with the time for it, once frames
-  // are drawn one after another (not for a photo taken now and then).
-  if (direct_ && layerPixels_.empty() && frame_ > 4 &&
-      std::chrono::steady_clock::now() - frameStart_ < kHeadlessTakeTime)
-    layerPixels_.assign(static_cast<std::size_t>(outW_) * outH_, 0);
-  const std::size_t made = pictures_->stats().texturesMade;
-  const bool waiting = pending() || !textsToWarm_.empty();
-  const std::uint64_t maxHeld =
-      headless_ && pictures_->warming() > 0 ? kMaxHeldHeadlessFrames : kMaxHeldFrames;
-  // A frame that made the last textures still holds: the view shows from
-  // the next, so that no frame both makes them and draws the whole view.
-  if ((waiting || pictures_->stats().texturesMade != made) && frame_ - holdSince_ < maxHeld) return true;
-  needed_.clear();
-  textsToWarm_.clear();
-  return false;
-}
-
-void SdlRenderer::idle(std::chrono::microseconds upTo) {
-  if (!held_ || (needed_.empty() && textsToWarm_.empty())) return;
-  const auto deadline = std::chrono::steady_clock::now() + upTo;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const bool pictures = !needed_.empty() && pictures_->waitForWorker(deadline);
-    const bool texts = !textsToWarm_.empty() && texts_->waitForWorker(deadline);
-    if (!pictures && !texts) break;
-    pictures_->collect(frame_, 0);
-    texts_->collect(frame_);
-  }
-}
-
-void SdlRenderer::presentHeld() {
-  SDL_Renderer* r = renderer_.get();
-  if (target()) {
-    SDL_SetRenderTarget(r, nullptr);
-    if (drawn_) {
-      SDL_RenderCopy(r, target(), nullptr, nullptr);
-    } else {
-      SDL_SetRenderDrawColor(r, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
-      SDL_RenderClear(r);
-    }
-  }
-  // Headless, the target keeps the frame before as it is; so does an
-  // offscreen one, shown again.
-  if (target() || !headless_) SDL_RenderPresent(r);
-  if (offscreen_) showInWindow();
-  held_ = true;
-  pictures_->endFrame(frame_);
-  texts_->endFrame(frame_);
-}
-
-void SdlRenderer::drawImage(Object& o, const Image& img, const Look& look, const Affine& toScreen) {
-  const float alpha = clamp01(img.color.a);
-  if (alpha <= 0 || img.fillAmount <= 0) return;
-  float w = std::fabs(o.size().x), h = std::fabs(o.size().y);
-  if (w <= 0 || h <= 0) return;
-  const Affine m = look.screen * toScreen * o.worldMatrix();
-  if (std::fabs(m.det()) < 1e-6f) return;  // scaled to nothing
-
-  float aspect = 1;
-  bool known = false;
-  if (!img.sprite.empty()) {
-    aspect = pictures_->aspect(img.sprite.name);
-    known = aspect > 0;
-    if (!known) aspect = 1;  // the placeholder is square
-    const Vec2 rect = pictureRect(o, img, aspect);
-    w = rect.x;
-    h = rect.y;
-  }
-  const float shade = look.shade;
-  const SDL_Color colour{toByte(img.color.r * shade), toByte(img.color.g * shade),
-                         toByte(img.color.b * shade), toByte(alpha)};
-  if (drawStraight(o, img, m, w, h, colour)) return;
-  SDL_Texture* tex = nullptr;
-  if (!img.sprite.empty()) {
-    if (known) {
-      bool coming = false;
-      if (const CachedTexture* t = pictureFor(img.sprite.name, drawnWidth(m, {w, h}, aspect), &coming))
-        tex = t->texture.get();
-      else if (coming)
-        return;  // on its way: drawn from the frame it is ready
-    }
-    if (!tex) tex = pictures_->placeholder();
-  }
-  fillShape(shape_, w / 2, h / 2, img.fillAmount, img.fillMethod);
-  addShape(tex, shape_, m, colour);
-}
-
-void SdlRenderer::copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& dst, SDL_Color colour,
-                       bool blend) {
-  flush();
-  batchTexture_ = nullptr;
-  SDL_Renderer* r = renderer_.get();
-  Pixels pixels;
-  Channels order{};
-  if (direct_ && render_detail::readPixels(tex, &pixels, &order) && drawDirect()) {
-    // SDL_RenderCopy: the part cut to the texture, nothing when the target
-    // is missed, stretched when the sizes differ.
-    SDL_Rect from{0, 0, pixels.w, pixels.h};
-    const SDL_Rect whole{0, 0, outW_, outH_};
-    if (src && !SDL_IntersectRect(src, &from, &from)) return;
-    if (!SDL_HasIntersection(&dst, &whole)) return;
-    if ((from.w == dst.w && from.h == dst.h) || scaledLinearly(tex))
-      if (render_detail::stretchPixels(framePixels_, clip_, pixels, order, render_detail::pictureSerial(tex), from,
-                                       dst, colour, blend, stretches_))
-        return;
-  }
-  SDL_SetTextureColorMod(tex, colour.r, colour.g, colour.b);
-  SDL_SetTextureAlphaMod(tex, colour.a);
-  if (!blend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-  if (SDL_RenderCopy(r, tex, src, &dst) != 0)
-    log_.warnOnce("render-copy", std::string("pictures were not drawn: ") + SDL_GetError());
-  // Triangles take their colour from their corners and blend.
-  SDL_SetTextureColorMod(tex, 255, 255, 255);
-  SDL_SetTextureAlphaMod(tex, 255);
-  if (!blend) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-}
-
-// A straight picture drawn at a size it kept since the last frame: a plain
-// copy of its exact-size texture (or a filled rectangle for a picture of
-// one colour, or a rectangle without a picture). False when it has to go
-// through the triangles: turned, mirrored, a radial fill, a size that is
-// changing, or an exact texture not ready yet (a worker is making it).
-bool SdlRenderer::drawStraight(Object& o, const Image& img, const Affine& m, float w, float h,
-                               SDL_Color colour) {
-  if (!isStraight(m) || (img.fillAmount < 1 && img.fillMethod == FillMethod::Radial)) return false;
-  const SDL_Rect box = snappedBox(m, w, h);
-  if (box.w <= 0 || box.h <= 0) return true;  // covers no pixel
-  SDL_Renderer* r = renderer_.get();
-  const float fill = std::min(img.fillAmount, 1.f);
-  auto filled = [&](SDL_Rect b) {
-    if (fill >= 1) return b;
-    if (img.fillMethod == FillMethod::Horizontal) {
-      b.w = static_cast<int>(std::lround(b.w * fill));
-    } else {
-      const int hh = static_cast<int>(std::lround(b.h * fill));
-      b.y += b.h - hh;
-      b.h = hh;
-    }
-    return b;
-  };
-  auto fillRect = [&](SDL_Color c) {
-    flush();
-    batchTexture_ = nullptr;
-    const SDL_Rect f = filled(box);
-    if (c.a < 255 && drawDirect()) {
-      // SDL fills at least one pixel across and down.
-      const SDL_Rect g{f.x, f.y, std::max(f.w, 1), std::max(f.h, 1)};
-      SDL_Rect cut{};
-      if (SDL_IntersectRect(&g, &clip_, &cut)) render_detail::blendFill(framePixels_, cut, c);
-      return true;
-    }
-    SDL_SetRenderDrawBlendMode(r, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRect(r, &f);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    return true;
-  };
-  if (img.sprite.empty()) return fillRect(colour);
-  if (pictures_->aspect(img.sprite.name) <= 0) return false;  // the placeholder
-
-  DrawnSize& seen = drawnSizes_[o.id()];
-  const bool steady = seen.width == box.w && seen.height == box.h && seen.frame + 1 >= frame_;
-  seen = {box.w, box.h, frame_};
-  const CachedTexture* t = pictures_->exact(img.sprite.name, box.w, frame_, steady, completeFrame_,
-                                            render_detail::partOnScreen(box, outW_, outH_));
-  if (!t) {
-    provisional_ = true;  // drawn scaled until its own size is ready
-    return false;
-  }
-  if (t->solid) {
-    const SDL_Color c{static_cast<Uint8>(t->colour.r * colour.r / 255),
-                      static_cast<Uint8>(t->colour.g * colour.g / 255),
-                      static_cast<Uint8>(t->colour.b * colour.b / 255),
-                      static_cast<Uint8>(t->colour.a * colour.a / 255)};
-    return fillRect(c);
-  }
-  // The texture's height follows the picture's shape, which may round to a
-  // pixel off the box: drawn at the texture's own height, unscaled.
-  SDL_Rect dst{box.x, box.y, t->width, std::abs(t->height - box.h) <= 1 ? t->height : box.h};
-  SDL_Rect src{0, 0, t->width, t->height};
-  if (fill < 1) {
-    if (img.fillMethod == FillMethod::Horizontal) {
-      src.w = dst.w = static_cast<int>(std::lround(t->width * fill));
-    } else {
-      const int hh = static_cast<int>(std::lround(t->height * fill));
-      src.y = t->height - hh;
-      src.h = hh;
-      dst.y += dst.h - hh;
-      dst.h = hh;
-    }
-    if (src.w <= 0 || src.h <= 0) return true;
-  }
-  // A texture holding only the part on screen copies that part.
-  if (!render_detail::clipToHeld(*t, src, dst)) return true;
-  copy(t->texture.get(), &src, dst, colour, !(t->opaque && colour.a == 255));
-  return true;
-}
-
-// The text rendered at the pixel size it is drawn at through `screen` (the
-// pressed look) and the world-to-screen mapping; `k` is set to the object
-// units per texture pixel. Null when it draws nothing.
-bool SdlRenderer::textPixels(Object& o, const Text& text, const Affine& screen, int* px, int* wrap,
-                             Affine* matrix) {
-  const float alpha = clamp01(text.color.a);
-  if (alpha <= 0 || text.text.empty() || text.fontSize <= 0 || !texts_->hasFont()) return false;
-  const Affine m = screen * toScreen_ * o.worldMatrix();
-  if (matrix) *matrix = m;
-  const float pixelsPerUnit = std::sqrt(std::fabs(m.det()));
-  if (pixelsPerUnit < 1e-4f) return false;
-  *px = std::min(kMaxTextPixels, static_cast<int>(std::lround(text.fontSize * pixelsPerUnit)));
-  if (*px < 1) return false;
-  // Object units per pixel.
-  const float units = text.fontSize / *px;
-  const float w = std::fabs(o.size().x);
-  *wrap = o.hasRect() && w > 0 ? std::max(1, static_cast<int>(w / units)) : 0;
-  return true;
-}
-
-const CachedTexture* SdlRenderer::textFor(Object& o, const Text& text, const Affine& screen, float* k,
-                                          Affine* matrix) {
-  int px = 0, wrap = 0;
-  if (!textPixels(o, text, screen, &px, &wrap, matrix)) return nullptr;
-  const CachedTexture* t = texts_->texture(text, px, wrap, frame_);
-  // Per texture pixel: a text whose size is changing comes at another size.
-  if (k && t) *k = text.fontSize / t->pixelSize;
-  return t;
-}
-
-void SdlRenderer::drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen) {
-  float k = 1;
-  Affine m;
-  const CachedTexture* t = textFor(o, text, look.screen, &k, &m);
-  if (!t) return;
-  const float alpha = clamp01(text.color.a);
-  const float w = std::fabs(o.size().x);
-
-  const float tw = t->width * k, th = t->height * k, margin = t->margin * k;
-  float left = -tw / 2;
-  if (text.align == TextAlign::Left) left = -w / 2 - margin;
-  else if (text.align == TextAlign::Right) left = w / 2 - tw + margin;
-  const float top = th / 2;
-  shape_.clear();
-  shape_.push_back({{left, top}, {0, 0}});
-  shape_.push_back({{left + tw, top}, {1, 0}});
-  shape_.push_back({{left + tw, top - th}, {1, 1}});
-  shape_.push_back({{left, top - th}, {0, 1}});
-  const float shade = look.shade;
-  const bool baked = text.outline.a > 0;  // outlined texts carry their colours
-  const SDL_Color colour = baked ? SDL_Color{toByte(shade), toByte(shade), toByte(shade), toByte(alpha)}
-                                 : SDL_Color{toByte(text.color.r * shade), toByte(text.color.g * shade),
-                                             toByte(text.color.b * shade), toByte(alpha)};
-  if (isStraight(m)) {
-    // Rendered at the pixel size it is drawn at: copied unscaled, snapped.
-    const Vec2 tl = m.apply({left, top}), br = m.apply({left + tw, top - th});
-    SDL_Rect dst{static_cast<int>(std::lround(tl.x)), static_cast<int>(std::lround(tl.y)),
-                 static_cast<int>(std::lround(br.x - tl.x)), static_cast<int>(std::lround(br.y - tl.y))};
-    if (std::abs(dst.w - t->width) <= 1 && std::abs(dst.h - t->height) <= 1) {
-      dst.w = t->width;
-      dst.h = t->height;
-    }
-    if (dst.w > 0 && dst.h > 0) copy(t->texture.get(), nullptr, dst, colour, true);
-    return;
-  }
-  addShape(t->texture.get(), shape_, m, colour);
-}
-
-// World (reference pixels, origin at the centre, y up) to drawable pixels,
-// through a camera's scale and offset.
-Affine worldToDrawable(const Camera& camera) {
-  const float s = camera.scale();
-  const Vec2 off = camera.offset();
-  return {s, 0, off.x + kReferenceWidth * 0.5f * s, 0, -s, off.y + kReferenceHeight * 0.5f * s};
-}
-
-// Whether an object may hide everything drawn before it: a straight
-// picture, fully opaque in its colour, not clipped or pressed, whose
-// snapped box covers the whole drawable (whether its pixels are all opaque
-// is known only once it is rasterised). `box` and `part`: its box and the
-// part of it on screen.
-bool SdlRenderer::mayCoverAll(const Object& o, const Affine& toScreen, const Image** image, SDL_Rect* box,
-                              SDL_Rect* part) {
-  const Image* img = o.find<Image>();
-  if (!img || !img->enabled() || img->sprite.empty() || img->color.a < 1 || img->fillAmount < 1 || !bleeds(o))
-    return false;
-  for (const Object* a = &o; a; a = a->parent()) {
-    const ClipChildren* cc = a->find<ClipChildren>();
-    const Button* b = a->find<Button>();
-    if ((a != &o && cc && cc->enabled()) || (b && b->pressed())) return false;
-  }
-  const float aspect = pictures_->aspect(img->sprite.name);
-  const Affine m = toScreen * o.worldMatrix();
-  if (aspect <= 0 || !isStraight(m)) return false;
-  const Vec2 rect = pictureRect(o, *img, aspect);
-  *box = snappedBox(m, rect.x, rect.y);
-  if (box->x > 0 || box->y > 0 || box->x + box->w < outW_ || box->y + box->h < outH_) return false;
-  *part = render_detail::partOnScreen(*box, outW_, outH_);
-  *image = img;
-  return true;
-}
-
-void SdlRenderer::lookAhead(World& world) {
-  if (!headless_) return;
-  // Each root (a view, mostly) is looked through once, when it is new.
-  std::vector<const Object*> fresh;
-  std::vector<ObjectId> roots;
-  for (const Object* root : world.roots()) {
-    if (root->isDestroyPending()) continue;
-    roots.push_back(root->id());
-    if (!std::binary_search(lookedAheadRoots_.begin(), lookedAheadRoots_.end(), root->id())) fresh.push_back(root);
-  }
-  std::sort(roots.begin(), roots.end());
-  lookedAheadRoots_ = std::move(roots);
-  if (fresh.empty()) return;
-  // The transform render() would draw through, from a camera of our own:
-  // the world's is not touched between drawn frames.
-  Camera camera;
-  camera.setViewport(outW_, outH_);
-  const Affine toScreen = worldToDrawable(camera);
-  // A picture that would cover the whole window once shown (a room as it
-  // looks when the patient is cured, under a photo) is rasterised by the
-  // time it shows. What shows from the start is drawn as it comes.
-  std::function<void(const Object&)> visit = [&](const Object& o) {
-    if (o.isDestroyPending()) return;
-    const Image* img = nullptr;
-    SDL_Rect box{}, part{};
-    if (!o.activeInTree() && mayCoverAll(o, toScreen, &img, &box, &part))
-      pictures_->warmExact(img->sprite.name, box.w, frame_, part);
-    for (const Object* c : o.children()) visit(*c);
-  };
-  for (const Object* root : fresh) visit(*root);
-}
-
-void SdlRenderer::render(World& world) {
+void SdlRenderer::beginFrame(World& world) {
   settleDirect();
   ++frame_;
   frameStart_ = std::chrono::steady_clock::now();
-  SDL_Renderer* r = renderer_.get();
   // The drawable size is asked for every frame too: a window manager may
   // resize without an event that reaches us (leaving fullscreen, docking).
   if (!headless_) updateViewport(world);
   Camera& camera = world.system<Input>().camera();
   if (camera.windowWidth() != outW_ || camera.windowHeight() != outH_) camera.setViewport(outW_, outH_);
-  const float s = camera.scale();
-  const Vec2 off = camera.offset();
-  const Affine toScreen = worldToDrawable(camera);
-  toScreen_ = toScreen;
-  warmNewViews(world, toScreen, s);
+  toScreen_ = worldToDrawable(camera);
+  warmNewViews(world, toScreen_, camera.scale());
   // Finished pictures are turned into textures: in a window at the start of
   // each frame; headless, where frames have no idle time between them and
   // taking a large picture costs a few milliseconds of fresh memory, one at
@@ -1404,221 +218,53 @@ void SdlRenderer::render(World& world) {
   const bool notEveryFrame = worldFrame > lastWorldFrame_ + 1;
   lastWorldFrame_ = worldFrame;
   if (!headless_ || completeFrame_ || notEveryFrame) pictures_->collect(frame_, kUploadBytesPerFrame);
+}
+
+void SdlRenderer::render(World& world) {
+  beginFrame(world);
   if (holdForNewView()) {
     presentHeld();
     return;
   }
   held_ = false;
   provisional_ = false;
-  SDL_Rect canvas{static_cast<int>(std::lround(off.x)), static_cast<int>(std::lround(off.y)),
+  const Camera& camera = world.system<Input>().camera();
+  const float s = camera.scale();
+  const Vec2 off = camera.offset();
+  pass_.canvas = {static_cast<int>(std::lround(off.x)), static_cast<int>(std::lround(off.y)),
                   static_cast<int>(std::lround(kReferenceWidth * s)),
                   static_cast<int>(std::lround(kReferenceHeight * s))};
-  const SDL_Rect whole{0, 0, outW_, outH_};
-  // The bars and the empty canvas, clipped to it.
-  auto clearCanvas = [&](bool covered) {
-    if (covered) {  // every pixel is drawn over by the first object drawn
-      setClip(&canvas);
-      SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-      return;
-    }
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
-    SDL_RenderClear(r);
-    SDL_SetRenderDrawColor(r, kCanvasColour.r, kCanvasColour.g, kCanvasColour.b, kCanvasColour.a);
-    SDL_RenderFillRect(r, &canvas);
-    setClip(&canvas);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-  };
-  struct Pressed {
-    Object* object;
-    Affine screen;
-  };
-  std::vector<Pressed> pressed;
-  // Windows that clip their descendants, with their boxes in drawable pixels.
-  struct Clip {
-    Object* object;
-    SDL_Rect box;
-  };
-  std::vector<Clip> clips;
-  SDL_Rect clipNow = canvas;
-  batchTexture_ = nullptr;
-  auto drawOne = [&](Object& o) {
-    SDL_Rect clip = bleeds(o) ? whole : canvas;
-    for (const Clip& c : clips)
-      if (o.isDescendantOf(c.object) && !SDL_IntersectRect(&clip, &c.box, &clip)) return;  // nothing shows
-    if (!SDL_RectEquals(&clip, &clipNow)) {
-      flush();
-      clipNow = clip;
-      setClip(&clipNow);
-    }
-    if (const ClipChildren* cc = o.find<ClipChildren>(); cc && cc->enabled()) {
-      const Affine m = toScreen * o.worldMatrix();
-      const float hw = std::fabs(o.size().x) / 2, hh = std::fabs(o.size().y) / 2;
-      float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-      for (const Vec2 corner : {Vec2{-hw, -hh}, Vec2{hw, -hh}, Vec2{hw, hh}, Vec2{-hw, hh}}) {
-        const Vec2 q = m.apply(corner);
-        x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
-      }
-      clips.push_back({&o, SDL_Rect{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
-                                    static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))}});
-    }
-    Look look;
-    for (const Pressed& p : pressed)
-      if (o.isDescendantOf(p.object)) {
-        look.shade *= kPressedShade;
-        look.screen = look.screen * p.screen;
-      }
-    if (const Button* b = o.find<Button>(); b && b->pressed() && b->isLive()) {
-      const Vec2 c = toScreen.apply(o.worldPosition().xy());
-      const Affine shrink = Affine::translate(c) * Affine::scale({kPressedScale, kPressedScale}) *
-                            Affine::translate(c * -1.f);
-      pressed.push_back({&o, shrink});
-      look.shade *= kPressedShade;
-      look.screen = look.screen * shrink;
-    }
-    for (const auto& c : o.components()) {
-      if (!c->enabled()) continue;
-      if (const auto* img = dynamic_cast<const Image*>(c.get())) drawImage(o, *img, look, toScreen);
-      else if (const auto* txt = dynamic_cast<const Text*>(c.get())) drawText(o, *txt, look, toScreen);
-    }
-  };
-
-  // The drawn objects in draw order, and a running hash of what each one
-  // and those before it draw; the leading objects that draw as in the
-  // frame before (and are not clipped or pressed) are the still scenery.
-  order_.clear();
-  hashes_.clear();
-  areas_.clear();
-  std::uint64_t h = hashBytes(kHashSeed, &toScreen, sizeof toScreen);
-  std::size_t layerable = 0;
-  bool open = true;
-  forEachDrawn(world, [&](Object& o) {
-    if (o.isDestroyPending()) return;
-    order_.push_back(&o);
-    h = hashObject(h, o);
-    hashes_.push_back(h);
-    areas_.push_back(drawnArea(o, toScreen));
-    if (!open) return;
-    const ClipChildren* cc = o.find<ClipChildren>();
-    const Button* b = o.find<Button>();
-    if ((cc && cc->enabled()) || (b && b->pressed())) open = false;
-    else layerable = order_.size();
-  });
-  // The last object covering the whole drawable with an opaque picture, as
-  // a plain copy, hides everything before it: that is neither drawn nor
-  // composed (and its pictures rest).
-  auto coversAll = [&](std::size_t index) {
-    const Object& o = *order_[index];
-    const Image* img = nullptr;
-    SDL_Rect box{}, part{};
-    if (!mayCoverAll(o, toScreen, &img, &box, &part)) return false;
-    if (completeFrame_) {
-      // A complete frame draws every straight picture as a plain copy of
-      // its exact size: that picture is waited for first, and tells.
-      // Meanwhile no worker starts on a picture drawn only under it.
-      setAsideUnder(index);
-      if (!pictures_->exact(img->sprite.name, box.w, frame_, true, true, part)) return false;
-    } else {
-      // Drawn at this size in the frame before: a plain copy now too.
-      const auto seen = drawnSizes_.find(o.id());
-      if (seen == drawnSizes_.end() || seen->second.width != box.w || seen->second.height != box.h ||
-          seen->second.frame + 1 < frame_)
-        return false;
-    }
-    return pictures_->coversOpaque(img->sprite.name, box.w, part);
-  };
-  std::size_t hidden = 0;
-  for (std::size_t i = order_.size(); i-- > 1;) {
-    if (coversAll(i)) {
-      hidden = i;
-      break;
-    }
-    pictures_->giveBack();
-  }
-  // What only the hidden objects draw is not rasterised for this frame.
-  pictures_->dropSetAside();
-  std::size_t still = 0;
-  while (still < layerable && still < previousHashes_.size() && hashes_[still] == previousHashes_[still]) ++still;
-  // Composed only from what held still through the last frames (the
-  // fewest still objects among them), not at every pause of something
-  // that moves now and then.
-  recentStill_[frame_ % kLayerAfterStillFrames] = still;
-  std::size_t settled = still;
-  for (std::size_t n : recentStill_) settled = std::min(settled, n);
-  bool useLayer = layerCount_ > 0 && layerCount_ <= layerable && hashes_[layerCount_ - 1] == layerHash_;
-  // A layer that covers much less than holds still now is composed again.
-  if (useLayer && settled > layerCount_) {
-    float gained = 0;
-    for (std::size_t i = layerCount_; i < settled; ++i) gained += areas_[i];
-    if (settled >= layerCount_ + 4 * kMinLayerObjects || gained >= kRecomposeShare * outW_ * outH_) useLayer = false;
-  }
-  if (!useLayer) layerCount_ = 0;
-  // Drawing directly, the still scenery is drawn into the frame and its
-  // pixels kept; otherwise it is drawn into a texture, copied below.
-  bool composedInFrame = false;
-  if (!useLayer && settled >= kMinLayerObjects && hidden < settled && (direct_ || layerTexture())) {
-    still = settled;
-    // Composed once: the still scenery into the layer, kept when every
-    // picture in it was drawn at its own size.
-    if (!direct_) SDL_SetRenderTarget(r, layer_.get());
-    clearCanvas(hidden > 0 && hidden < still);
-    SDL_Rect clipAll = canvas;
-    clips.clear();
-    pressed.clear();
-    clipNow = clipAll;
-    batchTexture_ = nullptr;
-    provisional_ = false;
-    for (std::size_t i = hidden; i < still; ++i) drawOne(*order_[i]);
-    flush();
-    if (!provisional_) {
-      layerCount_ = still;
-      layerHash_ = hashes_[still - 1];
-      useLayer = true;
-      if (direct_) {
-        SDL_RenderFlush(r);
-        layerPixels_.resize(static_cast<std::size_t>(outW_) * outH_);
-        for (int y = 0; y < outH_; ++y)
-          std::memcpy(&layerPixels_[static_cast<std::size_t>(y) * outW_], framePixels_.row(y),
-                      static_cast<std::size_t>(outW_) * 4);
-      }
-    }
-    composedInFrame = direct_;
-    provisional_ = false;
-  }
-  SDL_SetRenderTarget(r, target());
-  std::size_t first = hidden;
-  const bool layerShows = useLayer && hidden < layerCount_;
-  if (composedInFrame) {
-    setClip(&canvas);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    first = still;
-  } else if (layerShows && direct_) {
-    SDL_RenderFlush(r);
-    for (int y = 0; y < outH_; ++y)
-      std::memcpy(framePixels_.row(y), &layerPixels_[static_cast<std::size_t>(y) * outW_],
-                  static_cast<std::size_t>(outW_) * 4);
-    setClip(&canvas);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    first = layerCount_;
-  } else if (layerShows) {
-    setClip(nullptr);
-    SDL_SetTextureBlendMode(layer_.get(), SDL_BLENDMODE_NONE);
-    SDL_RenderCopy(r, layer_.get(), nullptr, nullptr);
-    setClip(&canvas);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    first = layerCount_;
-  } else {
-    clearCanvas(hidden > 0);
-  }
-  clips.clear();
-  pressed.clear();
-  clipNow = canvas;
-  batchTexture_ = nullptr;
+  pass_.whole = {0, 0, outW_, outH_};
+  restartPass();
+  const std::size_t layerable = listDrawn(world);
+  const std::size_t hidden = hiddenUnder();
+  const std::size_t first = drawStillScenery(hidden, layerable);
+  restartPass();
   for (std::size_t i = std::max(first, hidden); i < order_.size(); ++i) drawOne(*order_[i]);
   previousHashes_.swap(hashes_);
   flush();
   setClip(nullptr);
+  presentDrawn();
+}
 
+void SdlRenderer::clearCanvas(bool covered) {
+  SDL_Renderer* r = renderer_.get();
+  if (covered) {
+    setClip(&pass_.canvas);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    return;
+  }
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r, kBarColour.r, kBarColour.g, kBarColour.b, kBarColour.a);
+  SDL_RenderClear(r);
+  SDL_SetRenderDrawColor(r, kCanvasColour.r, kCanvasColour.g, kCanvasColour.b, kCanvasColour.a);
+  SDL_RenderFillRect(r, &pass_.canvas);
+  setClip(&pass_.canvas);
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+}
+
+void SdlRenderer::presentDrawn() {
+  SDL_Renderer* r = renderer_.get();
   if (target()) {
     SDL_SetRenderTarget(r, nullptr);
     SDL_RenderCopy(r, target(), nullptr, nullptr);
@@ -1655,7 +301,7 @@ bool SdlRenderer::screenshot(const std::string& pngPath, std::string* error) {
   const fs::path final(pngPath);
   fs::path temp = final;
   temp += ".part";
-  if (render_detail::image().SavePNG(shot.get(), temp.string().c_str()) != 0) {
+  if (libs::image().SavePNG(shot.get(), temp.string().c_str()) != 0) {
     std::error_code ignored;
     fs::remove(temp, ignored);
     return failWith("cannot write " + pngPath + ": " + IMG_GetError());
@@ -1705,10 +351,12 @@ bool SdlRenderer::readFrame(Picture& out, std::string* error) {
   return true;
 }
 
-}  // namespace
+}  // namespace rt::render_detail
+
+namespace rt {
 
 std::unique_ptr<Renderer> Renderer::create(const WindowOptions& options, World& world) {
-  return std::make_unique<SdlRenderer>(options, world);
+  return std::make_unique<render_detail::SdlRenderer>(options, world);
 }
 
 }  // namespace rt

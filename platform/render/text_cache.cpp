@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/render/caches.h"
-#include "platform/render/drawing_libraries.h"
+#include "platform/drawing_libraries/drawing_libraries.h"
 #include "platform/render/pixel_draw.h"
 #include "platform/render/texture_size.h"
 #include "platform/threads/threads.h"
@@ -117,7 +117,7 @@ TTF_Font* TextCache::font(std::map<std::string, FontSlot>& fonts, bool bold, int
     {
       // SDL_ttf's one FreeType library opens one font at a time.
       std::lock_guard lock(fontOpening());
-      f = rw ? render_detail::fonts().OpenFontRW(rw, 1, pixelSize) : nullptr;
+      f = rw ? libs::fonts().OpenFontRW(rw, 1, pixelSize) : nullptr;
     }
     if (!f) {
       std::lock_guard lock(mutex_);
@@ -130,7 +130,7 @@ TTF_Font* TextCache::font(std::map<std::string, FontSlot>& fonts, bool bold, int
   // every frame, and each font opened would hold its own tables and glyphs.
   FontSlot& slot = it->second;
   if (slot.size != pixelSize) {
-    if (render_detail::fonts().SetFontSize(slot.font, pixelSize) != 0) return nullptr;
+    if (libs::fonts().SetFontSize(slot.font, pixelSize) != 0) return nullptr;
     slot.size = pixelSize;
   }
   return slot.font;
@@ -138,7 +138,7 @@ TTF_Font* TextCache::font(std::map<std::string, FontSlot>& fonts, bool bold, int
 
 void TextCache::closeFonts(std::map<std::string, FontSlot>& fonts) {
   std::lock_guard lock(fontOpening());
-  for (auto& [file, slot] : fonts) render_detail::fonts().CloseFont(slot.font);
+  for (auto& [file, slot] : fonts) libs::fonts().CloseFont(slot.font);
   fonts.clear();
 }
 
@@ -170,16 +170,16 @@ SDL_Surface* TextCache::render(std::map<std::string, FontSlot>& fonts, const Loo
   *margin = 0;
   TTF_Font* f = font(fonts, look.bold, look.pixelSize);
   if (!f) return nullptr;
-  render_detail::fonts().SetFontWrappedAlign(f, look.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+  libs::fonts().SetFontWrappedAlign(f, look.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                                 : look.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                                  : TTF_WRAPPED_ALIGN_CENTER);
   const SDL_Color white{255, 255, 255, 255};
   const Uint32 wrap = static_cast<Uint32>(std::max(look.wrapWidth, 0));
-  SDL_Surface* surface = render_detail::fonts().RenderUTF8_Blended_Wrapped(f, look.text.c_str(), look.outlined ? look.ink : white, wrap);
+  SDL_Surface* surface = libs::fonts().RenderUTF8_Blended_Wrapped(f, look.text.c_str(), look.outlined ? look.ink : white, wrap);
   if (!surface) return nullptr;  // nothing to draw (only spaces) or a bad UTF-8 string
   if (look.outlined) {
     const SDL_Color oc{look.outline.r, look.outline.g, look.outline.b, 255};
-    SDL_Surface* ring = render_detail::fonts().RenderUTF8_Blended_Wrapped(f, look.text.c_str(), oc, wrap);
+    SDL_Surface* ring = libs::fonts().RenderUTF8_Blended_Wrapped(f, look.text.c_str(), oc, wrap);
     if (ring) {
       SDL_SetSurfaceAlphaMod(ring, look.outline.a);
       const int radius = std::max(1, static_cast<int>(std::lround(look.pixelSize * 0.07)));

@@ -71,6 +71,29 @@ inline bool isFloats(const nlohmann::json& v, std::size_t lo, std::size_t hi) {
   return true;
 }
 
+// An event's receivers: a list of {"target": path, "method": name, "arg": value}.
+inline void bindEvent(Event& out, const nlohmann::json& v, BindContext& ctx) {
+  if (!v.is_array()) ctx.fail("expected a list of {\"target\": path, \"method\": name}");
+  out.clear();
+  for (auto& r : v) {
+    if (!r.is_object() || !r.contains("method") || !r["method"].is_string())
+      ctx.fail("each receiver needs \"target\" and \"method\"");
+    Object* target = ctx.resolve(r.value("target", nlohmann::json("")));
+    if (!target) target = &ctx.root();
+    const std::string method = r["method"].get<std::string>();
+    MethodArg arg;
+    if (r.contains("arg")) {
+      const nlohmann::json& a = r["arg"];
+      if (a.is_boolean()) arg = a.get<bool>();
+      else if (auto f = jsonFloat(a)) arg = *f;
+      else if (a.is_string()) arg = a.get<std::string>();
+      else ctx.fail("\"arg\" must be true/false, a number or a text");
+    }
+    ctx.checkMethod(*target, method, arg.index());
+    out.add(*target, method, std::move(arg));
+  }
+}
+
 template <class T>
 void bindOne(T& out, const nlohmann::json& v, BindContext& ctx) {
   using U = std::remove_cv_t<T>;
@@ -126,25 +149,7 @@ void bindOne(T& out, const nlohmann::json& v, BindContext& ctx) {
     out.name = v.get<std::string>();
     ctx.checkTemplate(out.name);
   } else if constexpr (std::is_same_v<U, Event>) {
-    if (!v.is_array()) ctx.fail("expected a list of {\"target\": path, \"method\": name}");
-    out.clear();
-    for (auto& r : v) {
-      if (!r.is_object() || !r.contains("method") || !r["method"].is_string())
-        ctx.fail("each receiver needs \"target\" and \"method\"");
-      Object* target = ctx.resolve(r.value("target", nlohmann::json("")));
-      if (!target) target = &ctx.root();
-      const std::string method = r["method"].get<std::string>();
-      MethodArg arg;
-      if (r.contains("arg")) {
-        const nlohmann::json& a = r["arg"];
-        if (a.is_boolean()) arg = a.get<bool>();
-        else if (auto f = jsonFloat(a)) arg = *f;
-        else if (a.is_string()) arg = a.get<std::string>();
-        else ctx.fail("\"arg\" must be true/false, a number or a text");
-      }
-      ctx.checkMethod(*target, method, arg.index());
-      out.add(*target, method, std::move(arg));
-    }
+    bindEvent(out, v, ctx);
   } else if constexpr (IsVector<U>::value) {
     if (!v.is_array()) ctx.fail("expected a list");
     out.clear();

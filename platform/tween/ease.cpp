@@ -1,6 +1,7 @@
 // The easing curves: the classic closed-form equations, each written as
 // start + change x f(t) with t in 0..1.
 #include <cmath>
+#include <optional>
 
 #include "platform/tween/tween.h"
 
@@ -35,12 +36,8 @@ float punchShape(float t) {
   return std::exp2(-10 * t) * std::sin(t * (2 * kPi) / period);
 }
 
-}  // namespace
-
-float ease(Ease curve, float start, float end, float t) {
-  t = t < 0 ? 0 : (t > 1 ? 1 : t);
-  const float s = start;
-  const float c = end - start;
+// The curves of a power of t: quadratic to quintic, in, out and both.
+std::optional<float> easePower(Ease curve, float s, float c, float t) {
   switch (curve) {
     case Ease::easeInQuad: return c * t * t + s;
     case Ease::easeOutQuad: return -c * t * (t - 2) + s;
@@ -76,6 +73,13 @@ float ease(Ease curve, float start, float end, float t) {
       if (t < 1) return c / 2 * t * t * t * t * t + s;
       t -= 2;
       return c / 2 * (t * t * t * t * t + 2) + s;
+    default: return std::nullopt;
+  }
+}
+
+// The sine, exponential and circular curves.
+std::optional<float> easeCurved(Ease curve, float s, float c, float t) {
+  switch (curve) {
     case Ease::easeInSine: return -c * std::cos(t * (kPi / 2)) + c + s;
     case Ease::easeOutSine: return c * std::sin(t * (kPi / 2)) + s;
     case Ease::easeInOutSine: return -c / 2 * (std::cos(kPi * t) - 1) + s;
@@ -95,6 +99,13 @@ float ease(Ease curve, float start, float end, float t) {
       if (t < 1) return -c / 2 * (std::sqrt(1 - t * t) - 1) + s;
       t -= 2;
       return c / 2 * (std::sqrt(1 - t * t) + 1) + s;
+    default: return std::nullopt;
+  }
+}
+
+// Linear, and the curves that overshoot or bounce: spring, bounce, back, elastic, punch.
+std::optional<float> easeOvershooting(Ease curve, float s, float c, float t) {
+  switch (curve) {
     case Ease::linear: return s + c * t;
     case Ease::spring: {
       const float k = (std::sin(t * kPi * (0.2f + 2.5f * t * t * t)) * std::pow(1 - t, 2.2f) + t) *
@@ -139,7 +150,19 @@ float ease(Ease curve, float start, float end, float t) {
       return c * std::pow(2.f, -10 * t) * std::sin((t - q) * (2 * kPi) / p) * 0.5f + c + s;
     }
     case Ease::punch: return s + c * punchShape(t);
+    default: return std::nullopt;
   }
+}
+
+}  // namespace
+
+float ease(Ease curve, float start, float end, float t) {
+  t = t < 0 ? 0 : (t > 1 ? 1 : t);
+  const float s = start;
+  const float c = end - start;
+  if (const auto v = easePower(curve, s, c, t)) return *v;
+  if (const auto v = easeCurved(curve, s, c, t)) return *v;
+  if (const auto v = easeOvershooting(curve, s, c, t)) return *v;
   return s + c * t;  // an out-of-range value read from data: linear
 }
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/render/caches.h"
-#include "platform/render/drawing_libraries.h"
+#include "platform/drawing_libraries/drawing_libraries.h"
 #include "platform/render/render.h"
 #include "platform/render/texture_size.h"
 #include "platform/scene/type_builder.h"

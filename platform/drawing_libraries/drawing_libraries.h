@@ -18,7 +18,7 @@ namespace rt {
 // Starts loading SDL_image and SDL_ttf on a thread, once; returns at once.
 void loadDrawingLibrariesAhead();
 
-namespace render_detail {
+namespace libs {
 
 struct ImageCalls {
   decltype(&::IMG_Load) Load;
@@ -49,5 +49,5 @@ const FontCalls* fontCalls(std::string* why = nullptr);
 const ImageCalls& image();
 const FontCalls& fonts();
 
-}  // namespace render_detail
+}  // namespace libs
 }  // namespace rt

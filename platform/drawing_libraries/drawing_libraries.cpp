@@ -1,4 +1,4 @@
-#include "platform/render/drawing_libraries.h"
+#include "platform/drawing_libraries/drawing_libraries.h"
 
 #ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
@@ -14,7 +14,7 @@
 
 namespace rt {
 
-namespace render_detail {
+namespace libs {
 
 namespace {
 
@@ -129,8 +129,8 @@ const FontCalls& fonts() {
   throw std::runtime_error("SDL_ttf cannot be loaded: " + why);
 }
 
-}  // namespace render_detail
+}  // namespace libs
 
-void loadDrawingLibrariesAhead() { render_detail::loading(true); }
+void loadDrawingLibrariesAhead() { libs::loading(true); }
 
 }  // namespace rt
