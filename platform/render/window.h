@@ -62,7 +62,7 @@ class Window {
   // A point of the window (in points) in drawable pixels of a w x h drawable.
   Vec2 toPixels(float x, float y, int drawableW, int drawableH) const;
   void toggleFullscreen();
-  // Lets the screen dim and sleep, or keeps it awake (told to SDL on change).
+  // Lets the screen dim and sleep, or keeps it lit; SDL is told only on a change.
   void keepScreenAwake(bool awake);
   // The next frame shown hands the display every row, not only those that
   // changed (after a resize, or when the window was uncovered).
