@@ -5,6 +5,7 @@
 // hears. The language is documented for testers in docs/scenarios.md.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/math/math.h"
 
 namespace rt {
+class Input;
 class Renderer;
 }
 
@@ -59,6 +61,9 @@ struct Script {
 Script parseScript(const std::string& text, const std::string& file);
 // Reads and parses a file; throws ScriptError (also when it cannot be read).
 Script loadScript(const std::string& path);
+// A whole number as a script writes it (a leading '+' allowed); empty when
+// the text is not one. set-pref stores such a value as an integer.
+std::optional<int> scriptInteger(const std::string& s);
 
 class ScenarioRunner : public FrameDriver {
  public:
@@ -82,6 +87,23 @@ class ScenarioRunner : public FrameDriver {
   // Runs the current command as far as it goes this frame; true when it
   // wants a frame to run before it goes on.
   bool stepCommand(rt::World& world, const Command& c);
+  // One function per command family, called by stepCommand with the same
+  // answer: wait, until and expect;
+  bool stepWaitOrCheck(rt::World& world, const Command& c);
+  // tap and tap-at; press and press-at; release and key back;
+  bool stepTap(rt::World& world, const Command& c, rt::Input& input);
+  bool stepPress(rt::World& world, const Command& c, rt::Input& input);
+  bool stepRelease(const Command& c, rt::Input& input);
+  // drag, move-to and move-by;
+  bool stepMove(rt::World& world, const Command& c, rt::Input& input);
+  // gate type: the keys of an answer;
+  bool stepGateType(rt::World& world, const Command& c, rt::Input& input);
+  // focus, set-pref, setting, remote and clock;
+  bool stepSetting(rt::World& world, const Command& c);
+  // mark, screenshot and capture;
+  bool stepRecord(rt::World& world, const Command& c);
+  // gate pass|fail|close and the ad commands, each run by its own module.
+  bool stepGateOrAds(rt::World& world, const Command& c);
   void next();
   void fail(int code, const Command& c, const std::string& text);
   bool resolve(rt::World& world, const Command& c, const std::string& name, rt::Vec2& out);
