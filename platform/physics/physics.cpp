@@ -5,7 +5,7 @@
 // RigidBody, static otherwise). A body with a RigidBody outlives its last
 // collider being switched off, so it still falls. Contact reports are
 // collected while Box2D steps and delivered after the step to the
-// ContactHandler components of both objects. Which file owns which part:
+// ContactHandler components of both objects. Which file owns what:
 // physics_impl.h.
 #include "platform/physics/physics.h"
 

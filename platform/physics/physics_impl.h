@@ -213,7 +213,7 @@ struct Physics::Impl : b2ContactListener {
   // the box first met it.
   void sweepPaths();
   // The colliders one fixture's box overlaps at poses between `from` and
-  // `from` moved by (dx, dy) and turned by dAngle, in `n` equal parts (not
+  // `from` moved by (dx, dy) and turned by dAngle, in `n` equal steps (not
   // at either end), each with the centre of the box where it first met it.
   std::vector<std::pair<b2Fixture*, Vec2>> metAlong(const BodyRec& rec, b2Fixture* mine, const Pose& from,
                                                    float dx, float dy, float dAngle, int n);
