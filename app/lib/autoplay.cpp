@@ -341,143 +341,170 @@ void AutoPlayer::continueDrag(rt::World& world, rt::Input& input, double now) {
     return;
   }
   if (phase_ == Phase::Swipe) {
-    constexpr int kSwipeSteps = 12;
-    ++step_;
-    moveTo(input, from_ + rt::Vec2{-kStrokeLength * 0.5f * step_ / kSwipeSteps, 0.f});
-    if (step_ >= kSwipeSteps) endDrag(input, now);
+    continueSwipe(input, now);
     return;
   }
   if (phase_ == Phase::Scrub) {
-    // Carried to the middle in 15 frames, then circles there for 5 s.
-    ++step_;
-    const rt::Vec2 centre{0.f, 0.f};
-    if (step_ <= kApproachSteps) {
-      moveTo(input, from_ + (centre - from_) * (static_cast<float>(step_) / kApproachSteps));
-      return;
-    }
-    const float a = static_cast<float>(step_ - kApproachSteps) * 0.15f;
-    moveTo(input, centre + rt::Vec2{std::cos(a) * 180.f - 180.f, std::sin(a) * 120.f});
-    auto* l = tool->find<game::ApplicatorListener>();
-    if (!l || !l->isLive() || now - dragStart_ > 5.0) endDrag(input, now);
+    continueScrub(input, now, *tool);
     return;
   }
   auto* listener = tool->find<game::ApplicatorListener>();
   const bool toolWorks = listener && listener->isLive();
-
-  // Picks the next open target for the tool in hand (another thorn, the
-  // tray once a thorn is held, the next rash), or lets go.
-  auto retarget = [&](bool progressed) {
-    std::vector<rt::Object*> targets = targetsFor(world, *tool);
-    rt::Object* next = nullptr;
-    if (progressed && target && std::find(targets.begin(), targets.end(), target) != targets.end())
-      next = target;  // it still needs work and the work shows: go on
-    for (rt::Object* t : targets)
-      if (!next && !visited_.count(t->id())) next = t;
-    if (!next || !toolWorks) {
-      endDrag(input, now);
-      return;
-    }
-    visited_.insert(next->id());
-    target_ = next;
-    from_ = pointer_;
-    step_ = 0;
-    steps_ = next == target ? 1 : kApproachSteps;
-    phase_ = Phase::Approach;
-    lastStep_ = "dragging " + tool->name() + " to " + next->name();
-    sigBefore_ = signature(world, *tool);
-  };
+  const Held held{*tool, target, toolWorks};
 
   switch (phase_) {
-    case Phase::Approach: {
-      if (!target || !onScreen(*target)) {
-        retarget(false);
-        return;
-      }
-      ++step_;
-      const float t = static_cast<float>(step_) / static_cast<float>(std::max(1, steps_));
-      const rt::Vec2 goal = aimFor(*tool, *target);
-      moveTo(input, from_ + (goal - from_) * t);
-      if (step_ >= steps_) {
-        // A tool that acts where it is dropped is let go on its target.
-        if (const auto* l = tool->find<game::ApplicatorListener>(); l && l->placeOnDrop) {
-          endDrag(input, now);
-          return;
-        }
-        phase_ = Phase::Hold;
-        phaseStart_ = now;
-        step_ = 0;
-      }
+    case Phase::Approach:
+      continueApproach(world, input, now, held);
       return;
-    }
-    case Phase::Hold: {
-      // Small circles inside the target: every move counts for the tools
-      // that work while they rest on their target.
-      if (target && onScreen(*target)) {
-        ++step_;
-        const rt::Vec2 c = aimFor(*tool, *target);
-        const float a = static_cast<float>(step_) * 0.5f;
-        moveTo(input, c + rt::Vec2{std::cos(a) * 12.f, std::sin(a) * 12.f});
-      }
-      if (!toolWorks) {
-        endDrag(input, now);
-        return;
-      }
-      if (now - phaseStart_ < kHoldSeconds) return;
-      const std::string sig = signature(world, *tool);
-      if (sig != sigBefore_) {
-        retarget(true);
-        return;
-      }
-      // Nothing happened while resting: try strokes (a brush counts each
-      // time it comes onto its target).
-      strokes_ = 0;
-      phase_ = Phase::StrokeOut;
-      step_ = 0;
-      strokeFrom_ = pointer_;
+    case Phase::Hold:
+      continueHold(world, input, now, held);
       return;
-    }
     case Phase::StrokeOut:
-    case Phase::StrokeBack: {
-      if (!toolWorks || !target || !onScreen(*target)) {
-        retarget(signature(world, *tool) != sigBefore_);
-        return;
-      }
-      const rt::Vec2 c = aimFor(*tool, *target);
-      const rt::Vec2 away = c + rt::Vec2{0.f, c.y < 0 ? kStrokeLength : -kStrokeLength};
-      ++step_;
-      const float t = static_cast<float>(step_) / kStrokeSteps;
-      if (phase_ == Phase::StrokeOut) moveTo(input, c + (away - c) * t);
-      else moveTo(input, away + (c - away) * t);
-      if (step_ < kStrokeSteps) return;
-      step_ = 0;
-      if (phase_ == Phase::StrokeOut) {
-        phase_ = Phase::StrokeBack;
-        return;
-      }
-      ++strokes_;
-      const std::string sig = signature(world, *tool);
-      if (sig != sigBefore_) {
-        // The strokes work: keep stroking this target while it is open.
-        sigBefore_ = sig;
-        std::vector<rt::Object*> targets = targetsFor(world, *tool);
-        if (std::find(targets.begin(), targets.end(), target) != targets.end() && toolWorks) {
-          strokes_ = 0;
-          phase_ = Phase::StrokeOut;
-          return;
-        }
-        retarget(true);
-        return;
-      }
-      if (strokes_ >= kMaxStrokes) {
-        retarget(false);
-        return;
-      }
-      phase_ = Phase::StrokeOut;
+    case Phase::StrokeBack:
+      continueStroke(world, input, now, held);
       return;
-    }
     default:
       return;
   }
+}
+
+void AutoPlayer::continueSwipe(rt::Input& input, double now) {
+  constexpr int kSwipeSteps = 12;
+  ++step_;
+  moveTo(input, from_ + rt::Vec2{-kStrokeLength * 0.5f * step_ / kSwipeSteps, 0.f});
+  if (step_ >= kSwipeSteps) endDrag(input, now);
+}
+
+void AutoPlayer::continueScrub(rt::Input& input, double now, rt::Object& tool) {
+  // Carried to the middle in 15 frames, then circles there for 5 s.
+  ++step_;
+  const rt::Vec2 centre{0.f, 0.f};
+  if (step_ <= kApproachSteps) {
+    moveTo(input, from_ + (centre - from_) * (static_cast<float>(step_) / kApproachSteps));
+    return;
+  }
+  const float a = static_cast<float>(step_ - kApproachSteps) * 0.15f;
+  moveTo(input, centre + rt::Vec2{std::cos(a) * 180.f - 180.f, std::sin(a) * 120.f});
+  auto* l = tool.find<game::ApplicatorListener>();
+  if (!l || !l->isLive() || now - dragStart_ > 5.0) endDrag(input, now);
+}
+
+// Picks the next open target for the tool in hand (another thorn, the
+// tray once a thorn is held, the next rash), or lets go.
+void AutoPlayer::retarget(rt::World& world, rt::Input& input, double now, const Held& held,
+                          bool progressed) {
+  rt::Object& tool = held.tool;
+  rt::Object* target = held.target;
+  std::vector<rt::Object*> targets = targetsFor(world, tool);
+  rt::Object* next = nullptr;
+  if (progressed && target && std::find(targets.begin(), targets.end(), target) != targets.end())
+    next = target;  // it still needs work and the work shows: go on
+  for (rt::Object* t : targets)
+    if (!next && !visited_.count(t->id())) next = t;
+  if (!next || !held.toolWorks) {
+    endDrag(input, now);
+    return;
+  }
+  visited_.insert(next->id());
+  target_ = next;
+  from_ = pointer_;
+  step_ = 0;
+  steps_ = next == target ? 1 : kApproachSteps;
+  phase_ = Phase::Approach;
+  lastStep_ = "dragging " + tool.name() + " to " + next->name();
+  sigBefore_ = signature(world, tool);
+}
+
+void AutoPlayer::continueApproach(rt::World& world, rt::Input& input, double now, const Held& held) {
+  rt::Object& tool = held.tool;
+  rt::Object* target = held.target;
+  if (!target || !onScreen(*target)) {
+    retarget(world, input, now, held, false);
+    return;
+  }
+  ++step_;
+  const float t = static_cast<float>(step_) / static_cast<float>(std::max(1, steps_));
+  const rt::Vec2 goal = aimFor(tool, *target);
+  moveTo(input, from_ + (goal - from_) * t);
+  if (step_ >= steps_) {
+    // A tool that acts where it is dropped is let go on its target.
+    if (const auto* l = tool.find<game::ApplicatorListener>(); l && l->placeOnDrop) {
+      endDrag(input, now);
+      return;
+    }
+    phase_ = Phase::Hold;
+    phaseStart_ = now;
+    step_ = 0;
+  }
+}
+
+void AutoPlayer::continueHold(rt::World& world, rt::Input& input, double now, const Held& held) {
+  rt::Object& tool = held.tool;
+  rt::Object* target = held.target;
+  // Small circles inside the target: every move counts for the tools
+  // that work while they rest on their target.
+  if (target && onScreen(*target)) {
+    ++step_;
+    const rt::Vec2 c = aimFor(tool, *target);
+    const float a = static_cast<float>(step_) * 0.5f;
+    moveTo(input, c + rt::Vec2{std::cos(a) * 12.f, std::sin(a) * 12.f});
+  }
+  if (!held.toolWorks) {
+    endDrag(input, now);
+    return;
+  }
+  if (now - phaseStart_ < kHoldSeconds) return;
+  const std::string sig = signature(world, tool);
+  if (sig != sigBefore_) {
+    retarget(world, input, now, held, true);
+    return;
+  }
+  // Nothing happened while resting: try strokes (a brush counts each
+  // time it comes onto its target).
+  strokes_ = 0;
+  phase_ = Phase::StrokeOut;
+  step_ = 0;
+  strokeFrom_ = pointer_;
+}
+
+void AutoPlayer::continueStroke(rt::World& world, rt::Input& input, double now, const Held& held) {
+  rt::Object& tool = held.tool;
+  rt::Object* target = held.target;
+  if (!held.toolWorks || !target || !onScreen(*target)) {
+    retarget(world, input, now, held, signature(world, tool) != sigBefore_);
+    return;
+  }
+  const rt::Vec2 c = aimFor(tool, *target);
+  const rt::Vec2 away = c + rt::Vec2{0.f, c.y < 0 ? kStrokeLength : -kStrokeLength};
+  ++step_;
+  const float t = static_cast<float>(step_) / kStrokeSteps;
+  if (phase_ == Phase::StrokeOut) moveTo(input, c + (away - c) * t);
+  else moveTo(input, away + (c - away) * t);
+  if (step_ < kStrokeSteps) return;
+  step_ = 0;
+  if (phase_ == Phase::StrokeOut) {
+    phase_ = Phase::StrokeBack;
+    return;
+  }
+  ++strokes_;
+  const std::string sig = signature(world, tool);
+  if (sig != sigBefore_) {
+    // The strokes work: keep stroking this target while it is open.
+    sigBefore_ = sig;
+    std::vector<rt::Object*> targets = targetsFor(world, tool);
+    if (std::find(targets.begin(), targets.end(), target) != targets.end() && held.toolWorks) {
+      strokes_ = 0;
+      phase_ = Phase::StrokeOut;
+      return;
+    }
+    retarget(world, input, now, held, true);
+    return;
+  }
+  if (strokes_ >= kMaxStrokes) {
+    retarget(world, input, now, held, false);
+    return;
+  }
+  phase_ = Phase::StrokeOut;
 }
 
 bool AutoPlayer::tapButton(rt::Input& input, double now, const Reach& reach) {

@@ -78,7 +78,19 @@ class AutoPlayer : public FrameDriver {
   bool startSwipe(rt::Input& input, double now, const Reach& reach);
   bool startScrub(rt::Input& input, double now, const Reach& reach);
   void pressOn(rt::Input& input, rt::Object& what, Phase phase, std::string step, double now);
+  // The tool in hand while a drag goes on, the target it was going to, and whether it works.
+  struct Held {
+    rt::Object& tool;
+    rt::Object* target;
+    bool toolWorks;
+  };
   void continueDrag(rt::World& world, rt::Input& input, double now);
+  void continueSwipe(rt::Input& input, double now);
+  void continueScrub(rt::Input& input, double now, rt::Object& tool);
+  void retarget(rt::World& world, rt::Input& input, double now, const Held& held, bool progressed);
+  void continueApproach(rt::World& world, rt::Input& input, double now, const Held& held);
+  void continueHold(rt::World& world, rt::Input& input, double now, const Held& held);
+  void continueStroke(rt::World& world, rt::Input& input, double now, const Held& held);
   bool tapButton(rt::Input& input, double now, const Reach& reach);
   void tapAt(rt::Input& input, rt::Vec2 at);
   void moveTo(rt::Input& input, rt::Vec2 p);

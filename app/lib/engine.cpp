@@ -151,8 +151,27 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   // The renderer's SDL_image and SDL_ttf load on a thread of their own
   // while the templates below are read.
   rt::loadDrawingLibrariesAhead();
-  // Where things are: the assets beside the program (or a development
-  // build's folders), the user's folders, or everything in --data-dir.
+  const rt::Paths paths = findPlaces();
+  const std::string fontFile = findFont({options_.assetsDir, options_.bundledDir});
+  openWorld(paths);
+  loadContent();
+
+  // Temporary copies that interrupted writes of an earlier run left (a
+  // kill, a power cut): the save, the analytics state, the album's photos.
+  // Only this game writes in its data folder, so none is still wanted.
+  removeOldTemporaries(*world_, paths.dataDir);
+
+  openStores(paths);
+  openAds(paths);
+  openServices(paths);
+  openOutput(paths, fontFile);
+
+  if (options_.start) start();
+}
+
+// Where things are: the assets beside the program (or a development
+// build's folders), the user's folders, or everything in --data-dir.
+rt::Paths Engine::findPlaces() {
   if (options_.assetsDir.empty()) options_.assetsDir = defaultAssetsDir();
   if (options_.picturesDir.empty()) options_.picturesDir = options_.assetsDir + "/pictures";
   if (options_.bundledDir.empty()) options_.bundledDir = gameAssets().bundledDir;
@@ -163,10 +182,11 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     paths.logDir = options_.dataDir;
   }
   options_.dataDir = paths.dataDir;
-  const std::string themeSoundsDir = options_.bundledDir + "/sounds/freedesktop";
-  const std::string voiceDir = options_.bundledDir + "/sounds/voice";
-  const std::string fontFile = findFont({options_.assetsDir, options_.bundledDir});
+  return paths;
+}
 
+// The world, its random numbers and wall clock, and the log.
+void Engine::openWorld(const rt::Paths& paths) {
   world_ = std::make_unique<rt::World>();
   rt::World& w = *world_;
   w.makeCurrent();
@@ -182,17 +202,21 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
 #ifdef PAWCLINIC_HAVE_LOG_FILE
     rt::attachLogFile(w.log(), paths.logFile());
 #else
+    (void)paths;
     w.log().setSink(echoToStderr);
 #endif
   }
   w.log().info("seed " + std::to_string(options_.seed));
   w.log().info("assets " + options_.assetsDir + ", pictures " + options_.picturesDir +
                ", font and theme sounds " + options_.bundledDir);
+}
 
-  // Types, templates (checked against the sound clips there are) and the
-  // scene list. Picture names are checked when the pictures are built; one
-  // that is missing at run time is drawn as a placeholder with a warning, so
-  // the game still starts.
+// Types, templates (checked against the sound clips there are) and the
+// scene list. Picture names are checked when the pictures are built; one
+// that is missing at run time is drawn as a placeholder with a warning, so
+// the game still starts.
+void Engine::loadContent() {
+  rt::World& w = *world_;
   registerAllTypes(types_);
   const std::string soundsDir = options_.assetsDir + "/sounds";
   rt::AssetNames names;
@@ -203,14 +227,12 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   std::error_code ec;
   if (!options_.sandbox || fs::exists(sceneFile, ec))
     w.setSceneList(loadSceneList(options_.assetsDir, *templates_));
+}
 
-  // Temporary copies that interrupted writes of an earlier run left (a
-  // kill, a power cut): the save, the analytics state, the album's photos.
-  // Only this game writes in its data folder, so none is still wanted.
-  removeOldTemporaries(w, paths.dataDir);
-
-  // The player's stores and the system services. An uncaught exception
-  // still saves the preferences before the process ends.
+// The player's stores and the system services' settings. An uncaught
+// exception still saves the preferences before the process ends.
+void Engine::openStores(const rt::Paths& paths) {
+  rt::World& w = *world_;
   rt::installCrashSave();
   w.system<rt::Preferences>().open(paths.dataDir + "/preferences.json");
   w.system<rt::RemoteSettings>().open(paths.dataDir + "/remote_settings.json");
@@ -221,12 +243,19 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   if (!configProblem.empty()) throw StartupError(configProblem);
   // The data folder's settings, when there are any, go over the shipped
   // ones (a tester or a parent switching the additions off).
+  std::error_code ec;
   if (const std::string own = paths.dataDir + "/settings.json"; fs::exists(own, ec)) {
     services.loadConfig(own, &configProblem);
     if (!configProblem.empty()) throw StartupError(configProblem);
   }
-  // The ad layer: identifiers, the simulated networks (the shipped
-  // settings, then the data folder's), the overlay that draws the ads.
+}
+
+// The ad layer: identifiers, the simulated networks (the shipped
+// settings, then the data folder's), the overlay that draws the ads.
+void Engine::openAds(const rt::Paths& paths) {
+  rt::World& w = *world_;
+  auto& services = w.system<rt::SystemServices>();
+  std::error_code ec;
   if (fs::exists(options_.assetsDir + "/config/ads.json", ec))
     services.loadConfig(options_.assetsDir + "/config/ads.json");
   if (options_.adInspector) services.setConfig("ads.inspector", "true");
@@ -239,6 +268,13 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
     w.log().warning("ad SDK event failed: " + e);
   };
   rt::AdOverlay::install(w);
+}
+
+// Opening links, pausing away from the window, analytics, sharing and
+// reminders, and the minimum touch size.
+void Engine::openServices(const rt::Paths& paths) {
+  rt::World& w = *world_;
+  auto& services = w.system<rt::SystemServices>();
   services.setOpenExternally(!options_.headless);
   // Away from the window, the game holds its clock and its sounds, and
   // goes on where it was when the focus comes back ("pause.onFocusLoss" =
@@ -264,10 +300,16 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   // Small hands: buttons and tools are touched within at least a square of
   // the minimum touch size. Read at each press, so a script's setting counts.
   w.system<rt::Input>().setMinTouchSize([&services] { return minTouchSize(services); });
+}
 
-  // Sound (never headless: there the plays are only recorded) and the
-  // window or headless target. The spoken lines' lengths are known either
-  // way, so screens wait for them the same in a window and headless.
+// Sound (never headless: there the plays are only recorded) and the
+// window or headless target. The spoken lines' lengths are known either
+// way, so screens wait for them the same in a window and headless.
+void Engine::openOutput(const rt::Paths& paths, const std::string& fontFile) {
+  rt::World& w = *world_;
+  const std::string soundsDir = options_.assetsDir + "/sounds";
+  const std::string themeSoundsDir = options_.bundledDir + "/sounds/freedesktop";
+  const std::string voiceDir = options_.bundledDir + "/sounds/voice";
   w.system<rt::Audio>().setClipSeconds(rt::spokenClipSeconds(soundsDir, voiceDir));
   if (!options_.headless)
     w.system<rt::Audio>().setBackend(
@@ -287,8 +329,6 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   } catch (const std::runtime_error& e) {
     throw StartupError(std::string("cannot open the window: ") + e.what());
   }
-
-  if (options_.start) start();
 }
 
 Engine::~Engine() {

@@ -16,6 +16,7 @@
 #include "platform/scene/world.h"
 
 namespace rt {
+struct Paths;
 class Preferences;
 class RemoteSettings;
 class SystemServices;
@@ -99,6 +100,15 @@ class Engine {
   void close();
 
  private:
+  // The steps of the constructor, in the order it takes them.
+  rt::Paths findPlaces();
+  void openWorld(const rt::Paths& paths);
+  void loadContent();
+  void openStores(const rt::Paths& paths);
+  void openAds(const rt::Paths& paths);
+  void openServices(const rt::Paths& paths);
+  void openOutput(const rt::Paths& paths, const std::string& fontFile);
+
   EngineOptions options_;
   rt::TypeRegistry types_;  // outlives the world, whose templates refer to it
   std::shared_ptr<rt::TemplateLibrary> templates_;

@@ -49,13 +49,12 @@ std::string shown(const std::string& s) {
   if (s.size() > 100) out += "...";
   return out;
 }
-}  // namespace
 
-ParsedOptions parseOptions(const std::vector<std::string>& args) {
-  ParsedOptions out;
-  Options& o = out.options;
-  using Setter = std::function<std::string(const std::string&)>;  // returns an error or ""
-  const std::map<std::string, bool*> flags = {
+using Setter = std::function<std::string(const std::string&)>;  // returns an error or ""
+
+// The options that take no value, each with the switch it turns on.
+std::map<std::string, bool*> flagsOf(Options& o) {
+  return {
       {"--help", &o.help},           {"-h", &o.help},
       {"--version", &o.version},     {"--headless", &o.headless},
       {"--sandbox", &o.sandbox},     {"--fullscreen", &o.fullscreen},
@@ -63,6 +62,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       {"--autoplay", &o.autoplay},
       {"--ad-inspector", &o.adInspector},   {"--real-ping", &o.realPing},
   };
+}
+
+// The options that take a value, each with what reads it into its field.
+std::map<std::string, Setter> valuedOf(Options& o) {
   auto path = [](std::string& field) {
     return Setter([&field](const std::string& v) -> std::string {
       if (v.empty()) return "needs a path";
@@ -70,7 +73,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       return "";
     });
   };
-  const std::map<std::string, Setter> valued = {
+  return {
       {"--fps",
        [&](const std::string& v) -> std::string {
          int n = 0;
@@ -112,6 +115,14 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       {"--state-out", path(o.stateOut)},
       {"--frame-stats", path(o.frameStats)},
   };
+}
+}  // namespace
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+  ParsedOptions out;
+  Options& o = out.options;
+  const std::map<std::string, bool*> flags = flagsOf(o);
+  const std::map<std::string, Setter> valued = valuedOf(o);
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];

@@ -273,9 +273,39 @@ Object& TemplateLibrary::build(World& world, const std::string& name, Object* pa
   return root;
 }
 
+namespace {
+// One component an object's node lists: a part shorthand or an entry of
+// "components".
+struct Listed {
+  const json* part = nullptr;       // a part's object of fields
+  const char* partType = nullptr;   // its component type
+  const json* component = nullptr;  // an entry of "components"
+};
+
+// The part shorthands first (image before text before button ...), then
+// the listed ones, in order.
+std::vector<Listed> listComponents(const json& node, const TemplateLibrary::NodeFail& fail) {
+  std::vector<Listed> listed;
+  static const char* partOrder[] = {"image", "text", "button", "collider", "body", "audio"};
+  for (const char* key : partOrder) {
+    const auto at = node.find(key);
+    if (at == node.end()) continue;
+    const json& p = *at;
+    if (!p.is_object()) fail(key, "expected an object of fields");
+    listed.push_back({&p, partTypes().at(key).c_str(), nullptr});
+  }
+  if (const auto at = node.find("components"); at != node.end()) {
+    const json& list = *at;
+    if (!list.is_array()) fail("components", "expected a list");
+    for (auto& c : list) listed.push_back({nullptr, nullptr, &c});
+  }
+  return listed;
+}
+}  // namespace
+
 Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& node, Object* parent,
                                      const std::string& path, std::vector<Deferred>& deferred) const {
-  auto fail = [&](const std::string& key, const std::string& msg) -> void {
+  const NodeFail fail = [&](const std::string& key, const std::string& msg) -> void {
     throw TemplateError(e.file + ": " + path + (key.empty() ? "" : ": " + key) + ": " + msg);
   };
   if (!node.is_object()) fail("", "an object must be a JSON object");
@@ -285,28 +315,51 @@ Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& n
 
   if (node.contains("name") && !node["name"].is_string()) fail("name", "expected a text");
   const std::string name = node.value("name", std::string());
-  Object* nested = nullptr;
-  if (node.contains("template")) {
-    // An instance of another template, placed here; only the pose, name,
-    // tag and active flag may be changed where it is placed.
-    if (!node["template"].is_string()) fail("template", "expected a template name");
-    const std::string ref = node["template"].get<std::string>();
-    if (!has(ref)) fail("template", "unknown template '" + ref + "'");
-    for (const char* k : {"components", "children", "image", "text", "button", "collider", "body", "audio"})
-      if (node.contains(k)) fail(k, "cannot be changed on a template instance");
-    if (nestDepth_ >= 16) fail("template", "templates include each other in a cycle");
-    {
-      // Counted back down however the nested build ends.
-      struct Nesting {
-        int& depth;
-        explicit Nesting(int& d) : depth(++d) {}
-        ~Nesting() { --depth; }
-      } nesting(nestDepth_);
-      nested = &build(world, ref, parent);
-    }
-    if (!name.empty()) nested->setName(name);
-  }
+  Object* nested = node.contains("template") ? &buildNested(world, node, parent, name, fail) : nullptr;
   Object& obj = nested ? *nested : world.createObject(name, parent);
+  readPose(world, obj, node, fail);
+  attachComponents(obj, node, deferred, fail);
+  if (nested) return obj;
+
+  if (node.contains("children")) {
+    const json& kids = node["children"];
+    if (!kids.is_array()) fail("children", "expected a list");
+    for (auto& k : kids) {
+      const bool named = k.is_object() && k.contains("name") && k["name"].is_string();
+      const std::string childName = named ? k["name"].get<std::string>() : std::string();
+      buildObject(world, e, k, &obj, path + "/" + childName, deferred);
+    }
+  }
+  return obj;
+}
+
+// An instance of another template, placed here; only the pose, name,
+// tag and active flag may be changed where it is placed.
+Object& TemplateLibrary::buildNested(World& world, const json& node, Object* parent,
+                                     const std::string& name, const NodeFail& fail) const {
+  if (!node["template"].is_string()) fail("template", "expected a template name");
+  const std::string ref = node["template"].get<std::string>();
+  if (!has(ref)) fail("template", "unknown template '" + ref + "'");
+  for (const char* k : {"components", "children", "image", "text", "button", "collider", "body", "audio"})
+    if (node.contains(k)) fail(k, "cannot be changed on a template instance");
+  if (nestDepth_ >= 16) fail("template", "templates include each other in a cycle");
+  Object* nested = nullptr;
+  {
+    // Counted back down however the nested build ends.
+    struct Nesting {
+      int& depth;
+      explicit Nesting(int& d) : depth(++d) {}
+      ~Nesting() { --depth; }
+    } nesting(nestDepth_);
+    nested = &build(world, ref, parent);
+  }
+  if (!name.empty()) nested->setName(name);
+  return *nested;
+}
+
+// The object's tag, its switch and its pose: rect, position, size,
+// rotation and scale.
+void TemplateLibrary::readPose(World& world, Object& obj, const json& node, const NodeFail& fail) {
   if (node.contains("tag")) {
     if (!node["tag"].is_string()) fail("tag", "expected a string");
     obj.setTag(node["tag"].get<std::string>());
@@ -344,30 +397,15 @@ Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& n
     else if (isNumberArray(s, 2, 3)) obj.setLocalScale(readVec3(s, 1));
     else fail("scale", "expected a number or [x, y, z]");
   }
+}
 
-  // Components: the part shorthands first (image before text before
-  // button ...), then the listed ones, in order. A part is its component's
-  // fields, with its "enabled" switch among them. Their fields are bound
-  // from the template's own JSON, not from copies of it.
-  struct Listed {
-    const json* part = nullptr;       // a part's object of fields
-    const char* partType = nullptr;   // its component type
-    const json* component = nullptr;  // an entry of "components"
-  };
-  std::vector<Listed> listed;
-  static const char* partOrder[] = {"image", "text", "button", "collider", "body", "audio"};
-  for (const char* key : partOrder) {
-    const auto at = node.find(key);
-    if (at == node.end()) continue;
-    const json& p = *at;
-    if (!p.is_object()) fail(key, "expected an object of fields");
-    listed.push_back({&p, partTypes().at(key).c_str(), nullptr});
-  }
-  if (const auto at = node.find("components"); at != node.end()) {
-    const json& list = *at;
-    if (!list.is_array()) fail("components", "expected a list");
-    for (auto& c : list) listed.push_back({nullptr, nullptr, &c});
-  }
+// Components: the part shorthands first (image before text before
+// button ...), then the listed ones, in order. A part is its component's
+// fields, with its "enabled" switch among them. Their fields are bound
+// from the template's own JSON, not from copies of it.
+void TemplateLibrary::attachComponents(Object& obj, const json& node, std::vector<Deferred>& deferred,
+                                       const NodeFail& fail) const {
+  const std::vector<Listed> listed = listComponents(node, fail);
   std::vector<FieldsToBind> comps;
   comps.reserve(listed.size());
   for (const Listed& l : listed) {
@@ -408,18 +446,6 @@ Object& TemplateLibrary::buildObject(World& world, const Entry& e, const json& n
     comps.push_back(toBind);
   }
   if (!comps.empty()) deferred.push_back({&obj, std::move(comps)});
-  if (nested) return obj;
-
-  if (node.contains("children")) {
-    const json& kids = node["children"];
-    if (!kids.is_array()) fail("children", "expected a list");
-    for (auto& k : kids) {
-      const bool named = k.is_object() && k.contains("name") && k["name"].is_string();
-      const std::string childName = named ? k["name"].get<std::string>() : std::string();
-      buildObject(world, e, k, &obj, path + "/" + childName, deferred);
-    }
-  }
-  return obj;
 }
 
 }  // namespace rt

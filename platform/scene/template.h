@@ -4,6 +4,7 @@
 // the field.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -99,6 +100,10 @@ class TemplateLibrary {
   const std::set<std::string>& spritesUsed() const { return spritesSeen_; }
   const std::set<std::string>& clipsUsed() const { return clipsSeen_; }
 
+  // Throws a TemplateError naming the file, the object path, the key and
+  // what is wrong with it.
+  using NodeFail = std::function<void(const std::string& key, const std::string& message)>;
+
   // Builds the tree in `world` under `parent`; the root bears the template's
   // name. Lifecycle is not started here (World::instantiate does that).
   Object& build(World& world, const std::string& name, Object* parent) const;
@@ -121,6 +126,12 @@ class TemplateLibrary {
     std::vector<FieldsToBind> components;
   };
   void check(const std::string& name) const;
+  // The steps of building one object from its node.
+  Object& buildNested(World& world, const nlohmann::json& node, Object* parent, const std::string& name,
+                      const NodeFail& fail) const;
+  static void readPose(World& world, Object& obj, const nlohmann::json& node, const NodeFail& fail);
+  void attachComponents(Object& obj, const nlohmann::json& node, std::vector<Deferred>& deferred,
+                        const NodeFail& fail) const;
   Object& buildObject(World& world, const Entry& e, const nlohmann::json& node,
                       Object* parent, const std::string& path, std::vector<Deferred>& deferred) const;
 

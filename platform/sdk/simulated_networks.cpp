@@ -6,63 +6,16 @@
 #include "platform/scene/ref.h"
 #include "platform/sdk/ads_sdk.h"
 #include "platform/sdk/event_queue.h"
+#include "platform/sdk/simulated_base.h"
 
 namespace rt {
 
 namespace {
 
-struct Creative {
-  const char* picture;
-  const char* banner;
-  const char* product;
-};
-// Made-up, child-safe products.
-constexpr Creative kCreatives[] = {
-    {"ad-crayons", "ad-banner-crayons", "Rainbow Crayons"},
-    {"ad-puzzle", "ad-banner-puzzle", "Jungle Puzzle"},
-    {"ad-juice", "ad-banner-juice", "Berry Splash Juice"},
-    {"ad-blocks", "ad-banner-blocks", "Tower Blocks"},
-};
+using simulated::SimBase;
+using simulated::Creative;
+using simulated::pickCreative;
 
-const Creative& pickCreative(World& w) {
-  return kCreatives[w.random().range(0, static_cast<int>(std::size(kCreatives)))];
-}
-
-// Shared plumbing of the four simulations.
-struct SimBase {
-  explicit SimBase(World& w) : world(w) {}
-  World& world;
-  AdSimulation& sim() { return world.system<AdSimulation>(); }
-  AdDisplay& display() { return world.system<AdDisplay>(); }
-  AdSdks& sdks() { return world.system<AdSdks>(); }
-  void post(std::function<void()> fn) { world.system<MainThreadQueue>().post(std::move(fn)); }
-  // Runs `answer(filled)` after the latency unless the format hangs.
-  void answerLoad(AdNetwork n, AdFormat f, std::function<void(bool)> answer) {
-    const AdBehaviour& b = sim().behaviour(n, f);
-    if (b.hang) return;
-    sim().after(b.latency, [this, n, f, answer = std::move(answer)] { answer(sim().draw(n, f)); });
-  }
-  std::string errorText(AdNetwork n, AdFormat f) { return sim().behaviour(n, f).error; }
-  void event(AdNetwork n, const std::string& e) { sdks().noteEvent(n, e); }
-  void error(AdNetwork n, const std::string& e) { sdks().noteError(n, e); }
-  // Puts a full-screen ad up; `closed(watched)` when it closes. False when
-  // another is up.
-  bool showFull(AdNetwork n, AdFormat f, std::function<void(bool)> closed, std::function<void()> clicked = {}) {
-    const Creative& c = pickCreative(world);
-    FullScreenAd ad;
-    ad.network = n;
-    ad.format = f;
-    ad.creative = c.picture;
-    ad.product = c.product;
-    // Videos (rewarded, and Nimbus's skippable video) play for their duration.
-    ad.duration = f == AdFormat::Rewarded || n == AdNetwork::Nimbus ? sim().behaviour(n, f).duration : 0;
-    ad.onClose = [this, closed = std::move(closed)](bool watched) {
-      post([closed, watched] { closed(watched); });
-    };
-    if (clicked) ad.onClick = [this, clicked = std::move(clicked)] { post(clicked); };
-    return display().showFullScreen(std::move(ad));
-  }
-};
 
 // ---------------------------------------------------------------- AdMob
 
@@ -518,96 +471,13 @@ class SimAppLovin : public AppLovinSdk, public SimBase {
   bool rewardLoaded_ = false, rewardLoading_ = false;
 };
 
-// ---------------------------------------------------------------- Nimbus
-
-class SimNimbus : public NimbusSdk, public SimBase {
- public:
-  explicit SimNimbus(World& w) : SimBase(w) {}
-  void addListener(NimbusListener* l) override { listeners_.push_back(l); }
-  void removeListener(NimbusListener* l) override { std::erase(listeners_, l); }
-  void initialize(const std::string& id, bool test) override {
-    sim().maybeThrow(AdNetwork::Nimbus, AdFormat::Init, "initialize");
-    gameId = id;
-    testMode = test;
-    initialised_ = sim().behaviour(AdNetwork::Nimbus, AdFormat::Init).fill > 0;
-    sdks().status(AdNetwork::Nimbus).initialised = initialised_;
-    if (initialised_) event(AdNetwork::Nimbus, "initialised");
-    else error(AdNetwork::Nimbus, "init: " + errorText(AdNetwork::Nimbus, AdFormat::Init));
-  }
-  void load(const std::string& placement) override {
-    const AdFormat f = formatOf(placement);
-    sim().maybeThrow(AdNetwork::Nimbus, f, "load");
-    ready_[placement] = false;
-    const bool ok = initialised_;
-    answerLoad(AdNetwork::Nimbus, f, [this, placement, f, ok](bool filled) {
-      if (filled && ok) {
-        ready_[placement] = true;
-        event(AdNetwork::Nimbus, placement + " ready");
-        for (auto* l : copy()) l->onNimbusReady(placement);
-      } else {
-        const std::string e = ok ? errorText(AdNetwork::Nimbus, f) : "SDK not initialised";
-        error(AdNetwork::Nimbus, placement + ": " + e);
-        for (auto* l : copy()) l->onNimbusError(e);
-      }
-    });
-  }
-  bool isReady() override { return isReady("video"); }
-  bool isReady(const std::string& placement) override {
-    sim().maybeThrow(AdNetwork::Nimbus, formatOf(placement), "ready test");
-    auto it = ready_.find(placement);
-    return it != ready_.end() && it->second;
-  }
-  void show() override { show("video"); }
-  void show(const std::string& placement) override { show(placement, nullptr); }
-  void show(const std::string& placement, std::function<void(NimbusResult)> result) override {
-    const AdFormat f = formatOf(placement);
-    sim().maybeThrow(AdNetwork::Nimbus, f, "show");
-    if (!isReady(placement)) {
-      post([this] { for (auto* l : copy()) l->onNimbusError("placement not ready"); });
-      return;
-    }
-    auto finish = [this, placement, result](NimbusResult r) {
-      event(AdNetwork::Nimbus, placement + " finished: " +
-                                   (r == NimbusResult::Finished ? "finished" : r == NimbusResult::Skipped ? "skipped" : "failed"));
-      if (result) result(r);
-      for (auto* l : copy()) l->onNimbusFinish(placement, r);
-    };
-    if (sim().behaviour(AdNetwork::Nimbus, f).showFails) {
-      error(AdNetwork::Nimbus, placement + ": show failed");
-      post([finish] { finish(NimbusResult::Failed); });
-      return;
-    }
-    const AdFormat shown = f;
-    // The "video" placement is a skippable video: it plays with a countdown too.
-    auto closed = [this, f, finish](bool watched) {
-      const RewardOutcome o = sim().behaviour(AdNetwork::Nimbus, f).reward;
-      NimbusResult r = !watched ? NimbusResult::Skipped
-                       : o == RewardOutcome::Watched ? NimbusResult::Finished
-                       : o == RewardOutcome::Skipped ? NimbusResult::Skipped
-                                                     : NimbusResult::Failed;
-      finish(r);
-    };
-    if (showFull(AdNetwork::Nimbus, shown, closed))
-      post([this, placement] { for (auto* l : copy()) l->onNimbusStart(placement); });
-  }
-
- private:
-  static AdFormat formatOf(const std::string& placement) {
-    return placement == "rewardedVideo" ? AdFormat::Rewarded : AdFormat::Interstitial;
-  }
-  std::vector<NimbusListener*> copy() const { return listeners_; }
-  std::vector<NimbusListener*> listeners_;
-  std::map<std::string, bool> ready_;
-  bool initialised_ = false;
-};
-
 }  // namespace
 
 AdSdks::AdSdks(World& world)
     : admob_(std::make_unique<SimAdMob>(world)),
       facebook_(std::make_unique<SimFacebook>(world)),
       applovin_(std::make_unique<SimAppLovin>(world)),
-      nimbus_(std::make_unique<SimNimbus>(world)) {}
+      nimbus_(simulated::makeNimbus(world)) {}
 
 AdSdks::~AdSdks() = default;
 
