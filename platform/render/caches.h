@@ -370,6 +370,9 @@ class PictureCache {
   // Takes a finished job's result out of it (under mutex_): its bytes no
   // longer count against the workers' limit.
   Raster takeResult(Job& job);
+  // A draw that needs a job a worker is on: puts it first, waits for it and
+  // takes its result. `lock` holds mutex_ and is given up on return.
+  Raster awaitResult(Job& job, std::unique_lock<std::mutex>& lock);
   // Keeps a picture rasterised for `key`; `draw`: a draw needs its texture
   // now (else a packed picture rests until drawn).
   CachedTexture* store(const Key& key, Raster result, std::uint64_t frame, bool warmed, bool draw);

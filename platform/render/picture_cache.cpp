@@ -305,12 +305,7 @@ const CachedTexture* PictureCache::texture(const std::string& name, float drawnW
       if (job->state == Job::Queued) {
         unqueue(job);
       } else {
-        job->urgent = true;
-        wake_.notify_all();
-        done_.wait(lock, [&] { return job->state == Job::Done; });
-        Raster result = takeResult(*job);
-        lock.unlock();
-        wake_.notify_all();
+        Raster result = awaitResult(*job, lock);
         return store(key, std::move(result), frame, job->warmed, true);
       }
     }

@@ -145,6 +145,16 @@ PictureCache::Raster PictureCache::takeResult(Job& job) {
   return std::exchange(job.result, Raster{});
 }
 
+PictureCache::Raster PictureCache::awaitResult(Job& job, std::unique_lock<std::mutex>& lock) {
+  job.urgent = true;
+  wake_.notify_all();
+  done_.wait(lock, [&] { return job.state == Job::Done; });
+  Raster result = takeResult(job);
+  lock.unlock();
+  wake_.notify_all();
+  return result;
+}
+
 void PictureCache::warm(const std::string& name, float drawnWidth, std::uint64_t frame) {
   Source& s = source(name);
   if (!s.ok) return;
@@ -240,12 +250,7 @@ bool PictureCache::takeJob(const Key& key, const Source& s, std::uint64_t frame,
     if (job->state == Job::Queued) {
       unqueue(job);
     } else {
-      job->urgent = true;
-      wake_.notify_all();
-      done_.wait(lock, [&] { return job->state == Job::Done; });
-      Raster result = takeResult(*job);
-      lock.unlock();
-      wake_.notify_all();
+      Raster result = awaitResult(*job, lock);
       const bool enough = result.solid || covers(result.part, part);
       CachedTexture* t = store(key, std::move(result), frame, job->warmed, enough);
       // Another part than the one on screen now: rasterised again, here
