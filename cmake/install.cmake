@@ -137,6 +137,14 @@ set(pawclinic_metainfo "${CMAKE_BINARY_DIR}/packaging/${PAWCLINIC_APP_ID}.metain
 configure_file(packaging/pawclinic.desktop.in "${pawclinic_desktop}" @ONLY)
 configure_file(packaging/pawclinic.metainfo.xml.in "${pawclinic_metainfo}" @ONLY)
 
+# A plain `cmake --install` strips the program, as `--strip` and the package
+# do: the debugging information is most of the build's program (about 110
+# of its 113 MB) and no player needs it. PAWCLINIC_INSTALL_STRIP=OFF keeps
+# it (an install for a debugger).
+option(PAWCLINIC_INSTALL_STRIP "cmake --install strips the program" ON)
+if(PAWCLINIC_INSTALL_STRIP)
+  install(CODE "set(CMAKE_INSTALL_DO_STRIP ON)" ALL_COMPONENTS)
+endif()
 install(TARGETS pawclinic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tree)
 # Debian puts games in /usr/games; from there ../share/pawclinic is the
 # same folder as from /usr/bin.

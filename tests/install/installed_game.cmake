@@ -54,6 +54,12 @@ endif()
 if(IS_SYMLINK "${share}/pawclinic/fonts/Andika-Regular.ttf")
   message(FATAL_ERROR "the installed tree's font is a link, not the font")
 endif()
+# A plain install strips the program: the debugging information is no
+# player's and would weigh most of the download.
+execute_process(COMMAND file "${root}/${BINDIR}/pawclinic" OUTPUT_VARIABLE kind RESULT_VARIABLE code)
+if(code EQUAL 0 AND NOT kind MATCHES ", stripped")
+  message(FATAL_ERROR "cmake --install left the program unstripped: ${kind}")
+endif()
 find_program(MAN man)
 if(MAN)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=MANPATH "PATH=${root}/${BINDIR}:/usr/bin:/bin"
