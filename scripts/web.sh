@@ -205,9 +205,10 @@ cp packaging/icon.svg "$out/icons/icon.svg"
   echo "The page is the game compiled to WebAssembly with emscripten. It links in"
   echo "SDL2, SDL2_image, SDL2_ttf, SDL2_mixer, FreeType and Box2D (built from"
   echo "Debian's source packages), nlohmann-json and emscripten's runtime (libc,"
-  echo "libc++), and it carries the Andika font, four freedesktop theme sounds and"
-  echo "the Fluent Emoji Flat pictures. Their notices follow, each as its Debian"
-  echo "package or the game states it."
+  echo "libc++), and it carries the Andika font (cut down to the game's letters and"
+  echo "renamed Paw Clinic Text, as its licence asks of a changed version), four"
+  echo "freedesktop theme sounds and the Fluent Emoji Flat pictures. Their notices"
+  echo "follow, each as its Debian package or the game states it."
   notice() {
     echo; echo; echo "==== $1"; echo; cat "$2"
   }
@@ -218,7 +219,7 @@ cp packaging/icon.svg "$out/icons/icon.svg"
   notice "emscripten $(dpkg-query -W -f='${Version}' emscripten) (its runtime: libc, libc++, libc++abi, compiler-rt)" \
     /usr/share/doc/emscripten/copyright
   notice "nlohmann-json $(dpkg-query -W -f='${Version}' nlohmann-json3-dev)" /usr/share/doc/nlohmann-json3-dev/copyright
-  notice "The font: Andika" "$share/fonts/OFL.txt"
+  notice "The font: Andika (as Paw Clinic Text)" "$share/fonts/OFL.txt"
   notice "The theme sounds" "$share/sounds/freedesktop/COPYING.txt"
   notice "The pictures" "$share/pictures/COPYING.txt"
 } > "$out/NOTICES.txt"
