@@ -221,7 +221,7 @@ std::set<std::string> Engine::loadLanguages(rt::World& w, const std::string& ass
   const std::string folder = assetsDir + "/lang";
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
-    w.log().warning(folder + ": no language tables; texts show their keys");
+    w.log().info(folder + ": no language tables; texts show their keys");
     return {};
   }
   rt::Languages& languages = w.system<rt::Languages>();
@@ -347,11 +347,18 @@ void Engine::openOutput(const rt::Paths& paths, const std::string& fontFile) {
   rt::World& w = *world_;
   const std::string soundsDir = options_.assetsDir + "/sounds";
   const std::string themeSoundsDir = options_.bundledDir + "/sounds/freedesktop";
+  // The spoken lines of the current language, from voice/<code>/, and of
+  // each language chosen later, at once.
   const std::string voiceDir = options_.bundledDir + "/sounds/voice";
-  w.system<rt::Audio>().setClipSeconds(rt::spokenClipSeconds(soundsDir, voiceDir));
+  auto speak = [&w, soundsDir, voiceDir](const std::string& code) {
+    const std::string folder = voiceDir + "/" + code;
+    w.system<rt::Audio>().setVoices(code, folder, rt::voiceLines(soundsDir), rt::spokenClipSeconds(soundsDir, folder));
+  };
+  rt::Languages& languages = w.system<rt::Languages>();
+  speak(languages.current());
+  languages.onChange(speak);
   if (!options_.headless)
-    w.system<rt::Audio>().setBackend(
-        rt::openAudioDevice(soundsDir, w.log(), themeSoundsDir, voiceDir));
+    w.system<rt::Audio>().setBackend(rt::openAudioDevice(soundsDir, w.log(), themeSoundsDir));
   rt::WindowOptions win;
   win.headless = options_.headless;
   win.picturesReadWhenAsked = options_.headless && !options_.everyFrameDrawn;
