@@ -164,7 +164,6 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   removeOldTemporaries(*world_, paths.dataDir);
 
   openStores(paths);
-  chooseLanguage();
   openAds(paths);
   openServices(paths);
   openOutput(paths, fontFile);
@@ -273,7 +272,7 @@ void Engine::openStores(const rt::Paths& paths) {
 }
 
 // The language of this run (--lang, the stored choice, the setting, the
-// locale), and the setting's changes during the run, which act at once.
+// locale), and the setting's changes from now on, which act at once.
 void Engine::chooseLanguage() {
   rt::World& w = *world_;
   if (!w.system<rt::Languages>().loaded()) return;
@@ -384,6 +383,9 @@ Engine::~Engine() {
 
 void Engine::start() {
   rt::World& w = *world_;
+  // Here rather than in the constructor: a script's first lines (a stored
+  // choice, a setting) act before the game starts.
+  chooseLanguage();
   // The notice that asks for an upright window to be turned covers every
   // scene and the sandbox.
   if (templates_->has("TurnDeviceNotice")) game::TurnDeviceNotice::install(w);
