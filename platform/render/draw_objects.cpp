@@ -211,10 +211,14 @@ bool SdlRenderer::fillStraight(const Image& img, SDL_Rect box, SDL_Color c) {
 // units per texture pixel. Null when it draws nothing.
 bool SdlRenderer::textPixels(Object& o, const Text& text, const Affine& screen, int* px, int* wrap,
                              Affine* matrix) {
-  const float alpha = clamp01(text.color.a);
-  if (alpha <= 0 || text.text.empty() || text.fontSize <= 0 || !texts_->hasFont()) return false;
   const Affine m = screen * toScreen_ * o.worldMatrix();
   if (matrix) *matrix = m;
+  return textPixelsThrough(o, text, m, px, wrap);
+}
+
+bool SdlRenderer::textPixelsThrough(const Object& o, const Text& text, const Affine& m, int* px, int* wrap) {
+  const float alpha = clamp01(text.color.a);
+  if (alpha <= 0 || text.text.empty() || text.fontSize <= 0 || !texts_->hasFont()) return false;
   const float pixelsPerUnit = std::sqrt(std::fabs(m.det()));
   if (pixelsPerUnit < 1e-4f) return false;
   *px = std::min(kMaxTextPixels, static_cast<int>(std::lround(text.fontSize * pixelsPerUnit)));

@@ -204,6 +204,7 @@ void SdlRenderer::beginFrame(World& world) {
   if (camera.windowWidth() != outW_ || camera.windowHeight() != outH_) camera.setViewport(outW_, outH_);
   toScreen_ = worldToDrawable(camera);
   warmNewViews(world, toScreen_, camera.scale());
+  warmNewTexts(world);
   // Finished pictures are turned into textures: in a window at the start of
   // each frame; headless, where frames have no idle time between them and
   // taking a large picture costs a few milliseconds of fresh memory, one at

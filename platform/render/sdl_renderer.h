@@ -172,6 +172,19 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   // The font size and wrap width in pixels a text is drawn at; false when
   // it draws nothing.
   bool textPixels(Object& o, const Text& text, const Affine& screen, int* px, int* wrap, Affine* matrix = nullptr);
+  // The same through the full matrix `m` from the object to drawable pixels.
+  bool textPixelsThrough(const Object& o, const Text& text, const Affine& m, int* px, int* wrap);
+
+  // ---- texts rendered ahead (text_warming.cpp)
+  // Whenever the tree changed shape: every text not met before, shown or
+  // hidden, is set rendering on the text thread at the size it is drawn at
+  // now and at the size it stands at once it has come in; new texts shown
+  // at once hold the frame before (as a new view's pictures do).
+  void warmNewTexts(World& world);
+  // The matrix an object stands at once a tween has brought it in at full
+  // scale: the scale of ancestors coming in from nothing at 1, and its own
+  // at 1 too (or kept, unless it comes in from nothing: `ownScale`).
+  Affine settledMatrix(const Object& o, bool ownScale = false) const;
 
   // ---- the software drawing path (software_drawing.cpp)
   void checkDirectDrawing();
@@ -238,6 +251,9 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   };
   std::vector<Needed> needed_;
   std::vector<ObjectId> textsToWarm_;  // shown at once by the new view
+  // The texts set rendering ahead: per object, its text and font size then.
+  std::unordered_map<ObjectId, std::pair<std::string, float>> warmedTexts_;
+  std::uint64_t textsTreeStamp_ = ~std::uint64_t{0};  // the tree's stamp at the last look
   // The still scenery: the first layerCount_ drawn objects, composed into
   // layer_ when the running hash of what they draw was layerHash_.
   TexturePtr layer_;
