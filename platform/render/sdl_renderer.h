@@ -66,6 +66,7 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
     SDL_RaiseWindow(window_->get());
   }
   void lookAhead(World& world) override;
+  std::uint64_t earlyReleases() const override { return pictures_ ? pictures_->earlyReleases() : 0; }
 
  private:
   // ---- the frame (sdl_renderer.cpp)
@@ -73,6 +74,9 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   void makeWindowRenderer(const WindowOptions& options);
   void startCaches(const WindowOptions& options, World& world);
   void updateViewport(World& world);
+  // The bounds of the picture cache, the stretches kept and the textures
+  // made a frame, for the target's size.
+  void fitBoundsToTarget();
   // What the window's events ask of the drawing.
   void drawableSize(int* w, int* h) const override {
     *w = outW_;
@@ -214,6 +218,7 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   // Direct drawing: the still scenery's layer, a copy of the frame's pixels.
   std::vector<std::uint32_t> layerPixels_;
   Stretches stretches_;  // pictures stretched as SDL stretches them, some kept
+  std::size_t uploadBytesPerFrame_ = 0;  // warmed pictures made textures a frame (fitBoundsToTarget)
   // Headless: where the world's sprite catalog looks up a picture's natural
   // size (the picture cache while this renderer lives).
   struct SizeLookup {
@@ -268,7 +273,7 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
 
   // The batch of triangles sharing one texture.
   SDL_Texture* batchTexture_ = nullptr;
-  bool batchThroughSdl_ = false;  // SDL may draw some of it as a rectangle copy
+  bool batchThroughSdl_ = false;  // one shape SDL takes for a rectangle, drawn by SDL alone
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
   std::vector<ShapePoint> shape_;
