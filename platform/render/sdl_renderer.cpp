@@ -176,6 +176,8 @@ bool SdlRenderer::makeOffscreen(int w, int h) {
   layer_.reset();
   layerCount_ = 0;
   layerPixels_.clear();
+  baseCount_ = 0;
+  basePixels_.clear();
   frameTexture_.reset();
   renderer_ = std::move(renderer);
   surface_ = std::move(surface);
@@ -250,6 +252,7 @@ void SdlRenderer::render(World& world) {
   const std::size_t hidden = hiddenUnder();
   const std::size_t first = drawStillScenery(hidden, layerable);
   restartPass();
+  replayClips(hidden, first);
   for (std::size_t i = std::max(first, hidden); i < order_.size(); ++i) drawOne(*order_[i]);
   previousHashes_.swap(hashes_);
   flush();

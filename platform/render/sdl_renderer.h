@@ -131,9 +131,16 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   // index of the first object left to draw.
   std::size_t drawStillScenery(std::size_t hidden, std::size_t layerable);
   std::size_t settledObjects(std::size_t layerable);
-  bool layerStillFits(std::size_t layerable, std::size_t settled);
-  bool composeLayer(std::size_t hidden, std::size_t settled);
-  std::size_t startFromLayer(std::size_t hidden, bool useLayer, bool composedInFrame, std::size_t settled);
+  bool snapshotValid(std::size_t count, std::uint64_t hash, std::size_t layerable) const;
+  bool layerOutgrown(std::size_t settled) const;
+  void keepBase(bool layerOutgrownValid, std::size_t layerable);
+  bool composeLayer(std::size_t hidden, std::size_t settled, std::size_t from);
+  std::size_t startFromLayer(std::size_t hidden, bool useLayer, bool composedInFrame, std::size_t settled,
+                             std::size_t from);
+  void copyBase();
+  // Puts the clips of the windows among order_[first, end) into the pass,
+  // as drawing them would have.
+  void replayClips(std::size_t first, std::size_t end);
   // The layer of still scenery at the drawable size; null when the
   // renderer cannot draw into a texture.
   SDL_Texture* layerTexture();
@@ -160,6 +167,9 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   // Starts a pass over the objects: no clip but the canvas, nothing pressed.
   void restartPass();
   void drawOne(Object& o);
+  // The clip the object is drawn within (the canvas, or the window when it
+  // bleeds, cut to the windows that clip it); false when nothing of it shows.
+  bool clipOf(const Object& o, SDL_Rect* clip) const;
   Look lookOf(Object& o);
   void drawImage(Object& o, const Image& img, const Look& look, const Affine& toScreen);
   void drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen);
@@ -215,8 +225,13 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   std::future<bool> directCheck_;
   Pixels framePixels_;
   SDL_Rect clip_{};  // the renderer's clip now, within the target
-  // Direct drawing: the still scenery's layer, a copy of the frame's pixels.
+  // Direct drawing: the still scenery's layer, a copy of the frame's pixels;
+  // and the base under it (keepBase): the first baseCount_ drawn objects,
+  // when the running hash of what they draw was baseHash_.
   std::vector<std::uint32_t> layerPixels_;
+  std::vector<std::uint32_t> basePixels_;
+  std::size_t baseCount_ = 0;
+  std::uint64_t baseHash_ = 0;
   Stretches stretches_;  // pictures stretched as SDL stretches them, some kept
   std::size_t uploadBytesPerFrame_ = 0;  // warmed pictures made textures a frame (fitBoundsToTarget)
   // Headless: where the world's sprite catalog looks up a picture's natural
