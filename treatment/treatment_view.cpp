@@ -361,24 +361,34 @@ rt::Object* TreatmentView::patient() const {
 
 void TreatmentView::waitBehindPopup(bool waiting) {
   behindPopup_ = waiting;
+  turnsLive();
   heldTurns_.clear();
   rt::Object* body = waiting && alive_ ? patient() : nullptr;
   if (!body) return;
   auto hold = [&](auto& self, rt::Object& part) -> void {
-    heldTurns_.push_back({rt::Ref<rt::Object>(&part), part.localEuler()});
+    heldTurns_.push_back({rt::Ref<rt::Object>(&part), part.localEuler(), part.localEuler()});
     for (std::size_t i = 0; i < part.childCount(); ++i) self(self, *part.child(i));
   };
   hold(hold, *body);
 }
 
-// The patient's idle turns go on in time behind a popup; what they turned
-// stands as it stood when the popup opened.
+void TreatmentView::turnsLive() {
+  for (const HeldTurn& t : heldTurns_)
+    if (rt::Object* part = t.part.get(); part && part->localEuler() != t.live) part->setLocalEuler(t.live);
+}
+
+// The patient's idle turns go on in time behind a popup, and the game sees
+// them as they are; what is drawn stands as it stood when the popup opened.
 void TreatmentView::afterTweens() {
   for (HeldTurn& t : heldTurns_)
-    if (rt::Object* part = t.part.get(); part && part->localEuler() != t.euler) part->setLocalEuler(t.euler);
+    if (rt::Object* part = t.part.get()) {
+      t.live = part->localEuler();
+      if (t.live != t.held) part->setLocalEuler(t.held);
+    }
 }
 
 void TreatmentView::everyFrame() {
+  turnsLive();
   if (!alive_) return;
   followTool();
   reactToTaps();

@@ -262,11 +262,14 @@ class TreatmentView : public MotionView {
   rt::Object* patient() const;
   bool alive_ = false;
   bool behindPopup_ = false;
-  // The turns of the patient's parts while it waits behind a popup.
+  // The turns of the patient's parts while it waits behind a popup: where
+  // each stands on screen, and where the tweens last turned it (what the
+  // game sees, from each frame's everyFrame to its afterTweens).
   struct HeldTurn {
     rt::Ref<rt::Object> part;
-    rt::Vec3 euler;
+    rt::Vec3 held, live;
   };
+  void turnsLive();
   std::vector<HeldTurn> heldTurns_;
   double calmSince_ = 0;
   bool pressSeen_ = false;
