@@ -138,12 +138,13 @@ bool SdlRenderer::holdForNewView() {
     int px = 0, wrap = 0;
     return !text || !textPixels(*o, *text, Affine{}, &px, &wrap) || texts_->ready(*text, px, wrap, frame_);
   });
-  // Fresh memory costs a few milliseconds to touch: the still layer's is
-  // taken while a view waits, in a frame with the time for it, once frames
-  // are drawn one after another (not for a photo taken now and then).
-  if (direct_ && layerPixels_.empty() && frame_ > 4 &&
-      std::chrono::steady_clock::now() - frameStart_ < kHeadlessTakeTime)
-    layerPixels_.assign(static_cast<std::size_t>(outW_) * outH_, 0);
+  // Fresh memory costs a few milliseconds to touch: the still layer's (and
+  // its base's) is taken while a view waits, in a frame with the time for
+  // it, once frames are drawn one after another (not for a photo taken now
+  // and then).
+  for (std::vector<std::uint32_t>* pixels : {&layerPixels_, &basePixels_})
+    if (direct_ && pixels->empty() && frame_ > 4 && std::chrono::steady_clock::now() - frameStart_ < kHeadlessTakeTime)
+      pixels->assign(static_cast<std::size_t>(outW_) * outH_, 0);
   const std::size_t made = pictures_->stats().texturesMade;
   const bool waiting = pending() || !textsToWarm_.empty();
   const std::uint64_t maxHeld =
