@@ -17,19 +17,6 @@ constexpr float kPressedScale = 0.94f;
 // Texts larger than this many pixels are rendered at it and scaled up.
 constexpr int kMaxTextPixels = 400;
 
-// The whole-pixel box around the object's rectangle on screen.
-SDL_Rect boxOnScreen(const Object& o, const Affine& toScreen) {
-  const Affine m = toScreen * o.worldMatrix();
-  const float hw = std::fabs(o.size().x) / 2, hh = std::fabs(o.size().y) / 2;
-  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-  for (const Vec2 corner : {Vec2{-hw, -hh}, Vec2{hw, -hh}, Vec2{hw, hh}, Vec2{-hw, hh}}) {
-    const Vec2 q = m.apply(corner);
-    x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
-  }
-  return SDL_Rect{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
-                  static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))};
-}
-
 }  // namespace
 
 void SdlRenderer::restartPass() {
@@ -42,9 +29,8 @@ void SdlRenderer::restartPass() {
 // One object of the frame: cut to the canvas (or the window, when it
 // bleeds) and to the windows that clip it, pressed when a button over it is.
 void SdlRenderer::drawOne(Object& o) {
-  SDL_Rect clip = bleeds(o) ? pass_.whole : pass_.canvas;
-  for (const Clip& c : pass_.clips)
-    if (o.isDescendantOf(c.object) && !SDL_IntersectRect(&clip, &c.box, &clip)) return;  // nothing shows
+  SDL_Rect clip{};
+  if (!clipOf(o, &clip)) return;  // nothing shows
   if (!SDL_RectEquals(&clip, &pass_.clipNow)) {
     flush();
     pass_.clipNow = clip;
@@ -58,6 +44,13 @@ void SdlRenderer::drawOne(Object& o) {
     if (const auto* img = dynamic_cast<const Image*>(c.get())) drawImage(o, *img, look, toScreen_);
     else if (const auto* txt = dynamic_cast<const Text*>(c.get())) drawText(o, *txt, look, toScreen_);
   }
+}
+
+bool SdlRenderer::clipOf(const Object& o, SDL_Rect* clip) const {
+  *clip = bleeds(o) ? pass_.whole : pass_.canvas;
+  for (const Clip& c : pass_.clips)
+    if (o.isDescendantOf(c.object) && !SDL_IntersectRect(clip, &c.box, clip)) return false;
+  return true;
 }
 
 // The look of the pressed buttons over the object, and of its own.
@@ -211,10 +204,14 @@ bool SdlRenderer::fillStraight(const Image& img, SDL_Rect box, SDL_Color c) {
 // units per texture pixel. Null when it draws nothing.
 bool SdlRenderer::textPixels(Object& o, const Text& text, const Affine& screen, int* px, int* wrap,
                              Affine* matrix) {
-  const float alpha = clamp01(text.color.a);
-  if (alpha <= 0 || text.text.empty() || text.fontSize <= 0 || !texts_->hasFont()) return false;
   const Affine m = screen * toScreen_ * o.worldMatrix();
   if (matrix) *matrix = m;
+  return textPixelsThrough(o, text, m, px, wrap);
+}
+
+bool SdlRenderer::textPixelsThrough(const Object& o, const Text& text, const Affine& m, int* px, int* wrap) {
+  const float alpha = clamp01(text.color.a);
+  if (alpha <= 0 || text.text.empty() || text.fontSize <= 0 || !texts_->hasFont()) return false;
   const float pixelsPerUnit = std::sqrt(std::fabs(m.det()));
   if (pixelsPerUnit < 1e-4f) return false;
   *px = std::min(kMaxTextPixels, static_cast<int>(std::lround(text.fontSize * pixelsPerUnit)));
