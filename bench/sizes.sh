@@ -37,8 +37,10 @@ cmake --install "$build" --prefix "$work/tree" >/dev/null
 tree_gz="$(tar -C "$work/tree" --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -cf - . |
            gzip -9 | wc -c)"
 report "installed tree, .tar.gz" "$tree_gz"
-printf '    %-38s %10d bytes (stripped)\n' "of which bin/pawclinic, unpacked" \
-  "$(stat -c %s "$work/tree/bin/pawclinic")"
+stripped="not stripped"
+file "$work/tree/bin/pawclinic" | grep -q ", stripped" && stripped="stripped"
+printf '    %-38s %10d bytes (%s)\n' "of which bin/pawclinic, unpacked" \
+  "$(stat -c %s "$work/tree/bin/pawclinic")" "$stripped"
 
 mkdir -p "$work/deb"
 if ! (cd "$work/deb" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb") >"$work/cpack.log" 2>&1; then
