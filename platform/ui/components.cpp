@@ -14,6 +14,7 @@ RT_TYPE_END
 RT_TYPE_BEGIN(Text)
   RT_FIELD(text)
   RT_FIELD(fontSize)
+  RT_FIELD(minFontSize)
   RT_FIELD(color)
   RT_FIELD(align)
   RT_FIELD(bold)

@@ -45,11 +45,17 @@ class Image : public Component {
 
 enum class TextAlign : int { Left = 0, Center = 1, Right = 2 };
 
+// A text drawn in its object's rectangle: its lines break at spaces inside
+// the rectangle's width, and a text too long for the rectangle is drawn in
+// a smaller font, down to `minFontSize` (0: kDefaultMinimum of `fontSize`),
+// so that it never passes the rectangle and no word is broken.
 class Text : public Component {
   RT_COMPONENT(Text)
  public:
+  static constexpr float kDefaultMinimum = 0.6f;
   std::string text;
   float fontSize = 48;
+  float minFontSize = 0;
   Color color{0.2f, 0.15f, 0.1f, 1};
   TextAlign align = TextAlign::Center;
   bool bold = true;
