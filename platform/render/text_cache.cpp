@@ -168,25 +168,24 @@ SDL_Surface* TextCache::render(std::map<std::string, FontSlot>& fonts, const Loo
   *margin = 0;
   TTF_Font* f = font(fonts, look.bold, look.box.pixelSize);
   if (!f) return nullptr;
-  // The lines as they fit the box, at the size that fits: rendered as lines
-  // of their own, which SDL_ttf breaks no further (each fits the width).
+  // The size at which the text fits the box; SDL_ttf breaks its lines at
+  // that size as the fitting did (text_fit.h follows SDL_ttf's rule).
   FittedText fitted;
   {
     TtfMeasurer measurer(f, &fonts.find(look.bold ? boldFile_ : regularFile_)->second.size);
     fitted = fitText(look.text, look.box, measurer);
   }
   if (fitted.pixelSize < 1 || !font(fonts, look.bold, fitted.pixelSize)) return nullptr;
-  const std::string lines = joinLines(fitted.lines);
   libs::fonts().SetFontWrappedAlign(f, look.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                                 : look.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                                  : TTF_WRAPPED_ALIGN_CENTER);
   const SDL_Color white{255, 255, 255, 255};
   const Uint32 wrap = static_cast<Uint32>(std::max(look.box.width, 0));
-  SDL_Surface* surface = libs::fonts().RenderUTF8_Blended_Wrapped(f, lines.c_str(), look.outlined ? look.ink : white, wrap);
+  SDL_Surface* surface = libs::fonts().RenderUTF8_Blended_Wrapped(f, look.text.c_str(), look.outlined ? look.ink : white, wrap);
   if (!surface) return nullptr;  // nothing to draw (only spaces) or a bad UTF-8 string
   if (look.outlined) {
     const SDL_Color oc{look.outline.r, look.outline.g, look.outline.b, 255};
-    SDL_Surface* ring = libs::fonts().RenderUTF8_Blended_Wrapped(f, lines.c_str(), oc, wrap);
+    SDL_Surface* ring = libs::fonts().RenderUTF8_Blended_Wrapped(f, look.text.c_str(), oc, wrap);
     if (ring) {
       SDL_SetSurfaceAlphaMod(ring, look.outline.a);
       const int radius = outlineRadius(fitted.pixelSize);

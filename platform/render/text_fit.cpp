@@ -9,27 +9,13 @@
 namespace rt::render_detail {
 
 namespace {
-// Splits `s` at every `sep`, keeping empty parts (two spaces in a row keep
-// their width when the line is joined again).
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> parts;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t at = s.find(sep, from);
-    if (at == std::string_view::npos) {
-      parts.push_back(s.substr(from));
-      return parts;
-    }
-    parts.push_back(s.substr(from, at - from));
-    from = at + 1;
-  }
-}
-
 // Lays the text out at the measurer's size (`size`) into `out`.
 void layOut(std::string_view text, const TextBox& box, int size, TextMeasurer& m, FittedText& out) {
   const int ring = box.outlined ? outlineRadius(size) : 0;
   bool tooWide = false;
-  out.lines = breakLines(text, box.width > 0 ? std::max(1, box.width - 2 * ring) : 0, m, &tooWide);
+  // Broken at the box's width as SDL_ttf breaks them; an outline's ring
+  // must then find room beside the widest line.
+  out.lines = breakLines(text, box.width, m, &tooWide);
   int widest = 0;
   for (const std::string& line : out.lines) widest = std::max(widest, m.width(line));
   out.width = widest + 2 * ring;
@@ -76,35 +62,67 @@ TextBox textBox(const Text& text, Vec2 size, bool hasRect, float pixelsPerUnit) 
   return box;
 }
 
+namespace {
+bool isDelimiter(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The byte where the code point after the one starting at `at` starts.
+std::size_t nextPoint(std::string_view s, std::size_t at) {
+  do ++at;
+  while (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xc0) == 0x80);
+  return at;
+}
+
+// How many code points lead `rest` such that every shorter or equal part
+// from its start is narrower than `width` (at least one): where SDL_ttf
+// stops measuring a line.
+std::size_t pointsNarrowerThan(std::string_view rest, int width, TextMeasurer& m) {
+  std::vector<std::size_t> ends;  // the byte after each code point
+  for (std::size_t at = 0; at < rest.size(); at = nextPoint(rest, at)) ends.push_back(nextPoint(rest, at));
+  // The widths of a line's leading parts grow with their length.
+  std::size_t lo = 0, hi = ends.size();
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi + 1) / 2;
+    if (m.width(rest.substr(0, ends[mid - 1])) < width) lo = mid;
+    else hi = mid - 1;
+  }
+  return std::max<std::size_t>(lo, 1);
+}
+
+// The line SDL_ttf takes from the start of `rest` at this wrap width: the
+// bytes it covers and the bytes after it where the next line starts. A line
+// ends after the last space among the code points that fit (a line break
+// first ends it); with none, the word is cut there (`cut`).
+std::pair<std::size_t, std::size_t> nextLine(std::string_view rest, int width, TextMeasurer& m, bool* cut) {
+  *cut = false;
+  const std::size_t fitting = width > 0 ? pointsNarrowerThan(rest, width, m) : rest.size();
+  std::size_t at = 0, afterDelimiter = 0;
+  for (std::size_t count = 0; at < rest.size();) {
+    const char c = rest[at];
+    at = nextPoint(rest, at);
+    ++count;
+    if (c == '\n' || c == '\r') return {at - 1, at};
+    if (width > 0 && isDelimiter(c)) afterDelimiter = at;
+    if (width > 0 && count == fitting) break;
+  }
+  if (at >= rest.size()) return {rest.size(), rest.size()};
+  if (afterDelimiter > 0) return {afterDelimiter, afterDelimiter};
+  *cut = true;
+  return {at, at};
+}
+}  // namespace
+
 std::vector<std::string> breakLines(std::string_view text, int width, TextMeasurer& m, bool* wordTooWide) {
   std::vector<std::string> lines;
   bool tooWide = false;
-  for (std::string_view paragraph : split(text, '\n')) {
-    if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
-    if (width <= 0) {
-      lines.emplace_back(paragraph);
-      continue;
-    }
-    std::string line;
-    bool first = true;
-    for (std::string_view word : split(paragraph, ' ')) {
-      if (!word.empty() && m.width(word) > width) tooWide = true;
-      if (first) {
-        line.assign(word);
-        first = false;
-        continue;
-      }
-      std::string longer = line;
-      longer += ' ';
-      longer += word;
-      if (m.width(longer) <= width) {
-        line = std::move(longer);
-      } else {
-        lines.push_back(std::move(line));
-        line.assign(word);
-      }
-    }
-    lines.push_back(std::move(line));
+  while (!text.empty()) {
+    bool cut = false;
+    const auto [end, next] = nextLine(text, width, m, &cut);
+    tooWide = tooWide || cut;
+    std::string_view line = text.substr(0, end);
+    // The spaces a line ends with draw nothing.
+    while (!line.empty() && isDelimiter(line.back())) line.remove_suffix(1);
+    lines.emplace_back(line);
+    text.remove_prefix(next);
   }
   if (wordTooWide) *wordTooWide = tooWide;
   return lines;

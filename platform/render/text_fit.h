@@ -2,8 +2,9 @@
 // width, and the font made smaller step by step, down to a smallest size,
 // until the lines fit the box's width and height. A word is never broken
 // inside: a box too narrow for a word takes a smaller font instead. The
-// renderer fits every text this way before it renders it, and the fit and
-// font tests measure with the same code and the same font.
+// renderer fits every text this way before SDL_ttf renders it (breaking its
+// lines by the same rule), and the fit tests measure with the same code and
+// the same font.
 #pragma once
 
 #include <SDL_ttf.h>
@@ -75,10 +76,13 @@ struct FittedText {
 // The code points of a UTF-8 text; false when it is not valid UTF-8.
 bool decodeUtf8(std::string_view text, std::vector<char32_t>& out);
 
-// The lines of `text` at the measurer's size: broken at line breaks, and at
-// spaces where the next word would pass `width` (0: only at line breaks).
-// A word wider than `width` stands on a line of its own; `wordTooWide` is
-// then set.
+// The lines of `text` at the measurer's size as SDL_ttf breaks them at
+// `width` (0: only at line breaks): a line takes the code points whose
+// leading parts are all narrower than `width` and ends after the last
+// space among them (a line break ends it first). A word too wide for a line
+// of its own is cut where the width ends, and `wordTooWide` is set: the
+// fitting then takes a smaller size. The lines come without the spaces
+// they end with.
 std::vector<std::string> breakLines(std::string_view text, int width, TextMeasurer& m, bool* wordTooWide = nullptr);
 
 // The largest size from box.pixelSize down to box.minPixelSize, one pixel
