@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/game_types.h"
+#include "core/language_choice.h"
 #include "core/turn_device_notice.h"
 #include "services/send_notification.h"
 #include "platform/analytics/analytics.h"
@@ -25,6 +26,7 @@
 #include "platform/register_platform.h"
 #include "platform/drawing_libraries/drawing_libraries.h"
 #include "platform/json/json_read.h"
+#include "platform/lang/languages.h"
 #include "platform/sdk/ad_overlay.h"
 #include "platform/sdk/ads_sdk.h"
 #include "platform/sdk/event_queue.h"
@@ -162,6 +164,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   removeOldTemporaries(*world_, paths.dataDir);
 
   openStores(paths);
+  chooseLanguage();
   openAds(paths);
   openServices(paths);
   openOutput(paths, fontFile);
@@ -211,6 +214,24 @@ void Engine::openWorld(const rt::Paths& paths) {
                ", font and theme sounds " + options_.bundledDir);
 }
 
+// The language tables of <assets>/lang; the keys of the reference, which
+// templates are checked against. An assets folder without tables (a test's
+// small stage) shows keys as they are.
+std::set<std::string> Engine::loadLanguages(rt::World& w, const std::string& assetsDir) {
+  const std::string folder = assetsDir + "/lang";
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    w.log().warning(folder + ": no language tables; texts show their keys");
+    return {};
+  }
+  rt::Languages& languages = w.system<rt::Languages>();
+  if (std::string problem = languages.loadFolder(folder); !problem.empty()) throw StartupError(problem);
+  std::set<std::string> keys;
+  for (const auto& [key, text] : languages.available().front()->texts) keys.insert(key);
+  w.log().info("languages " + languages.codeList());
+  return keys;
+}
+
 // Types, templates (checked against the sound clips there are) and the
 // scene list. Picture names are checked when the pictures are built; one
 // that is missing at run time is drawn as a placeholder with a warning, so
@@ -221,6 +242,7 @@ void Engine::loadContent() {
   const std::string soundsDir = options_.assetsDir + "/sounds";
   rt::AssetNames names;
   names.clips = rt::clipNames(soundsDir);
+  names.textKeys = loadLanguages(w, options_.assetsDir);
   templates_ = loadTemplates(types_, options_.assetsDir, std::move(names));
   w.setTemplates(templates_);
   const std::string sceneFile = options_.assetsDir + "/config/scenes.json";
@@ -248,6 +270,20 @@ void Engine::openStores(const rt::Paths& paths) {
     services.loadConfig(own, &configProblem);
     if (!configProblem.empty()) throw StartupError(configProblem);
   }
+}
+
+// The language of this run (--lang, the stored choice, the setting, the
+// locale), and the setting's changes during the run, which act at once.
+void Engine::chooseLanguage() {
+  rt::World& w = *world_;
+  if (!w.system<rt::Languages>().loaded()) return;
+  game::LanguageStart start;
+  start.forced = options_.language;
+  start.preferred = options_.preferredLanguages ? *options_.preferredLanguages : rt::desktopLanguages();
+  if (std::string problem = game::chooseStartLanguage(w, start); !problem.empty()) throw StartupError(problem);
+  w.system<rt::SystemServices>().onConfig(game::kLanguageSetting, [&w, preferred = start.preferred](const std::string& v) {
+    game::applyLanguageSetting(w, v, preferred);
+  });
 }
 
 // The ad layer: identifiers, the simulated networks (the shipped
@@ -292,8 +328,10 @@ void Engine::openServices(const rt::Paths& paths) {
   // the start instead, where its line can be seen.
   if (std::string text; rt::readFile(options_.assetsDir + "/config/reminders.json", text) == rt::ReadResult::Ok) {
     std::vector<game::NotificationData> reminders;
+    const rt::Languages& languages = w.system<rt::Languages>();
+    const auto known = [&languages](const std::string& key) { return !languages.loaded() || languages.hasKey(key); };
     if (std::string problem = game::SendGNotification::readReminders(options_.assetsDir + "/config/reminders.json",
-                                                                     text, reminders);
+                                                                     text, reminders, known);
         !problem.empty())
       throw StartupError(problem);
   }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <set>
 #include <string>
@@ -49,6 +50,10 @@ struct EngineOptions {
   bool realPing = false;    // real ICMP echoes for the connectivity probe
   bool scenario = false;    // a scenario drives the run (the ad simulation's scenario profile)
   bool everyFrameDrawn = false;  // headless, every frame is drawn and timed (--frame-stats)
+  std::string language;     // --lang: the language of this run, over every other choice
+  // The player's language tags, best first (a browser's list); unset: the
+  // desktop's locale.
+  std::optional<std::vector<std::string>> preferredLanguages;
 };
 
 // The game's own assets and pictures: beside the program when installed,
@@ -104,7 +109,9 @@ class Engine {
   rt::Paths findPlaces();
   void openWorld(const rt::Paths& paths);
   void loadContent();
+  static std::set<std::string> loadLanguages(rt::World& w, const std::string& assetsDir);
   void openStores(const rt::Paths& paths);
+  void chooseLanguage();
   void openAds(const rt::Paths& paths);
   void openServices(const rt::Paths& paths);
   void openOutput(const rt::Paths& paths, const std::string& fontFile);

@@ -351,7 +351,7 @@ bool ScenarioRunner::stepRecord(rt::World& world, const Command& c) {
     // Shared with the ad settings' text when the studio set one, as the
     // game shares.
     const game::AdsManager* ads = game::AdsManager::instance;
-    album->TakeScreenShot(nullptr, nullptr, ads ? ads->textToShare : std::string());
+    album->TakeScreenShot(nullptr, nullptr, ads ? ads->shareText() : std::string());
   }
   next();
   return false;

@@ -59,6 +59,11 @@ void BindContext::checkClip(const std::string& name) const {
   if (!lib_->assets().clips.count(name)) fail("unknown sound clip '" + name + "'");
 }
 
+void BindContext::checkTextKey(const std::string& key) const {
+  if (!lib_ || key.empty() || lib_->assets().textKeys.empty()) return;
+  if (!lib_->assets().textKeys.count(key)) fail("unknown text key '" + key + "' (not in the language tables)");
+}
+
 void BindContext::checkTemplate(const std::string& name) const {
   if (!lib_ || name.empty()) return;
   if (!lib_->has(name)) fail("unknown template '" + name + "'");
