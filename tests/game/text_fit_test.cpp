@@ -4,6 +4,7 @@
 // the screenshots are taken at. The texts of the templates, and those the
 // code fills in (the card's name and ailment, the gate's sum and wait, the
 // ad countdowns and toasts) in the boxes they go in.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <SDL_ttf.h>
@@ -18,7 +19,8 @@
 
 #include "platform/render/text_fit.h"
 #include "platform/sdk/ad_overlay.h"
-#include "tests/game/language_tables.h"
+#include "platform/lang/languages.h"
+#include "tests/game/game_font.h"
 #include "tests/game_world.h"
 
 namespace {
@@ -70,8 +72,10 @@ class TextFit : public game_test::GameWorld {
     ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
     font_ = std::make_unique<OpenFont>(game_test::gameFont());
     ASSERT_TRUE(font_->ok()) << font_->error();
-    tables_ = game_test::shippedLanguages();
-    ASSERT_FALSE(tables_.empty());
+    languages_ = &world->system<rt::Languages>();
+    const std::string problem = languages_->loadFolder(std::string(TEST_SOURCE_DIR) + "/assets/lang");
+    ASSERT_EQ(problem, "");
+    ASSERT_FALSE(languages_->available().empty());
   }
   void TearDown() override {
     font_.reset();
@@ -79,19 +83,23 @@ class TextFit : public game_test::GameWorld {
     GameWorld::TearDown();
   }
 
-  // Every text of every shipped template, as built.
-  std::vector<Place> templateTexts() {
+  // Every text of every shipped template as built, and of the ad layer the
+  // runtime makes in code.
+  std::vector<Place> shownTexts() {
     std::vector<Place> places;
-    for (const std::string& name : lib->names()) {
-      rt::Object& root = lib->build(*world, name, nullptr);
-      collect(root, name + ".json", places);
-    }
+    for (const std::string& name : lib->names()) collect(lib->build(*world, name, nullptr), name + ".json", places);
+    rt::AdOverlay::install(*world);
+    step();
+    collect(*world->findObject(rt::AdOverlay::kObjectName), "the ad layer", places);
     return places;
   }
-  const Place* find(const std::vector<Place>& places, const std::string& where) {
+  // The text drawn by the object `name` of a template.
+  const Place* find(const std::vector<Place>& places, const std::string& file, const std::string& name) {
     for (const Place& p : places)
-      if (p.where == where) return &p;
-    ADD_FAILURE() << "no text at " << where;
+      if (p.where.rfind(file + ": ", 0) == 0 && p.where.size() > name.size() &&
+          p.where.compare(p.where.size() - name.size() - 1, std::string::npos, "/" + name) == 0)
+        return &p;
+    ADD_FAILURE() << "no text " << name << " in " << file;
     return nullptr;
   }
 
@@ -101,13 +109,13 @@ class TextFit : public game_test::GameWorld {
       const rt::render_detail::TextBox box = textBox(*p.text, p.size, p.hasRect, p.scale * screen);
       if (box.pixelSize < 1) continue;
       const auto fitted = fitText(shown, box, font_->measurer());
-      if (getenv("FITDEBUG") && fitted.pixelSize != box.pixelSize) printf("SHRUNK %s %s: %d -> %d, %dx%d box %dx%d\n", p.where.c_str(), shown.c_str(), box.pixelSize, fitted.pixelSize, fitted.width, fitted.height, box.width, box.height);
       if (fitted.fits && !fitted.belowMinimum) continue;
       std::ostringstream why;
-      why << "\"" << shown << "\" needs " << fitted.width << " x " << fitted.height << " px in "
-          << fitted.lines.size() << " line(s) at " << fitted.pixelSize << " px (smallest allowed "
-          << box.minPixelSize << " of " << box.pixelSize << "), box " << box.width << " x " << box.height
-          << " px, at " << screen << " px per canvas unit";
+      why << "\"" << shown << "\" needs " << fitted.width << " px across and rows " << fitted.inkTop << " to "
+          << fitted.inkBottom << " from the middle in " << fitted.lines.size() << " line(s) at "
+          << fitted.pixelSize << " px (the smallest allowed is " << box.minPixelSize << " of " << box.pixelSize
+          << "); the box is " << box.width << " x " << box.height << " px, drawn at " << screen
+          << " px per canvas unit";
       return why.str();
     }
     return std::nullopt;
@@ -117,37 +125,87 @@ class TextFit : public game_test::GameWorld {
   }
 
   std::unique_ptr<OpenFont> font_;
-  std::vector<game_test::LanguageTable> tables_;
+  rt::Languages* languages_ = nullptr;
 };
 
-// The key of a template's text: the English table's key of its English
-// words (empty: words of no language, such as the keypad's digits).
-std::string keyOf(const nlohmann::json& english, const std::string& text) {
-  for (const auto& [key, value] : english.items())
-    if (value.is_string() && value.get<std::string>() == text) return key;
-  return {};
-}
-
-TEST_F(TextFit, EveryTemplateTextFitsItsBoxInEveryLanguage) {
-  const game_test::LanguageTable* en = nullptr;
-  for (const auto& t : tables_)
-    if (t.code == "en") en = &t;
-  ASSERT_NE(en, nullptr);
-  int checked = 0;
-  for (const Place& p : templateTexts()) {
-    if (p.text->text.empty()) continue;  // filled by the code: below
-    const std::string key = keyOf(en->texts(), p.text->text);
+TEST_F(TextFit, EveryKeyedTextFitsItsBoxInEveryLanguage) {
+  bool any = false;
+  for (const Place& p : shownTexts()) {
+    const std::string& key = p.text->key.name;
     if (key.empty()) {
-      expectFits(p, "any", "(not a table's text)", p.text->text);
+      // Words of no language (the keypad's digits): as they are.
+      if (!p.text->text.empty()) expectFits(p, "any", "(no key)", p.text->text);
       continue;
     }
-    for (const auto& table : tables_) {
-      if (!table.texts().contains(key)) continue;  // the tables' own test names a missing key
-      expectFits(p, table.code, key, table.texts()[key].get<std::string>());
-      ++checked;
+    for (const rt::LanguageTable* table : languages_->available()) {
+      const auto text = table->texts.find(key);
+      ASSERT_NE(text, table->texts.end()) << table->code << " has no " << key;  // its reading checks that
+      expectFits(p, table->code, key, text->second);
+      any = true;
     }
   }
-  EXPECT_GT(checked, 0) << "no template text matched a table's key";
+  EXPECT_TRUE(any) << "no keyed text found";
+}
+
+// The texts the code fills in, with the widest values they take, in the
+// boxes they go in.
+TEST_F(TextFit, TheTextsTheCodeFillsInFitTheirBoxesInEveryLanguage) {
+  const std::vector<Place> places = shownTexts();
+  using Args = rt::Languages::Args;
+  struct Filled {
+    const char* file;
+    const char* object;
+    std::vector<std::string> keys;
+    std::vector<Args> values;  // each filled in turn; none: the text as it is
+  };
+  std::vector<Args> seconds;
+  for (int s : {0, 4, 9, 10, 30}) seconds.push_back({{"seconds", std::to_string(s)}});
+  const std::vector<Filled> filled = {
+      {"ReceptionView.json", "nameText",
+       {"card.name.cat", "card.name.dog", "card.name.bunny", "card.name.tiger", "card.name.panda"}, {}},
+      {"ReceptionView.json", "dignosisText",
+       {"card.ailment.cat", "card.ailment.dog", "card.ailment.bunny", "card.ailment.tiger", "card.ailment.panda"},
+       {}},
+      {"ParentalGate.json", "gateWaitText", {"gate.wait"}, {{{"seconds", "10"}}, {{"seconds", "9"}}}},
+      {"GameScene.json", "AdInText", {"ads.countdown"}, seconds},
+      {"the ad layer", "AdCountdown", {"ads.videoEnds"}, seconds},
+      {"the ad layer", "AdCountdown", {"ads.thanks"}, {}},
+      {"the ad layer", "AdToastText",
+       {"toast.noNetwork", "toast.noInternet", "toast.slowInternet", "toast.noVideo", "toast.rewardedFailed"}, {}},
+  };
+  for (const rt::LanguageTable* table : languages_->available()) {
+    ASSERT_TRUE(languages_->choose(table->code));
+    for (const Filled& f : filled) {
+      const Place* p = find(places, f.file, f.object);
+      if (!p) continue;
+      for (const std::string& key : f.keys) {
+        if (f.values.empty()) expectFits(*p, table->code, key, languages_->text(key));
+        for (const Args& args : f.values) expectFits(*p, table->code, key, languages_->format(key, args));
+      }
+    }
+    // The gate's sum: every pair it asks (11 to 80 plus 2 to 20).
+    if (const Place* p = find(places, "ParentalGate.json", "gateQuestion"))
+      for (int a = 11; a <= 80; ++a)
+        for (int b = 2; b <= 20; ++b)
+          expectFits(*p, table->code, "gate.sum",
+                     languages_->format("gate.sum", {{"a", languages_->number(a)}, {"b", languages_->number(b)}}));
+  }
+}
+
+// A translation too long for its box, even at the smallest size, is named
+// with where it goes, its language and key, and what it needs.
+TEST_F(TextFit, ATextThatCannotFitIsNamed) {
+  const std::vector<Place> places = shownTexts();
+  const Place* title = find(places, "BunnyView.json", "germsTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(misfit(*title, "Tap the bugs away!"), std::nullopt);
+  EXPECT_NONFATAL_FAILURE(
+      expectFits(*title, "xx", "popup.bugs", "Tippe alle Käferchen weg, eines nach dem anderen, bis keines mehr da ist!"),
+      "BunnyView.json: BunnyView/germsPopup/germsPanel/germsTitle, xx, popup.bugs: \"Tippe");
+  // A word too long for the box's width is not cut: it needs a smaller font.
+  const auto why = misfit(*title, "Insektenvernichtungsmittelbehälterreinigung");
+  ASSERT_TRUE(why.has_value());
+  EXPECT_NE(why->find("the smallest allowed is"), std::string::npos) << *why;
 }
 
 }  // namespace
