@@ -1,9 +1,9 @@
 // Every text the game shows, in every language it ships, fits the box it
 // is drawn in: measured with the renderer's own fitting (text_fit.h) and the
-// font the game loads, at the reference canvas and at the 1280 x 720 window
-// the screenshots are taken at. The texts of the templates, and those the
-// code fills in (the card's name and ailment, the gate's sum and wait, the
-// ad countdowns and toasts) in the boxes they go in.
+// font the game loads, at the reference canvas, at the 1280 x 720 window the
+// screenshots are taken at and in an upright window. The texts of the
+// templates, and those the code fills in (the card's name and ailment, the
+// gate's sum and wait, the ad countdowns and toasts) in the boxes they go in.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -29,9 +29,9 @@ using rt::render_detail::fitText;
 using rt::render_detail::OpenFont;
 using rt::render_detail::textBox;
 
-// Screen pixels per canvas unit: the reference canvas, and a 1280 x 720
-// window.
-constexpr float kScreens[] = {1.0f, 1280.0f / 1920.0f};
+// Screen pixels per canvas unit: the reference canvas, a 1280 x 720
+// window, and an upright 720 x 1280 one (behind the notice to turn it).
+constexpr float kScreens[] = {1.0f, 1280.0f / 1920.0f, 720.0f / 1920.0f};
 
 // Where a text is drawn: its object's path, its component, and the scale of
 // the object on the canvas. A popup waits at scale 0 for its tween to grow it
