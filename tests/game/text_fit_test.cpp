@@ -31,7 +31,7 @@ using rt::render_detail::textBox;
 
 // Screen pixels per canvas unit: the reference canvas, a 1280 x 720
 // window, and an upright 720 x 1280 one (behind the notice to turn it).
-constexpr float kScreens[] = {1.0f, 1280.0f / 1920.0f, 720.0f / 1920.0f};
+constexpr float kScreens[] = {1.0f, 1280.0f / 1920.0f, 960.0f / 1920.0f, 720.0f / 1920.0f};
 
 // Where a text is drawn: its object's path, its component, and the scale of
 // the object on the canvas. A popup waits at scale 0 for its tween to grow it
@@ -206,6 +206,21 @@ TEST_F(TextFit, ATextThatCannotFitIsNamed) {
   const auto why = misfit(*title, "Insektenvernichtungsmittelbehälterreinigung");
   ASSERT_TRUE(why.has_value());
   EXPECT_NE(why->find("the smallest allowed is"), std::string::npos) << *why;
+}
+
+// The ad layer is made in code: its labels show their table's word from the
+// start, switched on or not, and follow the language.
+TEST_F(TextFit, TheAdLayersLabelsShowTheirWordsInEveryLanguage) {
+  rt::AdOverlay::install(*world);
+  step();
+  for (const rt::LanguageTable* table : languages_->available()) {
+    ASSERT_TRUE(languages_->choose(table->code));
+    for (const char* name : {"AdBannerTagText", "AdLabelText"}) {
+      const rt::Object* o = world->findObject(name);
+      ASSERT_NE(o, nullptr) << name;
+      EXPECT_EQ(o->find<rt::Text>()->text, table->texts.at("ads.label")) << name << " in " << table->code;
+    }
+  }
 }
 
 }  // namespace
