@@ -132,16 +132,29 @@ FittedText fitText(std::string_view text, const TextBox& box, TextMeasurer& m) {
   const int top = std::max(1, box.pixelSize);
   const int smallest = std::clamp(box.minPixelSize, 1, top);
   FittedText fitted;
-  for (int size = top; size >= 1; --size) {
-    if (!m.setSize(size)) break;
+  auto fitsAt = [&](int size) {
+    if (!m.setSize(size)) return false;
     fitted.pixelSize = size;
     layOut(text, box, size, m, fitted);
-    if (fitted.fits) {
-      fitted.belowMinimum = size < smallest;
-      return fitted;
+    return fitted.fits;
+  };
+  // The largest size in [lo, hi] that fits, 0 when `lo` does not: a larger
+  // font never takes less room, so the sizes are halved, not walked (each
+  // new size makes the font load its letters again).
+  auto largest = [&](int lo, int hi) {
+    if (lo > hi || !fitsAt(lo)) return 0;
+    while (lo < hi) {
+      const int mid = (lo + hi + 1) / 2;
+      if (fitsAt(mid)) lo = mid;
+      else hi = mid - 1;
     }
-  }
-  fitted.belowMinimum = fitted.pixelSize < smallest;
+    return lo;
+  };
+  int size = fitsAt(top) ? top : largest(smallest, top - 1);
+  if (size == 0) size = largest(1, smallest - 1);
+  if (size == 0) size = 1;  // nothing fits: the smallest, `fits` false
+  if (fitted.pixelSize != size) fitsAt(size);
+  fitted.belowMinimum = size < smallest;
   return fitted;
 }
 

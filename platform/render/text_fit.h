@@ -85,12 +85,11 @@ bool decodeUtf8(std::string_view text, std::vector<char32_t>& out);
 // they end with.
 std::vector<std::string> breakLines(std::string_view text, int width, TextMeasurer& m, bool* wordTooWide = nullptr);
 
-// The largest size from box.pixelSize down to box.minPixelSize, one pixel
-// at a time, at which the text's lines fit the box. When none does, the
-// sizes below the smallest are tried too (the text is drawn smaller rather
-// than past its box, and belowMinimum says so); when even a pixel is too
-// large, the smallest size with `fits` false. A box without a width or a
-// height bounds only what it has.
+// The largest size from box.pixelSize down to box.minPixelSize at which the
+// text's lines fit the box. When none does, the sizes below the smallest
+// are tried too (the text is drawn smaller rather than past its box, and
+// belowMinimum says so); when even a pixel is too large, a pixel with
+// `fits` false. A box without a width or a height bounds only what it has.
 FittedText fitText(std::string_view text, const TextBox& box, TextMeasurer& m);
 
 // The lines as one text with line breaks, as SDL_ttf renders it.

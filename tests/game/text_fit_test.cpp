@@ -103,13 +103,19 @@ class TextFit : public game_test::GameWorld {
     return nullptr;
   }
 
-  // Why `shown` does not fit where `p` draws it, or nothing.
-  std::optional<std::string> misfit(const Place& p, const std::string& shown) {
+  // Why `shown` does not fit where `p` draws it (on every screen, or on the
+  // one given), or nothing.
+  std::optional<std::string> misfit(const Place& p, const std::string& shown, std::optional<float> only = {}) {
     for (float screen : kScreens) {
+      if (only && *only != screen) continue;
       const rt::render_detail::TextBox box = textBox(*p.text, p.size, p.hasRect, p.scale * screen);
       if (box.pixelSize < 1) continue;
       const auto fitted = fitText(shown, box, font_->measurer());
-      if (fitted.fits && !fitted.belowMinimum) continue;
+      // The boxes are drawn for the English words: they fit at the size the
+      // design asks for on the reference canvas and in the screenshots'
+      // window (where the pictures of the English screens are kept).
+      const bool asked = language_ != rt::kReferenceLanguage || screen < 0.6f || fitted.pixelSize == box.pixelSize;
+      if (fitted.fits && !fitted.belowMinimum && asked) continue;
       std::ostringstream why;
       why << "\"" << shown << "\" needs " << fitted.width << " px across and rows " << fitted.inkTop << " to "
           << fitted.inkBottom << " from the middle in " << fitted.lines.size() << " line(s) at "
@@ -120,12 +126,16 @@ class TextFit : public game_test::GameWorld {
     }
     return std::nullopt;
   }
-  void expectFits(const Place& p, const std::string& language, const std::string& key, const std::string& shown) {
-    if (auto why = misfit(p, shown)) ADD_FAILURE() << p.where << ", " << language << ", " << key << ": " << *why;
+  void expectFits(const Place& p, const std::string& language, const std::string& key, const std::string& shown,
+                  std::optional<float> only = {}) {
+    language_ = language;
+    if (auto why = misfit(p, shown, only)) ADD_FAILURE() << p.where << ", " << language << ", " << key << ": " << *why;
+    language_.clear();
   }
 
   std::unique_ptr<OpenFont> font_;
   rt::Languages* languages_ = nullptr;
+  std::string language_;  // of the text being checked
 };
 
 TEST_F(TextFit, EveryKeyedTextFitsItsBoxInEveryLanguage) {
@@ -183,12 +193,15 @@ TEST_F(TextFit, TheTextsTheCodeFillsInFitTheirBoxesInEveryLanguage) {
         for (const Args& args : f.values) expectFits(*p, table->code, key, languages_->format(key, args));
       }
     }
-    // The gate's sum: every pair it asks (11 to 80 plus 2 to 20).
+    // The gate's sum: every pair it asks (11 to 80 plus 2 to 20), a screen
+    // at a time (a font kept at one size measures many times faster).
     if (const Place* p = find(places, "ParentalGate.json", "gateQuestion"))
-      for (int a = 11; a <= 80; ++a)
-        for (int b = 2; b <= 20; ++b)
-          expectFits(*p, table->code, "gate.sum",
-                     languages_->format("gate.sum", {{"a", languages_->number(a)}, {"b", languages_->number(b)}}));
+      for (float screen : kScreens)
+        for (int a = 11; a <= 80; ++a)
+          for (int b = 2; b <= 20; ++b)
+            expectFits(*p, table->code, "gate.sum",
+                       languages_->format("gate.sum", {{"a", languages_->number(a)}, {"b", languages_->number(b)}}),
+                       screen);
   }
 }
 
