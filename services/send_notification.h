@@ -26,9 +26,9 @@ struct TimeToFire {
 struct NotificationData {
   std::string Title;
   std::string Discription;
+  TimeToFire NotificationTime;
   std::string TitleKey;
   std::string DiscriptionKey;
-  TimeToFire NotificationTime;
 };
 
 class SendGNotification : public rt::Component {

@@ -164,7 +164,6 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   removeOldTemporaries(*world_, paths.dataDir);
 
   openStores(paths);
-  chooseLanguage();
   openAds(paths);
   openServices(paths);
   openOutput(paths, fontFile);
@@ -221,7 +220,7 @@ std::set<std::string> Engine::loadLanguages(rt::World& w, const std::string& ass
   const std::string folder = assetsDir + "/lang";
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
-    w.log().warning(folder + ": no language tables; texts show their keys");
+    w.log().info(folder + ": no language tables; texts show their keys");
     return {};
   }
   rt::Languages& languages = w.system<rt::Languages>();
@@ -273,7 +272,7 @@ void Engine::openStores(const rt::Paths& paths) {
 }
 
 // The language of this run (--lang, the stored choice, the setting, the
-// locale), and the setting's changes during the run, which act at once.
+// locale), and the setting's changes from now on, which act at once.
 void Engine::chooseLanguage() {
   rt::World& w = *world_;
   if (!w.system<rt::Languages>().loaded()) return;
@@ -347,11 +346,18 @@ void Engine::openOutput(const rt::Paths& paths, const std::string& fontFile) {
   rt::World& w = *world_;
   const std::string soundsDir = options_.assetsDir + "/sounds";
   const std::string themeSoundsDir = options_.bundledDir + "/sounds/freedesktop";
+  // The spoken lines of the current language, from voice/<code>/, and of
+  // each language chosen later, at once.
   const std::string voiceDir = options_.bundledDir + "/sounds/voice";
-  w.system<rt::Audio>().setClipSeconds(rt::spokenClipSeconds(soundsDir, voiceDir));
+  auto speak = [&w, soundsDir, voiceDir](const std::string& code) {
+    const std::string folder = voiceDir + "/" + code;
+    w.system<rt::Audio>().setVoices(code, folder, rt::voiceLines(soundsDir), rt::spokenClipSeconds(soundsDir, folder));
+  };
+  rt::Languages& languages = w.system<rt::Languages>();
+  speak(languages.current());
+  languages.onChange(speak);
   if (!options_.headless)
-    w.system<rt::Audio>().setBackend(
-        rt::openAudioDevice(soundsDir, w.log(), themeSoundsDir, voiceDir));
+    w.system<rt::Audio>().setBackend(rt::openAudioDevice(soundsDir, w.log(), themeSoundsDir));
   rt::WindowOptions win;
   win.headless = options_.headless;
   win.picturesReadWhenAsked = options_.headless && !options_.everyFrameDrawn;
@@ -377,6 +383,9 @@ Engine::~Engine() {
 
 void Engine::start() {
   rt::World& w = *world_;
+  // Here rather than in the constructor: a script's first lines (a stored
+  // choice, a setting) act before the game starts.
+  chooseLanguage();
   // The notice that asks for an upright window to be turned covers every
   // scene and the sandbox.
   if (templates_->has("TurnDeviceNotice")) game::TurnDeviceNotice::install(w);

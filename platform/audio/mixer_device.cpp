@@ -94,9 +94,12 @@ const Mixer* mixer(std::string& why) {
 constexpr int kStartChannels = 32;
 constexpr int kMaxChannels = 128;
 
+Mix_Chunk* loadClip(const Mixer& mix, const audio_detail::ClipSource& c, const std::string& soundsDir,
+                    const std::string& themeDir, const std::string& voiceDir, std::string& why);
+
 class MixerBackend : public AudioBackend {
  public:
-  explicit MixerBackend(const Mixer& mix) : mix_(mix) {}
+  MixerBackend(const Mixer& mix, Log& log) : mix_(mix), log_(log) {}
   ~MixerBackend() override {
     mix_.HaltChannel(-1);
     for (auto& [name, chunk] : chunks_) mix_.FreeChunk(chunk);
@@ -157,6 +160,20 @@ class MixerBackend : public AudioBackend {
 
   bool hasClip(const std::string& clip) const override { return chunks_.count(clip) != 0; }
 
+  void keepVoices(std::vector<audio_detail::ClipSource> voices) { voices_ = std::move(voices); }
+  void loadVoices(const std::string& folder) override {
+    for (const auto& c : voices_) {
+      std::string why;
+      // Freeing a chunk halts the channels that play it.
+      if (auto it = chunks_.find(c.name); it != chunks_.end()) {
+        mix_.FreeChunk(it->second);
+        chunks_.erase(it);
+      }
+      if (Mix_Chunk* chunk = loadClip(mix_, c, {}, {}, folder, why)) addClip(c.name, chunk);
+      else log_.warning("sound clip '" + c.name + "' stays silent: " + why);
+    }
+  }
+
  private:
   static int toMixer(float v) {
     return static_cast<int>(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME + 0.5f);
@@ -174,6 +191,8 @@ class MixerBackend : public AudioBackend {
   }
 
   const Mixer& mix_;
+  Log& log_;
+  std::vector<audio_detail::ClipSource> voices_;
   std::map<std::string, Mix_Chunk*> chunks_;
   std::vector<int> owners_;
   int channels_ = 0;
@@ -218,7 +237,7 @@ Mix_Chunk* loadClip(const Mixer& mix, const audio_detail::ClipSource& c, const s
       const std::string path = audio_detail::findThemeSound(c.value, voiceDir);
       if (path.empty()) {
         why = "spoken line '" + c.value + "' is not in " + voiceDir +
-              " (the build speaks it from assets/voice/lines.json)";
+              " (the build speaks it from the language tables, assets/lang)";
         return nullptr;
       }
       chunk = mix.LoadWAV(path.c_str());
@@ -284,7 +303,7 @@ std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log&
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  auto backend = std::make_unique<MixerBackend>(*mix);
+  auto backend = std::make_unique<MixerBackend>(*mix, log);
   backend->allocate(kStartChannels);
 
   const std::string themes =
@@ -294,12 +313,18 @@ std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log&
   std::vector<audio_detail::ClipSource> list;
   std::string error;
   if (!audio_detail::readSoundList(soundsDir, list, error)) log.error("sound clips: " + error);
+  std::vector<audio_detail::ClipSource> spoken;
   for (auto& c : list) {
+    if (c.kind == audio_detail::ClipSource::Voice) spoken.push_back(c);
+    // Spoken clips wait for their language's folder (loadVoices) when
+    // none is given.
+    if (c.kind == audio_detail::ClipSource::Voice && voiceDir.empty()) continue;
     why.clear();
     if (Mix_Chunk* chunk = loadClip(*mix, c, soundsDir, themes, voices, why))
       backend->addClip(c.name, chunk);
     else log.warning("sound clip '" + c.name + "' stays silent: " + why);
   }
+  backend->keepVoices(std::move(spoken));
   return backend;
 }
 

@@ -95,9 +95,10 @@ const std::string& Languages::text(std::string_view key) const {
     const auto& texts = tables_[current_].texts;
     if (auto it = texts.find(std::string(key)); it != texts.end()) return it->second;
   }
+  // Without tables (a test's small assets folder) keys show as they are.
   if (std::find(warned_.begin(), warned_.end(), key) == warned_.end()) {
     warned_.emplace_back(key);
-    world_.log().warning("language: no text for the key '" + std::string(key) + "'; the key shows instead");
+    if (loaded()) world_.log().warning("language: no text for the key '" + std::string(key) + "'; the key shows instead");
   }
   return *std::find(warned_.begin(), warned_.end(), key);
 }

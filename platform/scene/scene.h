@@ -281,6 +281,10 @@ class Component {
 
   // Lifecycle hooks, called by the world (docs/architecture.md lists them
   // in the order they run).
+  // Once, when a template has set its fields (components built from a
+  // template only), before any other hook: the component may work out
+  // what follows from them while its object is still switched off.
+  virtual void fieldsBound() {}
   virtual void prepare() {}           // once, when its object is first active
   virtual void becameActive() {}      // each time it becomes active and enabled
   virtual void beforeFirstFrame() {}  // once, before its first everyFrame

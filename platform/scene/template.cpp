@@ -258,7 +258,10 @@ Object& TemplateLibrary::build(World& world, const std::string& name, Object* pa
       if (ci >= comps.size()) break;
       const FieldsToBind& toBind = comps[ci++];
       const json* fields = toBind.fields;
-      if (!fields) continue;
+      if (!fields) {
+        c->fieldsBound();
+        continue;
+      }
       for (auto f = fields->begin(); f != fields->end(); ++f) {
         // A part's "enabled" is the component's switch, not a field.
         if (toBind.part && f.key() == "enabled") continue;
@@ -273,6 +276,7 @@ Object& TemplateLibrary::build(World& world, const std::string& name, Object* pa
           ctx.fail(ex.what());
         }
       }
+      c->fieldsBound();
     }
   }
   return root;

@@ -37,9 +37,7 @@ Image& picture(Object& o, const char* sprite, bool touchable = false) {
 // Words of the language tables (a key), or none yet ("").
 Text& words(Object& o, const char* key, float size, Color colour) {
   Text& t = o.attach<Text>();
-  // Set after attaching (which may already have prepared the text): shown
-  // at once.
-  if (*key) t.setKey(key);
+  t.setKey(key);
   t.fontSize = size;
   t.color = colour;
   return t;

@@ -72,6 +72,7 @@ class Text : public Component, public LanguageListener {
   // a key set before is dropped.
   void setText(std::string t);
 
+  void fieldsBound() override { showKey(); }
   void prepare() override { showKey(); }
   void languageChanged() override { showKey(); }
 
