@@ -8,7 +8,9 @@
 #
 # The screens come from the scenario scripts in scripts/gallery/ and from
 # the patients' own scenarios (assets/scenarios/), cut where the popup shows.
-# The pictures are made smaller with pngquant when it is there.
+# The pictures are made smaller with pngquant (scripts/setup.sh installs
+# it; without it they stay as the game saves them, about three times
+# larger).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build"
@@ -72,3 +74,54 @@ if command -v pngquant >/dev/null; then
 fi
 [ "$failed" -eq 0 ] || exit 1
 for code in "${codes[@]}"; do echo "$code: $(ls "$here/docs/screenshots/$code" | wc -l) pictures"; done
+
+# The page: each screen in every language there are pictures of, four to a
+# row.
+screens=(card "The reception's diagnosis card"
+         popup-bugs "The bunny's bugs popup"
+         popup-bones "The panda's bones popup"
+         treatment-done "The wrap-up: Treatment Done!"
+         quit-question "The main menu's quit question"
+         video-question "The main menu's video question"
+         gate-hold "The grown-ups' gate: hold"
+         gate-sum "The grown-ups' gate: the sum in words"
+         gate-wait "The grown-ups' gate after a wrong answer"
+         consent "The first start's privacy consent"
+         turn-device "An upright window: please turn me")
+all=()
+for f in "$here"/assets/lang/*.json; do
+  c="$(basename "$f" .json)"
+  [ -d "$here/docs/screenshots/$c" ] && all+=("$c")
+done
+page="$here/docs/screenshots-languages.md"
+{
+  echo "# Screenshots in every language"
+  echo
+  echo "The screens with words, in each language the game ships (\`assets/lang/\`), headless at 960 x 540"
+  echo "(the upright notice at 540 x 960). Made by one command after a build, which also writes this page:"
+  echo
+  echo "    scripts/language-gallery.sh [--build DIR] [CODE...]"
+  echo
+  echo "The first start, the menu and the card come from the scenarios in \`scripts/gallery/\`; the popups"
+  echo "and the wrap-up from the patients' own scenarios (\`assets/scenarios/bunny.txt\`, \`panda.txt\`), cut"
+  echo "where the popup shows. Every run is played with \`--lang CODE\`. That every text fits its box in"
+  echo "every language, and that the font has every letter, is tested (\`tests/game/text_fit_test.cpp\`,"
+  echo "\`tests/game/font_coverage_test.cpp\`); these pictures are for the eye."
+  for ((i = 0; i < ${#screens[@]}; i += 2)); do
+    name="${screens[i]}" title="${screens[i+1]}"
+    echo
+    echo "## $title"
+    echo
+    echo "| | | | |"
+    echo "|---|---|---|---|"
+    row=""
+    n=0
+    for c in "${all[@]}"; do
+      row+="| ![$title ($c)](screenshots/$c/$name.png)<br>$c "
+      n=$((n + 1))
+      if [ $((n % 4)) -eq 0 ]; then echo "$row|"; row=""; fi
+    done
+    if [ -n "$row" ]; then echo "$row|"; fi
+  done
+} >"$page"
+echo "wrote ${page#$here/}"
