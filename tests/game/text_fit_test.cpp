@@ -19,6 +19,7 @@
 
 #include "platform/render/text_fit.h"
 #include "platform/sdk/ad_overlay.h"
+#include "platform/sdk/simulated_base.h"
 #include "platform/lang/languages.h"
 #include "tests/game/game_font.h"
 #include "tests/game_world.h"
@@ -183,6 +184,11 @@ TEST_F(TextFit, TheTextsTheCodeFillsInFitTheirBoxesInEveryLanguage) {
       {"the ad layer", "AdToastText",
        {"toast.noNetwork", "toast.noInternet", "toast.slowInternet", "toast.noVideo", "toast.rewardedFailed"}, {}},
   };
+  // The simulated ads' products are names, the same in every language.
+  for (const rt::simulated::Creative& c : rt::simulated::kCreatives)
+    for (const char* object : {"AdBannerProduct", "AdProduct"})
+      if (const Place* p = find(places, "the ad layer", object))
+        expectFits(*p, rt::kReferenceLanguage, "(an ad's product)", c.product);
   for (const rt::LanguageTable* table : languages_->available()) {
     ASSERT_TRUE(languages_->choose(table->code));
     for (const Filled& f : filled) {
