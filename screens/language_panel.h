@@ -22,7 +22,7 @@ class LanguagePanel : public rt::Component {
   RT_COMPONENT(LanguagePanel)
  public:
   rt::Ref<rt::Object> flags;  // the buttons go here, four a row, centred
-  float spacing = 340;        // between the buttons' centres, across and down
+  float spacing = 320;        // between the buttons' centres, across and down
 
   // Shows the panel over the top of `owner`'s tree (and no hint hand behind
   // it); null when it cannot be made (logged).

@@ -143,12 +143,27 @@ std::optional<std::string> svgPart(std::string_view svg, int width, int x, int y
 // root is more than a size and a box, or no such rectangle is found.
 std::string svgWithoutCovered(std::string_view svg, int width, int height);
 
-// The bounds on what the picture cache holds (bytes).
+// The bytes of one frame of a target `width` x `height` pixels large (four
+// a pixel): the unit the renderer's bounds grow in on a large target.
+inline std::size_t frameBytes(int width, int height) {
+  return static_cast<std::size_t>(width > 0 ? width : 0) * static_cast<std::size_t>(height > 0 ? height : 0) * 4;
+}
+
+// The bounds on what the picture cache holds (bytes). The defaults serve
+// targets up to 1920 x 1080; forTarget() keeps them and grows them with the
+// pixels of a larger one, whose pictures are rasterised larger: at 2560 x
+// 1440 a room alone is 15 MB.
 struct PictureLimits {
   // Textures: two full-screen pictures and a view's worth of smaller ones.
   std::size_t textureBytes = std::size_t(24) << 20;
   // Packed pictures: some hundreds of megabytes of pixels.
   std::size_t packedBytes = std::size_t(8) << 20;
+  // Textures let go are destroyed at most this many bytes a frame: freeing
+  // a whole view's pictures at once takes milliseconds.
+  std::size_t releaseBytesPerFrame = std::size_t(6) << 20;
+  // The defaults, or, for a target of more pixels than 1920 x 1080, each
+  // grown in the ratio of its pixels to those.
+  static PictureLimits forTarget(int width, int height);
 };
 
 // SVG pictures by name, from one folder (<name>.svg).
@@ -278,6 +293,12 @@ class PictureCache {
   std::size_t packedBytes() const { return packedHeld_; }
   std::size_t bytesHeld() const { return held_ + packedHeld_; }
   Stats stats() const;
+  // Textures let go and packed pictures forgotten to stay within the
+  // bounds, so far (Stats, without its lock).
+  std::size_t earlyReleases() const { return stats_.texturesEvicted + stats_.picturesEvicted; }
+  // New bounds (the target changed size): kept from the end of this frame.
+  void setLimits(const Limits& limits) { limits_ = limits; }
+  const Limits& limits() const { return limits_; }
 
  private:
   // Whether a picture is of one colour, learnt from a small rasterisation
@@ -355,6 +376,13 @@ class PictureCache {
   static void plainFromText(Source& s, const std::optional<std::array<std::uint8_t, 4>>& rgba);
   void fail(const std::string& name, const std::string& why);
   int widthFor(const Source& s, float drawnWidth) const;
+  // Whether the picture can be held exactly `width` pixels wide: within the
+  // renderer's largest texture, or at any size when it is of one colour
+  // (held as a few pixels: a dim over a window of 2560 x 1440 is wider
+  // than a texture may be).
+  bool fitsTexture(const Source& s, int width) const {
+    return s.ok && width >= 1 && (s.solid || (width <= maxSize_ && width / s.aspect <= maxSize_));
+  }
   // A held texture that serves a draw `width` pixels wide, or end().
   std::map<Key, CachedTexture>::iterator served(const std::string& name, int width);
   // Rasterises on the calling thread, asking the probe first (and filling

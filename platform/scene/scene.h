@@ -151,11 +151,11 @@ class Object {
   // Transform. Local values are relative to the parent; euler angles are in
   // degrees. World values compose the parents' transforms.
   Vec3 localPosition() const { return localPosition_; }
-  void setLocalPosition(Vec3 p);
+  void setLocalPosition(Vec3 p) { localPosition_ = p; }
   Vec3 localEuler() const { return localEuler_; }
-  void setLocalEuler(Vec3 e);
+  void setLocalEuler(Vec3 e) { localEuler_ = e; }
   Vec3 localScale() const { return localScale_; }
-  void setLocalScale(Vec3 s);
+  void setLocalScale(Vec3 s) { localScale_ = s; }
   Vec3 worldPosition() const;
   void setWorldPosition(Vec3 p);
   Vec3 worldEuler() const;

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0x552ee06c813dcca7ull;
+constexpr std::uint64_t kPinnedHash = 0xb13d14e36604d599ull;
 constexpr int kSeed = 20240611;
 
 using json = nlohmann::json;  // keys sorted: the hash does not hang on their order
