@@ -9,6 +9,7 @@
 
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -199,15 +200,26 @@ TEST_F(TextFit, TheTextsTheCodeFillsInFitTheirBoxesInEveryLanguage) {
         for (const Args& args : f.values) expectFits(*p, table->code, key, languages_->format(key, args));
       }
     }
-    // The gate's sum: every pair it asks (11 to 80 plus 2 to 20), a screen
-    // at a time (a font kept at one size measures many times faster).
+    // The gate's sum (11 to 80 plus 2 to 20) on its one line: the widest
+    // number words at each size make the widest sums; the three widest of
+    // each, against a hinted letter making one a pixel wider.
     if (const Place* p = find(places, "ParentalGate.json", "gateQuestion"))
-      for (float screen : kScreens)
-        for (int a = 11; a <= 80; ++a)
-          for (int b = 2; b <= 20; ++b)
+      for (float screen : kScreens) {
+        const int px = textBox(*p->text, p->size, p->hasRect, p->scale * screen).pixelSize;
+        ASSERT_TRUE(font_->measurer().setSize(px));
+        const auto widest = [&](int from, int to) {
+          std::vector<std::pair<int, int>> widths;  // (width, number)
+          for (int n = from; n <= to; ++n) widths.emplace_back(font_->measurer().width(languages_->number(n)), n);
+          std::sort(widths.rbegin(), widths.rend());
+          widths.resize(3);
+          return widths;
+        };
+        for (const auto& [wa, a] : widest(11, 80))
+          for (const auto& [wb, b] : widest(2, 20))
             expectFits(*p, table->code, "gate.sum",
                        languages_->format("gate.sum", {{"a", languages_->number(a)}, {"b", languages_->number(b)}}),
                        screen);
+      }
   }
 }
 
