@@ -37,6 +37,7 @@ struct FontCalls {
   decltype(&::TTF_SetFontWrappedAlign) SetFontWrappedAlign;
   decltype(&::TTF_RenderUTF8_Blended_Wrapped) RenderUTF8_Blended_Wrapped;
   decltype(&::TTF_SizeUTF8) SizeUTF8;
+  decltype(&::TTF_MeasureUTF8) MeasureUTF8;
   decltype(&::TTF_FontHeight) FontHeight;
   decltype(&::TTF_FontLineSkip) FontLineSkip;
   decltype(&::TTF_GlyphIsProvided32) GlyphIsProvided32;

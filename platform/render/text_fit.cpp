@@ -72,29 +72,13 @@ std::size_t nextPoint(std::string_view s, std::size_t at) {
   return at;
 }
 
-// How many code points lead `rest` such that every shorter or equal part
-// from its start is narrower than `width` (at least one): where SDL_ttf
-// stops measuring a line.
-std::size_t pointsNarrowerThan(std::string_view rest, int width, TextMeasurer& m) {
-  std::vector<std::size_t> ends;  // the byte after each code point
-  for (std::size_t at = 0; at < rest.size(); at = nextPoint(rest, at)) ends.push_back(nextPoint(rest, at));
-  // The widths of a line's leading parts grow with their length.
-  std::size_t lo = 0, hi = ends.size();
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi + 1) / 2;
-    if (m.width(rest.substr(0, ends[mid - 1])) < width) lo = mid;
-    else hi = mid - 1;
-  }
-  return std::max<std::size_t>(lo, 1);
-}
-
 // The line SDL_ttf takes from the start of `rest` at this wrap width: the
 // bytes it covers and the bytes after it where the next line starts. A line
 // ends after the last space among the code points that fit (a line break
 // first ends it); with none, the word is cut there (`cut`).
 std::pair<std::size_t, std::size_t> nextLine(std::string_view rest, int width, TextMeasurer& m, bool* cut) {
   *cut = false;
-  const std::size_t fitting = width > 0 ? pointsNarrowerThan(rest, width, m) : rest.size();
+  const std::size_t fitting = width > 0 ? std::max<std::size_t>(m.pointsNarrowerThan(rest, width), 1) : rest.size();
   std::size_t at = 0, afterDelimiter = 0;
   for (std::size_t count = 0; at < rest.size();) {
     const char c = rest[at];
@@ -110,6 +94,19 @@ std::pair<std::size_t, std::size_t> nextLine(std::string_view rest, int width, T
   return {at, at};
 }
 }  // namespace
+
+std::size_t TextMeasurer::pointsNarrowerThan(std::string_view text, int limit) {
+  std::vector<std::size_t> ends;  // the byte after each code point
+  for (std::size_t at = 0; at < text.size(); at = nextPoint(text, at)) ends.push_back(nextPoint(text, at));
+  // The widths of a line's leading parts grow with their length.
+  std::size_t lo = 0, hi = ends.size();
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi + 1) / 2;
+    if (width(text.substr(0, ends[mid - 1])) < limit) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
 
 std::vector<std::string> breakLines(std::string_view text, int width, TextMeasurer& m, bool* wordTooWide) {
   std::vector<std::string> lines;
@@ -198,6 +195,13 @@ bool TtfMeasurer::ink(std::string_view line, int* top, int* bottom) {
     any = true;
   }
   return any;
+}
+
+std::size_t TtfMeasurer::pointsNarrowerThan(std::string_view text, int width) {
+  scratch_.assign(text);
+  int extent = 0, count = 0;
+  if (libs::fonts().MeasureUTF8(font_, scratch_.c_str(), width, &extent, &count) != 0) return 0;
+  return static_cast<std::size_t>(std::max(count, 0));
 }
 
 int TtfMeasurer::lineHeight() { return libs::fonts().FontHeight(font_); }

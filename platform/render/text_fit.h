@@ -27,6 +27,10 @@ class TextMeasurer {
   virtual bool setSize(int pixelSize) = 0;
   // The width in pixels of one line of text at the size set.
   virtual int width(std::string_view line) = 0;
+  // How many code points lead `text` such that it and every shorter part
+  // from its start are narrower than `width`: where SDL_ttf stops a line.
+  // By default found from width().
+  virtual std::size_t pointsNarrowerThan(std::string_view text, int width);
   // The height in pixels of one line, and from one line's top to the next.
   virtual int lineHeight() = 0;
   virtual int lineSkip() = 0;
@@ -102,6 +106,7 @@ class TtfMeasurer : public TextMeasurer {
   TtfMeasurer(TTF_Font* font, int* size) : font_(font), size_(size) {}
   bool setSize(int pixelSize) override;
   int width(std::string_view line) override;
+  std::size_t pointsNarrowerThan(std::string_view text, int width) override;  // SDL_ttf's own measure
   int lineHeight() override;
   int lineSkip() override;
   bool ink(std::string_view line, int* top, int* bottom) override;
