@@ -65,7 +65,9 @@ export here bin work
 failed=0
 for code in "${codes[@]}"; do
   rm -f "$here/docs/screenshots/$code"/*.png
-  ls "$work"/*.txt | xargs -P "${PAWCLINIC_JOBS:-4}" -I{} bash -c 'play "$0" "$1"' "$code" {} || failed=1
+  # One run at a time: the pictures come out the same at every run (on a
+  # busy machine, runs side by side drew some edges differently).
+  ls "$work"/*.txt | xargs -P 1 -I{} bash -c 'play "$0" "$1"' "$code" {} || failed=1
 done
 if command -v pngquant >/dev/null; then
   for code in "${codes[@]}"; do
@@ -106,7 +108,8 @@ page="$here/docs/screenshots-languages.md"
   echo "and the wrap-up from the patients' own scenarios (\`assets/scenarios/bunny.txt\`, \`panda.txt\`), cut"
   echo "where the popup shows. Every run is played with \`--lang CODE\`. That every text fits its box in"
   echo "every language, and that the font has every letter, is tested (\`tests/game/text_fit_test.cpp\`,"
-  echo "\`tests/game/font_coverage_test.cpp\`); these pictures are for the eye."
+  echo "\`tests/game/font_coverage_test.cpp\`); these pictures are for the eye. The dog's stomach popup"
+  echo "shows no words (its line is only spoken), so it has no picture here."
   for ((i = 0; i < ${#screens[@]}; i += 2)); do
     name="${screens[i]}" title="${screens[i+1]}"
     echo
