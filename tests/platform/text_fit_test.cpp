@@ -128,6 +128,33 @@ TEST(TextFitting, AnOutlineTakesItsRingInsideTheBox) {
   EXPECT_EQ(f.width, 78);
 }
 
+// A text's box in the pixels it is drawn at: its rectangle through the
+// drawn scale, and the smallest size the template allows (60% unless told).
+TEST(TextFitting, TheBoxIsTheRectangleInDrawnPixels) {
+  const struct {
+    const char* what;
+    float fontSize, minFontSize;
+    rt::Vec2 size;
+    bool hasRect;
+    float pixelsPerUnit;
+    TextBox box;
+  } cases[] = {
+      {"the reference canvas", 60, 0, {760, 90}, true, 1, {60, 36, 760, 90}},
+      {"a 1280 x 720 window", 60, 0, {760, 90}, true, 2.f / 3, {40, 24, 506, 60}},
+      {"a smallest size of its own", 60, 50, {760, 90}, true, 1, {60, 50, 760, 90}},
+      {"a smallest size above the size: the size", 60, 80, {760, 90}, true, 1, {60, 60, 760, 90}},
+      {"no rectangle: no box", 48, 0, {100, 100}, false, 1, {48, 29, 0, 0}},
+      {"too small to draw", 1, 0, {10, 10}, true, 0.2f, {0, 0, 0, 0}},
+      {"larger than any text is rendered", 500, 0, {2000, 600}, true, 1, {400, 240, 1600, 480}},
+  };
+  for (const auto& c : cases) {
+    rt::Text text;
+    text.fontSize = c.fontSize;
+    text.minFontSize = c.minFontSize;
+    EXPECT_EQ(rt::render_detail::textBox(text, c.size, c.hasRect, c.pixelsPerUnit), c.box) << c.what;
+  }
+}
+
 TEST(TextFitting, NothingFitsABoxNarrowerThanAnyLetter) {
   RoundFont font;
   const FittedText f = fitText("hippopotamus", {20, 10, 1, 100}, font);
