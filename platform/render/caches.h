@@ -25,6 +25,7 @@
 
 #include "platform/log/log.h"
 #include "platform/math/math.h"
+#include "platform/render/text_fit.h"
 #include "platform/ui/ui.h"
 
 namespace rt::render_detail {
@@ -85,7 +86,7 @@ struct CachedTexture {
   TexturePtr texture;  // a picture resting in its packed form has none
   int width = 0, height = 0;   // pixels
   int margin = 0;              // pixels of outline around a text
-  int pixelSize = 0;           // the font size in pixels a text was rendered at
+  int pixelSize = 0;           // the font size in pixels a text was asked for at (fitting may take a smaller one)
   bool opaque = false;         // every pixel fully opaque: drawn without blending
   bool solid = false;          // every pixel the same colour: drawn as a filled rectangle
   SDL_Color colour{255, 255, 255, 255};  // that colour, when solid
@@ -515,17 +516,18 @@ class TextCache {
   TextCache& operator=(const TextCache&) = delete;
 
   bool hasFont() const { return !boldFile_.empty(); }
-  // `pixelSize` is the font size in pixels; `wrapWidth` the width in pixels
-  // at which lines wrap (0: only at line breaks). A text whose size changed
-  // since the frame before (a tween scales it) comes rendered at the next
-  // size up of 2^n or 1.5 x 2^n pixels (CachedTexture::pixelSize), to be
-  // drawn scaled down: it is rendered only at those sizes on its way, and at
-  // exactly its own once its size holds.
-  const CachedTexture* texture(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame);
-  // Whether the text is rendered at this size, ready to draw; when it is
+  // `box` gives the font size in pixels and the box the text is fitted
+  // into (text_fit.h): lines wrap at spaces inside its width and the font
+  // shrinks until they fit. A text whose size changed since the frame
+  // before (a tween scales it) comes rendered at the next size up of 2^n or
+  // 1.5 x 2^n pixels (CachedTexture::pixelSize), its box scaled with it, to
+  // be drawn scaled down: it is rendered only at those sizes on its way, and
+  // at exactly its own once its size holds.
+  const CachedTexture* texture(const Text& text, const TextBox& box, std::uint64_t frame);
+  // Whether the text is rendered for this box, ready to draw; when it is
   // not, the text thread renders it (the frame does not wait for it), and a
   // draw asking for it takes it from there.
-  bool ready(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame);
+  bool ready(const Text& text, const TextBox& box, std::uint64_t frame);
   // Waits until the text thread finishes a text, or until `deadline`; false
   // when it has none to do.
   bool waitForWorker(std::chrono::steady_clock::time_point deadline);
@@ -554,22 +556,22 @@ class TextCache {
   // Everything a rendered text's pixels depend on, and the key of that.
   struct Look {
     std::string text;
-    int pixelSize = 0, wrapWidth = 0;
+    TextBox box;
     TextAlign align = TextAlign::Center;
     bool bold = false, outlined = false;
     SDL_Color ink{}, outline{};  // outlined texts carry their colours
     std::string key;
   };
-  static Look lookOf(const Text& text, int pixelSize, int wrapWidth);
+  static Look lookOf(const Text& text, const TextBox& box);
   // The font of the file from `fonts` (one thread's own), opened once and
   // set to `pixelSize`.
   TTF_Font* font(std::map<std::string, FontSlot>& fonts, bool bold, int pixelSize);
   void closeFonts(std::map<std::string, FontSlot>& fonts);
-  // Renders on either thread with that thread's fonts; `margin`: the
-  // outline's pixels around it.
+  // Renders on either thread with that thread's fonts, fitted into the
+  // look's box; `margin`: the outline's pixels around it.
   SDL_Surface* render(std::map<std::string, FontSlot>& fonts, const Look& look, int* margin);
-  // The texture of the text at exactly this size and wrap width.
-  const CachedTexture* rendered(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame);
+  // The texture of the text fitted into exactly this box.
+  const CachedTexture* rendered(const Text& text, const TextBox& box, std::uint64_t frame);
   CachedTexture* use(CachedTexture& entry, std::uint64_t frame);
   void keep(std::string key, CachedTexture entry);
   // Keeps what the text thread finished (packed, resting until drawn).

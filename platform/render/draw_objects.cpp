@@ -14,9 +14,6 @@ namespace {
 // A pressed button draws its object this much darker and smaller.
 constexpr float kPressedShade = 0.75f;
 constexpr float kPressedScale = 0.94f;
-// Texts larger than this many pixels are rendered at it and scaled up.
-constexpr int kMaxTextPixels = 400;
-
 }  // namespace
 
 void SdlRenderer::restartPass() {
@@ -202,32 +199,26 @@ bool SdlRenderer::fillStraight(const Image& img, SDL_Rect box, SDL_Color c) {
 // The text rendered at the pixel size it is drawn at through `screen` (the
 // pressed look) and the world-to-screen mapping; `k` is set to the object
 // units per texture pixel. Null when it draws nothing.
-bool SdlRenderer::textPixels(Object& o, const Text& text, const Affine& screen, int* px, int* wrap,
-                             Affine* matrix) {
+bool SdlRenderer::textPixels(Object& o, const Text& text, const Affine& screen, TextBox* box, Affine* matrix) {
   const Affine m = screen * toScreen_ * o.worldMatrix();
   if (matrix) *matrix = m;
-  return textPixelsThrough(o, text, m, px, wrap);
+  return textPixelsThrough(o, text, m, box);
 }
 
-bool SdlRenderer::textPixelsThrough(const Object& o, const Text& text, const Affine& m, int* px, int* wrap) {
+bool SdlRenderer::textPixelsThrough(const Object& o, const Text& text, const Affine& m, TextBox* box) {
   const float alpha = clamp01(text.color.a);
   if (alpha <= 0 || text.text.empty() || text.fontSize <= 0 || !texts_->hasFont()) return false;
   const float pixelsPerUnit = std::sqrt(std::fabs(m.det()));
   if (pixelsPerUnit < 1e-4f) return false;
-  *px = std::min(kMaxTextPixels, static_cast<int>(std::lround(text.fontSize * pixelsPerUnit)));
-  if (*px < 1) return false;
-  // Object units per pixel.
-  const float units = text.fontSize / *px;
-  const float w = std::fabs(o.size().x);
-  *wrap = o.hasRect() && w > 0 ? std::max(1, static_cast<int>(w / units)) : 0;
-  return true;
+  *box = textBox(text, o.size(), o.hasRect(), pixelsPerUnit);
+  return box->pixelSize >= 1;
 }
 
 const CachedTexture* SdlRenderer::textFor(Object& o, const Text& text, const Affine& screen, float* k,
                                           Affine* matrix) {
-  int px = 0, wrap = 0;
-  if (!textPixels(o, text, screen, &px, &wrap, matrix)) return nullptr;
-  const CachedTexture* t = texts_->texture(text, px, wrap, frame_);
+  TextBox box;
+  if (!textPixels(o, text, screen, &box, matrix)) return nullptr;
+  const CachedTexture* t = texts_->texture(text, box, frame_);
   // Per texture pixel: a text whose size is changing comes at another size.
   if (k && t) *k = text.fontSize / t->pixelSize;
   return t;

@@ -135,8 +135,8 @@ bool SdlRenderer::holdForNewView() {
   std::erase_if(textsToWarm_, [&](ObjectId id) {
     Object* o = world_->findObjectById(id);
     const Text* text = o && !o->isDestroyPending() ? o->find<Text>() : nullptr;
-    int px = 0, wrap = 0;
-    return !text || !textPixels(*o, *text, Affine{}, &px, &wrap) || texts_->ready(*text, px, wrap, frame_);
+    TextBox box;
+    return !text || !textPixels(*o, *text, Affine{}, &box) || texts_->ready(*text, box, frame_);
   });
   // Fresh memory costs a few milliseconds to touch: the still layer's (and
   // its base's) is taken while a view waits, in a frame with the time for

@@ -183,11 +183,11 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   const CachedTexture* pictureFor(const std::string& name, float drawnWidth, bool* coming);
   const CachedTexture* textFor(Object& o, const Text& text, const Affine& screen, float* k = nullptr,
                                Affine* matrix = nullptr);
-  // The font size and wrap width in pixels a text is drawn at; false when
-  // it draws nothing.
-  bool textPixels(Object& o, const Text& text, const Affine& screen, int* px, int* wrap, Affine* matrix = nullptr);
+  // The font size and the box in pixels a text is drawn at and fitted into;
+  // false when it draws nothing.
+  bool textPixels(Object& o, const Text& text, const Affine& screen, TextBox* box, Affine* matrix = nullptr);
   // The same through the full matrix `m` from the object to drawable pixels.
-  bool textPixelsThrough(const Object& o, const Text& text, const Affine& m, int* px, int* wrap);
+  bool textPixelsThrough(const Object& o, const Text& text, const Affine& m, TextBox* box);
 
   // ---- texts rendered ahead (text_warming.cpp)
   // Whenever the tree changed shape: every text not met before, shown or

@@ -53,6 +53,7 @@ std::uint64_t hashObject(std::uint64_t h, const Object& o) {
     } else if (const auto* txt = dynamic_cast<const Text*>(c.get())) {
       h = hashBytes(h, txt->text.data(), txt->text.size());
       h = hashValue(h, txt->fontSize);
+      h = hashValue(h, txt->minFontSize);
       h = hashValue(h, txt->color);
       h = hashValue(h, txt->align);
       h = hashValue(h, txt->bold);

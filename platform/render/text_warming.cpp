@@ -43,14 +43,13 @@ void SdlRenderer::warmNewTexts(World& world) {
     const bool same = !isNew && known->second.first == text->text && known->second.second == text->fontSize;
     met.emplace(o->id(), std::make_pair(text->text, text->fontSize));
     if (same) continue;
-    int px = 0, wrap = 0;
+    TextBox box;
     // As it stands once it has come in (the frame's own mapping).
-    if (textPixelsThrough(*o, *text, toScreen_ * settledMatrix(*o, true), &px, &wrap))
-      texts_->ready(*text, px, wrap, frame_);
+    if (textPixelsThrough(*o, *text, toScreen_ * settledMatrix(*o, true), &box)) texts_->ready(*text, box, frame_);
     // As it is drawn now; a new text shown at once waits for it.
     if (!o->activeInTree() || !text->enabled()) continue;
-    if (!textPixelsThrough(*o, *text, toScreen_ * o->worldMatrix(), &px, &wrap)) continue;
-    if (!texts_->ready(*text, px, wrap, frame_) && isNew) textsToWarm_.push_back(o->id());
+    if (!textPixelsThrough(*o, *text, toScreen_ * o->worldMatrix(), &box)) continue;
+    if (!texts_->ready(*text, box, frame_) && isNew) textsToWarm_.push_back(o->id());
   }
   warmedTexts_ = std::move(met);
   if (!wasHolding && !textsToWarm_.empty()) holdSince_ = frame_;

@@ -57,9 +57,11 @@ void AdOverlay::prepare() {
   Object& bannerProduct = make(&banner, "AdBannerProduct", {20, 0}, {270, 44});
   words(bannerProduct, "", 30, ink);
   bannerProduct_ = &bannerProduct;
-  Object& bannerTag = make(&banner, "AdBannerTag", {-210, 16}, {44, 24});
+  // The tag in the banner's corner is wide enough for the label of every
+  // language ("Werbung", "Annuncio"), up to the product's picture.
+  Object& bannerTag = make(&banner, "AdBannerTag", {-200, 16}, {64, 24});
   picture(bannerTag, "ad-label");
-  words(make(&bannerTag, "AdBannerTagText", {0, 0}, {44, 24}), "ads.label", 18, ink);
+  words(make(&bannerTag, "AdBannerTagText", {0, 0}, {60, 24}), "ads.label", 18, ink);
   banner.setOn(false);
 
   Object& full = make(root, "AdFullScreen", {0, 0}, {1920, 1080});

@@ -48,13 +48,19 @@ enum class TextAlign : int { Left = 0, Center = 1, Right = 2 };
 
 // Words drawn in the object's rectangle. With a `key`, the words are the
 // current language's text for it (placeholders filled from the values
-// given to setKey), shown again whenever the language changes.
+// given to setKey), shown again whenever the language changes. The lines
+// break at spaces inside the rectangle's width, and words too long for the
+// rectangle are drawn in a smaller font, down to `minFontSize` (0:
+// kDefaultMinimum of `fontSize`), so that they never pass the rectangle and
+// no word is broken.
 class Text : public Component, public LanguageListener {
   RT_COMPONENT(Text)
  public:
+  static constexpr float kDefaultMinimum = 0.6f;
   std::string text;
   TextKeyRef key;
   float fontSize = 48;
+  float minFontSize = 0;
   Color color{0.2f, 0.15f, 0.1f, 1};
   TextAlign align = TextAlign::Center;
   bool bold = true;
