@@ -2,7 +2,9 @@
 // run from the browser's animation frames (emscripten_set_main_loop)
 // rather than from the blocking loop of the desktop's main. The command
 // line comes from the page's address (cmake/web/pre.js); the page hears of
-// each new view and of the end of the run through hooks on Module.
+// each new view and of the end of the run through hooks on Module. The
+// language comes from the browser's list of languages, and the spoken lines
+// of each language the game speaks are fetched when it first speaks it.
 #include <emscripten.h>
 
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include "app/lib/app.h"
 #include "app/lib/condition.h"
+#include "platform/lang/languages.h"
 #include "platform/scene/world.h"
 #include "platform/ui/ui.h"
 
@@ -25,6 +28,23 @@ EM_JS(void, pawclinicViewShown, (const char* view, int frame), {
   var shown = {view : UTF8ToString(view), frame : frame, time : performance.now()};
   (Module.pawclinicViews = Module.pawclinicViews || []).push(shown);
   if (Module.onViewShown) Module.onViewShown(shown);
+});
+
+// The browser's languages, best first (navigator.languages, else its one
+// language), one a line, into `out` (at most `size` bytes with the final 0).
+EM_JS(void, pawclinicBrowserLanguages, (char* out, int size), {
+  var nav = typeof navigator !== "undefined" ? navigator : {};
+  var tags = nav.languages && nav.languages.length ? Array.from(nav.languages) : [nav.language || ""];
+  tags = tags.filter(function (t) { return typeof t === "string" && /^[A-Za-z0-9-]{1,35}$/.test(t); });
+  var text = "";
+  for (var i = 0; i < tags.length && text.length + tags[i].length + 1 < size; ++i) text += tags[i] + "\n";
+  stringToUTF8(text, out, size);
+});
+
+// Asks the page for a language's spoken lines (cmake/web/pre.js); it calls
+// pawclinic_voices_arrived once they are in the file system.
+EM_JS(void, pawclinicWantVoices, (const char* code), {
+  if (Module.pawclinicWantVoices) Module.pawclinicWantVoices(UTF8ToString(code));
 });
 
 EM_JS(void, pawclinicEnded, (int code), {
@@ -68,9 +88,38 @@ void browserFrame() {
 
 }  // namespace
 
+std::vector<std::string> browserLanguages() {
+  char text[1024] = {};
+  pawclinicBrowserLanguages(text, sizeof text);
+  std::vector<std::string> tags;
+  std::string tag;
+  for (const char* c = text; *c; ++c) {
+    if (*c != '\n') tag += *c;
+    else if (!tag.empty()) tags.push_back(std::move(tag)), tag.clear();
+  }
+  return tags;
+}
+
+// The spoken lines of the language spoken now, and of each one chosen
+// later, are asked for; the page fetches each pack once.
+void askForVoices(rt::World& world) {
+  rt::Languages& languages = world.system<rt::Languages>();
+  if (!languages.loaded()) return;
+  pawclinicWantVoices(languages.current().c_str());
+  languages.onChange([](const std::string& code) { pawclinicWantVoices(code.c_str()); });
+}
+
 // Testers' hooks, for the browser test's own hands (touches): where an
 // object stands on the canvas, and whether a scenario condition holds now.
+// And the page's word that a language's spoken lines have arrived.
 extern "C" {
+
+// The lines of `code` are in the file system now: the game takes them up if
+// it still speaks that language (else when it is chosen again).
+EMSCRIPTEN_KEEPALIVE void pawclinic_voices_arrived(const char* code) {
+  if (!current || !code) return;
+  if (current->session->world().system<rt::Languages>().current() == code) current->session->reloadVoices();
+}
 
 // "x y": the object's position in CSS pixels from the canvas's top left;
 // "" when there is no game or no such object.
@@ -113,12 +162,14 @@ int main(int argc, char** argv) {
   int code = 0;
   app::SessionTweaks tweaks;
   tweaks.fixedStepWithScript = true;  // scripts replay exactly, at any speed
+  tweaks.preferredLanguages = browserLanguages();
   auto session = app::Session::start(args, code, tweaks);
   if (!session) {
     pawclinicEnded(code);
     return code;
   }
   current = new WebRun{std::move(session), pawclinicFramesPerCall()};
+  askForVoices(current->session->world());
   // 0: at the browser's own frame rate (requestAnimationFrame).
   emscripten_set_main_loop(browserFrame, 0, 1);
   return 0;

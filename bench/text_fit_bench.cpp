@@ -8,11 +8,13 @@
 
 #include <string>
 
+#include "app/lib/asset_paths.h"
 #include "platform/render/text_fit.h"
 
 namespace {
 
-const std::string kFont = std::string(BENCH_BUILD_DIR) + "/assets/fonts/Andika-Regular.ttf";
+// The font the build ships, found as the game finds it.
+const std::string kFont = app::findFont({std::string(BENCH_BUILD_DIR) + "/assets"});
 
 void fit(benchmark::State& state, const char* text, rt::render_detail::TextBox box) {
   TTF_Init();

@@ -1,6 +1,7 @@
 # Copies into the build's asset tree what the game ships from Debian's
 # packages, with their licence texts, and draws the icons:
-#   <OUT>/fonts/Andika-Regular.ttf, fonts/OFL.txt          (fonts-sil-andika)
+#   <OUT>/fonts/OFL.txt                                     (fonts-sil-andika; the font
+#                                                            itself is cut by font.cmake)
 #   <OUT>/sounds/freedesktop/<name>.oga, COPYING.txt        (sound-theme-freedesktop;
 #                                                            every "theme" clip of sounds.json)
 #   <OUT>/pictures/COPYING.txt                              (the emoji licence)
@@ -9,7 +10,7 @@
 # Files are rewritten only when they change. Run with cmake -P and the
 # variables below set (cmake/install.cmake does).
 cmake_minimum_required(VERSION 3.20)
-foreach(var SOUNDS_JSON THEME_DIR THEME_COPYRIGHT FONT_FILE FONT_COPYRIGHT SOUND_NOTICE
+foreach(var SOUNDS_JSON THEME_DIR THEME_COPYRIGHT FONT_NAME FONT_COPYRIGHT SOUND_NOTICE
             EMOJI_NOTICE ICON_SVG RSVG_CONVERT ICON_SIZES APP_ID OUT ICONS)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "bundle.cmake: ${var} is not set")
@@ -35,12 +36,18 @@ function(write_if_changed file text)
   file(WRITE "${file}" "${text}")
 endfunction()
 
-# The font and its licence.
-need("${FONT_FILE}" fonts-sil-andika)
+# The font's licence. The game draws with the first font of the folder, so
+# none but the cut one (FONT_NAME) may stay there: an older build copied the
+# whole font in.
 need("${FONT_COPYRIGHT}" fonts-sil-andika)
-get_filename_component(font_name "${FONT_FILE}" NAME)
-configure_file("${FONT_FILE}" "${OUT}/fonts/${font_name}" COPYONLY)
 configure_file("${FONT_COPYRIGHT}" "${OUT}/fonts/OFL.txt" COPYONLY)
+file(GLOB fonts "${OUT}/fonts/*.ttf" "${OUT}/fonts/*.otf")
+foreach(f IN LISTS fonts)
+  get_filename_component(name "${f}" NAME)
+  if(NOT name STREQUAL FONT_NAME)
+    file(REMOVE "${f}")
+  endif()
+endforeach()
 
 # The theme sounds the clip list names, each credited in the notice.
 file(READ "${SOUNDS_JSON}" clips)

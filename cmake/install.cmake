@@ -38,8 +38,33 @@ file(RELATIVE_PATH pawclinic_installed_assets "${CMAKE_INSTALL_FULL_BINDIR}"
 target_compile_definitions(app_lib PRIVATE PAWCLINIC_INSTALLED_ASSETS="${pawclinic_installed_assets}"
   PAWCLINIC_APP_ID="${PAWCLINIC_APP_ID}")
 
-# The font, the theme sounds, the licences and the icons, into the build's
-# asset tree beside the pictures; every build (unchanged files stay).
+# The text font, cut down to the letters of every language table and the
+# Latin blocks around them (scripts/subset_font.py), into the build's asset
+# tree; again whenever a table, the font or the script changes. The licence
+# lets no changed version keep the font's reserved name (Andika), so the cut
+# one has a name of its own. A new language's table is taken in at the next
+# build (CMake checks the glob below at every build).
+set(PAWCLINIC_FONT_FAMILY "Paw Clinic Text")
+set(pawclinic_font_name "PawClinicText-Regular.ttf")
+set(pawclinic_font "${CMAKE_BINARY_DIR}/assets/fonts/${pawclinic_font_name}")
+file(GLOB pawclinic_lang_tables CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/lang/*.json")
+add_custom_command(OUTPUT "${pawclinic_font}"
+  COMMAND ${CMAKE_COMMAND}
+    -DFONT_FILE=${PAWCLINIC_ANDIKA_FONT}
+    -DLANG_DIR=${CMAKE_SOURCE_DIR}/assets/lang
+    -DFAMILY=${PAWCLINIC_FONT_FAMILY}
+    -DSCRIPT=${CMAKE_SOURCE_DIR}/scripts/subset_font.py
+    -DOUT=${pawclinic_font}
+    -P ${CMAKE_SOURCE_DIR}/cmake/font.cmake
+  DEPENDS ${PAWCLINIC_ANDIKA_FONT} ${pawclinic_lang_tables} ${CMAKE_SOURCE_DIR}/scripts/subset_font.py
+          ${CMAKE_SOURCE_DIR}/cmake/font.cmake
+  COMMENT "Cutting the font to the letters of the language tables"
+  VERBATIM)
+add_custom_target(font ALL DEPENDS "${pawclinic_font}")
+add_dependencies(pawclinic font)
+
+# The font's licence, the theme sounds with theirs, and the icons, into the
+# build's asset tree beside the pictures; every build (unchanged files stay).
 set(pawclinic_icons "${CMAKE_BINARY_DIR}/packaging/icons")
 string(REPLACE ";" "," pawclinic_icon_sizes "${PAWCLINIC_ICON_SIZES}")
 add_custom_target(bundled ALL
@@ -47,7 +72,7 @@ add_custom_target(bundled ALL
     -DSOUNDS_JSON=${CMAKE_SOURCE_DIR}/assets/sounds/sounds.json
     -DTHEME_DIR=${PAWCLINIC_THEME_SOUNDS}
     -DTHEME_COPYRIGHT=${PAWCLINIC_THEME_COPYRIGHT}
-    -DFONT_FILE=${PAWCLINIC_ANDIKA_FONT}
+    -DFONT_NAME=${pawclinic_font_name}
     -DFONT_COPYRIGHT=${PAWCLINIC_ANDIKA_COPYRIGHT}
     -DSOUND_NOTICE=${CMAKE_SOURCE_DIR}/packaging/sounds-notice.txt
     -DEMOJI_NOTICE=${CMAKE_SOURCE_DIR}/packaging/emoji-notice.txt
@@ -58,7 +83,7 @@ add_custom_target(bundled ALL
     -DOUT=${CMAKE_BINARY_DIR}/assets
     -DICONS=${pawclinic_icons}
     -P ${CMAKE_SOURCE_DIR}/cmake/bundle.cmake
-  COMMENT "Copying the font and theme sounds, drawing the icons"
+  COMMENT "Copying the font's licence and the theme sounds, drawing the icons"
   VERBATIM)
 add_dependencies(pawclinic bundled)
 
@@ -148,6 +173,14 @@ set(pawclinic_metainfo "${CMAKE_BINARY_DIR}/packaging/${PAWCLINIC_APP_ID}.metain
 configure_file(packaging/pawclinic.desktop.in "${pawclinic_desktop}" @ONLY)
 configure_file(packaging/pawclinic.metainfo.xml.in "${pawclinic_metainfo}" @ONLY)
 
+# A plain `cmake --install` strips the program, as `--strip` and the package
+# do: the debugging information is most of the build's program (about 110
+# of its 113 MB) and no player needs it. PAWCLINIC_INSTALL_STRIP=OFF keeps
+# it (an install for a debugger).
+option(PAWCLINIC_INSTALL_STRIP "cmake --install strips the program" ON)
+if(PAWCLINIC_INSTALL_STRIP)
+  install(CODE "set(CMAKE_INSTALL_DO_STRIP ON)" ALL_COMPONENTS)
+endif()
 install(TARGETS pawclinic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tree)
 # Debian puts games in /usr/games; from there ../share/pawclinic is the
 # same folder as from /usr/bin.
@@ -155,18 +188,17 @@ install(TARGETS pawclinic RUNTIME DESTINATION games COMPONENT debian EXCLUDE_FRO
 install(DIRECTORY assets/templates assets/config assets/lang DESTINATION ${pawclinic_share})
 install(FILES assets/sounds/sounds.json DESTINATION ${pawclinic_share}/sounds)
 # pictures/, fonts/OFL.txt, sounds/freedesktop/, sounds/voice/ and icon.png
-get_filename_component(pawclinic_font_name "${PAWCLINIC_ANDIKA_FONT}" NAME)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/assets/ DESTINATION ${pawclinic_share}
         PATTERN "${pawclinic_font_name}" EXCLUDE)
-install(FILES ${CMAKE_BINARY_DIR}/assets/fonts/${pawclinic_font_name} DESTINATION ${pawclinic_share}/fonts
-        COMPONENT tree)
-# The package's font is a relative link to the system's (one copy of it on
-# the machine, kept up to date by its own package).
+install(FILES ${pawclinic_font} DESTINATION ${pawclinic_share}/fonts COMPONENT tree)
+# The package's font is a relative link to the system's whole font (one copy
+# of it on the machine, kept up to date by its own package).
+get_filename_component(pawclinic_system_font_name "${PAWCLINIC_ANDIKA_FONT}" NAME)
 file(RELATIVE_PATH pawclinic_font_link "/usr/${pawclinic_share}/fonts" "${PAWCLINIC_ANDIKA_FONT}")
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/packaging/font-link")
-file(CREATE_LINK "${pawclinic_font_link}" "${CMAKE_BINARY_DIR}/packaging/font-link/${pawclinic_font_name}"
-     SYMBOLIC)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/font-link/${pawclinic_font_name}
+file(CREATE_LINK "${pawclinic_font_link}"
+     "${CMAKE_BINARY_DIR}/packaging/font-link/${pawclinic_system_font_name}" SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/font-link/${pawclinic_system_font_name}
         DESTINATION ${pawclinic_share}/fonts COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES packaging/copyright ${pawclinic_changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pawclinic
         COMPONENT debian EXCLUDE_FROM_ALL)
@@ -198,6 +230,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# xz, as Debian's own packages: the program packs a quarter smaller than
+# with gzip.
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Opened by name rather than linked, so dpkg-shlibdeps does not see them:
 # SDL_mixer (Mix_PlayChannel and Mix_LoadWAV as functions), SDL_image

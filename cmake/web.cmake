@@ -38,6 +38,7 @@ target_link_libraries(app_lib PUBLIC game)
 target_compile_definitions(app_lib PRIVATE PAWCLINIC_VERSION="${PROJECT_VERSION}"
   PAWCLINIC_INSTALLED_ASSETS="../share/pawclinic")
 include(cmake/usage.cmake)
+include(cmake/size.cmake)
 
 add_executable(pawclinic app/web_main.cpp)
 target_link_libraries(pawclinic PRIVATE app_lib)

@@ -8,7 +8,7 @@ PACKAGES=(g++ cmake ninja-build pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev liblz4-dev python3
-  fonts-sil-andika sound-theme-freedesktop librsvg2-bin espeak-ng vorbis-tools
+  fonts-sil-andika python3-fonttools sound-theme-freedesktop librsvg2-bin espeak-ng vorbis-tools
   desktop-file-utils appstream dpkg-dev lintian man-db pngquant
   clang-14 clang libclang-rt-dev libtsan2)
 

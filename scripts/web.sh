@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game for web browsers into build-web/: index.html, its
 # loader, script and WebAssembly, pawclinic.data (the templates, pictures,
-# sounds and font), the web app manifest and icons, the service worker that
+# sounds and font), voice/<code>.pack (each language's spoken lines,
+# fetched only for the language the game speaks), the web app manifest and icons, the service worker that
 # keeps it all for playing offline, and NOTICES.txt (the licences of what
 # the page is made of). Serve it with
 #   cd build-web && python3 -m http.server --bind 127.0.0.1 8000
@@ -182,6 +183,11 @@ cmake --install build --prefix "$stage/install" >/dev/null
 share="$stage/install/share/pawclinic"
 mkdir -p "$share/scenarios"
 cp assets/scenarios/*.txt tests/web/scenarios/*.txt "$share/scenarios/"
+# The spoken lines go into one pack per language (voice/<code>.pack), which
+# the page fetches only for the language the game speaks; the preloaded
+# data holds everything else.
+packs="$(python3 scripts/web_voices.py "$share" "$out")"
+mapfile -t voice_packs <<< "$packs"
 python3 /usr/share/emscripten/tools/file_packager.py "$out/pawclinic.data" \
   --preload "$share@/share/pawclinic" \
   --js-output="$out/pawclinic.data.js" --no-node >/dev/null
@@ -205,9 +211,10 @@ cp packaging/icon.svg "$out/icons/icon.svg"
   echo "The page is the game compiled to WebAssembly with emscripten. It links in"
   echo "SDL2, SDL2_image, SDL2_ttf, SDL2_mixer, FreeType and Box2D (built from"
   echo "Debian's source packages), nlohmann-json and emscripten's runtime (libc,"
-  echo "libc++), and it carries the Andika font, four freedesktop theme sounds and"
-  echo "the Fluent Emoji Flat pictures. Their notices follow, each as its Debian"
-  echo "package or the game states it."
+  echo "libc++), and it carries the Andika font (cut down to the game's letters and"
+  echo "renamed Paw Clinic Text, as its licence asks of a changed version), four"
+  echo "freedesktop theme sounds and the Fluent Emoji Flat pictures. Their notices"
+  echo "follow, each as its Debian package or the game states it."
   notice() {
     echo; echo; echo "==== $1"; echo; cat "$2"
   }
@@ -218,7 +225,7 @@ cp packaging/icon.svg "$out/icons/icon.svg"
   notice "emscripten $(dpkg-query -W -f='${Version}' emscripten) (its runtime: libc, libc++, libc++abi, compiler-rt)" \
     /usr/share/doc/emscripten/copyright
   notice "nlohmann-json $(dpkg-query -W -f='${Version}' nlohmann-json3-dev)" /usr/share/doc/nlohmann-json3-dev/copyright
-  notice "The font: Andika" "$share/fonts/OFL.txt"
+  notice "The font: Andika (as Paw Clinic Text)" "$share/fonts/OFL.txt"
   notice "The theme sounds" "$share/sounds/freedesktop/COPYING.txt"
   notice "The pictures" "$share/pictures/COPYING.txt"
 } > "$out/NOTICES.txt"
@@ -230,22 +237,26 @@ version="$(sed -n 's/^project(PawClinic VERSION \([0-9.]*\).*/\1/p' CMakeLists.t
 files=(index.html loader.js pawclinic.js pawclinic.wasm pawclinic.data pawclinic.data.js
        manifest.webmanifest NOTICES.txt icons/icon-48.png icons/icon-192.png icons/icon-256.png
        icons/icon-512.png icons/icon.svg)
-python3 - "$out" "$version" "$testers" "${files[@]}" <<'PY'
+python3 - "$out" "$version" "$testers" "${voice_packs[@]}" -- "${files[@]}" <<'PY'
 import hashlib, json, os, sys
-out, version, testers, files = sys.argv[1], sys.argv[2], sys.argv[3] == "true", sys.argv[4:]
+out, version, testers = sys.argv[1], sys.argv[2], sys.argv[3] == "true"
+split = sys.argv.index("--")
+voices, files = sys.argv[4:split], sys.argv[split + 1:]
 page = open(os.path.join(out, "game", "pawclinic.html"), encoding="utf-8").read()
 marker = "/*@PAGE@*/ { files: {}, testers: false, version: \"\" }"
 if marker not in page:
     sys.exit("web.sh: the page has no /*@PAGE@*/ line (cmake/web/shell.html)")
-sizes = {f: os.path.getsize(os.path.join(out, f)) for f in ("pawclinic.wasm", "pawclinic.data")}
-page = page.replace(marker, json.dumps({"files": sizes, "testers": testers, "version": version}))
+sizes = {f: os.path.getsize(os.path.join(out, f)) for f in ["pawclinic.wasm", "pawclinic.data"] + voices}
+codes = [os.path.basename(v)[:-len(".pack")] for v in voices]
+page = page.replace(marker, json.dumps({"files": sizes, "voices": codes, "testers": testers, "version": version}))
 open(os.path.join(out, "index.html"), "w", encoding="utf-8").write(page)
 # The worker's version changes with any file, so a new build is taken up.
 digest = hashlib.sha256()
-for f in files:
+for f in files + voices:
     digest.update(f.encode() + b"\0" + open(os.path.join(out, f), "rb").read())
 worker = open("cmake/web/sw.js", encoding="utf-8").read()
-worker = worker.replace("/*@FILES@*/ []", json.dumps(files)).replace("@VERSION@", version + "-" + digest.hexdigest()[:16])
+worker = worker.replace("/*@FILES@*/ []", json.dumps(files)).replace("/*@VOICES@*/ []", json.dumps(voices))
+worker = worker.replace("@VERSION@", version + "-" + digest.hexdigest()[:16])
 open(os.path.join(out, "sw.js"), "w", encoding="utf-8").write(worker)
 PY
 files+=(sw.js)
@@ -253,7 +264,7 @@ files+=(sw.js)
 if $zip; then
   archive="$out/pawclinic-web-$version.zip"
   rm -f "$archive"
-  (cd "$out" && python3 - "$archive" "${files[@]}" <<'PY'
+  (cd "$out" && python3 - "$archive" "${files[@]}" "${voice_packs[@]}" <<'PY'
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
     for name in sys.argv[2:]:

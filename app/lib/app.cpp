@@ -220,7 +220,9 @@ std::unique_ptr<Session> Session::start(const std::vector<std::string>& args, in
     ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", PAWCLINIC_APP_ID, 0);
 #endif
 
-    Engine& engine = p.engine.emplace(engineOptions(o, script.has_value()));
+    EngineOptions eo = engineOptions(o, script.has_value());
+    if (tweaks.preferredLanguages) eo.preferredLanguages = tweaks.preferredLanguages;
+    Engine& engine = p.engine.emplace(eo);
 
     if (script) {
       p.runner.emplace(std::move(*script), &engine.renderer());
@@ -269,6 +271,8 @@ std::chrono::steady_clock::time_point Session::nextFrameAt() const { return part
 bool Session::windowed() const { return !parts_->options.headless; }
 
 rt::World& Session::world() { return parts_->engine->world(); }
+
+void Session::reloadVoices() { parts_->engine->reloadVoices(); }
 
 int Session::finish() {
   if (failed_) return failed_;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct SessionTweaks {
   // A scenario script's frames last 1/fps game seconds even in a window (the
   // browser, whose frames come when it draws them, replays scripts this way).
   bool fixedStepWithScript = false;
+  // The player's language tags, best first, over the desktop's locale (the
+  // browser's list of languages).
+  std::optional<std::vector<std::string>> preferredLanguages;
 };
 
 // One run, stepped frame by frame from outside: run() is start(), frame()
@@ -41,6 +45,8 @@ class Session {
   bool windowed() const;
   // The running game's world (the page's testers' hooks look into it).
   rt::World& world();
+  // The current language's spoken lines, loaded again (Engine::reloadVoices).
+  void reloadVoices();
   std::chrono::steady_clock::time_point nextFrameAt() const;
 
  private:

@@ -339,6 +339,15 @@ void Engine::openServices(const rt::Paths& paths) {
   w.system<rt::Input>().setMinTouchSize([&services] { return minTouchSize(services); });
 }
 
+void Engine::speak(const std::string& code) {
+  const std::string soundsDir = options_.assetsDir + "/sounds";
+  const std::string folder = options_.bundledDir + "/sounds/voice/" + code;
+  world_->system<rt::Audio>().setVoices(code, folder, rt::voiceLines(soundsDir),
+                                        rt::spokenClipSeconds(soundsDir, folder));
+}
+
+void Engine::reloadVoices() { speak(world_->system<rt::Languages>().current()); }
+
 // Sound (never headless: there the plays are only recorded) and the
 // window or headless target. The spoken lines' lengths are known either
 // way, so screens wait for them the same in a window and headless.
@@ -348,14 +357,9 @@ void Engine::openOutput(const rt::Paths& paths, const std::string& fontFile) {
   const std::string themeSoundsDir = options_.bundledDir + "/sounds/freedesktop";
   // The spoken lines of the current language, from voice/<code>/, and of
   // each language chosen later, at once.
-  const std::string voiceDir = options_.bundledDir + "/sounds/voice";
-  auto speak = [&w, soundsDir, voiceDir](const std::string& code) {
-    const std::string folder = voiceDir + "/" + code;
-    w.system<rt::Audio>().setVoices(code, folder, rt::voiceLines(soundsDir), rt::spokenClipSeconds(soundsDir, folder));
-  };
   rt::Languages& languages = w.system<rt::Languages>();
   speak(languages.current());
-  languages.onChange(speak);
+  languages.onChange([this](const std::string& code) { speak(code); });
   if (!options_.headless)
     w.system<rt::Audio>().setBackend(rt::openAudioDevice(soundsDir, w.log(), themeSoundsDir));
   rt::WindowOptions win;

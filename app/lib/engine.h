@@ -103,6 +103,9 @@ class Engine {
   // Saves the preferences. Safe to call more than once; the destructor
   // calls it too.
   void close();
+  // Loads the current language's spoken lines again: the browser's, once
+  // their pack has arrived (app/web_main.cpp).
+  void reloadVoices();
 
  private:
   // The steps of the constructor, in the order it takes them.
@@ -115,6 +118,7 @@ class Engine {
   void openAds(const rt::Paths& paths);
   void openServices(const rt::Paths& paths);
   void openOutput(const rt::Paths& paths, const std::string& fontFile);
+  void speak(const std::string& code);  // the voice of language `code`
 
   EngineOptions options_;
   rt::TypeRegistry types_;  // outlives the world, whose templates refer to it

@@ -25,7 +25,10 @@ if (!existsSync(path.join(webDir, "index.html"))) {
 }
 const { chromium } = await import("playwright-core");
 
-const files = ["index.html", "loader.js", "pawclinic.js", "pawclinic.wasm", "pawclinic.data.js", "pawclinic.data"];
+// With the spoken lines of the one language the page fetches with the game:
+// English, the headless browser's (bench/sizes.sh lists every file and pack).
+const files = ["index.html", "loader.js", "pawclinic.js", "pawclinic.wasm", "pawclinic.data.js", "pawclinic.data",
+               "voice/en.pack"];
 let raw = 0, gz = 0;
 console.log("download (bytes)        served    gzip -9");
 for (const f of files) {

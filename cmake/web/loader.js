@@ -1,5 +1,5 @@
-// Starts the game in the page: fetches its WebAssembly and its data with a
-// progress bar (the page's first view, drawn without any font), then runs
+// Starts the game in the page: fetches its WebAssembly, its data and the
+// spoken lines of the language it will most likely speak with a progress bar (the page's first view, drawn without any font), then runs
 // the data's script and the game's. When something cannot load (the page
 // opened as a local file, a failed request), it says so instead, with a
 // button that tries again. It also registers the service worker (sw.js)
@@ -131,14 +131,51 @@
     });
   }
 
+  // The language the game will most likely speak: the browser's first with
+  // a table, picked as the game picks it when no choice was stored (the
+  // whole tag, then its language, then a table of that language: "pt" ->
+  // "pt-BR"), else English. Its spoken lines come with the game's files,
+  // so that even the first line is heard; the lines of another language
+  // come when the game asks for them (pre.js).
+  function likelyLanguage(codes) {
+    var tags = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language];
+    var lower = codes.map(function (c) { return c.toLowerCase(); });
+    var part = function (t) { return t.split("-")[0]; };
+    for (var i = 0; i < tags.length; ++i) {
+      var tag = String(tags[i] || "").toLowerCase().replace(/_/g, "-").replace(/[.@].*$/, "");
+      if (!tag) continue;
+      var at = lower.indexOf(tag);
+      if (at < 0) at = lower.indexOf(part(tag));
+      if (at < 0) at = lower.map(part).indexOf(part(tag));
+      if (at >= 0) return codes[at];
+    }
+    return codes.indexOf("en") >= 0 ? "en" : null;
+  }
+  // A pack that cannot be fetched does not stop the game: its lines are
+  // asked for again when the game speaks.
+  function earlyVoices() {
+    var code = likelyLanguage(page.voices || []);
+    if (!code) return Promise.resolve(null);
+    var name = "voice/" + code + ".pack";
+    return download(name).then(function (bytes) { return { code: code, bytes: bytes }; }, function (error) {
+      delete expected[name];
+      delete received[name];
+      console.warn("pawclinic: " + error.message);
+      return null;
+    });
+  }
+
   var template = document.getElementById("game-script");
   var gameScript = template.content.querySelector("script");
   var gameSrc = gameScript ? gameScript.getAttribute("src") : "pawclinic.js";
 
   startWorker()
-    .then(function () { return Promise.all([download("pawclinic.wasm"), download("pawclinic.data")]); })
+    .then(function () {
+      return Promise.all([download("pawclinic.wasm"), download("pawclinic.data"), earlyVoices()]);
+    })
     .then(function (files) {
       Module.wasmBinary = files[0];
+      Module.pawclinicEarlyVoices = files[2];  // unpacked before the game starts (pre.js)
       var data = files[1];
       Module.getPreloadedPackage = function (name) {
         if (!/pawclinic\.data$/.test(name) || !data) return null;

@@ -78,6 +78,64 @@ var Module = typeof Module !== "undefined" ? Module : {};
     });
   };
 
+  // The spoken lines of each language come in a pack of their own
+  // (voice/<code>.pack, made by scripts/web_voices.py), fetched the first
+  // time the game speaks that language: the game asks for it
+  // (pawclinicWantVoices), its clips are written where the desktop keeps
+  // them (/share/pawclinic/sounds/voice/<code>/) and the game is told
+  // (pawclinic_voices_arrived), which then takes them up. Until then its
+  // lines are silent; a pack that cannot be fetched leaves them so, and is
+  // asked for again the next time the language is chosen.
+  // Module.pawclinicVoices tells each code's state: "loading", "loaded" or
+  // "failed: <why>".
+  Module.pawclinicVoices = {};
+  var unpackVoices = function (bytes, code) {
+    var magic = "pawclinic-voices 1\n", text = new TextDecoder();
+    var line = bytes.indexOf(10, magic.length);
+    if (text.decode(bytes.subarray(0, magic.length)) !== magic || line < 0) throw new Error("not a voice pack");
+    var entries = JSON.parse(text.decode(bytes.subarray(magic.length, line)));
+    var folder = "sounds/voice/" + code + "/", at = line + 1;
+    FS.mkdirTree("/share/pawclinic/" + folder);
+    entries.forEach(function (entry) {
+      var path = entry[0], size = entry[1];
+      var name = typeof path === "string" ? path.slice(folder.length) : "";
+      if (path.indexOf(folder) !== 0 || !/^[A-Za-z0-9_.-]+$/.test(name) || name[0] === "." ||
+          !(size >= 0) || at + size > bytes.length) {
+        throw new Error("its entry " + JSON.stringify(entry) + " is not a clip of " + code);
+      }
+      FS.writeFile("/share/pawclinic/" + path, bytes.subarray(at, at + size));
+      at += size;
+    });
+  };
+  // The service worker keeps the pack for playing offline, in case it came
+  // before the worker took charge.
+  var keepVoices = function (name) {
+    if (typeof navigator === "undefined" || !("serviceWorker" in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.ready.then(function (registration) {
+      if (registration.active) registration.active.postMessage("keep:" + name);
+    });
+  };
+  Module.pawclinicWantVoices = function (code) {
+    var state = Module.pawclinicVoices[code];
+    if (!/^[A-Za-z]{2,3}(-[A-Za-z0-9]{2,8})*$/.test(code) || state === "loading" || state === "loaded") return;
+    Module.pawclinicVoices[code] = "loading";
+    var name = "voice/" + code + ".pack";
+    fetch(name).then(function (response) {
+      if (!response.ok) throw new Error(response.status + " " + response.statusText);
+      return response.arrayBuffer();
+    }).then(function (buffer) {
+      unpackVoices(new Uint8Array(buffer), code);
+      Module.pawclinicVoices[code] = "loaded";
+      keepVoices(name);
+      Module.ccall("pawclinic_voices_arrived", null, ["string"], [code]);
+    }).catch(function (error) {
+      var why = String(error && error.message || error);
+      Module.pawclinicVoices[code] = "failed: " + why;
+      console.warn("pawclinic: the spoken lines of " + code + " could not be loaded from " + name + " (" + why +
+                   "): they stay silent");
+    });
+  };
+
   // A run that stopped on a fault (a trap, an unsupported call) says so,
   // and the page offers to start again.
   Module.onAbort = function (what) {
@@ -87,6 +145,18 @@ var Module = typeof Module !== "undefined" ? Module : {};
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
+    // The likely language's lines, fetched beside the game (loader.js).
+    var early = Module.pawclinicEarlyVoices;
+    Module.pawclinicEarlyVoices = null;
+    if (early) {
+      try {
+        unpackVoices(new Uint8Array(early.bytes), early.code);
+        Module.pawclinicVoices[early.code] = "loaded";
+        keepVoices("voice/" + early.code + ".pack");
+      } catch (error) {
+        console.warn("pawclinic: voice/" + early.code + ".pack: " + (error && error.message || error));
+      }
+    }
     FS.mkdir(dataDir);
     FS.mount(IDBFS, {}, dataDir);
     addRunDependency("pawclinic-data");

@@ -9,8 +9,14 @@
 // notices are kept as the page fetches them through the worker, so the
 // first visit downloads them only once; the page then asks ("keep-all")
 // for anything still missing, and hears "kept".
+//
+// The spoken lines come in one pack per language (VOICES): only the packs
+// of the languages the game has spoken are fetched, and each is kept as it
+// passes or when the page asks ("keep:voice/<code>.pack"), so a language
+// spoken once is spoken offline too; keep-all never fetches them.
 "use strict";
 var FILES = /*@FILES@*/ [];
+var VOICES = /*@VOICES@*/ [];
 var VERSION = "@VERSION@";
 var CACHE = "pawclinic-" + VERSION;
 var ON_THE_WAY = ["pawclinic.js", "pawclinic.wasm", "pawclinic.data", "pawclinic.data.js", "NOTICES.txt"];
@@ -35,7 +41,7 @@ function fileOf(request) {
   var url = new URL(request.url);
   if (url.origin !== self.location.origin || url.pathname.indexOf(scope) !== 0) return null;
   var name = url.pathname.slice(scope.length) || "index.html";
-  return FILES.indexOf(name) >= 0 ? name : null;
+  return FILES.indexOf(name) >= 0 || VOICES.indexOf(name) >= 0 ? name : null;
 }
 
 // From the cache; what is not there yet comes from the network and is kept.
@@ -59,7 +65,13 @@ self.addEventListener("fetch", function (event) {
 });
 
 self.addEventListener("message", function (event) {
-  if (event.data !== "keep-all" || !event.ports[0]) return;
+  var asked = typeof event.data === "string" ? event.data : "";
+  if (asked.indexOf("keep:") === 0 && VOICES.indexOf(asked.slice(5)) >= 0) {
+    event.waitUntil(caches.open(CACHE).then(function (cache) { return kept(cache, asked.slice(5)); })
+                          .catch(function () {}));  // kept at its next fetch, then
+    return;
+  }
+  if (asked !== "keep-all" || !event.ports[0]) return;
   var port = event.ports[0];
   event.waitUntil(caches.open(CACHE).then(function (cache) {
     return Promise.all(FILES.map(function (name) {

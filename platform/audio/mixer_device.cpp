@@ -162,6 +162,11 @@ class MixerBackend : public AudioBackend {
 
   void keepVoices(std::vector<audio_detail::ClipSource> voices) { voices_ = std::move(voices); }
   void loadVoices(const std::string& folder) override {
+    // A language's whole folder missing is said once, not once per line.
+    // In the browser that is the usual start: the page fetches each
+    // language's lines when it is first spoken, and loads them again then.
+    std::error_code ec;
+    const bool there = std::filesystem::is_directory(folder, ec);
     for (const auto& c : voices_) {
       std::string why;
       // Freeing a chunk halts the channels that play it.
@@ -169,9 +174,16 @@ class MixerBackend : public AudioBackend {
         mix_.FreeChunk(it->second);
         chunks_.erase(it);
       }
+      if (!there) continue;
       if (Mix_Chunk* chunk = loadClip(mix_, c, {}, {}, folder, why)) addClip(c.name, chunk);
       else log_.warning("sound clip '" + c.name + "' stays silent: " + why);
     }
+    if (there || voices_.empty()) return;
+#ifdef __EMSCRIPTEN__
+    log_.info("the spoken lines wait for their pack: " + folder + " is not there yet");
+#else
+    log_.warning("the spoken lines stay silent: " + folder + " is missing");
+#endif
   }
 
  private:

@@ -62,8 +62,8 @@ std::string pickLanguage(const std::vector<std::string>& preferred, const std::v
 std::string localeTag(const std::function<const char*(const char*)>& getenv);
 
 // The desktop's language tags, best first: localeTag of the process's
-// environment (none for C and POSIX). In the browser, emscripten fills
-// LANG from the page's first preferred language.
+// environment (none for C and POSIX). The browser's page passes its whole
+// list of languages instead (app/web_main.cpp).
 std::vector<std::string> desktopLanguages();
 
 // A component that shows words of the table: told when the language

@@ -47,6 +47,14 @@ foreach(want "./usr/games/pawclinic" "./usr/share/pawclinic/templates/MainView.j
   endif()
 endforeach()
 
+# The link is the package's only font: the tree's cut copy would be a second
+# one, carried for nothing.
+string(REGEX MATCHALL "/usr/share/pawclinic/fonts/[^ \n]*\\.(ttf|otf)" fonts "${listing}")
+list(LENGTH fonts font_count)
+if(NOT font_count EQUAL 1)
+  message(FATAL_ERROR "the package should hold one font, the link; it holds: ${fonts}")
+endif()
+
 string(FIND "${listing}" "./usr/bin/" at)
 if(NOT at EQUAL -1)
   message(FATAL_ERROR "a game's package has nothing in /usr/bin:\n${listing}")

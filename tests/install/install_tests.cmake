@@ -72,6 +72,11 @@ foreach(broken IN ITEMS
       -DCHECK=${CMAKE_SOURCE_DIR}/cmake/lang_check.cmake -P ${CMAKE_CURRENT_SOURCE_DIR}/install/refused_table.cmake)
 endforeach()
 
+# A broken language table stops the cut of the font, naming what and where.
+add_test(NAME build.font_names_bad_tables
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DFONT_FILE=${PAWCLINIC_ANDIKA_FONT}
+    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/font-test -P ${CMAKE_CURRENT_SOURCE_DIR}/install/font_errors.cmake)
+
 # Installing and packaging may bring the build's asset tree up to date while
 # they run; no other test may read it meanwhile.
 set_tests_properties(install.moved_tree_plays install.debian_package PROPERTIES RUN_SERIAL TRUE)

@@ -26,7 +26,7 @@ foreach(f
     "${DATADIR}/pawclinic/sounds/freedesktop/dialog-warning.oga"
     "${DATADIR}/pawclinic/sounds/freedesktop/trash-empty.oga"
     "${DATADIR}/pawclinic/sounds/freedesktop/COPYING.txt"
-    "${DATADIR}/pawclinic/fonts/Andika-Regular.ttf"
+    "${DATADIR}/pawclinic/fonts/PawClinicText-Regular.ttf"
     "${DATADIR}/pawclinic/fonts/OFL.txt"
     "${DATADIR}/pawclinic/pictures/COPYING.txt"
     "${DATADIR}/pawclinic/icon.png"
@@ -51,8 +51,14 @@ endif()
 
 # The tree is the relocatable one: the font itself, not a link to the
 # system's; and `man` finds the page from the program's folder on the PATH.
-if(IS_SYMLINK "${share}/pawclinic/fonts/Andika-Regular.ttf")
+if(IS_SYMLINK "${share}/pawclinic/fonts/PawClinicText-Regular.ttf")
   message(FATAL_ERROR "the installed tree's font is a link, not the font")
+endif()
+# A plain install strips the program: the debugging information is no
+# player's and would weigh most of the download.
+execute_process(COMMAND file "${root}/${BINDIR}/pawclinic" OUTPUT_VARIABLE kind RESULT_VARIABLE code)
+if(code EQUAL 0 AND NOT kind MATCHES ", stripped")
+  message(FATAL_ERROR "cmake --install left the program unstripped: ${kind}")
 endif()
 find_program(MAN man)
 if(MAN)

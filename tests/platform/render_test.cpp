@@ -356,7 +356,7 @@ TEST_F(RenderTest, PressedButtonDrawsDarkerAndSmaller) {
 }
 
 TEST_F(RenderTest, TextIsDrawnInItsColourWithinItsRectangle) {
-  open(640, 360, std::string(TEST_BUILD_DIR) + "/assets/fonts/Andika-Regular.ttf");
+  open(640, 360, std::string(TEST_FONT));
   auto& o = world_.createObject("Label");
   o.setSize({600, 600});
   o.setHasRect(true);
@@ -1355,7 +1355,7 @@ TEST_F(RenderTest, LargePicturesAreHeldOnlyWhereTheyShow) {
 // draws; a text not drawn for a while rests packed and its texture comes
 // back with the same pixels.
 TEST_F(RenderTest, TextsShareOneFontAndComeBackFromTheirPackedPixels) {
-  const std::string font = std::string(TEST_BUILD_DIR) + "/assets/fonts/Andika-Regular.ttf";
+  const std::string font = std::string(TEST_FONT);
   std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target(
       SDL_CreateRGBSurfaceWithFormat(0, 400, 120, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
   std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> sdl(SDL_CreateSoftwareRenderer(target.get()),
@@ -1466,7 +1466,7 @@ TEST_F(RenderTest, DrawingIntoThePixelsMatchesSdlsRenderer) {
   picture("room", R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="240" height="135">
     <defs><linearGradient id="w"><stop offset="0" stop-color="#ffeedd"/><stop offset="1" stop-color="#80c0a0"/></linearGradient></defs>
     <rect width="240" height="135" fill="url(#w)"/><circle cx="170" cy="60" r="30" fill="#c03030"/></svg>)svg");
-  const std::string font = std::string(TEST_BUILD_DIR) + "/assets/fonts/Andika-Regular.ttf";
+  const std::string font = std::string(TEST_FONT);
   struct Scene {
     rt::World world;
     std::unique_ptr<rt::Renderer> renderer;
@@ -1585,7 +1585,7 @@ TEST_F(RenderTest, AWindowWithoutAcceleratedRendererShowsTheHeadlessPixels) {
     slow += R"(<circle cx=")" + std::to_string(i % 200) + R"(" cy=")" + std::to_string((i * 7) % 100) +
             R"(" r="0.4" fill="#00ff00"/>)";
   picture("slow-green", slow + "</svg>");
-  const std::string font = std::string(TEST_BUILD_DIR) + "/assets/fonts/Andika-Regular.ttf";
+  const std::string font = std::string(TEST_FONT);
   const std::string title = "render test " + std::to_string(getpid());
   struct Scene {
     rt::World world;
@@ -1703,7 +1703,7 @@ TEST(PictureSizes, TexturesCoverTheDrawnWidthWithoutWaste) {
 TEST_F(RenderTest, DrawsWhenNoThreadCanBeStarted) {
   test_support::FailedThreadStarts noThreads;
   rt::loadDrawingLibrariesAhead();
-  open(640, 360, std::string(TEST_BUILD_DIR) + "/assets/fonts/Andika-Regular.ttf");
+  open(640, 360, std::string(TEST_FONT));
   image("Left", {-480, 0}, {960, 1080}, "red");
   auto& label = world_.createObject("Label");
   label.setLocalPosition({480, 0, 0});

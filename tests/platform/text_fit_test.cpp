@@ -217,7 +217,7 @@ class FittedOnTheFont : public ::testing::Test {
     return ink;
   }
 
-  const std::string kFont = std::string(TEST_BUILD_DIR) + "/assets/fonts/Andika-Regular.ttf";
+  const std::string kFont = std::string(TEST_FONT);
   rt::World world_;
   rt::Log log_;
   std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> target_{nullptr, SDL_FreeSurface};

@@ -14,6 +14,9 @@
 //   4. Bad page parameters (speed=, seed=): named in the console (and on
 //      the page in a testers' build), and the game plays on.
 //   5. Loading problems: a missing data file, and the page opened as a file.
+//   6. Voices: the browser's list of languages picks the game's (the first
+//      with a table), and only that language's spoken lines are fetched;
+//      a language chosen mid-run has its lines fetched then.
 //
 //   node tests/web/browser_test.mjs [BUILD_WEB_DIR]
 //
@@ -103,6 +106,15 @@ async function offline() {
   await firstView(page);
   await page.waitForFunction(() => Module.pawclinicOffline === true, null, { timeout: 60000, polling: 200 });
   check(true, "the first visit keeps every file of the page for offline play");
+  const keptVoices = await page.waitForFunction(async () => {
+    const packs = [];
+    for (const name of await caches.keys())
+      for (const request of await (await caches.open(name)).keys())
+        if (request.url.includes("/voice/")) packs.push(new URL(request.url).pathname);
+    return packs.includes("/voice/en.pack") && packs;
+  }, null, { timeout: 30000, polling: 200 }).then((h) => h.jsonValue(), () => []);
+  check(keptVoices.length === 1, `and the spoken lines of its language, English, and of no other ` +
+                                 `(${keptVoices.join(", ")})`);
   const manifest = await page.evaluate(async () => {
     const link = document.querySelector('link[rel="manifest"]');
     return (await fetch(link.href)).json();
@@ -125,6 +137,8 @@ async function offline() {
   const first = await play(page, `${url}/?script=cat&speed=8&seed=1`, 8);
   check(first === 0, `offline, the reloaded page plays the cat's whole scenario (exit ${first})`);
   if (first !== 0) console.log(page.errors.join("\n"));
+  const voices = await page.evaluate(() => Module.pawclinicVoices);
+  check(voices.en === "loaded", `offline, English's spoken lines come from the kept copy (${JSON.stringify(voices)})`);
   const views = await page.evaluate(() => Module.pawclinicViews.map((v) => v.view));
   check(["MainView", "ReceptionView", "CatView", "DogView"].every((v) => views.includes(v)),
         `the page showed the menu, the reception, the cat and then the dog (${views.join(", ")})`);
@@ -268,9 +282,40 @@ async function loadProblems() {
   await server.close();
 }
 
+async function voices() {
+  const server = await serveFolder(webDir);
+  const { context, page } = await browser();
+  await page.addInitScript(() => {
+    Object.defineProperty(navigator, "languages", { get: () => ["sv-SE", "de-DE", "fr"] });
+    Object.defineProperty(navigator, "language", { get: () => "sv-SE" });
+  });
+  const asked = [];
+  page.on("request", (r) => { if (r.url().includes("/voice/")) asked.push(new URL(r.url()).pathname); });
+  const said = [];
+  page.on("console", (m) => said.push(m.text()));
+  const code = await play(page, `${server.url}/?script=web-voices&seed=1`, 2);
+  check(code === 0, `with the browser's languages sv-SE, de-DE, fr the game speaks German, then French ` +
+                    `when switched (exit ${code})`);
+  if (code !== 0) console.log(page.errors.join("\n"));
+  const state = await page.evaluate(() => ({
+    voices: Module.pawclinicVoices,
+    de: FS.analyzePath("/share/pawclinic/sounds/voice/de/card-cat.ogg").exists,
+    fr: FS.analyzePath("/share/pawclinic/sounds/voice/fr/card-cat.ogg").exists,
+    en: FS.analyzePath("/share/pawclinic/sounds/voice/en").exists,
+  }));
+  check(asked.join(" ") === "/voice/de.pack /voice/fr.pack" && state.voices.de === "loaded" &&
+        state.voices.fr === "loaded" && state.de && state.fr && !state.en,
+        `only German's lines, then French's, are fetched and unpacked (fetched: ${asked.join(", ")}; ` +
+        `${JSON.stringify(state.voices)})`);
+  const silent = said.filter((t) => t.includes("stays silent"));
+  check(silent.length === 0, `no spoken line stays silent once its pack is there (${silent.join(" / ")})`);
+  await context.close();
+  await server.close();
+}
+
 try {
   const only = process.env.PAWCLINIC_WEB_ONLY;
-  for (const part of [offline, touch, badParameters, loadProblems, shapes]) {
+  for (const part of [offline, touch, badParameters, loadProblems, voices, shapes]) {
     if (only && part.name !== only) continue;
     try {
       await part();
