@@ -20,11 +20,19 @@ namespace rt {
 
 class SpriteCatalog;
 
+// Whether a window asks for an accelerated (GPU) renderer: on, off, or auto
+// (only where the machine has a GPU to serve it, see renderer_choice.h).
+// Without one, frames are drawn by our own routines and handed to the window.
+enum class AcceleratedRenderer { Auto, On, Off };
+// "auto", "on" or "off"; nullopt for anything else.
+std::optional<AcceleratedRenderer> parseAcceleratedRenderer(std::string_view text);
+
 struct WindowOptions {
   bool headless = false;      // SDL's dummy video driver, software renderer, no window
   int width = 1280;           // window size in screen points
   int height = 720;
   bool fullscreen = false;
+  AcceleratedRenderer accelerated = AcceleratedRenderer::Auto;  // a window only
   std::string title = "Paw Clinic";
   std::string picturesDir;    // rendered-at-load SVG pictures (<name>.svg)
   // Where large rasterised pictures are kept between runs, so that the next

@@ -3,6 +3,7 @@
 // frame together from the parts (a new view held, the still scenery, the
 // objects in draw order) and presenting it; screenshots and frames read back.
 #include "platform/render/sdl_renderer.h"
+#include "platform/render/renderer_choice.h"
 
 #include <SDL_image.h>
 
@@ -57,9 +58,21 @@ void SdlRenderer::makeHeadlessTarget(int w, int h) {
 
 void SdlRenderer::makeWindowRenderer(const WindowOptions& options) {
   window_ = std::make_unique<Window>(options, log_);
-  renderer_.reset(SDL_CreateRenderer(window_->get(), -1,
-                                     SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+  renderer_.reset(SDL_CreateRenderer(window_->get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
+#else
+  // An accelerated renderer only where a GPU serves it: GL drawn on the
+  // processor costs tens of megabytes of LLVM and draws no faster than our
+  // own routines. Without it, the window's surface is SDL's plain one
+  // (asked for without probing GL, which SDL would otherwise do).
+  const RendererChoice choice = chooseRenderer(options.accelerated, gatherGpuFacts(window_->x11Display()));
+  if (choice.accelerated) {
+    log_.info("asking for an accelerated renderer: " + choice.why);
+    renderer_.reset(SDL_CreateRenderer(window_->get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
+  } else {
+    log_.info("no accelerated renderer asked for: " + choice.why);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+  }
   // Without an accelerated renderer (none, or software asked for by
   // SDL_RENDER_DRIVER), frames are drawn into a surface of our own, by
   // our routines where they agree with SDL, and copied to the window.
@@ -272,6 +285,11 @@ void SdlRenderer::presentDrawn() {
   SDL_RenderPresent(r);
   drawn_ = true;
   if (offscreen_) showInWindow();
+  if (!headless_ && !shownWhole_ && !provisional_) {
+    shownWhole_ = true;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - made_);
+    log_.info("first whole frame on screen, " + std::to_string(ms.count()) + " ms after the renderer was made");
+  }
   if (frame_ % 600 == 0) std::erase_if(drawnSizes_, [&](const auto& e) { return e.second.frame + 2 < frame_; });
   stretches_.endFrame();
   if (headless_) takeFinishedPictures();

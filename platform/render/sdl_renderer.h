@@ -227,6 +227,10 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   int outW_ = 0, outH_ = 0;
   std::uint64_t frame_ = 0;
   bool drawn_ = false;
+  // A window: when the renderer was made, and whether a frame drawn whole
+  // (no picture at a stand-in size) has been shown since (logged once).
+  std::chrono::steady_clock::time_point made_ = std::chrono::steady_clock::now();
+  bool shownWhole_ = false;
   std::vector<ObjectId> knownRoots_;  // top-level objects whose pictures were warmed
   World* world_;
   // The pictures a new view draws on its first frame (name, width, exact

@@ -12,6 +12,11 @@
 #include "platform/log/log.h"
 #include "platform/drawing_libraries/drawing_libraries.h"
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+// Last: it brings Xlib's macros (None, Bool...).
+#include <SDL_syswm.h>
+#endif
+
 namespace rt::render_detail {
 
 SdlSession::SdlSession(bool headless) {
@@ -80,6 +85,15 @@ Vec2 Window::toPixels(float x, float y, int drawableW, int drawableH) const {
   SDL_GetWindowSize(window_.get(), &ww, &wh);
   if (ww <= 0 || wh <= 0) return {x, y};
   return {x * drawableW / static_cast<float>(ww), y * drawableH / static_cast<float>(wh)};
+}
+
+void* Window::x11Display() const {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_.get(), &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
+#endif
+  return nullptr;
 }
 
 void Window::toggleFullscreen() {

@@ -61,6 +61,9 @@ class Window {
   void pixelSize(int* w, int* h) const { SDL_GetWindowSizeInPixels(window_.get(), w, h); }
   // A point of the window (in points) in drawable pixels of a w x h drawable.
   Vec2 toPixels(float x, float y, int drawableW, int drawableH) const;
+  // The X11 display (an Xlib Display*) the window is on; null on any other
+  // window system.
+  void* x11Display() const;
   void toggleFullscreen();
   // Lets the screen dim and sleep, or keeps it lit; SDL is told only on a change.
   void keepScreenAwake(bool awake);
