@@ -1,15 +1,20 @@
 // The SDL_mixer backend: opens the default audio device, loads (or
-// synthesises) every clip of the sounds folder, and plays clips on mixer
-// channels. Pitch is not applied: SDL_mixer has no per-channel rate change,
-// so a source's pitch is kept for state dumps only.
+// synthesises) the clips of the sounds folder on a thread of its own, and
+// plays clips on mixer channels. Pitch is not applied: SDL_mixer has no
+// per-channel rate change, so a source's pitch is kept for state dumps only.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -28,7 +33,7 @@ namespace {
 struct Mixer {
   decltype(&::Mix_Init) Init;
   decltype(&::Mix_Quit) Quit;
-  decltype(&::Mix_OpenAudio) OpenAudio;
+  decltype(&::Mix_OpenAudioDevice) OpenAudioDevice;
   decltype(&::Mix_CloseAudio) CloseAudio;
   decltype(&::Mix_AllocateChannels) AllocateChannels;
   decltype(&::Mix_LoadWAV_RW) LoadWAV_RW;
@@ -47,7 +52,7 @@ struct Mixer {
 const Mixer* mixer(std::string& why) {
 #ifdef __EMSCRIPTEN__
   (void)why;
-  static const Mixer linked{&Mix_Init, &Mix_Quit, &Mix_OpenAudio, &Mix_CloseAudio, &Mix_AllocateChannels,
+  static const Mixer linked{&Mix_Init, &Mix_Quit, &Mix_OpenAudioDevice, &Mix_CloseAudio, &Mix_AllocateChannels,
                             &Mix_LoadWAV_RW, &Mix_LoadWAV, &Mix_FreeChunk, &Mix_VolumeChunk, &Mix_PlayChannel,
                             &Mix_HaltChannel, &Mix_Pause, &Mix_Resume, &Mix_Playing, &Mix_Volume};
   return &linked;
@@ -70,7 +75,7 @@ const Mixer* mixer(std::string& why) {
     };
     get(m.Init, "Mix_Init");
     get(m.Quit, "Mix_Quit");
-    get(m.OpenAudio, "Mix_OpenAudio");
+    get(m.OpenAudioDevice, "Mix_OpenAudioDevice");
     get(m.CloseAudio, "Mix_CloseAudio");
     get(m.AllocateChannels, "Mix_AllocateChannels");
     get(m.LoadWAV_RW, "Mix_LoadWAV_RW");
@@ -94,12 +99,25 @@ const Mixer* mixer(std::string& why) {
 constexpr int kStartChannels = 32;
 constexpr int kMaxChannels = 128;
 
+// The clips are made (decoded or synthesised, some tens of milliseconds
+// each for the longest) on a thread of their own, in the list's order,
+// while the game starts and plays; a clip asked for before that thread
+// reached it is made at once, one it is making is waited for. A clip that
+// cannot be made is warned about once, on the game's thread.
 class MixerBackend : public AudioBackend {
  public:
-  explicit MixerBackend(const Mixer& mix) : mix_(mix) {}
+  using Maker = std::function<Mix_Chunk*(const audio_detail::ClipSource&, std::string& why)>;
+
+  MixerBackend(const Mixer& mix, Log& log) : mix_(mix), log_(log) {}
   ~MixerBackend() override {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    if (maker_.joinable()) maker_.join();
     mix_.HaltChannel(-1);
-    for (auto& [name, chunk] : chunks_) mix_.FreeChunk(chunk);
+    for (Slot& s : slots_)
+      if (s.chunk) mix_.FreeChunk(s.chunk);
     mix_.CloseAudio();
     mix_.Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -110,14 +128,22 @@ class MixerBackend : public AudioBackend {
     owners_.resize(static_cast<std::size_t>(channels_), -1);
   }
 
-  void addClip(const std::string& name, Mix_Chunk* chunk) {
-    if (auto it = chunks_.find(name); it != chunks_.end()) mix_.FreeChunk(it->second);
-    chunks_[name] = chunk;
+  // Starts making the clips of `list` with `make`, on the clips' thread.
+  void makeClips(std::vector<audio_detail::ClipSource> list, Maker make) {
+    make_ = std::move(make);
+    slots_.reserve(list.size());
+    for (auto& c : list) {
+      const auto [it, fresh] = index_.emplace(c.name, slots_.size());
+      if (!fresh) continue;
+      slots_.emplace_back();
+      slots_.back().source = std::move(c);
+    }
+    maker_ = std::thread([this] { makeInOrder(); });
   }
 
   int play(const std::string& clip, float volume, float pitch, bool loop) override {
-    auto it = chunks_.find(clip);
-    if (it == chunks_.end()) return -1;
+    Mix_Chunk* chunk = chunkFor(clip);
+    if (!chunk) return -1;
     int ch = freeChannel();
     if (ch < 0 && channels_ < kMaxChannels) {
       allocate(std::min(kMaxChannels, channels_ * 2));
@@ -125,7 +151,7 @@ class MixerBackend : public AudioBackend {
     }
     if (ch < 0) return -1;  // every channel busy: this sound is dropped
     mix_.Volume(ch, toMixer(volume));
-    if (mix_.PlayChannel(ch, it->second, loop ? -1 : 0) < 0) return -1;
+    if (mix_.PlayChannel(ch, chunk, loop ? -1 : 0) < 0) return -1;
     // A handle names the channel and this use of it, so a stale handle
     // never stops or reports the next sound on the same channel.
     serial_ = (serial_ + 1) & 0x3FFFFF;
@@ -155,9 +181,63 @@ class MixerBackend : public AudioBackend {
     if (int ch = owned(handle); ch >= 0) mix_.Volume(ch, toMixer(volume));
   }
 
-  bool hasClip(const std::string& clip) const override { return chunks_.count(clip) != 0; }
+  bool hasClip(const std::string& clip) const override { return chunkFor(clip) != nullptr; }
 
  private:
+  struct Slot {
+    audio_detail::ClipSource source;
+    enum State { Waiting, Making, Made } state = Waiting;
+    Mix_Chunk* chunk = nullptr;  // null once made: it failed
+    std::string why;
+  };
+
+  // The clip, made now or waited for when it is not made yet; null when it
+  // is not in the list or cannot be made. Warns of the clips that failed.
+  Mix_Chunk* chunkFor(const std::string& name) const {
+    const auto it = index_.find(name);
+    Mix_Chunk* chunk = nullptr;
+    if (it != index_.end()) {
+      Slot& s = slots_[it->second];
+      std::unique_lock lock(mutex_);
+      if (s.state == Slot::Waiting) makeLocked(s, lock);
+      made_.wait(lock, [&] { return s.state == Slot::Made; });
+      chunk = s.chunk;
+    }
+    reportFailures();
+    return chunk;
+  }
+
+  // Makes one waiting clip, without the lock while it works.
+  void makeLocked(Slot& s, std::unique_lock<std::mutex>& lock) const {
+    s.state = Slot::Making;
+    lock.unlock();
+    std::string why;
+    Mix_Chunk* chunk = make_(s.source, why);
+    lock.lock();
+    s.chunk = chunk;
+    s.why = chunk ? std::string() : why;
+    s.state = Slot::Made;
+    if (!chunk) failed_.push_back(&s);
+    made_.notify_all();
+  }
+
+  void makeInOrder() {
+    std::unique_lock lock(mutex_);
+    for (Slot& s : slots_) {
+      if (stop_) return;
+      if (s.state == Slot::Waiting) makeLocked(s, lock);
+    }
+  }
+
+  void reportFailures() const {
+    std::vector<const Slot*> failed;
+    {
+      std::lock_guard lock(mutex_);
+      failed.swap(failed_);
+    }
+    for (const Slot* s : failed) log_.warning("sound clip '" + s->source.name + "' stays silent: " + s->why);
+  }
+
   static int toMixer(float v) {
     return static_cast<int>(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME + 0.5f);
   }
@@ -174,7 +254,17 @@ class MixerBackend : public AudioBackend {
   }
 
   const Mixer& mix_;
-  std::map<std::string, Mix_Chunk*> chunks_;
+  Log& log_;
+  Maker make_;
+  // The clips in the list's order, found by name; the slots' fields are
+  // read and written under mutex_ (the clips' thread makes them).
+  mutable std::vector<Slot> slots_;
+  std::map<std::string, std::size_t> index_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable made_;
+  mutable std::vector<const Slot*> failed_;  // made and failed, not warned about yet
+  bool stop_ = false;
+  std::thread maker_;
   std::vector<int> owners_;
   int channels_ = 0;
   int serial_ = 0;
@@ -278,13 +368,17 @@ std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log&
     return nullptr;
   }
   mix->Init(MIX_INIT_OGG);
-  if (mix->OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+  // Mixed in mono: every clip is mono but the four theme sounds, and a
+  // clip is held in the mixer's format, so stereo would hold each one
+  // twice over. The device may take another rate; SDL makes the mono
+  // stream the device's channels.
+  if (mix->OpenAudioDevice(44100, AUDIO_S16SYS, 1, 1024, nullptr, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
     log.warning(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
     mix->Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  auto backend = std::make_unique<MixerBackend>(*mix);
+  auto backend = std::make_unique<MixerBackend>(*mix, log);
   backend->allocate(kStartChannels);
 
   const std::string themes =
@@ -294,12 +388,10 @@ std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log&
   std::vector<audio_detail::ClipSource> list;
   std::string error;
   if (!audio_detail::readSoundList(soundsDir, list, error)) log.error("sound clips: " + error);
-  for (auto& c : list) {
-    why.clear();
-    if (Mix_Chunk* chunk = loadClip(*mix, c, soundsDir, themes, voices, why))
-      backend->addClip(c.name, chunk);
-    else log.warning("sound clip '" + c.name + "' stays silent: " + why);
-  }
+  backend->makeClips(std::move(list), [mix, soundsDir, themes, voices](const audio_detail::ClipSource& c,
+                                                                      std::string& why) {
+    return loadClip(*mix, c, soundsDir, themes, voices, why);
+  });
   return backend;
 }
 
