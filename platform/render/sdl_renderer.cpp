@@ -108,11 +108,13 @@ void SdlRenderer::startCaches(const WindowOptions& options, World& world) {
   texts_ = std::make_unique<TextCache>(renderer_.get(), options.fontFile, log_);
   if (options.picturesDir.empty()) {
     log_.warning("no pictures folder given; every picture draws a placeholder");
-  } else if (options.headless && options.picturesReadWhenAsked) {
-    // Headless runs that draw now and then size only the pictures their
-    // views use, and have no frame time to keep: each picture's file is
-    // read when its size is first asked for, not every file of the folder
-    // at start. The sizes are those the scan would have recorded.
+  } else if (pictures_->readList(options.headless) || (options.headless && options.picturesReadWhenAsked)) {
+    // With the build's list of picture sizes, each picture is known from
+    // it when first asked for (its file is read only when the list does
+    // not describe it). Headless runs that draw now and then, which have
+    // no frame time to keep, read each picture's file when its size is
+    // first asked for, not every file of the folder at start. The sizes are
+    // those the scan would have recorded.
     sizes_ = std::make_shared<SizeLookup>();
     sizes_->pictures = pictures_.get();
     sizes_->folder = options.picturesDir;
@@ -120,8 +122,8 @@ void SdlRenderer::startCaches(const WindowOptions& options, World& world) {
       return sizes->naturalSize(sprite);
     });
   } else {
-    // In a window every picture is read once now, so that no frame waits
-    // for a file.
+    // Without a list, in a window every picture is read once now, so that
+    // no frame waits for a file.
     pictures_->scan(world.system<SpriteCatalog>());
   }
 }

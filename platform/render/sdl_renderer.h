@@ -214,8 +214,9 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   // Direct drawing: the still scenery's layer, a copy of the frame's pixels.
   std::vector<std::uint32_t> layerPixels_;
   Stretches stretches_;  // pictures stretched as SDL stretches them, some kept
-  // Headless: where the world's sprite catalog looks up a picture's natural
-  // size (the picture cache while this renderer lives).
+  // Where the world's sprite catalog looks up a picture's natural size when
+  // the folder is not scanned at start (the picture cache while this
+  // renderer lives).
   struct SizeLookup {
     PictureCache* pictures = nullptr;
     std::string folder;
