@@ -141,6 +141,7 @@ EngineOptions engineOptions(const Options& o, bool scripted) {
   eo.realPing = o.realPing;
   eo.scenario = scripted;
   eo.everyFrameDrawn = !o.frameStats.empty();
+  if (!o.accelerated.empty()) eo.accelerated = rt::parseAcceleratedRenderer(o.accelerated);
   return eo;
 }
 

@@ -49,6 +49,9 @@ struct EngineOptions {
   bool realPing = false;    // real ICMP echoes for the connectivity probe
   bool scenario = false;    // a scenario drives the run (the ad simulation's scenario profile)
   bool everyFrameDrawn = false;  // headless, every frame is drawn and timed (--frame-stats)
+  // Whether a window asks for an accelerated renderer; nullopt: the
+  // setting render.accelerated (auto unless set).
+  std::optional<rt::AcceleratedRenderer> accelerated;
 };
 
 // The game's own assets and pictures: beside the program when installed,

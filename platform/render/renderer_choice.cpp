@@ -61,8 +61,8 @@ bool softwareMesaDriver(std::string_view name) {
 }  // namespace
 
 RendererChoice chooseRenderer(AcceleratedRenderer asked, const GpuFacts& facts) {
-  if (asked == AcceleratedRenderer::On) return {true, "render.accelerated is on"};
-  if (asked == AcceleratedRenderer::Off) return {false, "render.accelerated is off"};
+  if (asked == AcceleratedRenderer::On) return {true, "asked to (render.accelerated or --accelerated is on)"};
+  if (asked == AcceleratedRenderer::Off) return {false, "asked not to (render.accelerated or --accelerated is off)"};
   if (const auto driver = variable(facts, "SDL_RENDER_DRIVER"); driver && !driver->empty()) {
     if (lower(*driver) == "software") return {false, "SDL_RENDER_DRIVER is software"};
     return {true, "SDL_RENDER_DRIVER asks for " + *driver};
