@@ -328,6 +328,11 @@ Mix_Chunk* loadClip(const Mixer& mix, const audio_detail::ClipSource& c, const s
     why = SDL_GetError();
     return nullptr;
   }
+  // SDL's conversion (a spoken line's 22050 Hz to the mixer's rate) leaves
+  // the samples in a buffer made for its widest step, several times their
+  // size; the clip keeps only what it plays.
+  if (chunk->allocated && chunk->alen > 0)
+    if (void* fitted = SDL_realloc(chunk->abuf, chunk->alen)) chunk->abuf = static_cast<Uint8*>(fitted);
   if (c.gain != 1) mix.VolumeChunk(chunk, static_cast<int>(std::clamp(c.gain, 0.f, 1.f) * MIX_MAX_VOLUME));
   return chunk;
 }
