@@ -10,7 +10,7 @@ PACKAGES=(g++ cmake ninja-build pkg-config git
   libcurl4-openssl-dev libssl-dev zlib1g-dev liblz4-dev python3
   fonts-sil-andika sound-theme-freedesktop librsvg2-bin espeak-ng
   desktop-file-utils appstream dpkg-dev lintian man-db
-  clang-14 clang libclang-rt-dev libtsan2)
+  clang-14 clang libclang-rt-dev libtsan2 xvfb)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

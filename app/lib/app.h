@@ -42,6 +42,8 @@ class Session {
   // The running game's world (the page's testers' hooks look into it).
   rt::World& world();
   std::chrono::steady_clock::time_point nextFrameAt() const;
+  // Waits for the next windowed frame (FrameLoop::waitForNextFrame).
+  void waitForNextFrame();
 
  private:
   Session();

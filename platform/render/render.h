@@ -75,6 +75,15 @@ class Renderer {
   // frames have (headless): while a new view is held back for its pictures,
   // gives the workers rasterising them up to `upTo` before the next frame.
   virtual void idle(std::chrono::microseconds upTo) { (void)upTo; }
+  // Between a window's frames: while a new view is held back for its
+  // pictures, waits for them until `until`; true when nothing it waits for
+  // is on its way any more, so that the next frame may begin at once and
+  // show the view, instead of at the next tick. False (at once when nothing
+  // is held) otherwise.
+  virtual bool waitWhileHeld(std::chrono::steady_clock::time_point until) {
+    (void)until;
+    return false;
+  }
   // Brings the window to the front where the desktop allows it (another
   // start of the game asked for it); nothing without a window.
   virtual void bringToFront() {}

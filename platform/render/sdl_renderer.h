@@ -60,6 +60,7 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   bool screenshot(const std::string& pngPath, std::string* error) override;
   bool readFrame(Picture& out, std::string* error) override;
   void idle(std::chrono::microseconds upTo) override;
+  bool waitWhileHeld(std::chrono::steady_clock::time_point until) override;
   void bringToFront() override {
     if (!window_) return;
     SDL_RestoreWindow(window_->get());  // out of the task bar when minimised
