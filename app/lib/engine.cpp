@@ -161,6 +161,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   // The renderer's SDL_image and SDL_ttf load on a thread of their own
   // while the templates below are read.
   rt::loadDrawingLibrariesAhead();
+  if (!options_.headless) rt::openSoundLibraryAhead();
   const rt::Paths paths = findPlaces();
   const std::string fontFile = findFont({options_.assetsDir, options_.bundledDir});
   openWorld(paths);

@@ -49,6 +49,9 @@ class AudioBackend {
 std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log& log,
                                               const std::string& themeDir = "",
                                               const std::string& voiceDir = "");
+// Starts loading SDL_mixer and the codec libraries it brings on a thread,
+// so that openAudioDevice, later, finds them loaded.
+void openSoundLibraryAhead();
 // How long each spoken clip of `soundsDir`'s list lasts, in seconds, read
 // from the WAV files the build made in `voiceDir`; a clip whose file is
 // missing or unreadable is left out. Needs no device, so a headless run

@@ -21,6 +21,7 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/sound_list.h"
 #include "platform/audio/synth.h"
+#include "platform/threads/threads.h"
 
 namespace rt {
 
@@ -138,7 +139,8 @@ class MixerBackend : public AudioBackend {
       slots_.emplace_back();
       slots_.back().source = std::move(c);
     }
-    maker_ = std::thread([this] { makeInOrder(); });
+    // Without a thread of their own, each clip is made when first asked for.
+    maker_ = startThread([this] { makeInOrder(); });
   }
 
   int play(const std::string& clip, float volume, float pitch, bool loop) override {
@@ -357,6 +359,16 @@ void silenceAlsaErrors() {
 }
 
 }  // namespace
+
+void openSoundLibraryAhead() {
+#ifndef __EMSCRIPTEN__
+  // Kept to the end of the program: the library stays loaded anyway.
+  static std::future<void> ahead = runAhead([] {
+    std::string why;
+    mixer(why);
+  });
+#endif
+}
 
 std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log& log,
                                               const std::string& themeDir,
