@@ -50,7 +50,8 @@ std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log&
                                               const std::string& themeDir = "",
                                               const std::string& voiceDir = "");
 // Starts loading SDL_mixer and the codec libraries it brings on a thread,
-// so that openAudioDevice, later, finds them loaded.
+// so that openAudioDevice, later, finds them loaded; nothing where no sound
+// device is likely (no driver asked for, no sound server, no card).
 void openSoundLibraryAhead();
 // How long each spoken clip of `soundsDir`'s list lasts, in seconds, read
 // from the WAV files the build made in `voiceDir`; a clip whose file is

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -360,8 +361,28 @@ void silenceAlsaErrors() {
 
 }  // namespace
 
+namespace {
+
+// Whether a sound device is likely to open: a driver asked for, a sound
+// server's socket, or a sound card. A guess, only for loading ahead.
+bool soundDeviceLikely() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (const char* driver = std::getenv("SDL_AUDIODRIVER"); driver && *driver) return true;
+  if (std::getenv("PULSE_SERVER")) return true;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run)
+    for (const char* socket : {"pulse/native", "pipewire-0"})
+      if (fs::exists(fs::path(run) / socket, ec)) return true;
+  for (fs::directory_iterator it("/dev/snd", ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().starts_with("pcmC")) return true;
+  return false;
+}
+
+}  // namespace
+
 void openSoundLibraryAhead() {
 #ifndef __EMSCRIPTEN__
+  if (!soundDeviceLikely()) return;
   // Kept to the end of the program: the library stays loaded anyway.
   static std::future<void> ahead = runAhead([] {
     std::string why;
@@ -373,15 +394,24 @@ void openSoundLibraryAhead() {
 std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log& log,
                                               const std::string& themeDir,
                                               const std::string& voiceDir) {
+  silenceAlsaErrors();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    log.warning(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
+    return nullptr;
+  }
+  // A sound driver that lists no output device at all (ALSA without a
+  // card): silent, without loading the mixer and the codec libraries.
+  if (SDL_GetNumAudioDevices(0) == 0) {
+    log.warning(std::string("no audio device (") + SDL_GetCurrentAudioDriver() +
+                " lists no output device): the game runs silent");
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
   std::string why;
   const Mixer* mix = mixer(why);
   if (!mix) {
     log.warning("no sound mixer (" + why + "): the game runs silent");
-    return nullptr;
-  }
-  silenceAlsaErrors();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    log.warning(std::string("no audio device (") + SDL_GetError() + "): the game runs silent");
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
   mix->Init(MIX_INIT_OGG);
