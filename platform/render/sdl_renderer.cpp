@@ -86,7 +86,8 @@ void SdlRenderer::makeWindowRenderer(const WindowOptions& options) {
       log_.info(std::string("frames are drawn by SDL's software renderer: the window has no surface: ") +
                 SDL_GetError());
     else if (makeOffscreen(std::max(pw, 1), std::max(ph, 1)))
-      log_.info("no accelerated renderer: frames are drawn into a target of our own and copied to the window");
+      log_.info(inPlace_ ? "no accelerated renderer: frames are drawn by our routines in the window's own pixels"
+                         : "no accelerated renderer: frames are drawn into a target of our own and copied to the window");
     else
       log_.info(std::string("frames are drawn by SDL's software renderer: no offscreen target: ") +
                 SDL_GetError());
@@ -169,8 +170,17 @@ void SdlRenderer::updateViewport(World& world) {
 // renderer before (if any) goes with its textures, after the caches let go
 // of them. False, changing nothing, when either cannot be made.
 bool SdlRenderer::makeOffscreen(int w, int h) {
+  // Where the window's own surface holds 32-bit pixels of this size in the
+  // same order (XRGB: X ignores the byte that is alpha to us), the frames
+  // are drawn straight into it, seen as ARGB8888 by SDL and our routines
+  // alike: no second frame's worth of memory, no copy.
+  SDL_Surface* shown = SDL_GetWindowSurface(window_->get());
+  const bool inPlace = shown && shown->w == w && shown->h == h && shown->pitch % 4 == 0 && !SDL_MUSTLOCK(shown) &&
+                       (shown->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+                        shown->format->format == SDL_PIXELFORMAT_RGB888);
   std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(
-      SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+      inPlace ? SDL_CreateRGBSurfaceWithFormatFrom(shown->pixels, w, h, 32, shown->pitch, SDL_PIXELFORMAT_ARGB8888)
+              : SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
   if (!surface) return false;
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateSoftwareRenderer(surface.get()));
   if (!renderer) return false;
@@ -187,6 +197,7 @@ bool SdlRenderer::makeOffscreen(int w, int h) {
   framePixels_ = {static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4, surface_->w, surface_->h};
   clip_ = {0, 0, w, h};
   offscreen_ = true;
+  inPlace_ = inPlace;
   drawn_ = false;
   return true;
 }
@@ -304,6 +315,9 @@ bool SdlRenderer::screenshot(const std::string& pngPath, std::string* error) {
     if (error) *error = std::move(message);
     return false;
   };
+  // A window resized since: its frame (maybe drawn in the window's old
+  // surface) is gone.
+  if (offscreen_) updateViewport(*world_);
   drawHeldFrame();
   if (!drawn_) return failWith("no frame has been drawn yet");
   std::unique_ptr<SDL_Surface, SurfaceDeleter> shot(
@@ -340,6 +354,9 @@ bool SdlRenderer::readFrame(Picture& out, std::string* error) {
     if (error) *error = std::move(message);
     return false;
   };
+  // A window resized since: its frame (maybe drawn in the window's old
+  // surface) is gone.
+  if (offscreen_) updateViewport(*world_);
   drawHeldFrame();
   if (!drawn_) return failWith("no frame has been drawn yet");
   out.width = outW_;

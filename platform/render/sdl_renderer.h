@@ -205,6 +205,7 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   Log& log_;
   bool headless_;
   bool offscreen_ = false;  // a window's frames drawn into surface_
+  bool inPlace_ = false;    // surface_ lies over the window's own pixels
   // Drawing straight into the headless target's pixels (pixel_draw.h)
   // where that gives SDL's own pixels, checked when the renderer starts.
   bool direct_ = false;

@@ -10,8 +10,10 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/math/math.h"
 #include "platform/render/render.h"
@@ -70,16 +72,21 @@ class Window {
   // The next frame shown hands the display every row, not only those that
   // changed (after a resize, or when the window was uncovered).
   void showWholeNext() { showWhole_ = true; }
-  // Shows a frame drawn into a surface of our own; null: none drawn yet
-  // (the margin colour).
+  // Shows a frame drawn into a surface of our own, or into one over the
+  // window's own pixels; null: none drawn yet (the margin colour).
   void show(const SDL_Surface* frame);
 
  private:
+  void showInPlace(const SDL_Surface& frame, bool whole);
+
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
   Log& log_;
   std::optional<bool> screenAwake_;      // what SDL was last told
   SDL_Surface* shownSurface_ = nullptr;  // the window's surface last shown on
   bool showWhole_ = true;                // the window needs every pixel again
+  // A frame drawn in the window's own surface: each row's hash as last
+  // handed to the display, to hand over only the rows that changed.
+  std::vector<std::uint64_t> rowHashes_;
 };
 
 }  // namespace render_detail
