@@ -3,7 +3,9 @@
 // whole frame on screen, its peak memory then, and its peak memory over a
 // windowed autoplay of a few seconds. Rounds alternate the programs; a
 // first round is not counted (it fills the page cache and the game's
-// picture store). The bare program runs twice a round: with the renderer
+// picture store). The game runs twice a round: with SDL's dummy sound
+// device (it holds its sound clips as with a real one) and with none. The
+// bare program runs twice a round too: with the renderer
 // SDL picks for a window (on a machine without a GPU, GL drawn on the
 // processor), and with SDL's software renderer and no GL at all.
 //
@@ -194,7 +196,10 @@ std::optional<Run> runBare(const std::string& display, bool software, double sec
   return run;
 }
 
-std::optional<Run> runGame(const std::string& display, double seconds) {
+// `sound`: SDL's dummy sound device, which takes every clip as a player's
+// does; else a driver that does not exist, so that the game runs silent
+// (a machine without sound).
+std::optional<Run> runGame(const std::string& display, double seconds, bool sound) {
   const std::string program = BENCH_BUILD_DIR "/pawclinic";
   const fs::path data = BENCH_BUILD_DIR "/window-bench-data";
   std::error_code ec;
@@ -203,7 +208,8 @@ std::optional<Run> runGame(const std::string& display, double seconds) {
   fs::remove(data / "pawclinic.log", ec);
   const int watch = inotify_init1(IN_CLOEXEC);
   inotify_add_watch(watch, data.c_str(), IN_CREATE | IN_MODIFY);
-  std::map<std::string, std::string> env = {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}};
+  std::map<std::string, std::string> env = {
+      {"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", sound ? "dummy" : "no-sound-device"}};
   const auto start = Clock::now();
   Child c = spawn({program, "--data-dir", data.string(), "--autoplay", "--max-seconds", std::to_string(seconds)}, env,
                   false);
@@ -280,22 +286,27 @@ int main(int argc, char** argv) {
   }
   std::printf("window_bench: display %s%s, %d rounds, the game's autoplay %.0f s\n", display.c_str(),
               own.pid > 0 ? " (Xvfb of its own)" : "", rounds, seconds);
-  std::vector<Run> bare, bareSoftware, game;
+  std::vector<Run> bare, bareSoftware, game, silentGame;
   std::vector<double> ratio, ratioSoftware;
   std::string bareNote, bareSoftwareNote, gameNote;
   for (int round = 0; round <= rounds; ++round) {
     const auto b = runBare(display, false, 1.0);
-    const auto g = runGame(display, seconds);
+    const auto g = runGame(display, seconds, true);
     const auto s = runBare(display, true, 1.0);
-    if (!b || !g || !s) {
+    const auto q = runGame(display, seconds, false);
+    if (!b || !g || !s || !q) {
       std::fprintf(stderr, "window_bench: round %d failed (%s did not show a first frame or ended badly)\n", round,
-                   !b ? "the bare program" : !g ? "the game" : "the bare program on SDL's software renderer");
+                   !b   ? "the bare program"
+                   : !g ? "the game"
+                   : !s ? "the bare program on SDL's software renderer"
+                        : "the game without a sound device");
       return 1;
     }
     if (round == 0) continue;  // the warm-up
     bare.push_back(*b);
     game.push_back(*g);
     bareSoftware.push_back(*s);
+    silentGame.push_back(*q);
     ratio.push_back(g->firstFrameMs / b->firstFrameMs);
     ratioSoftware.push_back(g->firstFrameMs / s->firstFrameMs);
     bareNote = b->note;
@@ -307,6 +318,7 @@ int main(int argc, char** argv) {
   report("bare SDL, SDL's choice", bare);
   report("bare SDL, software renderer", bareSoftware);
   report("game", game);
+  report("game, no sound device", silentGame);
   std::printf("\ngame / bare start, paired by round: %.2fx (SDL's choice), %.2fx (software renderer)\n",
               median(ratio), median(ratioSoftware));
   std::printf("bare SDL, SDL's choice: %s\nbare SDL, software: %s\ngame: %s\n", bareNote.c_str(),

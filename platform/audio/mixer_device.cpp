@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
@@ -105,7 +106,9 @@ constexpr int kMaxChannels = 128;
 // each for the longest) on a thread of their own, in the list's order,
 // while the game starts and plays; a clip asked for before that thread
 // reached it is made at once, one it is making is waited for. A clip that
-// cannot be made is warned about once, on the game's thread.
+// cannot be made is warned about once, on the game's thread. Spoken lines
+// (each read in a few milliseconds, and heard once in a while) are made
+// when played and let go once they have not been heard for a while.
 class MixerBackend : public AudioBackend {
  public:
   using Maker = std::function<Mix_Chunk*(const audio_detail::ClipSource&, std::string& why)>;
@@ -128,6 +131,7 @@ class MixerBackend : public AudioBackend {
   void allocate(int channels) {
     channels_ = mix_.AllocateChannels(channels);
     owners_.resize(static_cast<std::size_t>(channels_), -1);
+    channelSlots_.resize(static_cast<std::size_t>(channels_), kNoSlot);
   }
 
   // Starts making the clips of `list` with `make`, on the clips' thread.
@@ -138,6 +142,7 @@ class MixerBackend : public AudioBackend {
       const auto [it, fresh] = index_.emplace(c.name, slots_.size());
       if (!fresh) continue;
       slots_.emplace_back();
+      slots_.back().whenPlayed = c.kind == audio_detail::ClipSource::Voice;
       slots_.back().source = std::move(c);
     }
     // Without a thread of their own, each clip is made when first asked for.
@@ -145,6 +150,7 @@ class MixerBackend : public AudioBackend {
   }
 
   int play(const std::string& clip, float volume, float pitch, bool loop) override {
+    letGoOfUnheardLines();
     Mix_Chunk* chunk = chunkFor(clip);
     if (!chunk) return -1;
     int ch = freeChannel();
@@ -160,6 +166,10 @@ class MixerBackend : public AudioBackend {
     serial_ = (serial_ + 1) & 0x3FFFFF;
     const int handle = (serial_ << 8) | ch;
     owners_[static_cast<std::size_t>(ch)] = handle;
+    if (const auto it = index_.find(clip); it != index_.end()) {
+      slots_[it->second].lastPlayed = std::chrono::steady_clock::now();
+      channelSlots_[static_cast<std::size_t>(ch)] = it->second;
+    }
     return handle;
   }
 
@@ -192,7 +202,32 @@ class MixerBackend : public AudioBackend {
     enum State { Waiting, Making, Made } state = Waiting;
     Mix_Chunk* chunk = nullptr;  // null once made: it failed
     std::string why;
+    bool whenPlayed = false;  // a spoken line: made when played, not ahead
+    std::chrono::steady_clock::time_point lastPlayed;
   };
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+  // A spoken line not heard for this long (and not playing) is let go.
+  static constexpr std::chrono::seconds kLineKept{10};
+
+  // Spoken lines made, not playing and not heard for kLineKept go; the
+  // next play makes them again.
+  void letGoOfUnheardLines() {
+    const auto now = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      Slot& s = slots_[i];
+      if (!s.whenPlayed || !s.chunk || now - s.lastPlayed < kLineKept) continue;
+      bool playing = false;
+      for (int ch = 0; ch < channels_ && !playing; ++ch)
+        playing = channelSlots_[static_cast<std::size_t>(ch)] == i && mix_.Playing(ch);
+      if (playing) continue;
+      std::lock_guard lock(mutex_);
+      mix_.FreeChunk(s.chunk);
+      s.chunk = nullptr;
+      s.state = Slot::Waiting;
+      for (std::size_t& owner : channelSlots_)
+        if (owner == i) owner = kNoSlot;
+    }
+  }
 
   // The clip, made now or waited for when it is not made yet; null when it
   // is not in the list or cannot be made. Warns of the clips that failed.
@@ -228,7 +263,7 @@ class MixerBackend : public AudioBackend {
     std::unique_lock lock(mutex_);
     for (Slot& s : slots_) {
       if (stop_) return;
-      if (s.state == Slot::Waiting) makeLocked(s, lock);
+      if (s.state == Slot::Waiting && !s.whenPlayed) makeLocked(s, lock);
     }
   }
 
@@ -269,6 +304,7 @@ class MixerBackend : public AudioBackend {
   bool stop_ = false;
   std::thread maker_;
   std::vector<int> owners_;
+  std::vector<std::size_t> channelSlots_;  // the slot each channel last played
   int channels_ = 0;
   int serial_ = 0;
 };
