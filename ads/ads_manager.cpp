@@ -2,11 +2,17 @@
 
 #include "ads/networks.h"
 #include "ads/placements.h"
+#include "platform/lang/languages.h"
 #include "platform/net/net.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
 
 namespace game {
+
+std::string AdsManager::shareText() const {
+  if (textToShareKey.empty()) return textToShare;
+  return world().system<rt::Languages>().text(textToShareKey.name);
+}
 
 RT_TYPE_BEGIN(AdsManager)
   RT_METHOD(ShowBanner)
@@ -30,6 +36,7 @@ RT_TYPE_BEGIN(AdsManager)
   RT_FIELD(privacypolicy)
   RT_FIELD(rates_us)
   RT_FIELD(textToShare)
+  RT_FIELD(textToShareKey)
   RT_FIELD(pause_ads_sequence)
   RT_FIELD(menu_ads_sequence)
   RT_FIELD(gameEnd_ads_sequence)

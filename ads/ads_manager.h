@@ -100,6 +100,10 @@ class AdsManager : public rt::Component {
   bool wantToSkipFirstAd = false;
   std::string moreGames, privacypolicy, rates_us;
   std::string textToShare;
+  rt::TextKeyRef textToShareKey;  // when set, the shared text is the language table's
+  // The text shared with a photo: textToShareKey's in the current
+  // language, else textToShare.
+  std::string shareText() const;
   int pause_ads_sequence = 0, menu_ads_sequence = 0, gameEnd_ads_sequence = 0, selection_ads_sequence = 0;
   int rewarded_ads_sequence = 0;
   rt::Ref<Caller> adCaller;

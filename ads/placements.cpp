@@ -302,7 +302,8 @@ rt::Routine CallAdsAfterDelay::AdShow(float remainingTime) {
     const bool ready = adWillFollow();
     if (rt::Object* o = AdObject) o->setOn(ready);
     if (ready)
-      if (rt::Text* t = AdInText) t->text = "AD in " + std::to_string(static_cast<int>(std::floor(remainingTime)));
+      if (rt::Text* t = AdInText)
+        t->setKey("ads.countdown", {{"seconds", std::to_string(static_cast<int>(std::floor(remainingTime)))}});
   }
   if (remainingTime < 1) {
     if (remoteShowAds()) CallAdHere();

@@ -1,5 +1,7 @@
 #include "ads/rewarded.h"
 
+#include "platform/lang/languages.h"
+
 #include "ads/connectivity.h"
 #include "ads/networks.h"
 #include "ads/placements.h"
@@ -48,7 +50,7 @@ void RewardAdCaller::requestVideo(void (RewardedAd_Processor::*route)()) {
         (RewardedAd_Processor::instance->*route)();
       }
     } else {
-      RewardedAd_Processor::toast("No, Network Available");
+      RewardedAd_Processor::toast("toast.noNetwork");
       OnWatchVideoFailed.fire(world());
     }
   });
@@ -122,8 +124,8 @@ void RewardedAd_Processor::sendToCallback(const std::string& message) {
   o->callByName(message);
 }
 
-void RewardedAd_Processor::toast(const std::string& text) {
-  if (rt::World* w = rt::World::current()) w->system<rt::Toasts>().show(text, 3.5);
+void RewardedAd_Processor::toast(const std::string& key) {
+  if (rt::World* w = rt::World::current()) w->system<rt::Toasts>().show(w->system<rt::Languages>().text(key), 3.5);
 }
 
 void RewardedAd_Processor::CallRewardedAd() {
@@ -142,7 +144,7 @@ void RewardedAd_Processor::CallRewardedAd() {
       return;
     }
     sendToCallback("RewardedVideoFailed");
-    toast("Sorry,No Internet Connection");
+    toast("toast.noInternet");
   });
 }
 
@@ -162,20 +164,20 @@ void RewardedAd_Processor::InternetResponce(bool resp, const rt::Ping&) {
     }
     sendToCallback("RewardedVideoFailed");
     if (admob) admob->LoadRewardBasedVideo();
-    toast("Sorry, Internet Seems to be slow.");
+    toast("toast.slowInternet");
   });
 }
 
 bool RewardedAd_Processor::noNetwork() {
   if (deviceHasNetwork()) return false;
   sendToCallback("RewardedVideoFailed");
-  toast("Sorry,No Internet Connection");
+  toast("toast.noInternet");
   return true;
 }
 
 void RewardedAd_Processor::nothingReady() {
   sendToCallback("RewardedVideoFailed");
-  toast("Sorry,No Video Available");
+  toast("toast.noVideo");
 }
 
 namespace {
@@ -299,7 +301,7 @@ void RewardedAd_Processor::AdCallbackhanler(rt::NimbusResult result) {
     switch (result) {
       case rt::NimbusResult::Failed:
         sendToCallback("RewardedVideoFailed");
-        toast("Rewarded Ad Failed");
+        toast("toast.rewardedFailed");
         break;
       case rt::NimbusResult::Skipped:
         adLog("Ad Skipped");

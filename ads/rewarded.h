@@ -54,7 +54,7 @@ class RewardedAd_Processor : public rt::Component {
   // Sends a message to the callback object, when one is set (recorded in
   // the journal as "message": "OBJECT METHOD").
   static void sendToCallback(const std::string& message);
-  static void toast(const std::string& text);
+  static void toast(const std::string& key);  // a key of the language tables
   // The route of the last request, which the confirmation popup follows.
   static inline void (RewardedAd_Processor::*requestedRoute)() = &RewardedAd_Processor::CallRewardedAd;
 

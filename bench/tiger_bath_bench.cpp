@@ -4,7 +4,10 @@
 // shower sweep (the water on, the steam shown, the shower dragged through
 // the bubbles, washing those it meets). A frame is the world's step (input,
 // physics and its contacts, the view's receivers, tweens) plus the drawing.
-// The bubbles a frame takes or adds are put back between timed frames.
+// The bubbles a frame takes or adds are put back between timed frames, and
+// the stars the last scrub throws are swept away before the next one (a
+// child scrubs the last time once: left, they would pile up to some 700
+// spinning stars, a frame no child ever sees).
 // drawn:0 times the step alone.
 #include <benchmark/benchmark.h>
 
@@ -107,6 +110,8 @@ void BM_SpongeLastScrub(benchmark::State& state) {
     // after which 249 and the new one are drawn)
     if (static_cast<int>(bubbles.childCount()) >= kBubbles)
       bath.w.destroy(*bubbles.child(bubbles.childCount() - 1));
+    for (rt::Object* root : bath.w.roots())
+      if (root->name() == "StarParticle" && !root->isDestroyPending()) bath.w.destroy(*root);
     bath.view->soapBubbleCounter = kBubbles - 1;
     sponge.find<game::ApplicatorListener>()->setEnabled(true);
     bath.w.cancelScheduled(*bath.view, "spongeGoesOut");

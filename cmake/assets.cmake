@@ -13,7 +13,8 @@ endif()
 # letting the build fail half-way; PAWCLINIC_NPM_CI=OFF only checks for it.
 option(PAWCLINIC_NPM_CI "Run npm ci at configure time when node_modules lacks the emoji set" ON)
 set(pawclinic_emoji_icons "${CMAKE_SOURCE_DIR}/node_modules/@iconify-json/fluent-emoji-flat/icons.json")
-if(NOT EXISTS "${pawclinic_emoji_icons}")
+set(pawclinic_flag_icons "${CMAKE_SOURCE_DIR}/node_modules/@iconify-json/flag/icons.json")
+if(NOT EXISTS "${pawclinic_emoji_icons}" OR NOT EXISTS "${pawclinic_flag_icons}")
   find_program(NPM_EXECUTABLE npm)
   if(NOT PAWCLINIC_NPM_CI)
     message(FATAL_ERROR "The emoji pictures are missing (${pawclinic_emoji_icons}): run 'npm ci' in "
@@ -38,6 +39,8 @@ add_custom_target(pictures ALL
           --own ${CMAKE_SOURCE_DIR}/assets/pictures/svg
           --extra ${CMAKE_SOURCE_DIR}/assets/pictures/extra.txt
           --icons ${pawclinic_emoji_icons}
+          --flags ${CMAKE_SOURCE_DIR}/node_modules/@iconify-json/flag/icons.json
+          --languages ${CMAKE_SOURCE_DIR}/assets/lang
           --out ${CMAKE_BINARY_DIR}/assets/pictures
   COMMAND $<TARGET_FILE:picture_sizes> ${CMAKE_BINARY_DIR}/assets/pictures
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}

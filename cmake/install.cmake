@@ -30,6 +30,7 @@ set(PAWCLINIC_THEME_COPYRIGHT "/usr/share/doc/sound-theme-freedesktop/copyright"
     "The theme sounds' licences (sound-theme-freedesktop)")
 find_program(RSVG_CONVERT rsvg-convert)
 find_program(ESPEAK_NG espeak-ng)
+find_program(OGGENC oggenc)
 
 set(pawclinic_share "${CMAKE_INSTALL_DATADIR}/pawclinic")
 file(RELATIVE_PATH pawclinic_installed_assets "${CMAKE_INSTALL_FULL_BINDIR}"
@@ -61,19 +62,29 @@ add_custom_target(bundled ALL
   VERBATIM)
 add_dependencies(pawclinic bundled)
 
-# The spoken lines, into <build>/assets/sounds/voice/; every build, speaking
-# only the lines whose text changed. Without espeak-ng the build stops with
-# a message saying what to install.
+# The language tables, checked on every build: a broken one stops it with a
+# line naming the file and the key.
+add_custom_target(languages ALL
+  COMMAND ${CMAKE_COMMAND} -DLANG_DIR=${CMAKE_SOURCE_DIR}/assets/lang -P ${CMAKE_SOURCE_DIR}/cmake/lang_check.cmake
+  COMMENT "Checking the language tables"
+  VERBATIM)
+add_dependencies(pawclinic languages)
+
+# The spoken lines of every language, into <build>/assets/sounds/voice/<code>/;
+# every build, speaking only the lines whose text changed. Without espeak-ng
+# or oggenc the build stops with a message saying what to install.
 add_custom_target(voices ALL
   COMMAND ${CMAKE_COMMAND}
-    -DLINES_JSON=${CMAKE_SOURCE_DIR}/assets/voice/lines.json
+    -DLANG_DIR=${CMAKE_SOURCE_DIR}/assets/lang
     -DSOUNDS_JSON=${CMAKE_SOURCE_DIR}/assets/sounds/sounds.json
     -DESPEAK=${ESPEAK_NG}
+    -DOGGENC=${OGGENC}
     -DOUT=${CMAKE_BINARY_DIR}/assets/sounds/voice
     -DSTAMPS=${CMAKE_BINARY_DIR}/voice-stamps
     -P ${CMAKE_SOURCE_DIR}/cmake/voice.cmake
   COMMENT "Speaking the voice lines"
   VERBATIM)
+add_dependencies(voices languages)
 add_dependencies(pawclinic voices)
 
 # The manual page, from the text of --help (cmake/usage.cmake), and the
@@ -141,7 +152,7 @@ install(TARGETS pawclinic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT 
 # Debian puts games in /usr/games; from there ../share/pawclinic is the
 # same folder as from /usr/bin.
 install(TARGETS pawclinic RUNTIME DESTINATION games COMPONENT debian EXCLUDE_FROM_ALL)
-install(DIRECTORY assets/templates assets/config DESTINATION ${pawclinic_share})
+install(DIRECTORY assets/templates assets/config assets/lang DESTINATION ${pawclinic_share})
 install(FILES assets/sounds/sounds.json DESTINATION ${pawclinic_share}/sounds)
 # pictures/, fonts/OFL.txt, sounds/freedesktop/, sounds/voice/ and icon.png
 get_filename_component(pawclinic_font_name "${PAWCLINIC_ANDIKA_FONT}" NAME)

@@ -69,16 +69,12 @@ double ParentalGate::waitLeft(rt::World& world) {
   return w ? std::max(0.0, w->until - world.clock().time()) : 0.0;
 }
 
-std::string ParentalGate::numberWord(int n) {
-  static const char* const kWords[] = {"zero",    "one",     "two",       "three",    "four",
-                                       "five",    "six",     "seven",     "eight",    "nine",
-                                       "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
-                                       "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
-  static const char* const kTens[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy",
-                                      "eighty", "ninety"};
-  if (n < 0 || n > 99) return std::to_string(n);
-  if (n < 20) return kWords[n];
-  return std::string(kTens[n / 10]) + (n % 10 ? std::string("-") + kWords[n % 10] : "");
+std::string ParentalGate::numberWord(rt::World& world, int n) {
+  return world.system<rt::Languages>().number(n);
+}
+
+std::string ParentalGate::sumText(rt::World& world, int a, int b) {
+  return world.system<rt::Languages>().format("gate.sum", {{"a", numberWord(world, a)}, {"b", numberWord(world, b)}});
 }
 
 void ParentalGate::ask(rt::Object& owner, std::function<void()> then, GateRequest request) {
@@ -146,7 +142,7 @@ void ParentalGate::showWait() {
 
 void ParentalGate::showWaitLeft() {
   const double left = waitLeft(world());
-  if (waitText) waitText->text = "Try again in " + std::to_string(static_cast<int>(std::ceil(left))) + " s";
+  if (waitText) waitText->setKey("gate.wait", {{"seconds", std::to_string(static_cast<int>(std::ceil(left)))}});
   const GateWait* w = world().findSystem<GateWait>();
   if (waitRing && w) waitRing->setFillAmount(static_cast<float>(left / std::max(w->seconds, 0.01f)));
 }
@@ -195,7 +191,7 @@ void ParentalGate::showSum() {
   a_ = random.range(11, 80);
   b_ = random.range(2, 20);
   typed_.clear();
-  if (question) question->text = numberWord(a_) + " plus " + numberWord(b_);
+  if (question) question->setText(sumText(world(), a_, b_));
   showEntry();
   if (holdStep) holdStep->setOn(false);
   if (waitStep) waitStep->setOn(false);
@@ -210,7 +206,12 @@ void ParentalGate::showEntry() {
     if (i) shown += ' ';
     shown += i < typed_.size() ? typed_[i] : '_';
   }
-  entry->text = shown;
+  entry->setText(shown);
+}
+
+// The sum in the new language's words; the other texts follow their keys.
+void ParentalGate::languageChanged() {
+  if (step_ == Step::Sum && question) question->setText(sumText(world(), a_, b_));
 }
 
 void ParentalGate::OnKey(float digit) {

@@ -35,7 +35,7 @@ struct GateRequest {
   std::string reason;    // what it guards, for the log
 };
 
-class ParentalGate : public rt::Component {
+class ParentalGate : public rt::Component, public rt::LanguageListener {
   RT_COMPONENT(ParentalGate)
  public:
   float holdSeconds = 2;
@@ -60,8 +60,11 @@ class ParentalGate : public rt::Component {
   // The gate that is showing now, or null.
   static ParentalGate* showing(rt::World& world);
   static bool enabled(rt::World& world);
-  // Number words from zero to ninety-nine ("forty-six"); digits beyond.
-  static std::string numberWord(int n);
+  // Number words from zero to ninety-nine in the current language
+  // ("forty-six"); digits beyond.
+  static std::string numberWord(rt::World& world, int n);
+  // The sum as the gate asks it ("forty-six plus twelve").
+  static std::string sumText(rt::World& world, int a, int b);
   // Game seconds until a new try may begin (0: now).
   static double waitLeft(rt::World& world);
 
@@ -82,6 +85,7 @@ class ParentalGate : public rt::Component {
   void prepare() override;
   void everyFrame() override;
   void afterTweens() override;
+  void languageChanged() override;
 
  private:
   enum class Step { Hold, Sum, Wait, Done };

@@ -11,6 +11,7 @@
 #include "platform/store/store.h"
 #include "platform/system/system.h"
 #include "platform/ui/ui.h"
+#include "screens/language_panel.h"
 #include "screens/privacy_panel.h"
 #include "screens/screen_support.h"
 
@@ -33,6 +34,7 @@ RT_TYPE_BEGIN(MainView)
   RT_METHOD(OnRateUsButtonClicked)
   RT_METHOD(OnMoreFunButtonClicked)
   RT_METHOD(OnPrivacyPolicyButtonClicked)
+  RT_METHOD(OnLanguageButtonClicked)
   RT_METHOD(OnBurgerGameClicked)
   RT_METHOD(OnPizzaMakingClicked)
   RT_METHOD(OnQuitYesButtonClicked)
@@ -194,6 +196,17 @@ void MainView::OnPrivacyPolicyButtonClicked() {
   request.reason = "the privacy choice";
   ParentalGate::ask(object(), [self] {
     if (self) PrivacyPanel::show(self->object());
+  }, std::move(request));
+}
+
+void MainView::OnLanguageButtonClicked() {
+  screens::logDebug("Language");
+  click();
+  rt::Ref<MainView> self(this);
+  GateRequest request;
+  request.reason = "the language choice";
+  ParentalGate::ask(object(), [self] {
+    if (self) LanguagePanel::show(self->object());
   }, std::move(request));
 }
 

@@ -54,6 +54,7 @@ class MainView : public MotionView {
   void OnRateUsButtonClicked();
   void OnMoreFunButtonClicked();
   void OnPrivacyPolicyButtonClicked();
+  void OnLanguageButtonClicked();  // behind the gate, the flags of every language
   void OnBurgerGameClicked();
   void OnPizzaMakingClicked();
   void OnQuitYesButtonClicked();

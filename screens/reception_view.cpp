@@ -52,11 +52,11 @@ RT_TYPE_BEGIN(ReceptionView)
 RT_TYPE_END
 
 const ReceptionView::Diagnosis ReceptionView::kDiagnoses[5] = {
-    {"Cat", "Injured"},
-    {"Dog", "Stomach Disease"},
-    {"Bunny", "Skin Allergy"},
-    {"Tiger", "Dirty"},
-    {"Panda", "Bone Fracture"},
+    {"card.name.cat", "card.ailment.cat"},
+    {"card.name.dog", "card.ailment.dog"},
+    {"card.name.bunny", "card.ailment.bunny"},
+    {"card.name.tiger", "card.ailment.tiger"},
+    {"card.name.panda", "card.ailment.panda"},
 };
 
 namespace {
@@ -155,9 +155,9 @@ void ReceptionView::popupOpen() {
     if (sameAnimals_ && !roomFaces.empty()) animalImage->object().setSize({kCardPicture, kCardPicture});
     else animalImage->sizeToPicture();
   }
-  if (nameText) nameText->text = kDiagnoses[index].name;
-  if (dignosisText) dignosisText->text = kDiagnoses[index].diagnosis;
-  if (treatmentText) treatmentText->text.clear();
+  if (nameText) nameText->setKey(kDiagnoses[index].nameKey);
+  if (dignosisText) dignosisText->setKey(kDiagnoses[index].diagnosisKey);
+  if (treatmentText) treatmentText->setText("");
   for (std::size_t i = 0; i < ailments.size(); ++i)
     setOn(ailments[i], static_cast<int>(i) == index);
   setOn(popup, true);

@@ -46,10 +46,10 @@ class ReceptionView : public MotionView {
   rt::Ref<rt::Object> panda;
   rt::Ref<rt::Object> homeButton;
 
-  // The card texts by patient index.
+  // The card texts by patient index: keys of the language tables.
   struct Diagnosis {
-    const char* name;
-    const char* diagnosis;
+    const char* nameKey;
+    const char* diagnosisKey;
   };
   static const Diagnosis kDiagnoses[5];
 

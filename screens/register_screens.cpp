@@ -1,6 +1,7 @@
 #include "core/game_types.h"
 #include "screens/audio_switch.h"
 #include "screens/gdpr_consent.h"
+#include "screens/language_panel.h"
 #include "screens/main_view.h"
 #include "screens/privacy_panel.h"
 #include "screens/reception_view.h"
@@ -15,6 +16,8 @@ void registerScreensTypes(rt::TypeRegistry& reg) {
   reg.add<MainView>();
   reg.add<RateUs>();
   reg.add<PrivacyPanel>();
+  reg.add<LanguagePanel>();
+  reg.add<LanguageFlag>();
   reg.add<ReceptionView>();
   reg.add<RewardSticker>();
   reg.add<AudioSwitch>();

@@ -5,12 +5,16 @@
 //        [--app <pawclinic>] [--templates assets/templates]
 //        [--own assets/pictures/svg] [--extra assets/pictures/extra.txt]
 //        [--icons node_modules/@iconify-json/fluent-emoji-flat/icons.json]
+//        [--flags node_modules/@iconify-json/flag/icons.json] [--languages assets/lang]
 //
 // The names come from `pawclinic --list-pictures` (every picture the
 // templates use, one per line); when the app cannot list them, from the
 // templates' "sprite..." values. Names in the extra list (pictures that
 // code sets) are added. Every name is written from our own SVG when there
-// is one, else from the Fluent Emoji Flat icon of that name. Our own SVGs
+// is one, else from the Fluent Emoji Flat icon of that name. The flags of
+// the language tables (their "flag", "flag-<code>") come from the Flag
+// Icons set (4:3): the country of the code's region or language, the US
+// for English (its voice is American) and Brazil for pt-BR. Our own SVGs
 // are all copied, used or not, so code may set any of them. A name found in
 // neither fails with the list of unknown names. Files are only rewritten
 // when their content changes; pictures no longer used are removed.
@@ -21,6 +25,9 @@ import { fileURLToPath } from 'node:url';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const EMOJI_SCALE = 8; // a 32 x 32 icon is 256 x 256 reference pixels
+const FLAG_SCALE = 0.4; // a 640 x 480 flag is 256 x 192 reference pixels
+// Languages whose flag is not the country of their own code.
+const FLAG_COUNTRY = { en: 'us' };
 const NAME = /^[A-Za-z0-9][A-Za-z0-9_.-]*$/;
 
 function parseArgs(argv) {
@@ -31,6 +38,8 @@ function parseArgs(argv) {
     own: path.join(repo, 'assets/pictures/svg'),
     extra: path.join(repo, 'assets/pictures/extra.txt'),
     icons: path.join(repo, 'node_modules/@iconify-json/fluent-emoji-flat/icons.json'),
+    flags: path.join(repo, 'node_modules/@iconify-json/flag/icons.json'),
+    languages: path.join(repo, 'assets/lang'),
   };
   for (let i = 0; i < argv.length; i += 2) {
     const key = argv[i].replace(/^--/, '');
@@ -99,7 +108,7 @@ function namesFromList(file) {
 
 // An Iconify icon (or alias, with its flips and quarter turns) as a
 // standalone SVG sized in reference pixels.
-function iconSvg(set, name) {
+function iconSvg(set, name, scale = EMOJI_SCALE) {
   let icon = set.icons[name];
   const transforms = [];
   let hFlip = false, vFlip = false, rotate = 0;
@@ -126,7 +135,28 @@ function iconSvg(set, name) {
   if (rotate) transforms.unshift(`rotate(${rotate * 90} ${cx} ${cy})`);
   const body = transforms.length ? `<g transform="${transforms.join(' ')}">${icon.body}</g>` : icon.body;
   return `<svg xmlns="http://www.w3.org/2000/svg" viewBox="${left} ${top} ${w} ${h}" ` +
-    `width="${w * EMOJI_SCALE}" height="${h * EMOJI_SCALE}">${body}</svg>\n`;
+    `width="${w * scale}" height="${h * scale}">${body}</svg>\n`;
+}
+
+// The flag picture of every language table: name -> the Flag Icons icon.
+function flagsOfLanguages(folder) {
+  const flags = new Map();
+  if (!folder || !fs.existsSync(folder)) return flags;
+  for (const file of fs.readdirSync(folder).filter((f) => f.endsWith('.json')).sort()) {
+    const full = path.join(folder, file);
+    let table;
+    try {
+      table = JSON.parse(fs.readFileSync(full, 'utf8'));
+    } catch (e) {
+      fail(`${full}: ${e.message}`);
+    }
+    const code = file.slice(0, -5);
+    if (typeof table.flag !== 'string' || !validName(table.flag)) fail(`${full}: "flag" must be a picture name`);
+    const [language, region] = code.split('-');
+    const country = FLAG_COUNTRY[code] || (region || FLAG_COUNTRY[language] || language).toLowerCase();
+    flags.set(table.flag, `${country}-4x3`);
+  }
+  return flags;
 }
 
 function writeIfChanged(file, text) {
@@ -139,7 +169,8 @@ function main() {
   const opts = parseArgs(process.argv.slice(2));
   let used = namesFromApp(opts.app);
   if (!used) used = namesFromTemplates(opts.templates);
-  used = [...new Set([...used, ...namesFromList(opts.extra)])].sort();
+  const flags = flagsOfLanguages(opts.languages);
+  used = [...new Set([...used, ...namesFromList(opts.extra), ...flags.keys()])].sort();
 
   const bad = used.filter((n) => !validName(n));
   if (bad.length) fail(`not picture names (a name is a file stem): ${bad.map((n) => JSON.stringify(n)).join(', ')}`);
@@ -149,8 +180,13 @@ function main() {
     for (const f of fs.readdirSync(opts.own))
       if (f.endsWith('.svg')) own.set(f.slice(0, -4), path.join(opts.own, f));
 
+  let flagIcons = null;
+  if ([...flags.keys()].some((n) => !own.has(n))) {
+    if (!fs.existsSync(opts.flags)) fail(`${opts.flags} is missing: run 'npm ci' in the repository first`);
+    flagIcons = JSON.parse(fs.readFileSync(opts.flags, 'utf8'));
+  }
   let icons = null;
-  const needIcons = used.some((n) => !own.has(n));
+  const needIcons = used.some((n) => !own.has(n) && !flags.has(n));
   if (needIcons) {
     if (!fs.existsSync(opts.icons)) fail(`${opts.icons} is missing: run 'npm ci' in the repository first`);
     icons = JSON.parse(fs.readFileSync(opts.icons, 'utf8'));
@@ -161,6 +197,12 @@ function main() {
   const unknown = [];
   for (const name of used) {
     if (outputs.has(name)) continue;
+    if (flags.has(name)) {
+      const svg = iconSvg(flagIcons, flags.get(name), FLAG_SCALE);
+      if (svg) outputs.set(name, svg);
+      else unknown.push(`${name} (flag ${flags.get(name)})`);
+      continue;
+    }
     const svg = icons && iconSvg(icons, name);
     if (svg) outputs.set(name, svg);
     else unknown.push(name);

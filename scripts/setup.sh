@@ -8,8 +8,8 @@ PACKAGES=(g++ cmake ninja-build pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev liblz4-dev python3
-  fonts-sil-andika sound-theme-freedesktop librsvg2-bin espeak-ng
-  desktop-file-utils appstream dpkg-dev lintian man-db
+  fonts-sil-andika sound-theme-freedesktop librsvg2-bin espeak-ng vorbis-tools
+  desktop-file-utils appstream dpkg-dev lintian man-db pngquant
   clang-14 clang libclang-rt-dev libtsan2 xvfb)
 
 missing=()
@@ -28,9 +28,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
 
-# The emoji pictures come from the npm registry (package.json pins them),
+# The emoji and flag pictures come from the npm registry (package.json pins them),
 # and so does the browser driver of the web page's test.
-if [ ! -d node_modules/@iconify-json/fluent-emoji-flat ] || [ ! -d node_modules/playwright-core ]; then
+if [ ! -d node_modules/@iconify-json/fluent-emoji-flat ] || [ ! -d node_modules/@iconify-json/flag ] ||
+   [ ! -d node_modules/playwright-core ]; then
   npm ci --no-audit --no-fund --loglevel=error
 fi
 

@@ -1,5 +1,6 @@
 #include "services/screenshot_share.h"
 
+#include "platform/lang/languages.h"
 #include "platform/scene/journal.h"
 #include "platform/sdk/ad_overlay.h"
 #include "platform/system/system.h"
@@ -12,6 +13,7 @@ RT_TYPE_BEGIN(ScreenShotShare)
   RT_FIELD(fileName)
   RT_FIELD(imageFinalPath)
   RT_FIELD(textToShare)
+  RT_FIELD(textKey)
 RT_TYPE_END
 
 ScreenShotShare::~ScreenShotShare() {
@@ -126,7 +128,9 @@ bool ScreenShotShare::FinishSave(const PendingSave& save, bool share, const std:
 }
 
 void ScreenShotShare::ShareImage(const std::string& text) {
-  nativeShare.text = text.empty() ? textToShare : text;
+  if (!text.empty()) nativeShare.text = text;
+  else if (!textKey.empty()) nativeShare.text = world().system<rt::Languages>().text(textKey.name);
+  else nativeShare.text = textToShare;
   nativeShare.file = imageFinalPath;
   world().system<rt::ShareService>().share(nativeShare);
 }

@@ -30,6 +30,7 @@ class ScreenShotShare : public rt::Component {
   std::string fileName;
   std::string imageFinalPath;
   std::string textToShare;  // the text shared with the picture (set in the template)
+  rt::TextKeyRef textKey;   // when set, the shared text is the language table's for it
 
   // Captures, saves and shares, with `text` (the caller's: the studio's
   // text of the ad settings, when it set one), else with textToShare.

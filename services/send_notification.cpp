@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/json/json_read.h"
+#include "platform/lang/languages.h"
 #include "platform/notify/notify.h"
 #include "platform/store/store.h"
 #include "platform/system/system.h"
@@ -19,7 +20,8 @@ constexpr long long kLongestDelay = 366LL * 24 * 3600;
 }  // namespace
 
 std::string SendGNotification::readReminders(const std::string& file, const std::string& text,
-                                             std::vector<NotificationData>& out) {
+                                             std::vector<NotificationData>& out,
+                                             const std::function<bool(const std::string&)>& knownKey) {
   out.clear();
   const rt::JsonRead read = rt::readJson(text);
   if (!read.ok()) return file + ": " + read.problem;
@@ -36,9 +38,24 @@ std::string SendGNotification::readReminders(const std::string& file, const std:
     const auto& e = list[i];
     if (!e.is_object()) return bad({"reminders", n}, "must be an object with Title, Discription and NotificationTime");
     NotificationData d;
-    for (const char* key : {"Title", "Discription"}) {
-      if (!e.contains(key) || !e[key].is_string()) return bad({"reminders", n, key}, "must be a text");
-      (key[0] == 'T' ? d.Title : d.Discription) = e[key].get<std::string>();
+    const struct {
+      const char* own;
+      const char* key;
+      std::string& text;
+      std::string& textKey;
+    } words[] = {{"Title", "TitleKey", d.Title, d.TitleKey},
+                 {"Discription", "DiscriptionKey", d.Discription, d.DiscriptionKey}};
+    for (const auto& w : words) {
+      if (e.contains(w.key)) {
+        if (!e[w.key].is_string()) return bad({"reminders", n, w.key}, "must be a key of the language tables");
+        w.textKey = e[w.key].get<std::string>();
+        if (knownKey && !knownKey(w.textKey))
+          return bad({"reminders", n, w.key}, "names '" + w.textKey + "', which the language tables do not have");
+      }
+      if (e.contains(w.own) && !e[w.own].is_string()) return bad({"reminders", n, w.own}, "must be a text");
+      if (e.contains(w.own)) w.text = e[w.own].get<std::string>();
+      else if (w.textKey.empty())
+        return bad({"reminders", n, w.own}, std::string("must be a text (or give ") + w.key + ")");
     }
     if (!e.contains("NotificationTime") || !e["NotificationTime"].is_object())
       return bad({"reminders", n, "NotificationTime"}, "must be an object of Hours, Minutes and Seconds");
@@ -104,9 +121,11 @@ void SendGNotification::focusChanged(bool focused) {
 
 void SendGNotification::ReportNotification() {
   auto& service = world().system<rt::NotificationService>();
+  const rt::Languages& words = world().system<rt::Languages>();
   for (const auto& d : Data)
-    service.send(d.Title, d.Discription, d.NotificationTime.seconds(), "icon_0", "icon_1",
-                 "Opened from Minimized Notification");
+    service.send(d.TitleKey.empty() ? d.Title : words.text(d.TitleKey),
+                 d.DiscriptionKey.empty() ? d.Discription : words.text(d.DiscriptionKey),
+                 d.NotificationTime.seconds(), "icon_0", "icon_1", "Opened from Minimized Notification");
 }
 
 }  // namespace game

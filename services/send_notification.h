@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,15 @@ struct TimeToFire {
   }
 };
 
+// A reminder's title and text are its own words (Title, Discription) or,
+// with TitleKey and DiscriptionKey, the language table's in the language
+// the game speaks when it schedules them.
 struct NotificationData {
   std::string Title;
   std::string Discription;
   TimeToFire NotificationTime;
+  std::string TitleKey;
+  std::string DiscriptionKey;
 };
 
 class SendGNotification : public rt::Component {
@@ -37,9 +43,11 @@ class SendGNotification : public rt::Component {
   void loadData(const std::string& file);
   // The reminders of a file's text into `out`: empty when read, else one
   // line naming the file (and the line and field of a bad value); `out`
-  // is then empty. Each delay is at most a year.
+  // is then empty. Each delay is at most a year. Keys are checked with
+  // `knownKey` when it is given.
   static std::string readReminders(const std::string& file, const std::string& text,
-                                   std::vector<NotificationData>& out);
+                                   std::vector<NotificationData>& out,
+                                   const std::function<bool(const std::string&)>& knownKey = {});
 
   void prepare() override;
   void beforeFirstFrame() override;

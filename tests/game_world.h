@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/game_types.h"
+#include "platform/lang/languages.h"
 #include "platform/register_platform.h"
 #include "platform/scene/template.h"
 #include "platform/scene/world.h"
@@ -37,12 +38,15 @@ class GameWorld : public ::testing::Test {
     lib = std::make_shared<rt::TemplateLibrary>(types);
     lib->loadFolder(std::string(TEST_SOURCE_DIR) + "/assets/templates");
   }
-  // A new, current world on those templates; the old one goes first.
+  // A new, current world on those templates, speaking English from the
+  // shipped language tables; the old one goes first.
   void newWorld() {
     world.reset();
     world = std::make_unique<rt::World>();
     world->setTemplates(lib);
     world->makeCurrent();
+    const std::string problem = world->system<rt::Languages>().loadFolder(std::string(TEST_SOURCE_DIR) + "/assets/lang");
+    if (!problem.empty()) ADD_FAILURE() << problem;
   }
 
   void step(int frames = 1) {

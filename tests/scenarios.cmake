@@ -6,6 +6,9 @@
 #   # expect-exit: 1          the exit code expected
 #   # args: --seed 3          extra options (paths relative to the script's folder)
 #   # expect-stderr: TEXT     text that must appear in the error output
+#   # env: NAME=VALUE         an environment variable for the run (the
+#                             locale: LANG=de_DE.UTF-8); none of the
+#                             machine's locale variables reach a run
 file(GLOB PAWCLINIC_SCENARIOS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/tests/scenarios/*.txt
   ${CMAKE_SOURCE_DIR}/assets/scenarios/*.txt)

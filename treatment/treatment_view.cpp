@@ -359,7 +359,36 @@ rt::Object* TreatmentView::patient() const {
   return look().body.empty() ? nullptr : object().findDescendant(look().body);
 }
 
+void TreatmentView::waitBehindPopup(bool waiting) {
+  behindPopup_ = waiting;
+  turnsLive();
+  heldTurns_.clear();
+  rt::Object* body = waiting && alive_ ? patient() : nullptr;
+  if (!body) return;
+  auto hold = [&](auto& self, rt::Object& part) -> void {
+    heldTurns_.push_back({rt::Ref<rt::Object>(&part), part.localEuler(), part.localEuler()});
+    for (std::size_t i = 0; i < part.childCount(); ++i) self(self, *part.child(i));
+  };
+  hold(hold, *body);
+}
+
+void TreatmentView::turnsLive() {
+  for (const HeldTurn& t : heldTurns_)
+    if (rt::Object* part = t.part.get(); part && part->localEuler() != t.live) part->setLocalEuler(t.live);
+}
+
+// The patient's idle turns go on in time behind a popup, and the game sees
+// them as they are; what is drawn stands as it stood when the popup opened.
+void TreatmentView::afterTweens() {
+  for (HeldTurn& t : heldTurns_)
+    if (rt::Object* part = t.part.get()) {
+      t.live = part->localEuler();
+      if (t.live != t.held) part->setLocalEuler(t.held);
+    }
+}
+
 void TreatmentView::everyFrame() {
+  turnsLive();
   if (!alive_) return;
   followTool();
   reactToTaps();
@@ -398,6 +427,7 @@ void TreatmentView::blink() {
   nextBlink_ = now + kBlinkMin + kBlinkSpread * ((blinkSeed_ >> 8) / double(1u << 24));
   // Eyes the calm picture already shows closed have nothing to blink.
   const bool eyesShut = calmEyes_ && *calmEyes_ && (*calmEyes_)->isOn();
+  if (behindPopup_) return;  // this blink passes unseen
   for (Eyelids& e : eyelids_) {
     if (!e.face || !e.lids) continue;
     const std::string lids = eyelidsFor(e.face->sprite.name);
@@ -418,7 +448,7 @@ void TreatmentView::followTool() {
   rt::Object* faceObj = faceImage_ && *faceImage_ ? &(*faceImage_)->object() : nullptr;
   if (!faceObj) return;
   auto& input = world().system<rt::Input>();
-  rt::Object* tool = input.dragged();
+  rt::Object* tool = behindPopup_ ? nullptr : input.dragged();
   if (!tool || !tool->find<ApplicatorListener>()) {
     if (lookingFace_) lookingFace_->setLocalPosition(faceRest_);
     lookingFace_ = nullptr;

@@ -101,6 +101,15 @@ class TreatmentView : public MotionView {
   // With "patients.alive" on: the face turns a little toward a tool being
   // dragged, and a tap on the patient makes it squash and answer.
   void everyFrame() override;
+  // While a popup is open over the patient (WarningPopup says so), the
+  // patient waits behind it: its face neither leans toward the tools used
+  // in the popup nor blinks, and its idle turns (the face's and the tail's
+  // rocking) hold where they were, so the dimmed room holds still under the
+  // popup. The blinks and the turns keep their times, unseen: once the
+  // popup closes the patient moves as it would have.
+  void waitBehindPopup(bool waiting);
+  bool behindPopup() const { return behindPopup_; }
+  void afterTweens() override;
   void lookIllAgain();  // after a moment of relief, while something still hurts
   // What the pointing hand shows next (HintGuide): a button that is up, a
   // syringe waiting for its push, else the first tool whose listener is on,
@@ -252,6 +261,16 @@ class TreatmentView : public MotionView {
   void blink();
   rt::Object* patient() const;
   bool alive_ = false;
+  bool behindPopup_ = false;
+  // The turns of the patient's parts while it waits behind a popup: where
+  // each stands on screen, and where the tweens last turned it (what the
+  // game sees, from each frame's everyFrame to its afterTweens).
+  struct HeldTurn {
+    rt::Ref<rt::Object> part;
+    rt::Vec3 held, live;
+  };
+  void turnsLive();
+  std::vector<HeldTurn> heldTurns_;
   double calmSince_ = 0;
   bool pressSeen_ = false;
   bool pressDragged_ = false;

@@ -3,6 +3,7 @@
 #include "core/particle_manager.h"
 #include "core/sound_manager.h"
 #include "platform/ui/ui.h"
+#include "treatment/treatment_view.h"
 
 namespace game {
 
@@ -14,6 +15,11 @@ void popupCue() {
 
 void schedule(MotionView& view, const std::string& method, double delay) {
   if (!method.empty()) view.callLater(method, delay);
+}
+
+// A patient's view keeps its patient still behind the open popup.
+void patientWaits(MotionView& view, bool waiting) {
+  if (auto* patient = dynamic_cast<TreatmentView*>(&view)) patient->waitBehindPopup(waiting);
 }
 
 }  // namespace
@@ -31,6 +37,7 @@ void WarningPopup::hideWarning(rt::Object* warning) {
 bool WarningPopup::open(MotionView& view, rt::Object* popup, rt::Object* warning) {
   if (phase_ != PopupPhase::Hidden) return false;
   phase_ = PopupPhase::Open;
+  patientWaits(view, true);
   if (s_.openCue) popupCue();
   hideWarning(warning);
   if (popup) {
@@ -58,6 +65,7 @@ ItemOutcome WarningPopup::checkItems(MotionView& view, int counter) {
 bool WarningPopup::close(MotionView& view, rt::Object* popup, rt::Object* pointAt) {
   if (phase_ != PopupPhase::Open && phase_ != PopupPhase::Closing) return false;
   phase_ = PopupPhase::Closed;
+  patientWaits(view, false);
   if (s_.closeCue) popupCue();
   if (popup) {
     if (s_.exit == PopupExit::Deactivate) {

@@ -142,6 +142,7 @@ EngineOptions engineOptions(const Options& o, bool scripted) {
   eo.scenario = scripted;
   eo.everyFrameDrawn = !o.frameStats.empty();
   if (!o.accelerated.empty()) eo.accelerated = rt::parseAcceleratedRenderer(o.accelerated);
+  eo.language = o.language;
   return eo;
 }
 

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/game_types.h"
+#include "core/language_choice.h"
 #include "core/turn_device_notice.h"
 #include "services/send_notification.h"
 #include "platform/analytics/analytics.h"
@@ -25,6 +26,7 @@
 #include "platform/register_platform.h"
 #include "platform/drawing_libraries/drawing_libraries.h"
 #include "platform/json/json_read.h"
+#include "platform/lang/languages.h"
 #include "platform/sdk/ad_overlay.h"
 #include "platform/sdk/ads_sdk.h"
 #include "platform/sdk/event_queue.h"
@@ -222,6 +224,24 @@ void Engine::openWorld(const rt::Paths& paths) {
                ", font and theme sounds " + options_.bundledDir);
 }
 
+// The language tables of <assets>/lang; the keys of the reference, which
+// templates are checked against. An assets folder without tables (a test's
+// small stage) shows keys as they are.
+std::set<std::string> Engine::loadLanguages(rt::World& w, const std::string& assetsDir) {
+  const std::string folder = assetsDir + "/lang";
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    w.log().info(folder + ": no language tables; texts show their keys");
+    return {};
+  }
+  rt::Languages& languages = w.system<rt::Languages>();
+  if (std::string problem = languages.loadFolder(folder); !problem.empty()) throw StartupError(problem);
+  std::set<std::string> keys;
+  for (const auto& [key, text] : languages.available().front()->texts) keys.insert(key);
+  w.log().info("languages " + languages.codeList());
+  return keys;
+}
+
 // Types, templates (checked against the sound clips there are) and the
 // scene list. Picture names are checked when the pictures are built; one
 // that is missing at run time is drawn as a placeholder with a warning, so
@@ -232,6 +252,7 @@ void Engine::loadContent() {
   const std::string soundsDir = options_.assetsDir + "/sounds";
   rt::AssetNames names;
   names.clips = rt::clipNames(soundsDir);
+  names.textKeys = loadLanguages(w, options_.assetsDir);
   templates_ = loadTemplates(types_, options_.assetsDir, std::move(names));
   w.setTemplates(templates_);
   const std::string sceneFile = options_.assetsDir + "/config/scenes.json";
@@ -259,6 +280,20 @@ void Engine::openStores(const rt::Paths& paths) {
     services.loadConfig(own, &configProblem);
     if (!configProblem.empty()) throw StartupError(configProblem);
   }
+}
+
+// The language of this run (--lang, the stored choice, the setting, the
+// locale), and the setting's changes from now on, which act at once.
+void Engine::chooseLanguage() {
+  rt::World& w = *world_;
+  if (!w.system<rt::Languages>().loaded()) return;
+  game::LanguageStart start;
+  start.forced = options_.language;
+  start.preferred = options_.preferredLanguages ? *options_.preferredLanguages : rt::desktopLanguages();
+  if (std::string problem = game::chooseStartLanguage(w, start); !problem.empty()) throw StartupError(problem);
+  w.system<rt::SystemServices>().onConfig(game::kLanguageSetting, [&w, preferred = start.preferred](const std::string& v) {
+    game::applyLanguageSetting(w, v, preferred);
+  });
 }
 
 // The ad layer: identifiers, the simulated networks (the shipped
@@ -303,8 +338,10 @@ void Engine::openServices(const rt::Paths& paths) {
   // the start instead, where its line can be seen.
   if (std::string text; rt::readFile(options_.assetsDir + "/config/reminders.json", text) == rt::ReadResult::Ok) {
     std::vector<game::NotificationData> reminders;
+    const rt::Languages& languages = w.system<rt::Languages>();
+    const auto known = [&languages](const std::string& key) { return !languages.loaded() || languages.hasKey(key); };
     if (std::string problem = game::SendGNotification::readReminders(options_.assetsDir + "/config/reminders.json",
-                                                                     text, reminders);
+                                                                     text, reminders, known);
         !problem.empty())
       throw StartupError(problem);
   }
@@ -320,11 +357,18 @@ void Engine::openOutput(const rt::Paths& paths, const std::string& fontFile) {
   rt::World& w = *world_;
   const std::string soundsDir = options_.assetsDir + "/sounds";
   const std::string themeSoundsDir = options_.bundledDir + "/sounds/freedesktop";
+  // The spoken lines of the current language, from voice/<code>/, and of
+  // each language chosen later, at once.
   const std::string voiceDir = options_.bundledDir + "/sounds/voice";
-  w.system<rt::Audio>().setClipSeconds(rt::spokenClipSeconds(soundsDir, voiceDir));
+  auto speak = [&w, soundsDir, voiceDir](const std::string& code) {
+    const std::string folder = voiceDir + "/" + code;
+    w.system<rt::Audio>().setVoices(code, folder, rt::voiceLines(soundsDir), rt::spokenClipSeconds(soundsDir, folder));
+  };
+  rt::Languages& languages = w.system<rt::Languages>();
+  speak(languages.current());
+  languages.onChange(speak);
   if (!options_.headless)
-    w.system<rt::Audio>().setBackend(
-        rt::openAudioDevice(soundsDir, w.log(), themeSoundsDir, voiceDir));
+    w.system<rt::Audio>().setBackend(rt::openAudioDevice(soundsDir, w.log(), themeSoundsDir));
   rt::WindowOptions win;
   win.headless = options_.headless;
   win.picturesReadWhenAsked = options_.headless && !options_.everyFrameDrawn;
@@ -351,6 +395,9 @@ Engine::~Engine() {
 
 void Engine::start() {
   rt::World& w = *world_;
+  // Here rather than in the constructor: a script's first lines (a stored
+  // choice, a setting) act before the game starts.
+  chooseLanguage();
   // The notice that asks for an upright window to be turned covers every
   // scene and the sandbox.
   if (templates_->has("TurnDeviceNotice")) game::TurnDeviceNotice::install(w);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <set>
 #include <string>
@@ -52,6 +53,10 @@ struct EngineOptions {
   // Whether a window asks for an accelerated renderer; nullopt: the
   // setting render.accelerated (auto unless set).
   std::optional<rt::AcceleratedRenderer> accelerated;
+  std::string language;     // --lang: the language of this run, over every other choice
+  // The player's language tags, best first (a browser's list); unset: the
+  // desktop's locale.
+  std::optional<std::vector<std::string>> preferredLanguages;
 };
 
 // The game's own assets and pictures: beside the program when installed,
@@ -107,7 +112,9 @@ class Engine {
   rt::Paths findPlaces();
   void openWorld(const rt::Paths& paths);
   void loadContent();
+  static std::set<std::string> loadLanguages(rt::World& w, const std::string& assetsDir);
   void openStores(const rt::Paths& paths);
+  void chooseLanguage();
   void openAds(const rt::Paths& paths);
   void openServices(const rt::Paths& paths);
   void openOutput(const rt::Paths& paths, const std::string& fontFile);

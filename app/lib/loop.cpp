@@ -18,7 +18,7 @@ constexpr std::uint64_t kLookAheadFrames = 30;
 
 FrameLoop::FrameLoop(Engine& engine, const LoopOptions& options, FrameDriver* driver)
     : engine_(engine), options_(options), driver_(driver), frameTime_(1.0 / std::max(1, options.fps)) {
-  if (options_.frameStats) *options_.frameStats << "# frame view update_us draw_us\n";
+  if (options_.frameStats) *options_.frameStats << "# frame view update_us draw_us early_releases\n";
 }
 
 bool FrameLoop::frame(bool draw) {
@@ -76,8 +76,12 @@ bool FrameLoop::frame(bool draw) {
           view = root->name();
           break;
         }
+    // Textures and pictures the drawing let go early to stay within its
+    // bounds, in this frame: each is made again when next drawn.
+    const std::uint64_t released = renderer.earlyReleases();
     *stats << ++frames_ << ' ' << (view.empty() ? "-" : view) << ' ' << micros(stepEnd - stepStart)
-           << ' ' << micros(drawEnd - stepEnd) << '\n';
+           << ' ' << micros(drawEnd - stepEnd) << ' ' << released - releasedEarly_ << '\n';
+    releasedEarly_ = released;
   }
   // A capture asked for in this frame reads it back once drawn.
   if (auto* capture = world.findSystem<rt::ScreenCapture>(); capture && capture->framePending()) {

@@ -59,6 +59,7 @@ class FrameLoop {
   clock::time_point last_{}, frameStart_{};
   bool first_ = true;
   std::uint64_t frames_ = 0;  // frames written to the frame statistics
+  std::uint64_t releasedEarly_ = 0;  // the renderer's early releases at the last line written
   std::optional<LoopEnd> end_;
 };
 

@@ -115,6 +115,14 @@ std::map<std::string, Setter> valuedOf(Options& o) {
          o.accelerated = v;
          return "";
        }},
+      {"--lang",
+       [&](const std::string& v) -> std::string {
+         const bool code = !v.empty() && v.size() <= 16 && v.find_first_not_of(
+             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") == std::string::npos;
+         if (!code) return "'" + shown(v) + "' is not a language code like de or pt-BR";
+         o.language = v;
+         return "";
+       }},
       {"--data-dir", path(o.dataDir)},
       {"--assets", path(o.assetsDir)},
       {"--script", path(o.script)},

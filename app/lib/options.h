@@ -27,6 +27,7 @@ struct Options {
   std::string stateOut;
   int motionEvery = 0;     // frames between samples of what moves, in the state (0: none)
   std::string frameStats;  // one line per frame: view, update and draw microseconds
+  std::string language;    // --lang: a language code for this run ("de"); empty: the player's
   std::optional<double> maxSeconds;  // game seconds
   int windowWidth = 1280;
   int windowHeight = 720;

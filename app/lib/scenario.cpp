@@ -7,8 +7,10 @@
 #include "app/lib/ad_script.h"
 #include "app/lib/pause_script.h"
 #include "ads/ads_manager.h"
+#include "core/language_choice.h"
 #include "core/parental_gate.h"
 #include "platform/capture/capture.h"
+#include "platform/lang/languages.h"
 #include "platform/render/render.h"
 #include "platform/scene/journal.h"
 #include "platform/store/store.h"
@@ -293,6 +295,14 @@ bool ScenarioRunner::stepGateType(rt::World& world, const Command& c, rt::Input&
   return true;
 }
 
+namespace {
+// A value the setting "language" takes: a code with a table, or auto.
+bool knownLanguage(rt::World& world, const std::string& value) {
+  const rt::Languages& languages = world.system<rt::Languages>();
+  return value.empty() || value == "auto" || !languages.loaded() || languages.has(value);
+}
+}  // namespace
+
 bool ScenarioRunner::stepSetting(rt::World& world, const Command& c) {
   using K = Command::Kind;
   switch (c.kind) {
@@ -306,6 +316,11 @@ bool ScenarioRunner::stepSetting(rt::World& world, const Command& c) {
       break;
     }
     case K::Setting:
+      if (c.key == game::kLanguageSetting && !knownLanguage(world, c.value)) {
+        fail(2, c, "setting language " + c.value + ": no language of that code (there are " +
+                       world.system<rt::Languages>().codeList() + ", or auto)");
+        return false;
+      }
       world.system<rt::SystemServices>().setConfig(c.key, c.value);
       break;
     case K::Remote:
@@ -351,7 +366,7 @@ bool ScenarioRunner::stepRecord(rt::World& world, const Command& c) {
     // Shared with the ad settings' text when the studio set one, as the
     // game shares.
     const game::AdsManager* ads = game::AdsManager::instance;
-    album->TakeScreenShot(nullptr, nullptr, ads ? ads->textToShare : std::string());
+    album->TakeScreenShot(nullptr, nullptr, ads ? ads->shareText() : std::string());
   }
   next();
   return false;

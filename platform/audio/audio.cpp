@@ -16,10 +16,29 @@ Audio::~Audio() = default;
 void Audio::setBackend(std::unique_ptr<AudioBackend> backend) {
   backend_ = std::move(backend);
   live_.clear();
+  if (backend_ && !voiceFolder_.empty()) backend_->loadVoices(voiceFolder_);
   if (backend_ && suspended_) backend_->pauseAll(true);
   // Handles of the old backend (or of silent loops) mean nothing now.
   silentLoops_.clear();
   warnedClips_.clear();
+}
+
+void Audio::setVoices(const std::string& language, const std::string& folder,
+                      std::map<std::string, std::string> lines, std::map<std::string, double> seconds) {
+  voiceLanguage_ = language;
+  voiceFolder_ = folder;
+  voiceLines_ = std::move(lines);
+  clipSeconds_ = std::move(seconds);
+  if (backend_) {
+    backend_->loadVoices(folder);
+    warnedClips_.clear();
+  }
+}
+
+void Audio::logVoice(const std::string& clip) {
+  auto it = voiceLines_.find(clip);
+  if (it == voiceLines_.end()) return;
+  world_.log().info("voice: " + clip + " speaks " + voiceLanguage_ + "/" + it->second);
 }
 
 void Audio::checkClip(const std::string& clip) {
@@ -32,6 +51,7 @@ int Audio::play(const std::string& clip, const std::string& source, float volume
                 bool loop, bool music) {
   volume = clamp01(volume);
   records_.push({world_.clock().time(), clip, source, volume, loop, AudioRecord::Play});
+  logVoice(clip);
   const Live live{volume, music};
   if (backend_) {
     checkClip(clip);
@@ -55,6 +75,7 @@ void Audio::playOneShot(const std::string& clip, const std::string& source, floa
                         float pitch) {
   volume = clamp01(volume);
   records_.push({world_.clock().time(), clip, source, volume, false, AudioRecord::OneShot});
+  logVoice(clip);
   if (!backend_ || effectsMuted_ || suspended_) return;
   checkClip(clip);
   backend_->play(clip, volume, pitch, false);

@@ -35,6 +35,10 @@ class AudioBackend {
   virtual bool isPlaying(int handle) const = 0;
   virtual void setVolume(int handle, float volume) = 0;
   virtual bool hasClip(const std::string& clip) const = 0;
+  // Loads the spoken clips again from another folder (the lines of
+  // another language): each clip of the list that speaks a line takes the
+  // line's file there. A line missing there stays silent (one warning).
+  virtual void loadVoices(const std::string& folder) { (void)folder; }
   // Holds every sound where it is (true) or lets them all go on (false).
   virtual void pauseAll(bool paused) { (void)paused; }
 };
@@ -42,7 +46,8 @@ class AudioBackend {
 // Opens the default audio device (SDL_mixer) and loads or synthesises the
 // clips of `soundsDir`/sounds.json (format in docs/sounds.md), the theme
 // sounds from `themeDir` (empty: <soundsDir>/freedesktop) and the spoken
-// lines from `voiceDir` (empty: <soundsDir>/voice); a clip that
+// lines from `voiceDir`, one language's folder (empty: none until
+// loadVoices names one, as Audio::setVoices does); a clip that
 // cannot be loaded stays silent with one warning. Returns null, after
 // exactly one warning in the log, when no device can be opened: the game
 // then runs silent.
@@ -54,13 +59,15 @@ std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log&
 // device is likely (no driver asked for, no sound server, no card).
 void openSoundLibraryAhead();
 // How long each spoken clip of `soundsDir`'s list lasts, in seconds, read
-// from the WAV files the build made in `voiceDir`; a clip whose file is
-// missing or unreadable is left out. Needs no device, so a headless run
-// knows the same lengths.
+// from the Ogg Vorbis (or WAV) files the build made in `voiceDir` (one
+// language's folder); a clip whose file is missing or unreadable is left
+// out. Needs no device, so a headless run knows the same lengths.
 std::map<std::string, double> spokenClipSeconds(const std::string& soundsDir,
                                                 const std::string& voiceDir);
 // The clip names that `soundsDir` provides (for template checks).
 std::set<std::string> clipNames(const std::string& soundsDir);
+// The spoken clips of `soundsDir`'s list: clip name -> the line it speaks.
+std::map<std::string, std::string> voiceLines(const std::string& soundsDir);
 
 // The world's audio: the backend, the clip list and the record of plays.
 class Audio : public WorldSystem {
@@ -84,6 +91,13 @@ class Audio : public WorldSystem {
   // How long clips last, as far as they are known (spokenClipSeconds), so
   // that a screen can wait for a line whether or not a device plays it.
   void setClipSeconds(std::map<std::string, double> seconds) { clipSeconds_ = std::move(seconds); }
+  // The spoken lines come from one language's clips: `lines` names the
+  // line each spoken clip speaks, `seconds` how long each lasts in that
+  // language, `folder` where its files are (for the device). Each play of
+  // a spoken clip is logged with the language and line it speaks.
+  void setVoices(const std::string& language, const std::string& folder, std::map<std::string, std::string> lines,
+                 std::map<std::string, double> seconds);
+  const std::string& voiceLanguage() const { return voiceLanguage_; }
   // 0 for a clip of unknown length.
   double clipSeconds(const std::string& clip) const {
     auto it = clipSeconds_.find(clip);
@@ -131,6 +145,9 @@ class Audio : public WorldSystem {
   std::map<int, Live> live_;
   std::unique_ptr<AudioBackend> backend_;
   std::map<std::string, double> clipSeconds_;
+  std::string voiceLanguage_, voiceFolder_;
+  std::map<std::string, std::string> voiceLines_;
+  void logVoice(const std::string& clip);
   History<AudioRecord> records_{kRecordsKept};
   // Clips the backend lacks, warned about once each.
   std::set<std::string> warnedClips_;

@@ -111,7 +111,9 @@ constexpr int kMaxChannels = 128;
 // when played and let go once they have not been heard for a while.
 class MixerBackend : public AudioBackend {
  public:
-  using Maker = std::function<Mix_Chunk*(const audio_detail::ClipSource&, std::string& why)>;
+  // Makes a clip; spoken lines from `voiceFolder`.
+  using Maker =
+      std::function<Mix_Chunk*(const audio_detail::ClipSource&, const std::string& voiceFolder, std::string& why)>;
 
   MixerBackend(const Mixer& mix, Log& log) : mix_(mix), log_(log) {}
   ~MixerBackend() override {
@@ -134,9 +136,11 @@ class MixerBackend : public AudioBackend {
     channelSlots_.resize(static_cast<std::size_t>(channels_), kNoSlot);
   }
 
-  // Starts making the clips of `list` with `make`, on the clips' thread.
-  void makeClips(std::vector<audio_detail::ClipSource> list, Maker make) {
+  // Starts making the clips of `list` with `make`, on the clips' thread;
+  // spoken lines come from `voiceFolder` (empty: none until loadVoices).
+  void makeClips(std::vector<audio_detail::ClipSource> list, Maker make, std::string voiceFolder) {
     make_ = std::move(make);
+    voiceFolder_ = std::move(voiceFolder);
     slots_.reserve(list.size());
     for (auto& c : list) {
       const auto [it, fresh] = index_.emplace(c.name, slots_.size());
@@ -196,6 +200,23 @@ class MixerBackend : public AudioBackend {
 
   bool hasClip(const std::string& clip) const override { return chunkFor(clip) != nullptr; }
 
+  // Another language: its spoken lines from now on, each read when next
+  // played (freeing a clip halts the channels that play it).
+  void loadVoices(const std::string& folder) override {
+    std::lock_guard lock(mutex_);
+    voiceFolder_ = folder;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      Slot& s = slots_[i];
+      if (!s.whenPlayed || s.state != Slot::Made) continue;
+      if (s.chunk) mix_.FreeChunk(s.chunk);
+      s.chunk = nullptr;
+      s.why.clear();
+      s.state = Slot::Waiting;
+      for (std::size_t& owner : channelSlots_)
+        if (owner == i) owner = kNoSlot;
+    }
+  }
+
  private:
   struct Slot {
     audio_detail::ClipSource source;
@@ -234,7 +255,8 @@ class MixerBackend : public AudioBackend {
   Mix_Chunk* chunkFor(const std::string& name) const {
     const auto it = index_.find(name);
     Mix_Chunk* chunk = nullptr;
-    if (it != index_.end()) {
+    // Spoken lines wait for their language's folder.
+    if (it != index_.end() && !(slots_[it->second].whenPlayed && voiceFolder_.empty())) {
       Slot& s = slots_[it->second];
       std::unique_lock lock(mutex_);
       if (s.state == Slot::Waiting) makeLocked(s, lock);
@@ -250,7 +272,7 @@ class MixerBackend : public AudioBackend {
     s.state = Slot::Making;
     lock.unlock();
     std::string why;
-    Mix_Chunk* chunk = make_(s.source, why);
+    Mix_Chunk* chunk = make_(s.source, s.whenPlayed ? voiceFolder_ : std::string(), why);
     lock.lock();
     s.chunk = chunk;
     s.why = chunk ? std::string() : why;
@@ -294,6 +316,7 @@ class MixerBackend : public AudioBackend {
   const Mixer& mix_;
   Log& log_;
   Maker make_;
+  std::string voiceFolder_;  // the spoken lines' folder (the game's thread alone)
   // The clips in the list's order, found by name; the slots' fields are
   // read and written under mutex_ (the clips' thread makes them).
   mutable std::vector<Slot> slots_;
@@ -347,7 +370,7 @@ Mix_Chunk* loadClip(const Mixer& mix, const audio_detail::ClipSource& c, const s
       const std::string path = audio_detail::findThemeSound(c.value, voiceDir);
       if (path.empty()) {
         why = "spoken line '" + c.value + "' is not in " + voiceDir +
-              " (the build speaks it from assets/voice/lines.json)";
+              " (the build speaks it from the language tables, assets/lang)";
         return nullptr;
       }
       chunk = mix.LoadWAV(path.c_str());
@@ -466,15 +489,15 @@ std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log&
 
   const std::string themes =
       themeDir.empty() ? (std::filesystem::path(soundsDir) / "freedesktop").string() : themeDir;
-  const std::string voices =
-      voiceDir.empty() ? (std::filesystem::path(soundsDir) / "voice").string() : voiceDir;
   std::vector<audio_detail::ClipSource> list;
   std::string error;
   if (!audio_detail::readSoundList(soundsDir, list, error)) log.error("sound clips: " + error);
-  backend->makeClips(std::move(list), [mix, soundsDir, themes, voices](const audio_detail::ClipSource& c,
-                                                                      std::string& why) {
-    return loadClip(*mix, c, soundsDir, themes, voices, why);
-  });
+  backend->makeClips(
+      std::move(list),
+      [mix, soundsDir, themes](const audio_detail::ClipSource& c, const std::string& voiceFolder, std::string& why) {
+        return loadClip(*mix, c, soundsDir, themes, voiceFolder, why);
+      },
+      voiceDir);
   return backend;
 }
 

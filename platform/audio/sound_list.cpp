@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -107,13 +108,38 @@ double wavSeconds(const std::string& path) {
   return -1;
 }
 
+double oggSeconds(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return -1;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u8 = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])); };
+  auto le = [&](std::size_t at, int n) {
+    std::uint64_t v = 0;
+    for (int k = n - 1; k >= 0; --k) v = v << 8 | u8(at + static_cast<std::size_t>(k));
+    return v;
+  };
+  // The first page holds the identification header: its packet starts
+  // after the page header (27 bytes) and the segment table.
+  if (bytes.size() < 28 || bytes.compare(0, 4, "OggS") != 0) return -1;
+  const std::size_t packet = 27 + u8(26);
+  if (bytes.size() < packet + 16 || bytes.compare(packet, 7, "\x01vorbis") != 0) return -1;
+  const std::uint64_t rate = le(packet + 12, 4);
+  if (rate == 0) return -1;
+  // The last page's granule position is the number of samples.
+  const std::size_t last = bytes.rfind("OggS");
+  if (last == std::string::npos || last + 14 > bytes.size()) return -1;
+  const std::uint64_t samples = le(last + 6, 8);
+  if (samples == ~std::uint64_t{0}) return -1;
+  return static_cast<double>(samples) / static_cast<double>(rate);
+}
+
 std::string findThemeSound(const std::string& name, const std::string& dir) {
   // A name is a plain file stem; anything that could walk out of the
   // folder is refused.
   if (name.empty() || dir.empty() || name.find('/') != std::string::npos ||
       name.find("..") != std::string::npos)
     return {};
-  for (const char* ext : {".oga", ".ogg", ".wav"}) {
+  for (const char* ext : {".oga", ".ogg", ".wav"}) {  // in this order
     const std::filesystem::path p = std::filesystem::path(dir) / (name + ext);
     std::error_code ec;
     if (std::filesystem::is_regular_file(p, ec)) return p.string();
@@ -134,10 +160,22 @@ std::map<std::string, double> spokenClipSeconds(const std::string& soundsDir,
   for (auto& c : list) {
     if (c.kind != audio_detail::ClipSource::Voice) continue;
     const std::string path = audio_detail::findThemeSound(c.value, voiceDir);
-    if (path.empty() || path.size() < 4 || path.compare(path.size() - 4, 4, ".wav") != 0) continue;
-    if (const double s = audio_detail::wavSeconds(path); s >= 0) seconds[c.name] = s;
+    if (path.size() < 4) continue;
+    const bool wav = path.compare(path.size() - 4, 4, ".wav") == 0;
+    if (const double s = wav ? audio_detail::wavSeconds(path) : audio_detail::oggSeconds(path); s >= 0)
+      seconds[c.name] = s;
   }
   return seconds;
+}
+
+std::map<std::string, std::string> voiceLines(const std::string& soundsDir) {
+  std::vector<audio_detail::ClipSource> list;
+  std::string error;
+  audio_detail::readSoundList(soundsDir, list, error);
+  std::map<std::string, std::string> lines;
+  for (auto& c : list)
+    if (c.kind == audio_detail::ClipSource::Voice) lines[c.name] = c.value;
+  return lines;
 }
 
 std::set<std::string> clipNames(const std::string& soundsDir) {

@@ -24,6 +24,11 @@ bool readSoundList(const std::string& soundsDir, std::vector<ClipSource>& out, s
 // be read or is not a WAV file.
 double wavSeconds(const std::string& path);
 
+// The length in seconds of an Ogg Vorbis file (its last page's sample
+// position over the rate its first header gives), or -1 when it cannot be
+// read or is not Ogg Vorbis.
+double oggSeconds(const std::string& path);
+
 // Full path of a sound named by its plain file stem in `dir` (.oga, .ogg
 // or .wav): a freedesktop theme sound ("camera-shutter", the game ships the
 // ones it uses) or a spoken line ("card-cat"). Empty when it is not there or

@@ -30,7 +30,9 @@ Loaded load() {
   Loaded l;
   l.image = {&IMG_Load, &IMG_LoadSizedSVG_RW, &IMG_SavePNG, &IMG_SavePNG_RW, &IMG_Linked_Version};
   l.fonts = {&TTF_Init,       &TTF_Quit,          &TTF_OpenFontRW, &TTF_CloseFont, &TTF_SetFontSize,
-             &TTF_SetFontWrappedAlign, &TTF_RenderUTF8_Blended_Wrapped};
+             &TTF_SetFontWrappedAlign, &TTF_RenderUTF8_Blended_Wrapped, &TTF_SizeUTF8, &TTF_MeasureUTF8,
+             &TTF_FontHeight, &TTF_FontLineSkip, &TTF_GlyphIsProvided32, &TTF_FontAscent,
+             &TTF_GlyphMetrics32};
   l.imageOk = l.fontsOk = true;
   return l;
 }
@@ -79,6 +81,13 @@ Loaded load() {
   fonts.get(l.fonts.SetFontSize, "TTF_SetFontSize");
   fonts.get(l.fonts.SetFontWrappedAlign, "TTF_SetFontWrappedAlign");
   fonts.get(l.fonts.RenderUTF8_Blended_Wrapped, "TTF_RenderUTF8_Blended_Wrapped");
+  fonts.get(l.fonts.SizeUTF8, "TTF_SizeUTF8");
+  fonts.get(l.fonts.MeasureUTF8, "TTF_MeasureUTF8");
+  fonts.get(l.fonts.FontHeight, "TTF_FontHeight");
+  fonts.get(l.fonts.FontLineSkip, "TTF_FontLineSkip");
+  fonts.get(l.fonts.GlyphIsProvided32, "TTF_GlyphIsProvided32");
+  fonts.get(l.fonts.FontAscent, "TTF_FontAscent");
+  fonts.get(l.fonts.GlyphMetrics32, "TTF_GlyphMetrics32");
   l.fontsOk = fonts.ok();
   return l;
 }

@@ -36,6 +36,13 @@ struct FontCalls {
   decltype(&::TTF_SetFontSize) SetFontSize;
   decltype(&::TTF_SetFontWrappedAlign) SetFontWrappedAlign;
   decltype(&::TTF_RenderUTF8_Blended_Wrapped) RenderUTF8_Blended_Wrapped;
+  decltype(&::TTF_SizeUTF8) SizeUTF8;
+  decltype(&::TTF_MeasureUTF8) MeasureUTF8;
+  decltype(&::TTF_FontHeight) FontHeight;
+  decltype(&::TTF_FontLineSkip) FontLineSkip;
+  decltype(&::TTF_GlyphIsProvided32) GlyphIsProvided32;
+  decltype(&::TTF_FontAscent) FontAscent;
+  decltype(&::TTF_GlyphMetrics32) GlyphMetrics32;
 };
 
 // The calls, waiting for the libraries to be loaded (loading them here when

@@ -27,6 +27,7 @@
 #include "platform/log/log.h"
 #include "platform/math/math.h"
 #include "platform/render/picture_list.h"
+#include "platform/render/text_fit.h"
 #include "platform/ui/ui.h"
 
 namespace rt::render_detail {
@@ -87,7 +88,7 @@ struct CachedTexture {
   TexturePtr texture;  // a picture resting in its packed form has none
   int width = 0, height = 0;   // pixels
   int margin = 0;              // pixels of outline around a text
-  int pixelSize = 0;           // the font size in pixels a text was rendered at
+  int pixelSize = 0;           // the font size in pixels a text was asked for at (fitting may take a smaller one)
   bool opaque = false;         // every pixel fully opaque: drawn without blending
   bool solid = false;          // every pixel the same colour: drawn as a filled rectangle
   SDL_Color colour{255, 255, 255, 255};  // that colour, when solid
@@ -144,12 +145,27 @@ std::optional<std::string> svgPart(std::string_view svg, int width, int x, int y
 // root is more than a size and a box, or no such rectangle is found.
 std::string svgWithoutCovered(std::string_view svg, int width, int height);
 
-// The bounds on what the picture cache holds (bytes).
+// The bytes of one frame of a target `width` x `height` pixels large (four
+// a pixel): the unit the renderer's bounds grow in on a large target.
+inline std::size_t frameBytes(int width, int height) {
+  return static_cast<std::size_t>(width > 0 ? width : 0) * static_cast<std::size_t>(height > 0 ? height : 0) * 4;
+}
+
+// The bounds on what the picture cache holds (bytes). The defaults serve
+// targets up to 1920 x 1080; forTarget() keeps them and grows them with the
+// pixels of a larger one, whose pictures are rasterised larger: at 2560 x
+// 1440 a room alone is 15 MB.
 struct PictureLimits {
   // Textures: two full-screen pictures and a view's worth of smaller ones.
   std::size_t textureBytes = std::size_t(24) << 20;
   // Packed pictures: some hundreds of megabytes of pixels.
   std::size_t packedBytes = std::size_t(8) << 20;
+  // Textures let go are destroyed at most this many bytes a frame: freeing
+  // a whole view's pictures at once takes milliseconds.
+  std::size_t releaseBytesPerFrame = std::size_t(6) << 20;
+  // The defaults, or, for a target of more pixels than 1920 x 1080, each
+  // grown in the ratio of its pixels to those.
+  static PictureLimits forTarget(int width, int height);
 };
 
 // SVG pictures by name, from one folder (<name>.svg).
@@ -285,6 +301,12 @@ class PictureCache {
   std::size_t packedBytes() const { return packedHeld_; }
   std::size_t bytesHeld() const { return held_ + packedHeld_; }
   Stats stats() const;
+  // Textures let go and packed pictures forgotten to stay within the
+  // bounds, so far (Stats, without its lock).
+  std::size_t earlyReleases() const { return stats_.texturesEvicted + stats_.picturesEvicted; }
+  // New bounds (the target changed size): kept from the end of this frame.
+  void setLimits(const Limits& limits) { limits_ = limits; }
+  const Limits& limits() const { return limits_; }
 
  private:
   // Whether a picture is of one colour, learnt from a small rasterisation
@@ -363,6 +385,13 @@ class PictureCache {
   static void plainFromText(Source& s, const std::optional<std::array<std::uint8_t, 4>>& rgba);
   void fail(const std::string& name, const std::string& why);
   int widthFor(const Source& s, float drawnWidth) const;
+  // Whether the picture can be held exactly `width` pixels wide: within the
+  // renderer's largest texture, or at any size when it is of one colour
+  // (held as a few pixels: a dim over a window of 2560 x 1440 is wider
+  // than a texture may be).
+  bool fitsTexture(const Source& s, int width) const {
+    return s.ok && width >= 1 && (s.solid || (width <= maxSize_ && width / s.aspect <= maxSize_));
+  }
   // A held texture that serves a draw `width` pixels wide, or end().
   std::map<Key, CachedTexture>::iterator served(const std::string& name, int width);
   // Rasterises on the calling thread, asking the probe first (and filling
@@ -498,17 +527,18 @@ class TextCache {
   TextCache& operator=(const TextCache&) = delete;
 
   bool hasFont() const { return !boldFile_.empty(); }
-  // `pixelSize` is the font size in pixels; `wrapWidth` the width in pixels
-  // at which lines wrap (0: only at line breaks). A text whose size changed
-  // since the frame before (a tween scales it) comes rendered at the next
-  // size up of 2^n or 1.5 x 2^n pixels (CachedTexture::pixelSize), to be
-  // drawn scaled down: it is rendered only at those sizes on its way, and at
-  // exactly its own once its size holds.
-  const CachedTexture* texture(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame);
-  // Whether the text is rendered at this size, ready to draw; when it is
+  // `box` gives the font size in pixels and the box the text is fitted
+  // into (text_fit.h): lines wrap at spaces inside its width and the font
+  // shrinks until they fit. A text whose size changed since the frame
+  // before (a tween scales it) comes rendered at the next size up of 2^n or
+  // 1.5 x 2^n pixels (CachedTexture::pixelSize), its box scaled with it, to
+  // be drawn scaled down: it is rendered only at those sizes on its way, and
+  // at exactly its own once its size holds.
+  const CachedTexture* texture(const Text& text, const TextBox& box, std::uint64_t frame);
+  // Whether the text is rendered for this box, ready to draw; when it is
   // not, the text thread renders it (the frame does not wait for it), and a
   // draw asking for it takes it from there.
-  bool ready(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame);
+  bool ready(const Text& text, const TextBox& box, std::uint64_t frame);
   // Waits until the text thread finishes a text, or until `deadline`; false
   // when it has none to do.
   bool waitForWorker(std::chrono::steady_clock::time_point deadline);
@@ -537,22 +567,22 @@ class TextCache {
   // Everything a rendered text's pixels depend on, and the key of that.
   struct Look {
     std::string text;
-    int pixelSize = 0, wrapWidth = 0;
+    TextBox box;
     TextAlign align = TextAlign::Center;
     bool bold = false, outlined = false;
     SDL_Color ink{}, outline{};  // outlined texts carry their colours
     std::string key;
   };
-  static Look lookOf(const Text& text, int pixelSize, int wrapWidth);
+  static Look lookOf(const Text& text, const TextBox& box);
   // The font of the file from `fonts` (one thread's own), opened once and
   // set to `pixelSize`.
   TTF_Font* font(std::map<std::string, FontSlot>& fonts, bool bold, int pixelSize);
   void closeFonts(std::map<std::string, FontSlot>& fonts);
-  // Renders on either thread with that thread's fonts; `margin`: the
-  // outline's pixels around it.
+  // Renders on either thread with that thread's fonts, fitted into the
+  // look's box; `margin`: the outline's pixels around it.
   SDL_Surface* render(std::map<std::string, FontSlot>& fonts, const Look& look, int* margin);
-  // The texture of the text at exactly this size and wrap width.
-  const CachedTexture* rendered(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame);
+  // The texture of the text fitted into exactly this box.
+  const CachedTexture* rendered(const Text& text, const TextBox& box, std::uint64_t frame);
   CachedTexture* use(CachedTexture& entry, std::uint64_t frame);
   void keep(std::string key, CachedTexture entry);
   // Keeps what the text thread finished (packed, resting until drawn).

@@ -91,4 +91,16 @@ Affine worldToDrawable(const Camera& camera) {
   return {s, 0, off.x + kReferenceWidth * 0.5f * s, 0, -s, off.y + kReferenceHeight * 0.5f * s};
 }
 
+SDL_Rect boxOnScreen(const Object& o, const Affine& toScreen) {
+  const Affine m = toScreen * o.worldMatrix();
+  const float hw = std::fabs(o.size().x) / 2, hh = std::fabs(o.size().y) / 2;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (const Vec2 corner : {Vec2{-hw, -hh}, Vec2{hw, -hh}, Vec2{hw, hh}, Vec2{-hw, hh}}) {
+    const Vec2 q = m.apply(corner);
+    x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+  }
+  return SDL_Rect{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
+                  static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))};
+}
+
 }  // namespace rt::render_detail

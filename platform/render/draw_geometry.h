@@ -66,6 +66,10 @@ bool bleeds(const Object& o);
 // cover: its rectangle through its matrix.
 float drawnArea(const Object& o, const Affine& toScreen);
 
+// The whole-pixel box around the object's rectangle on screen (a window
+// clipping its descendants clips them to it).
+SDL_Rect boxOnScreen(const Object& o, const Affine& toScreen);
+
 // The whole-pixel box that a w x h rectangle centred on the object covers.
 SDL_Rect snappedBox(const Affine& m, float w, float h);
 

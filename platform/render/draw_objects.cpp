@@ -14,22 +14,6 @@ namespace {
 // A pressed button draws its object this much darker and smaller.
 constexpr float kPressedShade = 0.75f;
 constexpr float kPressedScale = 0.94f;
-// Texts larger than this many pixels are rendered at it and scaled up.
-constexpr int kMaxTextPixels = 400;
-
-// The whole-pixel box around the object's rectangle on screen.
-SDL_Rect boxOnScreen(const Object& o, const Affine& toScreen) {
-  const Affine m = toScreen * o.worldMatrix();
-  const float hw = std::fabs(o.size().x) / 2, hh = std::fabs(o.size().y) / 2;
-  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-  for (const Vec2 corner : {Vec2{-hw, -hh}, Vec2{hw, -hh}, Vec2{hw, hh}, Vec2{-hw, hh}}) {
-    const Vec2 q = m.apply(corner);
-    x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
-  }
-  return SDL_Rect{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
-                  static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))};
-}
-
 }  // namespace
 
 void SdlRenderer::restartPass() {
@@ -42,9 +26,8 @@ void SdlRenderer::restartPass() {
 // One object of the frame: cut to the canvas (or the window, when it
 // bleeds) and to the windows that clip it, pressed when a button over it is.
 void SdlRenderer::drawOne(Object& o) {
-  SDL_Rect clip = bleeds(o) ? pass_.whole : pass_.canvas;
-  for (const Clip& c : pass_.clips)
-    if (o.isDescendantOf(c.object) && !SDL_IntersectRect(&clip, &c.box, &clip)) return;  // nothing shows
+  SDL_Rect clip{};
+  if (!clipOf(o, &clip)) return;  // nothing shows
   if (!SDL_RectEquals(&clip, &pass_.clipNow)) {
     flush();
     pass_.clipNow = clip;
@@ -58,6 +41,13 @@ void SdlRenderer::drawOne(Object& o) {
     if (const auto* img = dynamic_cast<const Image*>(c.get())) drawImage(o, *img, look, toScreen_);
     else if (const auto* txt = dynamic_cast<const Text*>(c.get())) drawText(o, *txt, look, toScreen_);
   }
+}
+
+bool SdlRenderer::clipOf(const Object& o, SDL_Rect* clip) const {
+  *clip = bleeds(o) ? pass_.whole : pass_.canvas;
+  for (const Clip& c : pass_.clips)
+    if (o.isDescendantOf(c.object) && !SDL_IntersectRect(clip, &c.box, clip)) return false;
+  return true;
 }
 
 // The look of the pressed buttons over the object, and of its own.
@@ -209,28 +199,26 @@ bool SdlRenderer::fillStraight(const Image& img, SDL_Rect box, SDL_Color c) {
 // The text rendered at the pixel size it is drawn at through `screen` (the
 // pressed look) and the world-to-screen mapping; `k` is set to the object
 // units per texture pixel. Null when it draws nothing.
-bool SdlRenderer::textPixels(Object& o, const Text& text, const Affine& screen, int* px, int* wrap,
-                             Affine* matrix) {
-  const float alpha = clamp01(text.color.a);
-  if (alpha <= 0 || text.text.empty() || text.fontSize <= 0 || !texts_->hasFont()) return false;
+bool SdlRenderer::textPixels(Object& o, const Text& text, const Affine& screen, TextBox* box, Affine* matrix) {
   const Affine m = screen * toScreen_ * o.worldMatrix();
   if (matrix) *matrix = m;
+  return textPixelsThrough(o, text, m, box);
+}
+
+bool SdlRenderer::textPixelsThrough(const Object& o, const Text& text, const Affine& m, TextBox* box) {
+  const float alpha = clamp01(text.color.a);
+  if (alpha <= 0 || text.text.empty() || text.fontSize <= 0 || !texts_->hasFont()) return false;
   const float pixelsPerUnit = std::sqrt(std::fabs(m.det()));
   if (pixelsPerUnit < 1e-4f) return false;
-  *px = std::min(kMaxTextPixels, static_cast<int>(std::lround(text.fontSize * pixelsPerUnit)));
-  if (*px < 1) return false;
-  // Object units per pixel.
-  const float units = text.fontSize / *px;
-  const float w = std::fabs(o.size().x);
-  *wrap = o.hasRect() && w > 0 ? std::max(1, static_cast<int>(w / units)) : 0;
-  return true;
+  *box = textBox(text, o.size(), o.hasRect(), pixelsPerUnit);
+  return box->pixelSize >= 1;
 }
 
 const CachedTexture* SdlRenderer::textFor(Object& o, const Text& text, const Affine& screen, float* k,
                                           Affine* matrix) {
-  int px = 0, wrap = 0;
-  if (!textPixels(o, text, screen, &px, &wrap, matrix)) return nullptr;
-  const CachedTexture* t = texts_->texture(text, px, wrap, frame_);
+  TextBox box;
+  if (!textPixels(o, text, screen, &box, matrix)) return nullptr;
+  const CachedTexture* t = texts_->texture(text, box, frame_);
   // Per texture pixel: a text whose size is changing comes at another size.
   if (k && t) *k = text.fontSize / t->pixelSize;
   return t;

@@ -67,7 +67,6 @@ void SdlRenderer::warmNewViews(World& world, const Affine& toScreen, float scale
       for (std::size_t i = 0; i < o->childCount(); ++i) stack.push_back(o->child(i));
       if (isFresh && o->activeInTree()) {
         warmPicture(o, true, toScreen, scale);
-        if (o->find<Text>()) textsToWarm_.push_back(o->id());
       } else {
         later.push_back(o);
       }
@@ -97,16 +96,8 @@ void SdlRenderer::warmPicture(Object* o, bool shown, const Affine& toScreen, flo
   const int exactWidth = box.w;
   if (straight) pictures_->warmExact(name, exactWidth, frame_, partOnScreen(box, outW_, outH_));
   if (!straight || full > now * 1.01f) pictures_->warm(name, std::max(now, full), frame_);
-  // The size it stands at once a tween has brought it in at full scale:
-  // its own scale (and that of parents that come in from nothing) at 1.
-  Affine settled = Affine::translate(o->localPosition().xy()) * Affine::rotateDeg(o->localEuler().z);
-  for (const Object* p = o->parent(); p; p = p->parent()) {
-    Vec3 ps = p->localScale();
-    if (std::fabs(ps.x) < 0.05f || std::fabs(ps.y) < 0.05f) ps = {1, 1, 1};
-    settled = Affine::translate(p->localPosition().xy()) * Affine::rotateDeg(p->localEuler().z) *
-              Affine::scale({ps.x, ps.y}) * settled;
-  }
-  settled = toScreen * settled;
+  // The size it stands at once a tween has brought it in at full scale.
+  const Affine settled = toScreen * settledMatrix(*o);
   if (isStraight(settled)) {
     const SDL_Rect at = snappedBox(settled, rect.x, rect.y);
     if (at.w != exactWidth) pictures_->warmExact(name, at.w, frame_, partOnScreen(at, outW_, outH_));
@@ -132,10 +123,7 @@ void SdlRenderer::takeFinishedPictures() {
 // before stays on screen (for kMaxHeldFrames at most): the view appears a
 // few frames later, whole, instead of stalling one frame on all of them.
 bool SdlRenderer::holdForNewView() {
-  if (needed_.empty()) {
-    textsToWarm_.clear();
-    return false;
-  }
+  if (needed_.empty() && textsToWarm_.empty()) return false;
   auto pending = [&] {
     std::erase_if(needed_, [&](const Needed& n) { return pictures_->ready(n.name, n.width, n.exact); });
     return !needed_.empty();
@@ -147,15 +135,16 @@ bool SdlRenderer::holdForNewView() {
   std::erase_if(textsToWarm_, [&](ObjectId id) {
     Object* o = world_->findObjectById(id);
     const Text* text = o && !o->isDestroyPending() ? o->find<Text>() : nullptr;
-    int px = 0, wrap = 0;
-    return !text || !textPixels(*o, *text, Affine{}, &px, &wrap) || texts_->ready(*text, px, wrap, frame_);
+    TextBox box;
+    return !text || !textPixels(*o, *text, Affine{}, &box) || texts_->ready(*text, box, frame_);
   });
-  // Fresh memory costs a few milliseconds to touch: the still layer's is
-  // taken while a view waits, in a frame with the time for it, once frames
-  // are drawn one after another (not for a photo taken now and then).
-  if (direct_ && layerPixels_.empty() && frame_ > 4 &&
-      std::chrono::steady_clock::now() - frameStart_ < kHeadlessTakeTime)
-    layerPixels_.assign(static_cast<std::size_t>(outW_) * outH_, 0);
+  // Fresh memory costs a few milliseconds to touch: the still layer's (and
+  // its base's) is taken while a view waits, in a frame with the time for
+  // it, once frames are drawn one after another (not for a photo taken now
+  // and then).
+  for (std::vector<std::uint32_t>* pixels : {&layerPixels_, &basePixels_})
+    if (direct_ && pixels->empty() && frame_ > 4 && std::chrono::steady_clock::now() - frameStart_ < kHeadlessTakeTime)
+      pixels->assign(static_cast<std::size_t>(outW_) * outH_, 0);
   const std::size_t made = pictures_->stats().texturesMade;
   const bool waiting = pending() || !textsToWarm_.empty();
   const std::uint64_t maxHeld =
@@ -218,6 +207,7 @@ void SdlRenderer::presentHeld() {
 void SdlRenderer::drawHeldFrame() {
   if (!held_ && !provisional_) return;
   needed_.clear();
+  textsToWarm_.clear();  // a draw waits for a text on the text thread
   completeFrame_ = true;
   render(*world_);
   completeFrame_ = false;

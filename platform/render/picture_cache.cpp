@@ -468,7 +468,7 @@ CachedTexture* PictureCache::storeSolid(const Key& key, const Source& s, std::ui
 const CachedTexture* PictureCache::exact(const std::string& name, int width, std::uint64_t frame,
                                          bool warmIfMissing, bool wait, SDL_Rect onScreen) {
   Source& s = source(name);
-  if (!s.ok || width < 1 || width > maxSize_ || width / s.aspect > maxSize_) return nullptr;
+  if (!fitsTexture(s, width)) return nullptr;
   const Key key{name, width};
   const auto it = textures_.find(key);
   // Held for another part than is on screen now: it moved, or the window

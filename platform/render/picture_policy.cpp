@@ -30,10 +30,23 @@ constexpr double kCropShare = 0.85;
 // A picture whose part on screen changed this many times at a size already
 // held (it moves) is rasterised whole from then on.
 constexpr int kMaxRecrops = 4;
-// Textures let go are destroyed this many bytes a frame.
-constexpr std::size_t kReleaseBytesPerFrame = std::size_t(6) << 20;
+// The target whose pixels the default bounds are made for.
+constexpr int kBoundsWidth = 1920, kBoundsHeight = 1080;
 
 }  // namespace
+
+PictureLimits PictureLimits::forTarget(int width, int height) {
+  PictureLimits limits;
+  const std::size_t pixels = frameBytes(width, height), made = frameBytes(kBoundsWidth, kBoundsHeight);
+  if (pixels <= made) return limits;
+  auto grown = [&](std::size_t bytes) {
+    return static_cast<std::size_t>(static_cast<double>(bytes) * static_cast<double>(pixels) / static_cast<double>(made));
+  };
+  limits.textureBytes = grown(limits.textureBytes);
+  limits.packedBytes = grown(limits.packedBytes);
+  limits.releaseBytesPerFrame = grown(limits.releaseBytesPerFrame);
+  return limits;
+}
 
 SDL_Rect PictureCache::cropFor(const Source& s, int width, SDL_Rect onScreen) const {
   if (onScreen.w <= 0 || onScreen.h <= 0 || !s.croppable || s.recrops >= kMaxRecrops) return {};
@@ -67,7 +80,7 @@ void PictureCache::endFrame(std::uint64_t frame) {
     });
   }
   std::size_t freed = 0;
-  while (!released_.empty() && freed < kReleaseBytesPerFrame) {
+  while (!released_.empty() && freed < limits_.releaseBytesPerFrame) {
     freed += released_.back().bytes;
     released_.pop_back();
   }

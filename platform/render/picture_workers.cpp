@@ -273,7 +273,7 @@ bool PictureCache::takeJob(const Key& key, const Source& s, std::uint64_t frame,
 
 void PictureCache::warmExact(const std::string& name, int width, std::uint64_t frame, SDL_Rect onScreen) {
   Source& s = source(name);
-  if (!s.ok || width < 1 || width > maxSize_ || width / s.aspect > maxSize_) return;
+  if (!fitsTexture(s, width)) return;
   const Key key{name, width};
   const auto it = textures_.find(key);
   if (it != textures_.end() && !covers(it->second.part, cropFor(s, width, onScreen))) ++s.recrops;

@@ -1,6 +1,6 @@
 // The check of our drawing routines (pixel_draw.cpp) against SDL's software
 // renderer: a set of probes (fills, copies blended or not, stretches, an
-// upright quad and turned quads, from textures of both channel orders,
+// upright quad and turned quads (one by a quarter), from textures of both channel orders,
 // under a clip) drawn both ways over the same random pixels; our routines
 // are used only where every pixel of every probe came out the same.
 #include <SDL.h>
@@ -91,11 +91,13 @@ bool stretchProbe(int probe, SDL_Renderer* renderer, const Source& src, const Pi
   return drawUprightQuad(copy, clip, src.pixels, src.order, 0, v, stretches);
 }
 
-// Probes 9 to 12: a quad turned a little more each time. `skip`: SDL
-// would draw it as a rectangle copy, so it proves nothing.
+// Probes 9 to 12: a quad turned a little more each time; 16: turned by a
+// quarter, its corners in line across and down, which SDL still fills as
+// triangles. `skip`: SDL would draw it as a rectangle copy, so it proves
+// nothing.
 bool turnedProbe(int probe, SDL_Renderer* renderer, const Source& src, const Pixels& copy, const SDL_Rect& clip,
                  SDL_Color c, bool* skip) {
-  const float turn = 0.35f * probe, cs = std::cos(turn), sn = std::sin(turn);
+  const float turn = probe == 16 ? 1.5707964f : 0.35f * probe, cs = std::cos(turn), sn = std::sin(turn);
   const float cx = 20.5f + probe * 2.3f, cy = 33.25f, hw = 17.3f, hh = 12.6f;
   SDL_Vertex v[4];
   const float lx[4] = {-hw, hw, hw, -hw}, ly[4] = {-hh, -hh, hh, hh};
@@ -103,7 +105,7 @@ bool turnedProbe(int probe, SDL_Renderer* renderer, const Source& src, const Pix
   for (int i = 0; i < 4; ++i)
     v[i] = {{cx + cs * lx[i] - sn * ly[i], cy + sn * lx[i] + cs * ly[i]}, c, {u[i], t[i]}};
   const int indices[6] = {0, 1, 2, 0, 2, 3};
-  *skip = mayBeDrawnAsRectangle(v, 4);
+  *skip = takenForRectangle(v, 4, indices, 6);
   if (*skip) return true;
   SDL_RenderGeometry(renderer, src.texture, v, 4, indices, 6);
   return drawTriangles(copy, clip, src.pixels, src.order, v, 4, indices, 6);
@@ -133,7 +135,7 @@ bool drawProbe(int probe, SDL_Renderer* renderer, const Source& src, const Pixel
     copyPixels(copy, clip, src.pixels, src.order, from, {to.x, to.y}, c, blend);
     return true;
   }
-  if (probe >= 13) return stretchProbe(probe, renderer, src, copy, clip, c, stretches);
+  if (probe >= 13 && probe < 16) return stretchProbe(probe, renderer, src, copy, clip, c, stretches);
   return turnedProbe(probe, renderer, src, copy, clip, c, skip);
 }
 
@@ -164,7 +166,7 @@ bool sameAsSdl(SDL_Renderer* renderer, SDL_Surface* target) {
   for (int i = 0; i < 2 && ok; ++i) ok = makeSource(renderer, formats[i], random, &sources[i]);
   const SDL_Rect clip{3, 5, 57, 55};
   Stretches stretches;
-  for (int probe = 0; ok && probe < 16; ++probe) {
+  for (int probe = 0; ok && probe < 17; ++probe) {
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) mine[static_cast<std::size_t>(y) * kW + x] = dst.row(y)[x] = random.pixel();
     const Pixels copy{mine.data(), kW, kW, kH};

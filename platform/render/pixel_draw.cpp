@@ -123,6 +123,12 @@ constexpr std::size_t kLargestKeptStretch = std::size_t(2) << 20;
 constexpr std::uint64_t kScratchIdleFrames = 60;
 }  // namespace
 
+void Stretches::fitTarget(int width, int height) {
+  const std::size_t frame = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) * 4;
+  keptBound_ = std::max(kKeptStretchBytes, frame);
+  largestKept_ = std::max(kLargestKeptStretch, frame / 2);
+}
+
 bool Stretches::Key::operator<(const Key& o) const {
   return std::tie(serial, x, y, w, h, toW, toH) < std::tie(o.serial, o.x, o.y, o.w, o.h, o.toW, o.toH);
 }
@@ -140,8 +146,8 @@ std::uint32_t* Stretches::pixels(std::uint64_t serial, const SDL_Rect& part, int
     // Kept from its second frame on: a picture growing under a tween is
     // stretched anew each frame, and not worth keeping.
     auto seen = seen_.find(key);
-    if (seen != seen_.end() && seen->second + 1 == frame_ && n * 4 <= kLargestKeptStretch &&
-        bytes_ + n * 4 <= kKeptStretchBytes) {
+    if (seen != seen_.end() && seen->second + 1 == frame_ && n * 4 <= largestKept_ &&
+        bytes_ + n * 4 <= keptBound_) {
       seen_.erase(seen);
       Kept& k = kept_[key];
       k.pixels.resize(n);
@@ -158,7 +164,7 @@ std::uint32_t* Stretches::pixels(std::uint64_t serial, const SDL_Rect& part, int
 
 void Stretches::endFrame() {
   for (auto it = kept_.begin(); it != kept_.end();) {
-    if (it->second.frame + 1 < frame_) {
+    if (it->second.frame + 1 < frame_ || bytes_ > keptBound_) {
       bytes_ -= it->second.pixels.size() * 4;
       it = kept_.erase(it);
     } else {

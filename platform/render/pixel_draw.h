@@ -43,9 +43,16 @@ void copyPixels(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Chan
 // Pictures stretched for drawing, kept from one frame to the next: one
 // stretched the same way two frames running (a text drawn a little off the
 // size it was rendered at, a popup panel stretched to its frame) is
-// stretched once and kept while it is drawn so, within a few megabytes.
+// stretched once and kept while it is drawn so, within a few megabytes:
+// 4 MB, no one stretch above 2 MB, or on a target of more than a megapixel
+// a frame's bytes and half a frame's (a panel grows with the target).
 class Stretches {
  public:
+  // Sets the bounds for a target of `width` x `height` pixels; what is
+  // kept over them is forgotten at the end of the frame.
+  void fitTarget(int width, int height);
+  std::size_t keptBound() const { return keptBound_; }
+  std::size_t largestKept() const { return largestKept_; }
   // Room for `part` of the picture `serial` (pictureSerial; 0: not to be
   // kept) stretched to w x h pixels, w per row; `*kept` says it already
   // holds them.
@@ -70,6 +77,8 @@ class Stretches {
   std::uint64_t scratchFrame_ = 0;
   std::uint64_t frame_ = 1;
   std::size_t bytes_ = 0;
+  std::size_t keptBound_ = std::size_t(4) << 20;
+  std::size_t largestKept_ = std::size_t(2) << 20;
 };
 
 // SDL_RenderCopy of `from` (a part of `src`) stretched over `to`, cut to
@@ -85,7 +94,7 @@ bool stretchPixels(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, C
 // SDL_RenderGeometry of textured triangles (three indices each), each in
 // one colour, the texture's blend mode BLEND, cut to `clip`. The caller
 // makes sure SDL would not have drawn any pair of them as a rectangle copy
-// (see mayBeDrawnAsRectangle). Returns false (drawing nothing) when the
+// (see takenForRectangle). Returns false (drawing nothing) when the
 // corners of a triangle differ in colour (SDL interpolates those) or an
 // index is out of range.
 bool drawTriangles(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Channels order,
@@ -102,10 +111,14 @@ bool drawTriangles(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, C
 bool drawUprightQuad(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, Channels order,
                      std::uint64_t serial, const SDL_Vertex quad[4], Stretches& stretches);
 
-// Whether SDL's software renderer might take a pair of these triangles for
-// an axis-aligned rectangle (and copy it instead): any two corners in line
-// across or down.
-bool mayBeDrawnAsRectangle(const SDL_Vertex* vertices, int vertexCount);
+// Whether SDL's software renderer takes a pair of these triangles (three
+// indices each, in order) for an axis-aligned rectangle, and copies (or
+// fills) it instead of filling triangles: a triangle and the one after it
+// sharing two corners, which stand upright from the one SDL takes for the
+// top left to the one it takes for the bottom right, all of one colour, by
+// exactly SDL's comparisons. A quad turned by a quarter has its corners in
+// line across and down, and is still filled as triangles.
+bool takenForRectangle(const SDL_Vertex* vertices, int vertexCount, const int* indices, int indexCount);
 
 // A texture of `surface`'s pixels, as SDL_CreateTextureFromSurface makes
 // it (blending where the surface has alpha), except that on a software

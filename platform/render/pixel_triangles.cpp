@@ -3,6 +3,7 @@
 // draw a shape as a rectangle copy instead.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/render/pixel_arith.h"
 #include "platform/render/pixel_draw.h"
@@ -240,10 +241,60 @@ void triangle(const Pixels& dst, const SDL_Rect& clip, const Pixels& src, const 
 
 }  // namespace
 
-bool mayBeDrawnAsRectangle(const SDL_Vertex* v, int n) {
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j)
-      if (v[i].position.x == v[j].position.x || v[i].position.y == v[j].position.y) return true;
+namespace {
+
+bool sameColour(const SDL_Color& a, const SDL_Color& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Of the three corners i, j, k, the one SDL takes for the top left (or,
+// with `bottomRight`, the bottom right): its comparisons, in its order.
+int sdlCorner(const SDL_Vertex* v, int i, int j, int k, bool bottomRight) {
+  auto before = [&](int a, int b) {
+    const SDL_FPoint& p = v[a].position;
+    const SDL_FPoint& q = v[b].position;
+    return bottomRight ? p.x >= q.x && p.y >= q.y : p.x <= q.x && p.y <= q.y;
+  };
+  if (before(i, j)) return before(i, k) ? i : k;
+  return before(j, k) ? j : k;
+}
+
+// Whether SDL takes the triangle `prev` and the one after it, `cur`, for a
+// rectangle: two corners shared, the corners standing upright from the top
+// left one to the bottom right one, one colour.
+bool sdlRectangle(const SDL_Vertex* v, const int prev[3], const int cur[3]) {
+  int shared = 0;
+  for (int j = 0; j < 3; ++j) shared += prev[j] == cur[0] || prev[j] == cur[1] || prev[j] == cur[2];
+  if (shared != 2) return false;
+  const int a = sdlCorner(v, cur[0], cur[1], cur[2], false), b = sdlCorner(v, cur[0], cur[1], cur[2], true);
+  auto third = [&](const int t[3]) { return t[0] != a && t[0] != b ? t[0] : t[1] != a && t[1] != b ? t[1] : t[2]; };
+  const int c = third(cur), c2 = third(prev);
+  const SDL_FPoint& pa = v[a].position;
+  const SDL_FPoint& pb = v[b].position;
+  auto rightAngled = [&](int k) {
+    const SDL_FPoint& pc = v[k].position;
+    return (pa.x == pc.x && pb.y == pc.y) || (pa.y == pc.y && pb.x == pc.x);
+  };
+  if (!rightAngled(c) || !rightAngled(c2)) return false;
+  return sameColour(v[a].color, v[b].color) && sameColour(v[a].color, v[c].color) &&
+         sameColour(v[a].color, v[c2].color);
+}
+
+}  // namespace
+
+bool takenForRectangle(const SDL_Vertex* vertices, int vertexCount, const int* indices, int indexCount) {
+  // SDL pairs each triangle with the one before it, unless that one was
+  // taken into a rectangle already.
+  const int* prev = nullptr;
+  for (int i = 0; i + 2 < indexCount; i += 3) {
+    const int* cur = indices + i;
+    for (int k = 0; k < 3; ++k)
+      if (cur[k] < 0 || cur[k] >= vertexCount) return true;  // not ours to judge: SDL draws it
+    if (!prev) {
+      prev = cur;
+      continue;
+    }
+    if (sdlRectangle(vertices, prev, cur)) return true;
+    prev = cur;
+  }
   return false;
 }
 

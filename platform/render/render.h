@@ -92,6 +92,11 @@ class Renderer {
   // whole window once shown, so that a photo taken later in the view does
   // not rasterise them while the game waits.
   virtual void lookAhead(World& world) { (void)world; }
+  // How many textures and rasterised pictures the renderer has let go
+  // before their time since it started, to stay within the bounds of what
+  // it keeps (each drawn again later costs a frame its pixels); the frame
+  // statistics count them per frame.
+  virtual std::uint64_t earlyReleases() const { return 0; }
 };
 
 // Natural size of a picture in reference pixels, from its root <svg>

@@ -24,7 +24,8 @@ namespace {
 
 constexpr SDL_Color kCanvasColour{0, 0, 0, 255};
 // Warmed pictures turned into textures per frame (about two full-screen
-// pictures); a picture a draw needs now is never held back by it.
+// pictures at 1280 x 720, two frames' bytes on a larger target); a picture
+// a draw needs now is never held back by it.
 constexpr std::size_t kUploadBytesPerFrame = std::size_t(8) << 20;
 
 }  // namespace
@@ -155,6 +156,7 @@ void SdlRenderer::updateViewport(World& world) {
   if (w != outW_ || h != outH_ || (!surface_ && !frameTexture_)) {
     outW_ = w;
     outH_ = h;
+    fitBoundsToTarget();
     if (!surface_) {
       // Windowed frames are drawn into a texture first, so that the last
       // frame can still be read back after it was presented.
@@ -164,6 +166,14 @@ void SdlRenderer::updateViewport(World& world) {
     }
   }
   world.system<Input>().camera().setViewport(outW_, outH_);
+}
+
+void SdlRenderer::fitBoundsToTarget() {
+  // What is kept between frames grows with the target's pixels, so that a
+  // large window keeps as many of its pictures and stretches as a small one.
+  if (pictures_) pictures_->setLimits(PictureLimits::forTarget(outW_, outH_));
+  stretches_.fitTarget(outW_, outH_);
+  uploadBytesPerFrame_ = std::max(kUploadBytesPerFrame, 2 * frameBytes(outW_, outH_));
 }
 
 // Makes the offscreen target and its software renderer at w x h pixels; the
@@ -191,6 +201,8 @@ bool SdlRenderer::makeOffscreen(int w, int h) {
   layer_.reset();
   layerCount_ = 0;
   layerPixels_.clear();
+  baseCount_ = 0;
+  basePixels_.clear();
   frameTexture_.reset();
   renderer_ = std::move(renderer);
   surface_ = std::move(surface);
@@ -230,6 +242,7 @@ void SdlRenderer::beginFrame(World& world) {
   if (camera.windowWidth() != outW_ || camera.windowHeight() != outH_) camera.setViewport(outW_, outH_);
   toScreen_ = worldToDrawable(camera);
   warmNewViews(world, toScreen_, camera.scale());
+  warmNewTexts(world);
   // Finished pictures are turned into textures: in a window at the start of
   // each frame; headless, where frames have no idle time between them and
   // taking a large picture costs a few milliseconds of fresh memory, one at
@@ -243,7 +256,7 @@ void SdlRenderer::beginFrame(World& world) {
   const std::uint64_t worldFrame = world.clock().frame();
   const bool notEveryFrame = worldFrame > lastWorldFrame_ + 1;
   lastWorldFrame_ = worldFrame;
-  if (!headless_ || completeFrame_ || notEveryFrame) pictures_->collect(frame_, kUploadBytesPerFrame);
+  if (!headless_ || completeFrame_ || notEveryFrame) pictures_->collect(frame_, uploadBytesPerFrame_);
 }
 
 void SdlRenderer::render(World& world) {
@@ -266,6 +279,7 @@ void SdlRenderer::render(World& world) {
   const std::size_t hidden = hiddenUnder();
   const std::size_t first = drawStillScenery(hidden, layerable);
   restartPass();
+  replayClips(hidden, first);
   for (std::size_t i = std::max(first, hidden); i < order_.size(); ++i) drawOne(*order_[i]);
   previousHashes_.swap(hashes_);
   flush();

@@ -67,6 +67,7 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
     SDL_RaiseWindow(window_->get());
   }
   void lookAhead(World& world) override;
+  std::uint64_t earlyReleases() const override { return pictures_ ? pictures_->earlyReleases() : 0; }
 
  private:
   // ---- the frame (sdl_renderer.cpp)
@@ -74,6 +75,9 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   void makeWindowRenderer(const WindowOptions& options);
   void startCaches(const WindowOptions& options, World& world);
   void updateViewport(World& world);
+  // The bounds of the picture cache, the stretches kept and the textures
+  // made a frame, for the target's size.
+  void fitBoundsToTarget();
   // What the window's events ask of the drawing.
   void drawableSize(int* w, int* h) const override {
     *w = outW_;
@@ -128,9 +132,16 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   // index of the first object left to draw.
   std::size_t drawStillScenery(std::size_t hidden, std::size_t layerable);
   std::size_t settledObjects(std::size_t layerable);
-  bool layerStillFits(std::size_t layerable, std::size_t settled);
-  bool composeLayer(std::size_t hidden, std::size_t settled);
-  std::size_t startFromLayer(std::size_t hidden, bool useLayer, bool composedInFrame, std::size_t settled);
+  bool snapshotValid(std::size_t count, std::uint64_t hash, std::size_t layerable) const;
+  bool layerOutgrown(std::size_t settled) const;
+  void keepBase(bool layerOutgrownValid, std::size_t layerable);
+  bool composeLayer(std::size_t hidden, std::size_t settled, std::size_t from);
+  std::size_t startFromLayer(std::size_t hidden, bool useLayer, bool composedInFrame, std::size_t settled,
+                             std::size_t from);
+  void copyBase();
+  // Puts the clips of the windows among order_[first, end) into the pass,
+  // as drawing them would have.
+  void replayClips(std::size_t first, std::size_t end);
   // The layer of still scenery at the drawable size; null when the
   // renderer cannot draw into a texture.
   SDL_Texture* layerTexture();
@@ -157,6 +168,9 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   // Starts a pass over the objects: no clip but the canvas, nothing pressed.
   void restartPass();
   void drawOne(Object& o);
+  // The clip the object is drawn within (the canvas, or the window when it
+  // bleeds, cut to the windows that clip it); false when nothing of it shows.
+  bool clipOf(const Object& o, SDL_Rect* clip) const;
   Look lookOf(Object& o);
   void drawImage(Object& o, const Image& img, const Look& look, const Affine& toScreen);
   void drawText(Object& o, const Text& text, const Look& look, const Affine& toScreen);
@@ -170,9 +184,22 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   const CachedTexture* pictureFor(const std::string& name, float drawnWidth, bool* coming);
   const CachedTexture* textFor(Object& o, const Text& text, const Affine& screen, float* k = nullptr,
                                Affine* matrix = nullptr);
-  // The font size and wrap width in pixels a text is drawn at; false when
-  // it draws nothing.
-  bool textPixels(Object& o, const Text& text, const Affine& screen, int* px, int* wrap, Affine* matrix = nullptr);
+  // The font size and the box in pixels a text is drawn at and fitted into;
+  // false when it draws nothing.
+  bool textPixels(Object& o, const Text& text, const Affine& screen, TextBox* box, Affine* matrix = nullptr);
+  // The same through the full matrix `m` from the object to drawable pixels.
+  bool textPixelsThrough(const Object& o, const Text& text, const Affine& m, TextBox* box);
+
+  // ---- texts rendered ahead (text_warming.cpp)
+  // Whenever the tree changed shape: every text not met before, shown or
+  // hidden, is set rendering on the text thread at the size it is drawn at
+  // now and at the size it stands at once it has come in; new texts shown
+  // at once hold the frame before (as a new view's pictures do).
+  void warmNewTexts(World& world);
+  // The matrix an object stands at once a tween has brought it in at full
+  // scale: the scale of ancestors coming in from nothing at 1, and its own
+  // at 1 too (or kept, unless it comes in from nothing: `ownScale`).
+  Affine settledMatrix(const Object& o, bool ownScale = false) const;
 
   // ---- the software drawing path (software_drawing.cpp)
   void checkDirectDrawing();
@@ -213,9 +240,15 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   std::future<bool> directCheck_;
   Pixels framePixels_;
   SDL_Rect clip_{};  // the renderer's clip now, within the target
-  // Direct drawing: the still scenery's layer, a copy of the frame's pixels.
+  // Direct drawing: the still scenery's layer, a copy of the frame's pixels;
+  // and the base under it (keepBase): the first baseCount_ drawn objects,
+  // when the running hash of what they draw was baseHash_.
   std::vector<std::uint32_t> layerPixels_;
+  std::vector<std::uint32_t> basePixels_;
+  std::size_t baseCount_ = 0;
+  std::uint64_t baseHash_ = 0;
   Stretches stretches_;  // pictures stretched as SDL stretches them, some kept
+  std::size_t uploadBytesPerFrame_ = 0;  // warmed pictures made textures a frame (fitBoundsToTarget)
   // Where the world's sprite catalog looks up a picture's natural size when
   // the folder is not scanned at start (the picture cache while this
   // renderer lives).
@@ -245,6 +278,9 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   };
   std::vector<Needed> needed_;
   std::vector<ObjectId> textsToWarm_;  // shown at once by the new view
+  // The texts set rendering ahead: per object, its text and font size then.
+  std::unordered_map<ObjectId, std::pair<std::string, float>> warmedTexts_;
+  std::uint64_t textsTreeStamp_ = ~std::uint64_t{0};  // the tree's stamp at the last look
   // The still scenery: the first layerCount_ drawn objects, composed into
   // layer_ when the running hash of what they draw was layerHash_.
   TexturePtr layer_;
@@ -275,7 +311,7 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
 
   // The batch of triangles sharing one texture.
   SDL_Texture* batchTexture_ = nullptr;
-  bool batchThroughSdl_ = false;  // SDL may draw some of it as a rectangle copy
+  bool batchThroughSdl_ = false;  // one shape SDL takes for a rectangle, drawn by SDL alone
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
   std::vector<ShapePoint> shape_;

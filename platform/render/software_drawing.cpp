@@ -68,45 +68,49 @@ void SdlRenderer::setClip(const SDL_Rect* rect) {
   if (rect && !SDL_IntersectRect(rect, &whole, &clip_)) clip_ = {0, 0, 0, 0};
 }
 
-// Adds a convex shape (a fan around its first point) to the batch.
+// Adds a convex shape (a fan around its first point) to the batch. Drawing
+// directly, the batch is filled by our routines as SDL fills triangles; a
+// shape SDL would take for a rectangle and copy (a picture standing upright,
+// or turned by a half) leaves the batch: copied here as SDL copies it, or
+// drawn by SDL alone, so that the shapes around it are still ours.
 void SdlRenderer::addShape(SDL_Texture* tex, const std::vector<ShapePoint>& fan, const Affine& m,
                            SDL_Color colour) {
   if (fan.size() < 3) return;
-  if (direct_ && tex && fan.size() == 4) {
-    // A quad standing upright on screen is copied by SDL, stretched: drawn
-    // here the same way, after what is batched before it.
-    SDL_Vertex quad[4];
-    for (int i = 0; i < 4; ++i) {
-      const Vec2 s = m.apply(fan[i].local);
-      quad[i] = {{s.x, s.y}, colour, {fan[i].uv.x, fan[i].uv.y}};
-    }
-    Pixels src;
-    Channels order{};
-    if (quad[0].position.x == quad[3].position.x && quad[0].position.y == quad[1].position.y &&
-        scaledLinearly(tex) && readPixels(tex, &src, &order)) {
-      flush();
-      if (drawDirect() &&
-          drawUprightQuad(framePixels_, clip_, src, order, pictureSerial(tex), quad,
-                                         stretches_))
-        return;
-    }
-  }
   if (tex != batchTexture_) {
     flush();
     batchTexture_ = tex;
   }
   const int base = static_cast<int>(vertices_.size());
+  const std::size_t firstIndex = indices_.size();
   for (const ShapePoint& p : fan) {
     const Vec2 s = m.apply(p.local);
     vertices_.push_back({{s.x, s.y}, colour, {p.uv.x, p.uv.y}});
   }
-  if (direct_ && !batchThroughSdl_)
-    batchThroughSdl_ = mayBeDrawnAsRectangle(vertices_.data() + base, static_cast<int>(fan.size()));
   for (int i = 1; i + 1 < static_cast<int>(fan.size()); ++i) {
     indices_.push_back(base);
     indices_.push_back(base + i);
     indices_.push_back(base + i + 1);
   }
+  if (!direct_ || !takenForRectangle(vertices_.data(), static_cast<int>(vertices_.size()), indices_.data() + firstIndex,
+                                      static_cast<int>(indices_.size() - firstIndex)))
+    return;
+  std::vector<SDL_Vertex> shape(vertices_.begin() + base, vertices_.end());
+  vertices_.resize(static_cast<std::size_t>(base));
+  indices_.resize(firstIndex);
+  flush();
+  Pixels src;
+  Channels order{};
+  if (tex && shape.size() == 4 && scaledLinearly(tex) && readPixels(tex, &src, &order) && drawDirect() &&
+      drawUprightQuad(framePixels_, clip_, src, order, pictureSerial(tex), shape.data(), stretches_))
+    return;
+  vertices_ = std::move(shape);
+  for (int i = 1; i + 1 < static_cast<int>(vertices_.size()); ++i) {
+    indices_.push_back(0);
+    indices_.push_back(i);
+    indices_.push_back(i + 1);
+  }
+  batchThroughSdl_ = true;
+  flush();
 }
 
 void SdlRenderer::copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& dst, SDL_Color colour,

@@ -142,11 +142,10 @@ void TextCache::closeFonts(std::map<std::string, FontSlot>& fonts) {
   fonts.clear();
 }
 
-TextCache::Look TextCache::lookOf(const Text& text, int pixelSize, int wrapWidth) {
+TextCache::Look TextCache::lookOf(const Text& text, const TextBox& box) {
   Look l;
   l.text = text.text;
-  l.pixelSize = pixelSize;
-  l.wrapWidth = wrapWidth;
+  l.box = box;
   l.align = text.align;
   l.bold = text.bold;
   l.outlined = text.outline.a > 0;
@@ -156,8 +155,7 @@ TextCache::Look TextCache::lookOf(const Text& text, int pixelSize, int wrapWidth
   }
   l.key = l.text;
   l.key += '\x1e';
-  appendNumber(l.key, pixelSize);
-  appendNumber(l.key, wrapWidth);
+  for (int v : {box.pixelSize, box.minPixelSize, box.width, box.height}) appendNumber(l.key, v);
   appendNumber(l.key, static_cast<int>(l.align));
   appendNumber(l.key, l.bold);
   if (l.outlined)
@@ -168,13 +166,21 @@ TextCache::Look TextCache::lookOf(const Text& text, int pixelSize, int wrapWidth
 
 SDL_Surface* TextCache::render(std::map<std::string, FontSlot>& fonts, const Look& look, int* margin) {
   *margin = 0;
-  TTF_Font* f = font(fonts, look.bold, look.pixelSize);
+  TTF_Font* f = font(fonts, look.bold, look.box.pixelSize);
   if (!f) return nullptr;
+  // The size at which the text fits the box; SDL_ttf breaks its lines at
+  // that size as the fitting did (text_fit.h follows SDL_ttf's rule).
+  FittedText fitted;
+  {
+    TtfMeasurer measurer(f, &fonts.find(look.bold ? boldFile_ : regularFile_)->second.size);
+    fitted = fitText(look.text, look.box, measurer);
+  }
+  if (fitted.pixelSize < 1 || !font(fonts, look.bold, fitted.pixelSize)) return nullptr;
   libs::fonts().SetFontWrappedAlign(f, look.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                                 : look.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                                  : TTF_WRAPPED_ALIGN_CENTER);
   const SDL_Color white{255, 255, 255, 255};
-  const Uint32 wrap = static_cast<Uint32>(std::max(look.wrapWidth, 0));
+  const Uint32 wrap = static_cast<Uint32>(std::max(look.box.width, 0));
   SDL_Surface* surface = libs::fonts().RenderUTF8_Blended_Wrapped(f, look.text.c_str(), look.outlined ? look.ink : white, wrap);
   if (!surface) return nullptr;  // nothing to draw (only spaces) or a bad UTF-8 string
   if (look.outlined) {
@@ -182,7 +188,7 @@ SDL_Surface* TextCache::render(std::map<std::string, FontSlot>& fonts, const Loo
     SDL_Surface* ring = libs::fonts().RenderUTF8_Blended_Wrapped(f, look.text.c_str(), oc, wrap);
     if (ring) {
       SDL_SetSurfaceAlphaMod(ring, look.outline.a);
-      const int radius = std::max(1, static_cast<int>(std::lround(look.pixelSize * 0.07)));
+      const int radius = outlineRadius(fitted.pixelSize);
       SDL_Surface* both = withOutline(surface, ring, radius, oc);
       SDL_FreeSurface(ring);
       if (both) {
@@ -195,8 +201,8 @@ SDL_Surface* TextCache::render(std::map<std::string, FontSlot>& fonts, const Loo
   return surface;
 }
 
-const CachedTexture* TextCache::texture(const Text& text, int pixelSize, int wrapWidth,
-                                        std::uint64_t frame) {
+const CachedTexture* TextCache::texture(const Text& text, const TextBox& box, std::uint64_t frame) {
+  const int pixelSize = box.pixelSize;
   if (text.text.empty() || pixelSize < 1) return nullptr;
   Seen& seen = seen_[&text];
   const bool changing = seen.frame != 0 && seen.frame + 1 >= frame && seen.pixelSize != pixelSize;
@@ -204,13 +210,13 @@ const CachedTexture* TextCache::texture(const Text& text, int pixelSize, int wra
   if (changing) {
     const int size = std::max(pixelSize, textureWidthFor(static_cast<float>(pixelSize), kMaxPassingPixels));
     if (size != pixelSize) {
-      const int wrap = wrapWidth > 0 ? std::max(1, static_cast<int>(std::lround(
-                                                      static_cast<double>(wrapWidth) * size / pixelSize)))
-                                     : 0;
-      return rendered(text, size, wrap, frame);
+      auto scaled = [&](int v) {
+        return v > 0 ? std::max(1, static_cast<int>(std::lround(static_cast<double>(v) * size / pixelSize))) : 0;
+      };
+      return rendered(text, {size, scaled(box.minPixelSize), scaled(box.width), scaled(box.height)}, frame);
     }
   }
-  return rendered(text, pixelSize, wrapWidth, frame);
+  return rendered(text, box, frame);
 }
 
 CachedTexture* TextCache::use(CachedTexture& entry, std::uint64_t frame) {
@@ -258,9 +264,9 @@ void TextCache::takeFinished(std::uint64_t frame) {
   }
 }
 
-bool TextCache::ready(const Text& text, int pixelSize, int wrapWidth, std::uint64_t frame) {
-  if (text.text.empty() || pixelSize < 1 || !hasFont()) return true;
-  Look look = lookOf(text, pixelSize, wrapWidth);
+bool TextCache::ready(const Text& text, const TextBox& box, std::uint64_t frame) {
+  if (text.text.empty() || box.pixelSize < 1 || !hasFont()) return true;
+  Look look = lookOf(text, box);
   if (auto it = textures_.find(look.key); it != textures_.end()) {
     it->second.lastFrame = frame;
     return true;
@@ -306,7 +312,7 @@ void TextCache::workerLoop() {
       e.width = e.heldWidth = surface->w;
       e.height = e.heldHeight = surface->h;
       e.margin = margin;
-      e.pixelSize = job->look.pixelSize;
+      e.pixelSize = job->look.box.pixelSize;
       e.packed = packPixels(surface);
       SDL_FreeSurface(surface);
     }
@@ -318,10 +324,9 @@ void TextCache::workerLoop() {
   closeFonts(workerFonts_);
 }
 
-const CachedTexture* TextCache::rendered(const Text& text, int pixelSize, int wrapWidth,
-                                         std::uint64_t frame) {
+const CachedTexture* TextCache::rendered(const Text& text, const TextBox& box, std::uint64_t frame) {
   takeFinished(frame);
-  Look look = lookOf(text, pixelSize, wrapWidth);
+  Look look = lookOf(text, box);
   if (auto it = textures_.find(look.key); it != textures_.end()) {
     if (CachedTexture* t = use(it->second, frame)) return t;
     held_ -= it->second.textureBytes();
@@ -355,7 +360,7 @@ const CachedTexture* TextCache::rendered(const Text& text, int pixelSize, int wr
   entry.width = entry.heldWidth = surface->w;
   entry.height = entry.heldHeight = surface->h;
   entry.margin = margin;
-  entry.pixelSize = pixelSize;
+  entry.pixelSize = box.pixelSize;
   entry.lastFrame = frame;
   if (entry.texture) entry.packed = packPixels(surface);
   SDL_FreeSurface(surface);

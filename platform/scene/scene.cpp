@@ -188,10 +188,6 @@ bool Object::isDescendantOf(const Object* ancestor) const {
   return false;
 }
 
-void Object::setLocalPosition(Vec3 p) { localPosition_ = p; }
-void Object::setLocalEuler(Vec3 e) { localEuler_ = e; }
-void Object::setLocalScale(Vec3 s) { localScale_ = s; }
-
 Affine Object::worldMatrix() const {
   const float sx = localScale_.x * std::cos(localEuler_.y * kDegToRad);
   const float sy = localScale_.y * std::cos(localEuler_.x * kDegToRad);

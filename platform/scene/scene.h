@@ -151,11 +151,11 @@ class Object {
   // Transform. Local values are relative to the parent; euler angles are in
   // degrees. World values compose the parents' transforms.
   Vec3 localPosition() const { return localPosition_; }
-  void setLocalPosition(Vec3 p);
+  void setLocalPosition(Vec3 p) { localPosition_ = p; }
   Vec3 localEuler() const { return localEuler_; }
-  void setLocalEuler(Vec3 e);
+  void setLocalEuler(Vec3 e) { localEuler_ = e; }
   Vec3 localScale() const { return localScale_; }
-  void setLocalScale(Vec3 s);
+  void setLocalScale(Vec3 s) { localScale_ = s; }
   Vec3 worldPosition() const;
   void setWorldPosition(Vec3 p);
   Vec3 worldEuler() const;
@@ -281,6 +281,10 @@ class Component {
 
   // Lifecycle hooks, called by the world (docs/architecture.md lists them
   // in the order they run).
+  // Once, when a template has set its fields (components built from a
+  // template only), before any other hook: the component may work out
+  // what follows from them while its object is still switched off.
+  virtual void fieldsBound() {}
   virtual void prepare() {}           // once, when its object is first active
   virtual void becameActive() {}      // each time it becomes active and enabled
   virtual void beforeFirstFrame() {}  // once, before its first everyFrame

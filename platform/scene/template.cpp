@@ -59,6 +59,11 @@ void BindContext::checkClip(const std::string& name) const {
   if (!lib_->assets().clips.count(name)) fail("unknown sound clip '" + name + "'");
 }
 
+void BindContext::checkTextKey(const std::string& key) const {
+  if (!lib_ || key.empty() || lib_->assets().textKeys.empty()) return;
+  if (!lib_->assets().textKeys.count(key)) fail("unknown text key '" + key + "' (not in the language tables)");
+}
+
 void BindContext::checkTemplate(const std::string& name) const {
   if (!lib_ || name.empty()) return;
   if (!lib_->has(name)) fail("unknown template '" + name + "'");
@@ -253,7 +258,10 @@ Object& TemplateLibrary::build(World& world, const std::string& name, Object* pa
       if (ci >= comps.size()) break;
       const FieldsToBind& toBind = comps[ci++];
       const json* fields = toBind.fields;
-      if (!fields) continue;
+      if (!fields) {
+        c->fieldsBound();
+        continue;
+      }
       for (auto f = fields->begin(); f != fields->end(); ++f) {
         // A part's "enabled" is the component's switch, not a field.
         if (toBind.part && f.key() == "enabled") continue;
@@ -268,6 +276,7 @@ Object& TemplateLibrary::build(World& world, const std::string& name, Object* pa
           ctx.fail(ex.what());
         }
       }
+      c->fieldsBound();
     }
   }
   return root;

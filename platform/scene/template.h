@@ -39,11 +39,12 @@ class TypeRegistry {
   std::map<std::string, const TypeInfo*> types_;
 };
 
-// Names the loader checks references against (pictures, sound clips). An
-// empty set means "not checked".
+// Names the loader checks references against (pictures, sound clips, the
+// keys of the language tables). An empty set means "not checked".
 struct AssetNames {
   std::set<std::string> sprites;
   std::set<std::string> clips;
+  std::set<std::string> textKeys;
 };
 
 // Passed to field binders while a template is instantiated.
@@ -60,6 +61,7 @@ class BindContext {
   Object* resolve(const nlohmann::json& value) const;
   void checkSprite(const std::string& name) const;
   void checkClip(const std::string& name) const;
+  void checkTextKey(const std::string& key) const;
   void checkTemplate(const std::string& name) const;
   // Checks that some component of `target` answers to `method`, taking the
   // kind of argument given (a MethodArg index; 0: none).

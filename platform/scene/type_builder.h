@@ -38,6 +38,12 @@ struct TemplateRef {
   std::string name;
   bool empty() const { return name.empty(); }
 };
+// A key of the language tables ("popup.bugs"): the words it stands for
+// are the current language's.
+struct TextKeyRef {
+  std::string name;
+  bool empty() const { return name.empty(); }
+};
 
 namespace detail {
 
@@ -148,6 +154,11 @@ void bindOne(T& out, const nlohmann::json& v, BindContext& ctx) {
     if (!v.is_string()) ctx.fail("expected a template name");
     out.name = v.get<std::string>();
     ctx.checkTemplate(out.name);
+  } else if constexpr (std::is_same_v<U, TextKeyRef>) {
+    if (v.is_null()) { out = {}; return; }
+    if (!v.is_string()) ctx.fail("expected a text key of the language tables");
+    out.name = v.get<std::string>();
+    ctx.checkTextKey(out.name);
   } else if constexpr (std::is_same_v<U, Event>) {
     bindEvent(out, v, ctx);
   } else if constexpr (IsVector<U>::value) {
@@ -203,7 +214,7 @@ std::string describeValue(const T& v) {
   }
   else if constexpr (std::is_same_v<U, std::string>) return v;
   else if constexpr (std::is_same_v<U, SpriteRef> || std::is_same_v<U, ClipRef> ||
-                     std::is_same_v<U, TemplateRef>) return v.name;
+                     std::is_same_v<U, TemplateRef> || std::is_same_v<U, TextKeyRef>) return v.name;
   else return {};
 }
 

@@ -29,26 +29,12 @@ void Random::reseed(std::uint64_t seed) {
   s_[1] = mix();
 }
 
-std::uint64_t Random::next() {
-  std::uint64_t s1 = s_[0];
-  const std::uint64_t s0 = s_[1];
-  const std::uint64_t result = s0 + s1;
-  s_[0] = s0;
-  s1 ^= s1 << 23;
-  s_[1] = s1 ^ s0 ^ (s1 >> 18) ^ (s0 >> 5);
-  return result;
-}
-
 int Random::range(int lo, int hi) {
   if (hi <= lo) return lo;
   const std::uint64_t span = static_cast<std::uint64_t>(hi - lo);
   return lo + static_cast<int>(next() % span);
 }
 
-float Random::rangef(float lo, float hi) {
-  const double u = static_cast<double>(next() >> 11) / static_cast<double>(1ull << 53);
-  return lo + static_cast<float>(u) * (hi - lo);
-}
 
 // ------------------------------------------------------------------ World
 

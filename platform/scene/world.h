@@ -48,11 +48,23 @@ class Random {
  public:
   explicit Random(std::uint64_t seed = 1) { reseed(seed); }
   void reseed(std::uint64_t seed);
-  std::uint64_t next();
+  // xorshift128+ (inline: shakes and particles draw several a frame each).
+  std::uint64_t next() {
+    std::uint64_t s1 = s_[0];
+    const std::uint64_t s0 = s_[1];
+    const std::uint64_t result = s0 + s1;
+    s_[0] = s0;
+    s1 ^= s1 << 23;
+    s_[1] = s1 ^ s0 ^ (s1 >> 18) ^ (s0 >> 5);
+    return result;
+  }
   // Uniform integer in [lo, hi) (hi exclusive); lo when hi <= lo.
   int range(int lo, int hi);
   // Uniform float in [lo, hi].
-  float rangef(float lo, float hi);
+  float rangef(float lo, float hi) {
+    const double u = static_cast<double>(next() >> 11) / static_cast<double>(1ull << 53);
+    return lo + static_cast<float>(u) * (hi - lo);
+  }
 
  private:
   std::uint64_t s_[2];

@@ -34,9 +34,10 @@ Image& picture(Object& o, const char* sprite, bool touchable = false) {
   img.keepAspect = false;
   return img;
 }
-Text& words(Object& o, const char* text, float size, Color colour) {
+// Words of the language tables (a key), or none yet ("").
+Text& words(Object& o, const char* key, float size, Color colour) {
   Text& t = o.attach<Text>();
-  t.text = text;
+  t.setKey(key);
   t.fontSize = size;
   t.color = colour;
   return t;
@@ -56,9 +57,11 @@ void AdOverlay::prepare() {
   Object& bannerProduct = make(&banner, "AdBannerProduct", {20, 0}, {270, 44});
   words(bannerProduct, "", 30, ink);
   bannerProduct_ = &bannerProduct;
-  Object& bannerTag = make(&banner, "AdBannerTag", {-210, 16}, {44, 24});
+  // The tag in the banner's corner is wide enough for the label of every
+  // language ("Werbung", "Annuncio"), up to the product's picture.
+  Object& bannerTag = make(&banner, "AdBannerTag", {-200, 16}, {64, 24});
   picture(bannerTag, "ad-label");
-  words(make(&bannerTag, "AdBannerTagText", {0, 0}, {44, 24}), "Ad", 18, ink);
+  words(make(&bannerTag, "AdBannerTagText", {0, 0}, {60, 24}), "ads.label", 18, ink);
   banner.setOn(false);
 
   Object& full = make(root, "AdFullScreen", {0, 0}, {1920, 1080});
@@ -73,7 +76,7 @@ void AdOverlay::prepare() {
   creative_ = &creative;
   Object& label = make(&full, "AdLabel", {-500, 340}, {110, 60});
   picture(label, "ad-label");
-  words(make(&label, "AdLabelText", {0, 0}, {110, 60}), "Ad", 40, ink);
+  words(make(&label, "AdLabelText", {0, 0}, {110, 60}), "ads.label", 40, ink);
   Object& product = make(&full, "AdProduct", {0, -400}, {1100, 80});
   words(product, "", 56, white);
   product_ = &product;
@@ -182,8 +185,9 @@ void AdOverlay::sync() {
       }
       if (Object* c = countdown_) {
         c->setOn(video);
-        c->find<Text>()->text =
-            left > 0 ? "Video ends in " + std::to_string(static_cast<int>(std::ceil(left))) : "Thank you for watching!";
+        Text* t = c->find<Text>();
+        if (left > 0) t->setKey("ads.videoEnds", {{"seconds", std::to_string(static_cast<int>(std::ceil(left)))}});
+        else t->setKey("ads.thanks");
       }
       if (Object* p = progress_) {
         p->setOn(video);

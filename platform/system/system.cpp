@@ -215,4 +215,17 @@ std::string SystemServices::config(const std::string& key, const std::string& de
   return it == config_.end() ? def : it->second;
 }
 
+void SystemServices::setConfig(const std::string& key, const std::string& value) {
+  config_[key] = value;
+  // Copied: a listener may add or remove listeners.
+  const auto listeners = configListeners_;
+  for (const auto& [id, entry] : listeners)
+    if (entry.first == key) entry.second(value);
+}
+
+int SystemServices::onConfig(const std::string& key, std::function<void(const std::string&)> fn) {
+  configListeners_[nextConfigListener_] = {key, std::move(fn)};
+  return nextConfigListener_++;
+}
+
 }  // namespace rt

@@ -75,7 +75,12 @@ class SystemServices : public WorldSystem {
   // strings are ignored with a warning.
   void loadConfig(const std::string& file, std::string* problem = nullptr);
   std::string config(const std::string& key, const std::string& def = "") const;
-  void setConfig(const std::string& key, const std::string& value) { config_[key] = value; }
+  // Sets one value for this run; the listeners of that key hear it.
+  void setConfig(const std::string& key, const std::string& value);
+  // Told of every later setConfig of `key` with the new value (a setting
+  // that acts at once when changed mid-run).
+  int onConfig(const std::string& key, std::function<void(const std::string&)> fn);
+  void removeConfigListener(int id) { configListeners_.erase(id); }
 
   void step(World& world, FramePhase phase) override;
 
@@ -95,6 +100,8 @@ class SystemServices : public WorldSystem {
   std::map<int, std::function<void(bool)>> focus_;
   int nextFocus_ = 1;
   std::map<std::string, std::string> config_;
+  std::map<int, std::pair<std::string, std::function<void(const std::string&)>>> configListeners_;
+  int nextConfigListener_ = 1;
 };
 
 }  // namespace rt

@@ -1,7 +1,9 @@
 // The easing curves: the classic closed-form equations, each written as
 // start + change x f(t) with t in 0..1.
+#include <algorithm>
+#include <array>
 #include <cmath>
-#include <optional>
+#include <iterator>
 
 #include "platform/tween/tween.h"
 
@@ -36,135 +38,146 @@ float punchShape(float t) {
   return std::exp2(-10 * t) * std::sin(t * (2 * kPi) / period);
 }
 
-// The curves of a power of t: quadratic to quintic, in, out and both.
-std::optional<float> easePower(Ease curve, float s, float c, float t) {
-  switch (curve) {
-    case Ease::easeInQuad: return c * t * t + s;
-    case Ease::easeOutQuad: return -c * t * (t - 2) + s;
-    case Ease::easeInOutQuad:
+using Curve = detail::EaseCurve;
+
+constexpr Curve kPowerCurves[] = {
+    [](float s, float c, float t) { return c * t * t + s; },  // easeInQuad
+    [](float s, float c, float t) { return -c * t * (t - 2) + s; },
+    [](float s, float c, float t) {
       t *= 2;
       if (t < 1) return c / 2 * t * t + s;
       t -= 1;
       return -c / 2 * (t * (t - 2) - 1) + s;
-    case Ease::easeInCubic: return c * t * t * t + s;
-    case Ease::easeOutCubic:
+    },
+    [](float s, float c, float t) { return c * t * t * t + s; },  // easeInCubic
+    [](float s, float c, float t) {
       t -= 1;
       return c * (t * t * t + 1) + s;
-    case Ease::easeInOutCubic:
+    },
+    [](float s, float c, float t) {
       t *= 2;
       if (t < 1) return c / 2 * t * t * t + s;
       t -= 2;
       return c / 2 * (t * t * t + 2) + s;
-    case Ease::easeInQuart: return c * t * t * t * t + s;
-    case Ease::easeOutQuart:
+    },
+    [](float s, float c, float t) { return c * t * t * t * t + s; },  // easeInQuart
+    [](float s, float c, float t) {
       t -= 1;
       return -c * (t * t * t * t - 1) + s;
-    case Ease::easeInOutQuart:
+    },
+    [](float s, float c, float t) {
       t *= 2;
       if (t < 1) return c / 2 * t * t * t * t + s;
       t -= 2;
       return -c / 2 * (t * t * t * t - 2) + s;
-    case Ease::easeInQuint: return c * t * t * t * t * t + s;
-    case Ease::easeOutQuint:
+    },
+    [](float s, float c, float t) { return c * t * t * t * t * t + s; },  // easeInQuint
+    [](float s, float c, float t) {
       t -= 1;
       return c * (t * t * t * t * t + 1) + s;
-    case Ease::easeInOutQuint:
+    },
+    [](float s, float c, float t) {
       t *= 2;
       if (t < 1) return c / 2 * t * t * t * t * t + s;
       t -= 2;
       return c / 2 * (t * t * t * t * t + 2) + s;
-    default: return std::nullopt;
-  }
-}
+    },
+};
 
 // The sine, exponential and circular curves.
-std::optional<float> easeCurved(Ease curve, float s, float c, float t) {
-  switch (curve) {
-    case Ease::easeInSine: return -c * std::cos(t * (kPi / 2)) + c + s;
-    case Ease::easeOutSine: return c * std::sin(t * (kPi / 2)) + s;
-    case Ease::easeInOutSine: return -c / 2 * (std::cos(kPi * t) - 1) + s;
-    case Ease::easeInExpo: return c * std::pow(2.f, 10 * (t - 1)) + s;
-    case Ease::easeOutExpo: return c * (1 - std::pow(2.f, -10 * t)) + s;
-    case Ease::easeInOutExpo:
+constexpr Curve kRoundCurves[] = {
+    [](float s, float c, float t) { return -c * std::cos(t * (kPi / 2)) + c + s; },  // easeInSine
+    [](float s, float c, float t) { return c * std::sin(t * (kPi / 2)) + s; },
+    [](float s, float c, float t) { return -c / 2 * (std::cos(kPi * t) - 1) + s; },
+    [](float s, float c, float t) { return c * std::pow(2.f, 10 * (t - 1)) + s; },  // easeInExpo
+    [](float s, float c, float t) { return c * (1 - std::pow(2.f, -10 * t)) + s; },
+    [](float s, float c, float t) {
       t *= 2;
       if (t < 1) return c / 2 * std::pow(2.f, 10 * (t - 1)) + s;
       t -= 1;
       return c / 2 * (2 - std::pow(2.f, -10 * t)) + s;
-    case Ease::easeInCirc: return -c * (std::sqrt(1 - t * t) - 1) + s;
-    case Ease::easeOutCirc:
+    },
+    [](float s, float c, float t) { return -c * (std::sqrt(1 - t * t) - 1) + s; },  // easeInCirc
+    [](float s, float c, float t) {
       t -= 1;
       return c * std::sqrt(1 - t * t) + s;
-    case Ease::easeInOutCirc:
+    },
+    [](float s, float c, float t) {
       t *= 2;
       if (t < 1) return -c / 2 * (std::sqrt(1 - t * t) - 1) + s;
       t -= 2;
       return c / 2 * (std::sqrt(1 - t * t) + 1) + s;
-    default: return std::nullopt;
-  }
-}
+    },
+};
 
-// Linear, and the curves that overshoot or bounce: spring, bounce, back, elastic, punch.
-std::optional<float> easeOvershooting(Ease curve, float s, float c, float t) {
-  switch (curve) {
-    case Ease::linear: return s + c * t;
-    case Ease::spring: {
+// Linear, and the curves that overshoot or bounce: spring, bounce, back.
+constexpr Curve kLinearToBack[] = {
+    [](float s, float c, float t) { return s + c * t; },  // linear
+    [](float s, float c, float t) {                       // spring
       const float k = (std::sin(t * kPi * (0.2f + 2.5f * t * t * t)) * std::pow(1 - t, 2.2f) + t) *
                       (1 + 1.2f * (1 - t));
       return s + c * k;
-    }
-    case Ease::easeInBounce: return inBounce(s, c, t);
-    case Ease::easeOutBounce: return outBounce(s, c, t);
-    case Ease::easeInOutBounce:
+    },
+    [](float s, float c, float t) { return inBounce(s, c, t); },
+    [](float s, float c, float t) { return outBounce(s, c, t); },
+    [](float s, float c, float t) {
       if (t < 0.5f) return inBounce(0, c, t * 2) * 0.5f + s;
       return outBounce(0, c, t * 2 - 1) * 0.5f + c * 0.5f + s;
-    case Ease::easeInBack: return c * t * t * ((kBack + 1) * t - kBack) + s;
-    case Ease::easeOutBack:
+    },
+    [](float s, float c, float t) { return c * t * t * ((kBack + 1) * t - kBack) + s; },  // easeInBack
+    [](float s, float c, float t) {
       t -= 1;
       return c * (t * t * ((kBack + 1) * t + kBack) + 1) + s;
-    case Ease::easeInOutBack: {
+    },
+    [](float s, float c, float t) {
       const float k = kBack * 1.525f;
       t *= 2;
       if (t < 1) return c / 2 * (t * t * ((k + 1) * t - k)) + s;
       t -= 2;
       return c / 2 * (t * t * ((k + 1) * t + k) + 2) + s;
-    }
-    case Ease::easeInElastic: {
+    },
+};
+
+// The elastic curves and the punch.
+constexpr Curve kSprings[] = {
+    [](float s, float c, float t) {  // easeInElastic
       if (t == 0) return s;
       if (t == 1) return s + c;
       const float p = 0.3f, q = p / 4;
       t -= 1;
       return -(c * std::pow(2.f, 10 * t) * std::sin((t - q) * (2 * kPi) / p)) + s;
-    }
-    case Ease::easeOutElastic: {
+    },
+    [](float s, float c, float t) {
       if (t == 0) return s;
       if (t == 1) return s + c;
       const float p = 0.3f, q = p / 4;
       return c * std::pow(2.f, -10 * t) * std::sin((t - q) * (2 * kPi) / p) + c + s;
-    }
-    case Ease::easeInOutElastic: {
+    },
+    [](float s, float c, float t) {
       if (t == 0) return s;
       if (t == 1) return s + c;
       const float p = 0.3f * 1.5f, q = p / 4;
       t = t * 2 - 1;
       if (t < 0) return -0.5f * (c * std::pow(2.f, 10 * t) * std::sin((t - q) * (2 * kPi) / p)) + s;
       return c * std::pow(2.f, -10 * t) * std::sin((t - q) * (2 * kPi) / p) * 0.5f + c + s;
-    }
-    case Ease::punch: return s + c * punchShape(t);
-    default: return std::nullopt;
-  }
+    },
+    [](float s, float c, float t) { return s + c * punchShape(t); },  // punch
+};
+
+template <std::size_t... N>
+constexpr auto joined(const Curve (&... parts)[N]) {
+  std::array<Curve, (N + ...)> all{};
+  std::size_t i = 0;
+  ((std::copy(std::begin(parts), std::end(parts), all.begin() + i), i += N), ...);
+  return all;
 }
 
 }  // namespace
 
-float ease(Ease curve, float start, float end, float t) {
-  t = t < 0 ? 0 : (t > 1 ? 1 : t);
-  const float s = start;
-  const float c = end - start;
-  if (const auto v = easePower(curve, s, c, t)) return *v;
-  if (const auto v = easeCurved(curve, s, c, t)) return *v;
-  if (const auto v = easeOvershooting(curve, s, c, t)) return *v;
-  return s + c * t;  // an out-of-range value read from data: linear
-}
+namespace detail {
+constexpr std::array<EaseCurve, kEaseCount> kEaseCurves =
+    joined(kPowerCurves, kRoundCurves, kLinearToBack, kSprings);
+}  // namespace detail
 
 const char* easeName(Ease curve) {
   static const char* const names[kEaseCount] = {

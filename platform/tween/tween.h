@@ -4,6 +4,7 @@
 // dropped. Tweens end with their object; stopping never restores values.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -31,8 +32,21 @@ inline constexpr int kEaseCount = 33;
 
 enum class LoopType : int { none = 0, loop = 1, pingPong = 2 };
 
-// Value of the curve from start to end at t in 0..1.
-float ease(Ease curve, float start, float end, float t);
+namespace detail {
+// Each curve as start s + change c x f(t), t already in 0..1, in the order
+// of Ease (ease.cpp): every running tween steps one a frame.
+using EaseCurve = float (*)(float s, float c, float t);
+extern const std::array<EaseCurve, kEaseCount> kEaseCurves;
+}  // namespace detail
+
+// Value of the curve from start to end at t in 0..1 (t is clamped).
+inline float ease(Ease curve, float start, float end, float t) {
+  t = t < 0 ? 0 : (t > 1 ? 1 : t);
+  const float c = end - start;
+  const auto i = static_cast<unsigned>(curve);
+  if (i < detail::kEaseCurves.size()) return detail::kEaseCurves[i](start, c, t);
+  return start + c * t;  // an out-of-range value read from data: linear
+}
 const char* easeName(Ease curve);
 
 struct TweenArgs {

@@ -1,15 +1,19 @@
 // The tween service.
 //
-// Running tweens sit in one dense vector that the frame walks in order; an
-// object's record (a node of a hash map, so its address is stable) holds the
-// index of its tween of each kind. Requests, stops and destruction go
-// through the record; the per-frame walk touches only the vector. Finished
-// tweens are marked dead and squeezed out after the walk; their completion
-// calls run last, when the tween is already gone, so a completion may start
-// a new tween of the same kind.
+// Running tweens sit in one dense vector that the frame walks in order,
+// holding only what the walk reads (about 80 bytes a tween); what requests
+// and completions need (the arguments as asked, the object's record) sits
+// in a second vector at the same index. An object's record (a node of a
+// hash map, so its address is stable) holds the index of its tween of each
+// kind. Requests, stops and destruction go through the record; the
+// per-frame walk touches only the first vector. Finished tweens are marked
+// dead and squeezed out after the walk; their completion calls run last,
+// when the tween is already gone, so a completion may start a new tween of
+// the same kind.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -45,21 +49,27 @@ struct TweenSystem::Impl {
     int used = 0;
   };
 
+  // What the frame's walk reads and writes.
   struct Tween {
     Object* obj = nullptr;
-    Record* rec = nullptr;
+    double elapsed = 0;
+    double time = 0;  // the requested time; negative or NaN counts as 0
+    std::uint64_t startFrame = 0;
+    Vec3 request{};  // the target, turns or amount as asked (for dropping repeats)
+    Vec3 from{};     // start value (for shake and punch: the local origin)
+    Vec3 to{};       // end value
+    Ease ease = Ease::linear;
+    LoopType loop = LoopType::none;
     Op op = Op::ScaleTo;
     TweenKind kind = TweenKind::Scale;
     std::uint8_t flags = 0;
     bool paused = false;
     bool dead = false;
     bool backward = false;  // second half of a ping-pong cycle
-    std::uint64_t startFrame = 0;
-    double elapsed = 0;
-    double time = 0;  // the requested time; negative or NaN counts as 0
-    Vec3 request{};  // the target, turns or amount as asked (for dropping repeats)
-    Vec3 from{};     // start value (for shake and punch: the local origin)
-    Vec3 to{};       // end value
+  };
+  // What only requests, stops and completions read, at the tween's index.
+  struct Asked {
+    Record* rec = nullptr;
     TweenArgs args;
     ObjectId completeTarget = 0;
   };
@@ -73,11 +83,16 @@ struct TweenSystem::Impl {
 
   World& world;
   std::vector<Tween> tweens;
+  std::vector<Asked> asked;  // parallel to tweens
   std::unordered_map<const Object*, Record> records;
   std::vector<Completion> completions;
   std::vector<Completion> firing;
   std::size_t alive = 0;
   std::size_t deadCount = 0;
+  // No running tween without a loop has less than this many seconds left
+  // (as of the last tween step or request): while a frame's time is
+  // shorter, none can end in it and the frame start need not look.
+  double soonestEnd = 0;
   // The last parent a move went through, with its world matrix and that
   // matrix's inverse: siblings moved in one pass share it. Forgotten at the
   // start of each pass and whenever a tween changes an object that has
@@ -85,8 +100,9 @@ struct TweenSystem::Impl {
   const Object* matrixOf = nullptr;
   Affine parentToWorld, worldToParent;
 
-  static bool sameRequest(const Tween& t, Op op, std::uint8_t flags, Vec3 request, const TweenArgs& args) {
-    return !t.dead && t.op == op && t.flags == flags && t.request == request && t.args == args;
+  bool sameRequest(int i, Op op, std::uint8_t flags, Vec3 request, const TweenArgs& args) const {
+    const Tween& t = tweens[i];
+    return !t.dead && t.op == op && t.flags == flags && t.request == request && asked[i].args == args;
   }
 
   // Returns the tween to fill in, or nullptr when the request repeats the
@@ -96,18 +112,19 @@ struct TweenSystem::Impl {
     Record& rec = it->second;
     rec.obj = &obj;
     const int k = static_cast<int>(kind);
-    Tween* t;
     if (rec.slot[k] >= 0) {
-      t = &tweens[rec.slot[k]];
-      if (sameRequest(*t, op, flags, req, args)) return nullptr;
+      if (sameRequest(rec.slot[k], op, flags, req, args)) return nullptr;
     } else {
       rec.slot[k] = static_cast<int>(tweens.size());
       ++rec.used;
       ++alive;
-      t = &tweens.emplace_back();
+      tweens.emplace_back();
+      asked.emplace_back();
     }
+    Tween* t = &tweens[rec.slot[k]];
+    Asked& a = asked[rec.slot[k]];
     t->obj = &obj;
-    t->rec = &rec;
+    a.rec = &rec;
     t->op = op;
     t->kind = kind;
     t->flags = flags;
@@ -117,11 +134,14 @@ struct TweenSystem::Impl {
     t->startFrame = world.clock().frame();
     t->elapsed = 0;
     t->request = req;
-    t->args = args;
+    t->ease = args.ease;
+    t->loop = args.loop;
+    a.args = args;
     t->time = args.time > 0 ? args.time : 0;
+    soonestEnd = std::min(soonestEnd, t->time);
     // A completion target already freed calls nobody (id 0 names nothing).
-    if (Object* target = args.completionTarget) t->completeTarget = target->id();
-    else t->completeTarget = args.completionTarget.gone() ? 0 : obj.id();
+    if (Object* target = args.completionTarget) a.completeTarget = target->id();
+    else a.completeTarget = args.completionTarget.gone() ? 0 : obj.id();
     return t;
   }
 
@@ -130,7 +150,7 @@ struct TweenSystem::Impl {
     t.dead = true;
     ++deadCount;
     --alive;
-    Record& rec = *t.rec;
+    Record& rec = *asked[static_cast<std::size_t>(&t - tweens.data())].rec;
     rec.slot[static_cast<int>(t.kind)] = -1;
     if (--rec.used == 0) records.erase(rec.obj);
   }
@@ -157,7 +177,7 @@ struct TweenSystem::Impl {
   }
 
   // Sets the object to the tween's value at curve fraction k (0 start, 1 end).
-  void apply(Tween& t, float k) {
+  [[gnu::always_inline]] inline void apply(Tween& t, float k) {
     Object& o = *t.obj;
     if (o.childCount() > 0) matrixOf = nullptr;
     switch (t.op) {
@@ -211,7 +231,7 @@ struct TweenSystem::Impl {
     switch (t.op) {
       case Op::Shake:
       case Op::Punch: t.obj->setLocalPosition(t.from); break;
-      default: apply(t, t.args.ease == Ease::punch ? 0.f : 1.f); break;
+      default: apply(t, t.ease == Ease::punch ? 0.f : 1.f); break;
     }
   }
 
@@ -224,8 +244,10 @@ struct TweenSystem::Impl {
     matrixOf = nullptr;
     const std::uint64_t frame = world.clock().frame();
     const double dt = world.clock().deltaTime();
+    // The margin covers the rounding of the sums compared below.
+    if (dt + Clock::kEpsilon + 1e-9 < soonestEnd) return;
     for (Tween& t : tweens) {
-      if (t.dead || t.paused || t.args.loop != LoopType::none) continue;
+      if (t.dead || t.paused || t.loop != LoopType::none) continue;
       const double elapsed = t.elapsed + (t.startFrame != frame ? dt : 0.0);
       if (t.time <= 0 || elapsed + Clock::kEpsilon >= t.time) finish(t);
     }
@@ -236,6 +258,7 @@ struct TweenSystem::Impl {
     const std::uint64_t frame = world.clock().frame();
     const double dt = world.clock().deltaTime();
     const std::size_t n = tweens.size();
+    double soonest = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < n; ++i) {
       Tween& t = tweens[i];
       if (t.dead || t.paused) continue;
@@ -243,25 +266,28 @@ struct TweenSystem::Impl {
       const double time = t.time;
       bool done = time <= 0;
       if (!done && t.elapsed + Clock::kEpsilon >= time) {
-        if (t.args.loop == LoopType::none) {
+        if (t.loop == LoopType::none) {
           done = true;
         } else {
           const double cycles = std::floor((t.elapsed + Clock::kEpsilon) / time);
           t.elapsed = std::max(0.0, t.elapsed - cycles * time);
-          if (t.args.loop == LoopType::pingPong && std::fmod(cycles, 2.0) == 1.0) t.backward = !t.backward;
+          if (t.loop == LoopType::pingPong && std::fmod(cycles, 2.0) == 1.0) t.backward = !t.backward;
         }
       }
       if (done) {
         finish(t);
-        if (!t.args.onComplete.empty())
-          completions.push_back({t.completeTarget, std::move(t.args.onComplete)});
+        Asked& a = asked[i];
+        if (!a.args.onComplete.empty()) completions.push_back({a.completeTarget, std::move(a.args.onComplete)});
         kill(t);
         continue;
       }
+      if (t.loop == LoopType::none) soonest = std::min(soonest, time - t.elapsed);
       float u = static_cast<float>(t.elapsed / time);
       if (t.backward) u = 1.f - u;
-      apply(t, ease(t.args.ease, 0.f, 1.f, u));
+      apply(t, ease(t.ease, 0.f, 1.f, u));
     }
+    // Paused tweens wait: resuming one makes the next frame start look.
+    soonestEnd = soonest;
     compact();
     if (!completions.empty()) {
       firing.swap(completions);
@@ -279,12 +305,14 @@ struct TweenSystem::Impl {
     for (std::size_t r = 0; r < tweens.size(); ++r) {
       if (tweens[r].dead) continue;
       if (w != r) {
-        tweens[w] = std::move(tweens[r]);
-        tweens[w].rec->slot[static_cast<int>(tweens[w].kind)] = static_cast<int>(w);
+        tweens[w] = tweens[r];
+        asked[w] = std::move(asked[r]);
+        asked[w].rec->slot[static_cast<int>(tweens[w].kind)] = static_cast<int>(w);
       }
       ++w;
     }
     tweens.resize(w);
+    asked.resize(w);
     deadCount = 0;
   }
 };
@@ -346,6 +374,7 @@ void TweenSystem::pause(Object& obj, bool includeChildren) {
 
 void TweenSystem::resume(Object& obj, bool includeChildren) {
   impl_->forEachOn(obj, includeChildren, [](Impl::Tween& t) { t.paused = false; });
+  impl_->soonestEnd = 0;
 }
 
 void TweenSystem::stop(Object& obj, bool includeChildren) {
@@ -355,6 +384,7 @@ void TweenSystem::stop(Object& obj, bool includeChildren) {
 void TweenSystem::stopAll() {
   for (auto& t : impl_->tweens) t.dead = true;
   impl_->tweens.clear();
+  impl_->asked.clear();
   impl_->records.clear();
   impl_->alive = 0;
   impl_->deadCount = 0;

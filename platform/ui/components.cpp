@@ -13,7 +13,9 @@ RT_TYPE_END
 
 RT_TYPE_BEGIN(Text)
   RT_FIELD(text)
+  RT_FIELD(key)
   RT_FIELD(fontSize)
+  RT_FIELD(minFontSize)
   RT_FIELD(color)
   RT_FIELD(align)
   RT_FIELD(bold)
@@ -35,6 +37,24 @@ RT_TYPE_END
 void Image::sizeToPicture() {
   object().setSize(world().system<SpriteCatalog>().nativeSize(sprite.name));
   object().setHasRect(true);
+}
+
+void Text::setKey(std::string k, Languages::Args args) {
+  key.name = std::move(k);
+  args_ = std::move(args);
+  showKey();
+}
+
+void Text::setText(std::string t) {
+  key = {};
+  args_.clear();
+  text = std::move(t);
+}
+
+void Text::showKey() {
+  if (key.empty()) return;
+  const Languages* languages = world().findSystem<Languages>();
+  text = languages ? languages->format(key.name, args_) : key.name;
 }
 
 void Button::click() {

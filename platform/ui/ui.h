@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/lang/languages.h"
 #include "platform/math/math.h"
 #include "platform/scene/event.h"
 #include "platform/scene/scene.h"
@@ -45,15 +46,39 @@ class Image : public Component {
 
 enum class TextAlign : int { Left = 0, Center = 1, Right = 2 };
 
-class Text : public Component {
+// Words drawn in the object's rectangle. With a `key`, the words are the
+// current language's text for it (placeholders filled from the values
+// given to setKey), shown again whenever the language changes. The lines
+// break at spaces inside the rectangle's width, and words too long for the
+// rectangle are drawn in a smaller font, down to `minFontSize` (0:
+// kDefaultMinimum of `fontSize`), so that they never pass the rectangle and
+// no word is broken.
+class Text : public Component, public LanguageListener {
   RT_COMPONENT(Text)
  public:
+  static constexpr float kDefaultMinimum = 0.6f;
   std::string text;
+  TextKeyRef key;
   float fontSize = 48;
+  float minFontSize = 0;
   Color color{0.2f, 0.15f, 0.1f, 1};
   TextAlign align = TextAlign::Center;
   bool bold = true;
   Color outline{1, 1, 1, 0};  // alpha 0: no outline
+
+  // Shows the table's text for `key`, with its placeholders filled in.
+  void setKey(std::string k, Languages::Args args = {});
+  // Shows words that come from no table (digits, an ad's product name):
+  // a key set before is dropped.
+  void setText(std::string t);
+
+  void fieldsBound() override { showKey(); }
+  void prepare() override { showKey(); }
+  void languageChanged() override { showKey(); }
+
+ private:
+  void showKey();
+  Languages::Args args_;
 };
 
 // Clicks on release inside the object's image after a press on it; shows a

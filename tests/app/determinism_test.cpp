@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr std::uint64_t kPinnedHash = 0x552ee06c813dcca7ull;
+constexpr std::uint64_t kPinnedHash = 0xb13d14e36604d599ull;
 constexpr int kSeed = 20240611;
 
 using json = nlohmann::json;  // keys sorted: the hash does not hang on their order
@@ -69,7 +69,8 @@ class Determinism : public test_support::TempFolderTest {
   std::string playThrough(const std::string& name) {
     const std::string data = path(name);
     const std::string out = path(name + "-state.json");
-    const int code = app::run({"--headless", "--seed", std::to_string(kSeed), "--data-dir", data,
+    // English whatever the machine's locale.
+    const int code = app::run({"--headless", "--lang", "en", "--seed", std::to_string(kSeed), "--data-dir", data,
                                "--script", std::string(TEST_SOURCE_DIR) + "/assets/scenarios/cat.txt",
                                "--state-out", out, "--motion-every", "10"});
     EXPECT_EQ(code, 0) << "the cat's scenario must pass for its state to mean anything";

@@ -28,18 +28,19 @@ TEST_F(FrameStats, OneLinePerFrameWithTheViewAndBothTimes) {
   std::istringstream in(read(stats));
   std::string line;
   ASSERT_TRUE(std::getline(in, line));
-  EXPECT_EQ(line, "# frame view update_us draw_us");
+  EXPECT_EQ(line, "# frame view update_us draw_us early_releases");
   long expected = 1, drawnSomething = 0;
   std::set<std::string> views;
   while (std::getline(in, line)) {
     std::istringstream f(line);
-    long frame = -1, update = -1, draw = -1;
+    long frame = -1, update = -1, draw = -1, released = -1;
     std::string view, rest;
-    ASSERT_TRUE(f >> frame >> view >> update >> draw) << line;
+    ASSERT_TRUE(f >> frame >> view >> update >> draw >> released) << line;
     EXPECT_FALSE(f >> rest) << line;
     EXPECT_EQ(frame, expected++) << "frames are numbered in order, none missing";
     EXPECT_GE(update, 0);
     EXPECT_GE(draw, 0);
+    EXPECT_EQ(released, 0) << "a 1280 x 720 target keeps all it draws: " << line;
     if (draw > 0) ++drawnSomething;
     views.insert(view);
   }

@@ -38,13 +38,44 @@ set_tests_properties(app.output_write_error PROPERTIES
 # A machine without espeak-ng stops the build with a message naming the
 # package.
 add_test(NAME build.voices_need_espeak
-  COMMAND ${CMAKE_COMMAND} -DLINES_JSON=${CMAKE_SOURCE_DIR}/assets/voice/lines.json
-    -DSOUNDS_JSON=${CMAKE_SOURCE_DIR}/assets/sounds/sounds.json -DESPEAK=ESPEAK_NG-NOTFOUND
+  COMMAND ${CMAKE_COMMAND} -DLANG_DIR=${CMAKE_SOURCE_DIR}/assets/lang
+    -DSOUNDS_JSON=${CMAKE_SOURCE_DIR}/assets/sounds/sounds.json -DESPEAK=ESPEAK_NG-NOTFOUND -DOGGENC=${OGGENC}
     -DOUT=${CMAKE_CURRENT_BINARY_DIR}/voice-test/out -DSTAMPS=${CMAKE_CURRENT_BINARY_DIR}/voice-test/stamps
     -P ${CMAKE_SOURCE_DIR}/cmake/voice.cmake)
 set_tests_properties(build.voices_need_espeak PROPERTIES
   PASS_REGULAR_EXPRESSION "espeak-ng is missing, so the spoken lines cannot be made")
+# ... and without oggenc, naming vorbis-tools.
+add_test(NAME build.voices_need_oggenc
+  COMMAND ${CMAKE_COMMAND} -DLANG_DIR=${CMAKE_SOURCE_DIR}/assets/lang
+    -DSOUNDS_JSON=${CMAKE_SOURCE_DIR}/assets/sounds/sounds.json -DESPEAK=${ESPEAK_NG} -DOGGENC=OGGENC-NOTFOUND
+    -DOUT=${CMAKE_CURRENT_BINARY_DIR}/voice-test/out -DSTAMPS=${CMAKE_CURRENT_BINARY_DIR}/voice-test/stamps
+    -P ${CMAKE_SOURCE_DIR}/cmake/voice.cmake)
+set_tests_properties(build.voices_need_oggenc PROPERTIES
+  PASS_REGULAR_EXPRESSION "oggenc is missing, so the spoken lines cannot be encoded: install the[ \n]+Debian package vorbis-tools")
+
+# The build refuses a broken language table, naming the file and the key;
+# the shipped tables pass. Each fixture folder of tests/lang/ holds a small
+# en.json and one table broken in one way.
+add_test(NAME build.language_tables_pass
+  COMMAND ${CMAKE_COMMAND} -DLANG_DIR=${CMAKE_SOURCE_DIR}/assets/lang -P ${CMAKE_SOURCE_DIR}/cmake/lang_check.cmake)
+foreach(broken IN ITEMS
+    "missing-key|xx.json: texts.gate.title is missing (en.json has it)"
+    "unknown-key|xx.json: texts.gate.colour is not a key of en.json"
+    "placeholder|xx.json: texts.gate.wait has the placeholder {minutes}, which en.json's entry does not"
+    "numbers|xx.json: numbers must be a list of exactly 100 number words, zero to ninety-nine (it has 99)"
+    "missing-line|xx.json: lines.card-cat is missing (en.json has it)")
+  string(REPLACE "|" ";" parts "${broken}")
+  list(GET parts 0 fixture)
+  list(GET parts 1 says)
+  add_test(NAME build.language_table_refused.${fixture}
+    COMMAND ${CMAKE_COMMAND} -DLANG_DIR=${CMAKE_SOURCE_DIR}/tests/lang/${fixture} "-DSAYS=${says}"
+      -DCHECK=${CMAKE_SOURCE_DIR}/cmake/lang_check.cmake -P ${CMAKE_CURRENT_SOURCE_DIR}/install/refused_table.cmake)
+endforeach()
 
 # Installing and packaging may bring the build's asset tree up to date while
 # they run; no other test may read it meanwhile.
 set_tests_properties(install.moved_tree_plays install.debian_package PROPERTIES RUN_SERIAL TRUE)
+
+# A good table beside the fixtures' English passes the build's check.
+add_test(NAME build.language_tables_pass.fixture
+  COMMAND ${CMAKE_COMMAND} -DLANG_DIR=${CMAKE_SOURCE_DIR}/tests/lang/good -P ${CMAKE_SOURCE_DIR}/cmake/lang_check.cmake)

@@ -18,8 +18,8 @@ namespace {
 const std::string kSounds = std::string(TEST_SOURCE_DIR) + "/assets/sounds";
 // The theme sounds the build copies beside the pictures.
 const std::string kThemeSounds = std::string(TEST_BUILD_DIR) + "/assets/sounds/freedesktop";
-// The lines the build speaks with espeak-ng.
-const std::string kVoices = std::string(TEST_BUILD_DIR) + "/assets/sounds/voice";
+// The lines the build speaks with espeak-ng, the English ones.
+const std::string kVoices = std::string(TEST_BUILD_DIR) + "/assets/sounds/voice/en";
 
 // Sets SDL's audio driver for one test and puts the old value back.
 class AudioDriver {
@@ -164,7 +164,7 @@ TEST(AudioDevice, BadClipListEntriesStaySilentWithOneWarningEach) {
 
   AudioDriver driver("dummy");
   rt::Log log;
-  auto backend = rt::openAudioDevice(dir.string(), log);
+  auto backend = rt::openAudioDevice(dir.string(), log, "", (dir / "voice").string());
   std::filesystem::remove_all(dir);
   if (!backend) GTEST_SKIP() << "SDL's dummy audio driver did not open here";
   EXPECT_TRUE(backend->hasClip("good"));
@@ -266,6 +266,7 @@ TEST_F(SpokenLengths, ComeFromTheFilesAndLeaveOutWhatCannotBeRead) {
   put(dir + "/sounds.json",
       R"({"voice-whole": {"voice": "whole"}, "voice-unfinished": {"voice": "unfinished"},
           "voice-missing": {"voice": "missing"}, "voice-junk": {"voice": "junk"},
+          "voice-ogg-junk": {"voice": "sounds-like-ogg"},
           "click": {"synth": "click"}})");
   const auto second = rt::synth::encodeWav(std::vector<float>(22050, 0.25f), 22050);
   put(dir + "/whole.wav", std::string(second.begin(), second.end()));
@@ -275,6 +276,7 @@ TEST_F(SpokenLengths, ComeFromTheFilesAndLeaveOutWhatCannotBeRead) {
   cut[43] = '\x7f';
   put(dir + "/unfinished.wav", cut);
   put(dir + "/junk.wav", "RIFF....not a wave at all");
+  put(dir + "/sounds-like-ogg.ogg", "OggS but nothing of Vorbis after it");
 
   const auto seconds = rt::spokenClipSeconds(dir, dir);
   ASSERT_EQ(seconds.size(), 2u);
@@ -288,8 +290,27 @@ TEST_F(SpokenLengths, ComeFromTheFilesAndLeaveOutWhatCannotBeRead) {
   EXPECT_EQ(audio.clipSeconds("voice-missing"), 0) << "an unknown length reads 0";
 }
 
-// The diagnosis card shows for 3.5 s; its line, with a breath after it,
-// must be over by then, or the room would open later than the card's time.
+// The build's Ogg Vorbis clips: each line of each language is there, and
+// its length, read from the file, is that of a spoken line.
+TEST(SpokenLines, EveryLanguageSpeaksEveryLine) {
+  const std::filesystem::path voices = std::string(TEST_BUILD_DIR) + "/assets/sounds/voice";
+  std::size_t languages = 0;
+  for (const auto& folder : std::filesystem::directory_iterator(voices)) {
+    SCOPED_TRACE(folder.path().filename().string());
+    ++languages;
+    const auto seconds = rt::spokenClipSeconds(kSounds, folder.path().string());
+    EXPECT_EQ(seconds.size(), rt::voiceLines(kSounds).size());
+    for (const auto& [clip, s] : seconds) {
+      EXPECT_GT(s, 0.5) << clip;
+      EXPECT_LT(s, 8) << clip;
+    }
+  }
+  EXPECT_GE(languages, 1u);
+}
+
+// The diagnosis card shows for 3.5 s; its English line, with a breath
+// after it, must be over by then, or the room would open later than the
+// card's time (a longer line in another language keeps the card up).
 TEST(SpokenLines, EveryCardLineIsOverBeforeTheCardGoes) {
   const auto seconds = rt::spokenClipSeconds(kSounds, kVoices);
   for (const char* clip :
@@ -314,6 +335,7 @@ class FakeBackend : public rt::AudioBackend {
   std::vector<Channel> channels;
   bool allPaused = false;
   int pauseCalls = 0;
+  std::vector<std::string> voiceFolders;  // loadVoices, in order
 
   int play(const std::string& clip, float volume, float, bool loop) override {
     channels.push_back({clip, volume, loop});
@@ -327,7 +349,33 @@ class FakeBackend : public rt::AudioBackend {
     allPaused = p;
     ++pauseCalls;
   }
+  void loadVoices(const std::string& folder) override { voiceFolders.push_back(folder); }
 };
+
+// The spoken lines are one language's: a device set later loads that
+// language's folder, a change of language loads the new one at once, the
+// lengths are the new language's, and each spoken clip played is logged
+// with the language and line it speaks (other clips are not).
+TEST(AudioVoices, TheSpokenClipsAreTheCurrentLanguagesAndSwitchAtOnce) {
+  rt::World w;
+  rt::Audio& audio = w.system<rt::Audio>();
+  const std::map<std::string, std::string> lines{{"voice-card-cat", "card-cat"}};
+  audio.setVoices("en", "voice/en", lines, {{"voice-card-cat", 1.8}});
+  auto owned = std::make_unique<FakeBackend>();
+  FakeBackend& fake = *owned;
+  audio.setBackend(std::move(owned));
+  EXPECT_EQ(fake.voiceFolders, (std::vector<std::string>{"voice/en"}));
+
+  audio.setVoices("de", "voice/de", lines, {{"voice-card-cat", 2.6}});
+  EXPECT_EQ(fake.voiceFolders, (std::vector<std::string>{"voice/en", "voice/de"}));
+  EXPECT_EQ(audio.voiceLanguage(), "de");
+  EXPECT_DOUBLE_EQ(audio.clipSeconds("voice-card-cat"), 2.6);
+
+  audio.play("voice-card-cat", "SoundManager", 1, 1, false);
+  audio.playOneShot("click", "SoundManager", 1, 1);
+  EXPECT_TRUE(w.log().contains("voice: voice-card-cat speaks de/card-cat"));
+  EXPECT_FALSE(w.log().contains("voice: click"));
+}
 
 TEST(AudioSwitches, MusicAndSoundsMuteApartAndComeBackAtTheirOwnVolume) {
   rt::World w;

@@ -117,6 +117,19 @@ void quad(SDL_Vertex v[4], float cx, float cy, float hw, float hh, float turn, S
 
 const int kFan[6] = {0, 1, 2, 0, 2, 3};
 
+// A quad turned by `quarters` quarter turns exactly, as the world's
+// matrices give it at 90, 180 and 270 degrees: each corner moved onto the
+// place of another, the corners in line across and down.
+void quarterTurned(SDL_Vertex v[4], float cx, float cy, float hw, float hh, int quarters, SDL_Color c,
+                   float u1 = 1) {
+  SDL_Vertex upright[4];
+  quad(upright, cx, cy, quarters % 2 ? hh : hw, quarters % 2 ? hw : hh, 0, c, u1);
+  for (int i = 0; i < 4; ++i) {
+    v[i] = upright[i];
+    v[i].position = upright[(i + quarters) % 4].position;
+  }
+}
+
 TEST(PixelDraw, EveryRoutineDrawsWhatSdlDraws) {
   const int W = 320, H = 200;
   SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888));
@@ -176,10 +189,29 @@ TEST(PixelDraw, EveryRoutineDrawsWhatSdlDraws) {
          const float turn = rnd.chance(2) ? rnd.real(0, 6.283f) : rnd.real(-0.1f, 0.1f);
          quad(v, rnd.real(-30, 350), rnd.real(-30, 230), rnd.real(1, 150), rnd.real(1, 120), turn, rnd.colour(),
               rnd.chance(3) ? rnd.real(0.05f, 1) : 1, rnd.chance(3) ? rnd.real(0, 0.9f) : 0);
-         if (rd::mayBeDrawnAsRectangle(v, 4)) return std::string();
+         if (rd::takenForRectangle(v, 4, kFan, 6)) return std::string();
          SDL_RenderGeometry(t.sdl, s.texture.get(), v, 4, kFan, 6);
          EXPECT_TRUE(rd::drawTriangles(t.mine, t.clip, s.pixels, s.order, v, 4, kFan, 6));
          return "turned by " + std::to_string(turn);
+       }},
+      {"quad turned by quarters",
+       [&scratch](Random& rnd, Target& t) {
+         // Corners in line across and down: SDL copies some such quads and
+         // fills the others as triangles; we must tell which.
+         Source s = source(rnd, t.sdl, rnd.in(2, 90), rnd.in(2, 70));
+         SDL_Vertex v[4];
+         const int quarters = rnd.in(0, 3);
+         quarterTurned(v, rnd.real(-30, 350), rnd.real(-30, 230), rnd.real(1, 150), rnd.real(1, 120), quarters,
+                       rnd.colour(), rnd.chance(3) ? rnd.real(0.05f, 1) : 1);
+         if (rnd.chance(4)) v[rnd.in(0, 3)].position.y += 1e-3f;
+         const bool copies = rd::takenForRectangle(v, 4, kFan, 6);
+         const bool mine = copies && rd::drawUprightQuad(t.mine, t.clip, s.pixels, s.order, 0, v, scratch);
+         if (copies && !mine) return std::string();  // left to SDL
+         SDL_RenderGeometry(t.sdl, s.texture.get(), v, 4, kFan, 6);
+         if (!copies) {
+           EXPECT_TRUE(rd::drawTriangles(t.mine, t.clip, s.pixels, s.order, v, 4, kFan, 6));
+         }
+         return std::to_string(quarters) + " quarters, " + (copies ? "copied" : "as triangles");
        }},
       {"upright quad",
        [&scratch](Random& rnd, Target& t) {
@@ -190,7 +222,7 @@ TEST(PixelDraw, EveryRoutineDrawsWhatSdlDraws) {
          // Nudged corners: SDL then takes the quad for two triangles.
          if (rnd.chance(3)) v[rnd.in(0, 3)].position.x += rnd.chance(2) ? 1e-4f : 0.5f;
          const bool mine = rd::drawUprightQuad(t.mine, t.clip, s.pixels, s.order, 0, v, scratch);
-         if (!mine && rd::mayBeDrawnAsRectangle(v, 4)) return std::string();  // left to SDL
+         if (!mine && rd::takenForRectangle(v, 4, kFan, 6)) return std::string();  // left to SDL
          SDL_RenderGeometry(t.sdl, s.texture.get(), v, 4, kFan, 6);
          if (!mine) {
            EXPECT_TRUE(rd::drawTriangles(t.mine, t.clip, s.pixels, s.order, v, 4, kFan, 6));
@@ -280,6 +312,44 @@ TEST(PixelDraw, PixelsAreReadOnlyFromReadableTextures) {
 }  // namespace
 
 namespace {
+
+// Which quads SDL's software renderer copies as rectangles rather than fills
+// as triangles: only those whose top left and bottom right corners, as it
+// finds them, span the rectangle; a quarter turn puts other corners there.
+TEST(PixelDraw, QuadsTakenForRectanglesAreThoseSdlCopies) {
+  const SDL_Color white{255, 255, 255, 255};
+  struct Case {
+    int quarters;
+    bool taken;
+    const char* what;
+  };
+  const Case cases[] = {{0, true, "upright"},
+                        {2, true, "turned by a half (copied mirrored)"},
+                        {1, false, "a quarter"},
+                        {3, false, "three quarters"}};
+  for (const Case& c : cases) {
+    SDL_Vertex v[4];
+    quarterTurned(v, 100, 80, 40, 25, c.quarters, white);
+    EXPECT_EQ(rd::takenForRectangle(v, 4, kFan, 6), c.taken) << c.what;
+  }
+  SDL_Vertex v[4];
+  quad(v, 100, 80, 40, 25, 0.5f, white);
+  EXPECT_FALSE(rd::takenForRectangle(v, 4, kFan, 6)) << "turned a little";
+  // Upright, but not all of one colour, or a corner off the rectangle.
+  quad(v, 100, 80, 40, 25, 0, white);
+  v[3].color.g = 0;
+  EXPECT_FALSE(rd::takenForRectangle(v, 4, kFan, 6)) << "corners of two colours";
+  quad(v, 100, 80, 40, 25, 0, white);
+  v[1].position.x += 0.25f;
+  EXPECT_FALSE(rd::takenForRectangle(v, 4, kFan, 6)) << "a corner nudged";
+  // Two upright quads in one batch: each pair is judged on its own.
+  SDL_Vertex two[8];
+  quad(two, 100, 80, 40, 25, 0.5f, white);
+  quad(two + 4, 200, 80, 40, 25, 0, white);
+  const int fans[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+  EXPECT_FALSE(rd::takenForRectangle(two, 8, fans, 6));
+  EXPECT_TRUE(rd::takenForRectangle(two, 8, fans, 12));
+}
 
 // A stretch is kept from the second frame running it is drawn, handed back
 // while it is drawn each frame, and forgotten once it is not.

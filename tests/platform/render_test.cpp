@@ -1378,7 +1378,7 @@ TEST_F(RenderTest, TextsShareOneFontAndComeBackFromTheirPackedPixels) {
   int freshW = 0, freshH = 0;
   {
     rt::render_detail::TextCache once(sdl.get(), font, log);
-    const auto* t = once.texture(text, 60, 0, 1);
+    const auto* t = once.texture(text, {60, 1, 0, 0}, 1);
     ASSERT_NE(t, nullptr);
     freshW = t->width, freshH = t->height;
     fresh = pixels(t);
@@ -1386,8 +1386,8 @@ TEST_F(RenderTest, TextsShareOneFontAndComeBackFromTheirPackedPixels) {
   {
     rt::render_detail::TextCache cache(sdl.get(), font, log);
     std::uint64_t frame = 1;
-    for (int size : {20, 33, 47}) ASSERT_NE(cache.texture(text, size, 0, frame += 10), nullptr);
-    const auto* t = cache.texture(text, 60, 0, frame += 10);
+    for (int size : {20, 33, 47}) ASSERT_NE(cache.texture(text, {size, 1, 0, 0}, frame += 10), nullptr);
+    const auto* t = cache.texture(text, {60, 1, 0, 0}, frame += 10);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(cache.fontsOpen(), 1u);
     EXPECT_EQ(t->pixelSize, 60);
@@ -1398,7 +1398,7 @@ TEST_F(RenderTest, TextsShareOneFontAndComeBackFromTheirPackedPixels) {
     cache.endFrame(200);
     EXPECT_EQ(cache.textureBytes(), 0u);
     EXPECT_GT(cache.packedBytes(), 0u);
-    const auto* back = cache.texture(text, 60, 0, 201);
+    const auto* back = cache.texture(text, {60, 1, 0, 0}, 201);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(cache.textureBytes(), back->bytes());
     EXPECT_EQ(pixels(back), fresh);
@@ -1412,7 +1412,7 @@ TEST_F(RenderTest, TextsShareOneFontAndComeBackFromTheirPackedPixels) {
       int asked, rendered;
     } growth[] = {{20, 20}, {22, 24}, {23, 24}, {30, 32}, {41, 48}, {41, 41}, {41, 41}};
     for (const auto& g : growth) {
-      const auto* step = cache.texture(text, g.asked, 0, ++frame + 2000);
+      const auto* step = cache.texture(text, {g.asked, 1, 0, 0}, ++frame + 2000);
       ASSERT_NE(step, nullptr);
       EXPECT_EQ(step->pixelSize, g.rendered) << "asked " << g.asked;
     }

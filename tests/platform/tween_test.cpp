@@ -440,4 +440,63 @@ TEST_F(Tween, AStepInTheFrameASlideEndsSeesItsFinalPose) {
   EXPECT_VEC3_NEAR(follower.worldPosition(), marker.worldPosition().x, marker.worldPosition().y, 0.f, 1e-3);
 }
 
+// Reads its object's scale each frame, before the frame's tweens, and
+// notes the frame its scale tween completes in.
+struct PoseWatch : rt::Component {
+  RT_COMPONENT(PoseWatch)
+ public:
+  std::vector<float> seen;  // the scale's x in each frame's everyFrame
+  int endedAt = -1;         // index into seen of the completion's frame
+  void everyFrame() override { seen.push_back(object().localScale().x); }
+  void Ended() { endedAt = static_cast<int>(seen.size()) - 1; }
+};
+
+RT_TYPE_BEGIN(PoseWatch)
+  RT_METHOD(Ended)
+RT_TYPE_END
+
+// Whatever runs beside it (a long loop, tweens far from their end) and
+// whatever its frames are like (paused near its end, a long frame carrying
+// it past the end, a late request), a tween's end pose is in place before
+// the steps of the frame it ends in, and not a frame earlier.
+TEST_F(Tween, TheEndPoseIsThereFromTheStartOfTheEndingFrameWhateverRunsBeside) {
+  struct Case {
+    const char* what;
+    int startAfter;     // frames of 1/60 s before the request
+    double time;        // the tween's time
+    int pauseAt = -1;   // frames after the request it is paused for `pausedFor`
+    int pausedFor = 0;
+    int longFrameAt = -1;  // frame after the request that lasts 0.4 s
+  };
+  const Case cases[] = {
+      {"alone beside a long loop", 0, 0.5},
+      {"requested while others run far from their end", 40, 0.25},
+      {"paused in the frame before its end, then resumed", 3, 0.5, 29, 20},
+      {"carried past its end by one long frame", 5, 2.0, -1, 0, 100},
+      {"shorter than a frame", 7, 0.001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rt::World world;
+    auto& spinner = world.createObject("Spinner");
+    auto& far = world.createObject("Far");
+    tween::rotateBy(spinner, Vec3{0, 0, 1}, args(3, Ease::linear, LoopType::loop));
+    tween::moveTo(far, 500.f, 0.f, args(100));
+    auto& o = world.createObject("O");
+    auto& watch = o.attach<PoseWatch>();
+    auto step = [&](double dt) { world.step(dt, dt); };
+    for (int i = 0; i < c.startAfter; ++i) step(kDt);
+    watch.seen.clear();
+    tween::scaleTo(o, Vec3{5, 5, 1}, args(c.time, Ease::linear, LoopType::none, "Ended"));
+    for (int f = 0; watch.endedAt < 0 && f < 400; ++f) {
+      if (f == c.pauseAt) tween::pause(o);
+      if (f == c.pauseAt + c.pausedFor) tween::resume(o);
+      step(f == c.longFrameAt ? 0.4 : kDt);
+    }
+    ASSERT_GE(watch.endedAt, 0) << "the tween never ended";
+    EXPECT_FLOAT_EQ(watch.seen[watch.endedAt], 5.f) << "the ending frame's steps saw its end pose";
+    if (watch.endedAt > 0) EXPECT_LT(watch.seen[watch.endedAt - 1], 5.f) << "and the frame before did not";
+  }
+}
+
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(Gate, NumberWords) {
   const std::pair<int, const char*> cases[] = {
       {0, "zero"}, {7, "seven"}, {13, "thirteen"}, {20, "twenty"}, {46, "forty-six"}, {99, "ninety-nine"},
       {100, "100"}, {-1, "-1"}};
-  for (auto [n, word] : cases) EXPECT_EQ(ParentalGate::numberWord(n), word) << n;
+  for (auto [n, word] : cases) EXPECT_EQ(ParentalGate::numberWord(*world, n), word) << n;
 }
 
 TEST_F(Gate, OnlyTheRightAnswerLetsThePageOpen) {
