@@ -149,8 +149,14 @@ class MixerBackend : public AudioBackend {
       slots_.back().whenPlayed = c.kind == audio_detail::ClipSource::Voice;
       slots_.back().source = std::move(c);
     }
+#ifdef __EMSCRIPTEN__
+    // No threads in the browser: made now, while the page loads, as a
+    // clip made when first played would stall that frame.
+    makeInOrder();
+#else
     // Without a thread of their own, each clip is made when first asked for.
     maker_ = startThread([this] { makeInOrder(); });
+#endif
   }
 
   int play(const std::string& clip, float volume, float pitch, bool loop) override {
