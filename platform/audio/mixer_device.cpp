@@ -426,6 +426,7 @@ void silenceAlsaErrors() {
 
 }  // namespace
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 // Whether a sound device is likely to open: a driver asked for, a sound
@@ -444,6 +445,7 @@ bool soundDeviceLikely() {
 }
 
 }  // namespace
+#endif
 
 void openSoundLibraryAhead() {
 #ifndef __EMSCRIPTEN__
