@@ -1,7 +1,8 @@
 # Pictures: <build>/assets/pictures/<name>.svg for every picture the
 # templates use (listed by `pawclinic --list-pictures`), from our own SVGs
-# in assets/pictures/svg or the Fluent Emoji Flat set (npm ci). Runs with
-# every build; files are rewritten only when they change.
+# in assets/pictures/svg or the Fluent Emoji Flat set (npm ci), and the
+# list of their sizes (sizes.txt, platform/render/picture_list.h). Runs with
+# every build; pictures are rewritten only when they change.
 find_program(NODE_EXECUTABLE NAMES node nodejs)
 if(NOT NODE_EXECUTABLE)
   message(FATAL_ERROR "node is needed to gather the pictures (apt-get install nodejs)")
@@ -41,7 +42,8 @@ add_custom_target(pictures ALL
           --flags ${CMAKE_SOURCE_DIR}/node_modules/@iconify-json/flag/icons.json
           --languages ${CMAKE_SOURCE_DIR}/assets/lang
           --out ${CMAKE_BINARY_DIR}/assets/pictures
+  COMMAND $<TARGET_FILE:picture_sizes> ${CMAKE_BINARY_DIR}/assets/pictures
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-  COMMENT "Gathering the pictures the templates use"
+  COMMENT "Gathering the pictures the templates use, and listing their sizes"
   VERBATIM)
-add_dependencies(pictures pawclinic)
+add_dependencies(pictures pawclinic picture_sizes)

@@ -10,7 +10,7 @@ PACKAGES=(g++ cmake ninja-build pkg-config git
   libcurl4-openssl-dev libssl-dev zlib1g-dev liblz4-dev python3
   fonts-sil-andika python3-fonttools sound-theme-freedesktop librsvg2-bin espeak-ng vorbis-tools
   desktop-file-utils appstream dpkg-dev lintian man-db pngquant
-  clang-14 clang libclang-rt-dev libtsan2)
+  clang-14 clang libclang-rt-dev libtsan2 xvfb)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

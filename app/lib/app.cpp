@@ -141,6 +141,7 @@ EngineOptions engineOptions(const Options& o, bool scripted) {
   eo.realPing = o.realPing;
   eo.scenario = scripted;
   eo.everyFrameDrawn = !o.frameStats.empty();
+  if (!o.accelerated.empty()) eo.accelerated = rt::parseAcceleratedRenderer(o.accelerated);
   eo.language = o.language;
   return eo;
 }
@@ -268,6 +269,8 @@ bool Session::frame(bool draw) {
 
 std::chrono::steady_clock::time_point Session::nextFrameAt() const { return parts_->loop->nextFrameAt(); }
 
+void Session::waitForNextFrame() { parts_->loop->waitForNextFrame(); }
+
 bool Session::windowed() const { return !parts_->options.headless; }
 
 rt::World& Session::world() { return parts_->engine->world(); }
@@ -302,7 +305,7 @@ int run(const std::vector<std::string>& args) {
   std::unique_ptr<Session> session = Session::start(args, code);
   if (!session) return code;
   while (session->frame())
-    if (session->windowed()) std::this_thread::sleep_until(session->nextFrameAt());
+    if (session->windowed()) session->waitForNextFrame();
   return session->finish();
 }
 

@@ -48,6 +48,8 @@ class Session {
   // The current language's spoken lines, loaded again (Engine::reloadVoices).
   void reloadVoices();
   std::chrono::steady_clock::time_point nextFrameAt() const;
+  // Waits for the next windowed frame (FrameLoop::waitForNextFrame).
+  void waitForNextFrame();
 
  private:
   Session();

@@ -140,6 +140,16 @@ void removeOldTemporaries(rt::World& w, const std::string& dataDir) {
                " temporary file(s) left by interrupted writes: " + names);
 }
 
+// The command line's choice, else the setting render.accelerated; a value
+// that is not auto, on or off is named in a warning and auto is used.
+rt::AcceleratedRenderer acceleratedRenderer(rt::World& w, std::optional<rt::AcceleratedRenderer> given) {
+  if (given) return *given;
+  const std::string value = w.system<rt::SystemServices>().config("render.accelerated", "auto");
+  if (const auto parsed = rt::parseAcceleratedRenderer(value)) return *parsed;
+  w.log().warning("settings: render.accelerated is '" + value + "', not auto, on or off: auto is used");
+  return rt::AcceleratedRenderer::Auto;
+}
+
 #ifndef PAWCLINIC_HAVE_LOG_FILE
 void echoToStderr(const rt::LogLine& line) {
   if (line.level == rt::LogLevel::Info) return;
@@ -153,6 +163,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   // The renderer's SDL_image and SDL_ttf load on a thread of their own
   // while the templates below are read.
   rt::loadDrawingLibrariesAhead();
+  if (!options_.headless) rt::openSoundLibraryAhead();
   const rt::Paths paths = findPlaces();
   const std::string fontFile = findFont({options_.assetsDir, options_.bundledDir});
   openWorld(paths);
@@ -368,6 +379,7 @@ void Engine::openOutput(const rt::Paths& paths, const std::string& fontFile) {
   win.width = options_.windowWidth;
   win.height = options_.windowHeight;
   win.fullscreen = options_.fullscreen;
+  win.accelerated = acceleratedRenderer(w, options_.accelerated);
   win.picturesDir = options_.picturesDir;
   win.pictureStoreDir = paths.cacheDir.empty() ? std::string() : paths.cacheDir + "/pictures";
   win.fontFile = fontFile;

@@ -50,6 +50,9 @@ struct EngineOptions {
   bool realPing = false;    // real ICMP echoes for the connectivity probe
   bool scenario = false;    // a scenario drives the run (the ad simulation's scenario profile)
   bool everyFrameDrawn = false;  // headless, every frame is drawn and timed (--frame-stats)
+  // Whether a window asks for an accelerated renderer; nullopt: the
+  // setting render.accelerated (auto unless set).
+  std::optional<rt::AcceleratedRenderer> accelerated;
   std::string language;     // --lang: the language of this run, over every other choice
   // The player's language tags, best first (a browser's list); unset: the
   // desktop's locale.

@@ -104,10 +104,17 @@ FrameLoop::clock::time_point FrameLoop::nextFrameAt() const {
   return frameStart_ + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(frameTime_));
 }
 
+void FrameLoop::waitForNextFrame() {
+  const clock::time_point at = nextFrameAt();
+  // A view held back for its pictures shows as soon as they are ready (the
+  // first frame of all, above all), not a tick later.
+  if (!engine_.renderer().waitWhileHeld(at)) std::this_thread::sleep_until(at);
+}
+
 LoopEnd runLoop(Engine& engine, const LoopOptions& options, FrameDriver* driver) {
   FrameLoop loop(engine, options, driver);
   while (loop.frame())
-    if (!options.headless) std::this_thread::sleep_until(loop.nextFrameAt());
+    if (!options.headless) loop.waitForNextFrame();
   return *loop.end();
 }
 

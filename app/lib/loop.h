@@ -47,6 +47,9 @@ class FrameLoop {
   std::optional<LoopEnd> end() const { return end_; }
   // When the next frame is due, in a window.
   clock::time_point nextFrameAt() const;
+  // A window's wait between frames: until nextFrameAt(), or less while a
+  // new view is held back for pictures that become ready sooner.
+  void waitForNextFrame();
 
  private:
   Engine& engine_;

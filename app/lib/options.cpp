@@ -109,6 +109,12 @@ std::map<std::string, Setter> valuedOf(Options& o) {
            return "'" + shown(v) + "' is not a size like 1280x720";
          return "";
        }},
+      {"--accelerated",
+       [&](const std::string& v) -> std::string {
+         if (v != "auto" && v != "on" && v != "off") return "'" + shown(v) + "' is not auto, on or off";
+         o.accelerated = v;
+         return "";
+       }},
       {"--lang",
        [&](const std::string& v) -> std::string {
          const bool code = !v.empty() && v.size() <= 16 && v.find_first_not_of(

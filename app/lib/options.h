@@ -31,6 +31,8 @@ struct Options {
   std::optional<double> maxSeconds;  // game seconds
   int windowWidth = 1280;
   int windowHeight = 720;
+  // --accelerated: "auto", "on" or "off"; empty: the setting render.accelerated.
+  std::string accelerated;
 };
 
 struct ParsedOptions {

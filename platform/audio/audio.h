@@ -54,6 +54,10 @@ class AudioBackend {
 std::unique_ptr<AudioBackend> openAudioDevice(const std::string& soundsDir, Log& log,
                                               const std::string& themeDir = "",
                                               const std::string& voiceDir = "");
+// Starts loading SDL_mixer and the codec libraries it brings on a thread,
+// so that openAudioDevice, later, finds them loaded; nothing where no sound
+// device is likely (no driver asked for, no sound server, no card).
+void openSoundLibraryAhead();
 // How long each spoken clip of `soundsDir`'s list lasts, in seconds, read
 // from the Ogg Vorbis (or WAV) files the build made in `voiceDir` (one
 // language's folder); a clip whose file is missing or unreadable is left

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 
 #include "platform/log/log.h"
 #include "platform/math/math.h"
+#include "platform/render/picture_list.h"
 #include "platform/render/text_fit.h"
 #include "platform/ui/ui.h"
 
@@ -210,6 +212,12 @@ class PictureCache {
   // frame reads a file; the SVG text itself is read by the worker that first
   // rasterises it. Returns how many it found.
   int scan(SpriteCatalog& catalog);
+  // Reads the folder's list of picture sizes (picture_list.h), so that
+  // pictures are known without reading their files; false when there is
+  // none (said in the log unless `quietWhenMissing`) or it does not read (a
+  // warning naming the line). The folder is then scanned, or each picture
+  // read when asked for.
+  bool readList(bool quietWhenMissing);
   // The natural size of one picture, read from its file the first time it
   // is asked for, without scanning the folder (headless runs, which size
   // only the pictures their views use); nullopt when it cannot be read or
@@ -325,12 +333,13 @@ class PictureCache {
     std::string text_;
     bool ok_ = false;
   };
-  // What scan() learnt of a picture.
-  struct Known {
-    Vec2 natural;
-    bool croppable = false;
-    std::optional<std::array<std::uint8_t, 4>> plain;  // svgSolidColour
-  };
+  // What scan() or the list of picture sizes told of a picture.
+  using Known = PictureFacts;
+  // What is known of the picture without reading its file: scanned, or
+  // listed and still current (checked the first time it is asked for).
+  // Null when its file has to be read (with an info line, once, when a
+  // list is in use).
+  const Known* knownPicture(const std::string& name);
   struct Source {
     bool ok = false;
     std::shared_ptr<SvgText> svg;  // shared with the jobs rasterising it
@@ -465,7 +474,9 @@ class PictureCache {
   int maxSize_;
   Limits limits_;
   std::map<std::string, Source> sources_;
-  std::map<std::string, Known> known_;  // scan()
+  std::map<std::string, Known> known_;  // scan(), or listed and checked
+  std::optional<PictureList> list_;     // readList()
+  std::set<std::string> unlisted_;      // read from their files though a list is in use
   std::map<Key, CachedTexture> textures_;  // resting entries have no texture
   std::map<Key, SDL_Rect> onScreen_;       // the part of each exact size last asked for
   std::map<Key, std::shared_ptr<Fill>> fills_;     // textures being filled, by entry

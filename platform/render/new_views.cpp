@@ -151,7 +151,10 @@ bool SdlRenderer::holdForNewView() {
       headless_ && pictures_->warming() > 0 ? kMaxHeldHeadlessFrames : kMaxHeldFrames;
   // A frame that made the last textures still holds: the view shows from
   // the next, so that no frame both makes them and draws the whole view.
-  if ((waiting || pictures_->stats().texturesMade != made) && frame_ - holdSince_ < maxHeld) return true;
+  // A window that has shown nothing yet has no motion for a long frame to
+  // break: its first view shows a frame sooner.
+  const bool madeTextures = pictures_->stats().texturesMade != made && (drawn_ || headless_);
+  if ((waiting || madeTextures) && frame_ - holdSince_ < maxHeld) return true;
   needed_.clear();
   textsToWarm_.clear();
   return false;
@@ -167,6 +170,18 @@ void SdlRenderer::idle(std::chrono::microseconds upTo) {
     pictures_->collect(frame_, 0);
     texts_->collect(frame_);
   }
+}
+
+bool SdlRenderer::waitWhileHeld(std::chrono::steady_clock::time_point until) {
+  if (headless_ || !held_ || (needed_.empty() && textsToWarm_.empty())) return false;
+  while (std::chrono::steady_clock::now() < until) {
+    const bool pictures = pictures_->waitForWorker(until);
+    const bool texts = texts_->waitForWorker(until);
+    if (!pictures && !texts) return true;
+    pictures_->collect(frame_, 0);
+    texts_->collect(frame_);
+  }
+  return false;
 }
 
 void SdlRenderer::presentHeld() {

@@ -81,13 +81,35 @@ const std::string* PictureCache::SvgText::get() {
 int PictureCache::scan(SpriteCatalog& catalog) {
   int found = 0;
   forEachSvg(folder_, [&](const std::string& name, const std::string& svg) {
-    if (const auto size = svgNativeSize(svg)) {
-      catalog.sizeToPicture(name, *size);
-      known_[name] = {*size, svgPart(svg, 64, 0, 0, 8, 8).has_value(), svgSolidColour(svg)};
+    if (const auto facts = pictureFacts(svg)) {
+      catalog.sizeToPicture(name, facts->natural);
+      known_[name] = *facts;
       ++found;
     }
   });
   return found;
+}
+
+bool PictureCache::readList(bool quietWhenMissing) {
+  if (folder_.empty()) return false;
+  std::string problem;
+  list_ = readPictureList(folder_, &problem);
+  if (!problem.empty()) log_.warning("the list of picture sizes does not read (" + problem + "): the pictures are read from their files");
+  else if (!list_ && !quietWhenMissing) log_.info("no list of picture sizes in " + folder_ + ": the pictures are read from their files");
+  return list_.has_value();
+}
+
+const PictureCache::Known* PictureCache::knownPicture(const std::string& name) {
+  if (const auto k = known_.find(name); k != known_.end()) return &k->second;
+  if (!list_) return nullptr;
+  const std::string file = (std::filesystem::path(folder_) / (name + ".svg")).string();
+  const auto listed = list_->pictures.find(name);
+  if (listed != list_->pictures.end() && listedIsCurrent(*list_, listed->second, file))
+    return &(known_[name] = listed->second.facts);
+  if (unlisted_.insert(name).second)
+    log_.info("picture '" + name + "' " + (listed == list_->pictures.end() ? "is not in" : "has changed since") +
+              " the list of picture sizes (" + kPictureListFile + "): read from its file");
+  return nullptr;
 }
 
 // One rectangle of one colour over all of it (a white card or overlay):
@@ -113,15 +135,15 @@ PictureCache::Source& PictureCache::source(const std::string& name) {
     return s;
   }
   const std::filesystem::path file = std::filesystem::path(folder_) / (name + ".svg");
-  // Scanned: known without reading it again.
-  if (const auto k = known_.find(name); k != known_.end()) {
+  // Scanned or listed: known without reading it now.
+  if (const Known* k = knownPicture(name)) {
     s.svg = std::make_shared<SvgText>(file.string());
     s.probe = std::make_shared<Probe>();
-    s.natural = k->second.natural;
+    s.natural = k->natural;
     s.aspect = s.natural.x / s.natural.y;
-    s.croppable = k->second.croppable;
+    s.croppable = k->croppable;
     s.ok = true;
-    plainFromText(s, k->second.plain);
+    plainFromText(s, k->plain);
     return s;
   }
   std::optional<std::string> text = readText(file.string());
@@ -151,8 +173,8 @@ void PictureCache::fromText(Source& s, const std::string& file, std::string text
 std::optional<Vec2> PictureCache::naturalSize(const std::string& name) {
   if (const auto it = sources_.find(name); it != sources_.end())
     return it->second.ok ? std::optional(it->second.natural) : std::nullopt;
-  if (const auto k = known_.find(name); k != known_.end()) return k->second.natural;
   if (!isValidName(name) || folder_.empty()) return std::nullopt;
+  if (const Known* k = knownPicture(name)) return k->natural;
   // What source() would read; a picture that cannot be read or has no size
   // is left to it, which names the problem when the picture is drawn.
   const std::string file = (std::filesystem::path(folder_) / (name + ".svg")).string();

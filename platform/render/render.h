@@ -20,11 +20,19 @@ namespace rt {
 
 class SpriteCatalog;
 
+// Whether a window asks for an accelerated (GPU) renderer: on, off, or auto
+// (only where the machine has a GPU to serve it, see renderer_choice.h).
+// Without one, frames are drawn by our own routines and handed to the window.
+enum class AcceleratedRenderer { Auto, On, Off };
+// "auto", "on" or "off"; nullopt for anything else.
+std::optional<AcceleratedRenderer> parseAcceleratedRenderer(std::string_view text);
+
 struct WindowOptions {
   bool headless = false;      // SDL's dummy video driver, software renderer, no window
   int width = 1280;           // window size in screen points
   int height = 720;
   bool fullscreen = false;
+  AcceleratedRenderer accelerated = AcceleratedRenderer::Auto;  // a window only
   std::string title = "Paw Clinic";
   std::string picturesDir;    // rendered-at-load SVG pictures (<name>.svg)
   // Where large rasterised pictures are kept between runs, so that the next
@@ -67,6 +75,15 @@ class Renderer {
   // frames have (headless): while a new view is held back for its pictures,
   // gives the workers rasterising them up to `upTo` before the next frame.
   virtual void idle(std::chrono::microseconds upTo) { (void)upTo; }
+  // Between a window's frames: while a new view is held back for its
+  // pictures, waits for them until `until`; true when nothing it waits for
+  // is on its way any more, so that the next frame may begin at once and
+  // show the view, instead of at the next tick. False (at once when nothing
+  // is held) otherwise.
+  virtual bool waitWhileHeld(std::chrono::steady_clock::time_point until) {
+    (void)until;
+    return false;
+  }
   // Brings the window to the front where the desktop allows it (another
   // start of the game asked for it); nothing without a window.
   virtual void bringToFront() {}

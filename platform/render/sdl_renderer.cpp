@@ -3,6 +3,7 @@
 // frame together from the parts (a new view held, the still scenery, the
 // objects in draw order) and presenting it; screenshots and frames read back.
 #include "platform/render/sdl_renderer.h"
+#include "platform/render/renderer_choice.h"
 
 #include <SDL_image.h>
 
@@ -58,9 +59,21 @@ void SdlRenderer::makeHeadlessTarget(int w, int h) {
 
 void SdlRenderer::makeWindowRenderer(const WindowOptions& options) {
   window_ = std::make_unique<Window>(options, log_);
-  renderer_.reset(SDL_CreateRenderer(window_->get(), -1,
-                                     SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+  renderer_.reset(SDL_CreateRenderer(window_->get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
+#else
+  // An accelerated renderer only where a GPU serves it: GL drawn on the
+  // processor costs tens of megabytes of LLVM and draws no faster than our
+  // own routines. Without it, the window's surface is SDL's plain one
+  // (asked for without probing GL, which SDL would otherwise do).
+  const RendererChoice choice = chooseRenderer(options.accelerated, gatherGpuFacts(window_->x11Display()));
+  if (choice.accelerated) {
+    log_.info("asking for an accelerated renderer: " + choice.why);
+    renderer_.reset(SDL_CreateRenderer(window_->get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
+  } else {
+    log_.info("no accelerated renderer asked for: " + choice.why);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+  }
   // Without an accelerated renderer (none, or software asked for by
   // SDL_RENDER_DRIVER), frames are drawn into a surface of our own, by
   // our routines where they agree with SDL, and copied to the window.
@@ -74,7 +87,8 @@ void SdlRenderer::makeWindowRenderer(const WindowOptions& options) {
       log_.info(std::string("frames are drawn by SDL's software renderer: the window has no surface: ") +
                 SDL_GetError());
     else if (makeOffscreen(std::max(pw, 1), std::max(ph, 1)))
-      log_.info("no accelerated renderer: frames are drawn into a target of our own and copied to the window");
+      log_.info(inPlace_ ? "no accelerated renderer: frames are drawn by our routines in the window's own pixels"
+                         : "no accelerated renderer: frames are drawn into a target of our own and copied to the window");
     else
       log_.info(std::string("frames are drawn by SDL's software renderer: no offscreen target: ") +
                 SDL_GetError());
@@ -96,11 +110,13 @@ void SdlRenderer::startCaches(const WindowOptions& options, World& world) {
   texts_ = std::make_unique<TextCache>(renderer_.get(), options.fontFile, log_);
   if (options.picturesDir.empty()) {
     log_.warning("no pictures folder given; every picture draws a placeholder");
-  } else if (options.headless && options.picturesReadWhenAsked) {
-    // Headless runs that draw now and then size only the pictures their
-    // views use, and have no frame time to keep: each picture's file is
-    // read when its size is first asked for, not every file of the folder
-    // at start. The sizes are those the scan would have recorded.
+  } else if (pictures_->readList(options.headless) || (options.headless && options.picturesReadWhenAsked)) {
+    // With the build's list of picture sizes, each picture is known from
+    // it when first asked for (its file is read only when the list does
+    // not describe it). Headless runs that draw now and then, which have
+    // no frame time to keep, read each picture's file when its size is
+    // first asked for, not every file of the folder at start. The sizes are
+    // those the scan would have recorded.
     sizes_ = std::make_shared<SizeLookup>();
     sizes_->pictures = pictures_.get();
     sizes_->folder = options.picturesDir;
@@ -108,8 +124,8 @@ void SdlRenderer::startCaches(const WindowOptions& options, World& world) {
       return sizes->naturalSize(sprite);
     });
   } else {
-    // In a window every picture is read once now, so that no frame waits
-    // for a file.
+    // Without a list, in a window every picture is read once now, so that
+    // no frame waits for a file.
     pictures_->scan(world.system<SpriteCatalog>());
   }
 }
@@ -164,8 +180,17 @@ void SdlRenderer::fitBoundsToTarget() {
 // renderer before (if any) goes with its textures, after the caches let go
 // of them. False, changing nothing, when either cannot be made.
 bool SdlRenderer::makeOffscreen(int w, int h) {
+  // Where the window's own surface holds 32-bit pixels of this size in the
+  // same order (XRGB: X ignores the byte that is alpha to us), the frames
+  // are drawn straight into it, seen as ARGB8888 by SDL and our routines
+  // alike: no second frame's worth of memory, no copy.
+  SDL_Surface* shown = SDL_GetWindowSurface(window_->get());
+  const bool inPlace = shown && shown->w == w && shown->h == h && shown->pitch % 4 == 0 && !SDL_MUSTLOCK(shown) &&
+                       (shown->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+                        shown->format->format == SDL_PIXELFORMAT_RGB888);
   std::unique_ptr<SDL_Surface, SurfaceDeleter> surface(
-      SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+      inPlace ? SDL_CreateRGBSurfaceWithFormatFrom(shown->pixels, w, h, 32, shown->pitch, SDL_PIXELFORMAT_ARGB8888)
+              : SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
   if (!surface) return false;
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateSoftwareRenderer(surface.get()));
   if (!renderer) return false;
@@ -184,6 +209,7 @@ bool SdlRenderer::makeOffscreen(int w, int h) {
   framePixels_ = {static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch / 4, surface_->w, surface_->h};
   clip_ = {0, 0, w, h};
   offscreen_ = true;
+  inPlace_ = inPlace;
   drawn_ = false;
   return true;
 }
@@ -286,6 +312,11 @@ void SdlRenderer::presentDrawn() {
   SDL_RenderPresent(r);
   drawn_ = true;
   if (offscreen_) showInWindow();
+  if (!headless_ && !shownWhole_ && !provisional_) {
+    shownWhole_ = true;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - made_);
+    log_.info("first whole frame on screen, " + std::to_string(ms.count()) + " ms after the renderer was made");
+  }
   if (frame_ % 600 == 0) std::erase_if(drawnSizes_, [&](const auto& e) { return e.second.frame + 2 < frame_; });
   stretches_.endFrame();
   if (headless_) takeFinishedPictures();
@@ -298,6 +329,9 @@ bool SdlRenderer::screenshot(const std::string& pngPath, std::string* error) {
     if (error) *error = std::move(message);
     return false;
   };
+  // A window resized since: its frame (maybe drawn in the window's old
+  // surface) is gone.
+  if (offscreen_) updateViewport(*world_);
   drawHeldFrame();
   if (!drawn_) return failWith("no frame has been drawn yet");
   std::unique_ptr<SDL_Surface, SurfaceDeleter> shot(
@@ -334,6 +368,9 @@ bool SdlRenderer::readFrame(Picture& out, std::string* error) {
     if (error) *error = std::move(message);
     return false;
   };
+  // A window resized since: its frame (maybe drawn in the window's old
+  // surface) is gone.
+  if (offscreen_) updateViewport(*world_);
   drawHeldFrame();
   if (!drawn_) return failWith("no frame has been drawn yet");
   out.width = outW_;

@@ -60,6 +60,7 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   bool screenshot(const std::string& pngPath, std::string* error) override;
   bool readFrame(Picture& out, std::string* error) override;
   void idle(std::chrono::microseconds upTo) override;
+  bool waitWhileHeld(std::chrono::steady_clock::time_point until) override;
   void bringToFront() override {
     if (!window_) return;
     SDL_RestoreWindow(window_->get());  // out of the task bar when minimised
@@ -231,6 +232,7 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   Log& log_;
   bool headless_;
   bool offscreen_ = false;  // a window's frames drawn into surface_
+  bool inPlace_ = false;    // surface_ lies over the window's own pixels
   // Drawing straight into the headless target's pixels (pixel_draw.h)
   // where that gives SDL's own pixels, checked when the renderer starts.
   bool direct_ = false;
@@ -247,8 +249,9 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   std::uint64_t baseHash_ = 0;
   Stretches stretches_;  // pictures stretched as SDL stretches them, some kept
   std::size_t uploadBytesPerFrame_ = 0;  // warmed pictures made textures a frame (fitBoundsToTarget)
-  // Headless: where the world's sprite catalog looks up a picture's natural
-  // size (the picture cache while this renderer lives).
+  // Where the world's sprite catalog looks up a picture's natural size when
+  // the folder is not scanned at start (the picture cache while this
+  // renderer lives).
   struct SizeLookup {
     PictureCache* pictures = nullptr;
     std::string folder;
@@ -260,6 +263,10 @@ class SdlRenderer final : public Renderer, private WindowEvents::Listener {
   int outW_ = 0, outH_ = 0;
   std::uint64_t frame_ = 0;
   bool drawn_ = false;
+  // A window: when the renderer was made, and whether a frame drawn whole
+  // (no picture at a stand-in size) has been shown since (logged once).
+  std::chrono::steady_clock::time_point made_ = std::chrono::steady_clock::now();
+  bool shownWhole_ = false;
   std::vector<ObjectId> knownRoots_;  // top-level objects whose pictures were warmed
   World* world_;
   // The pictures a new view draws on its first frame (name, width, exact

@@ -12,6 +12,11 @@
 #include "platform/log/log.h"
 #include "platform/drawing_libraries/drawing_libraries.h"
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+// Last: it brings Xlib's macros (None, Bool...).
+#include <SDL_syswm.h>
+#endif
+
 namespace rt::render_detail {
 
 SdlSession::SdlSession(bool headless) {
@@ -82,6 +87,64 @@ Vec2 Window::toPixels(float x, float y, int drawableW, int drawableH) const {
   return {x * drawableW / static_cast<float>(ww), y * drawableH / static_cast<float>(wh)};
 }
 
+void* Window::x11Display() const {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_.get(), &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
+#endif
+  return nullptr;
+}
+
+namespace {
+
+// A row's pixels hashed, four lanes of pixel pairs at a time: a row that
+// changed gives another hash (but for odds of one in 2^64).
+std::uint64_t rowHash(const std::uint32_t* row, int pixels) {
+  constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+  auto mix = [](std::uint64_t h, std::uint64_t w) {
+    h = (h ^ w) * k;
+    return h ^ (h >> 29);
+  };
+  std::uint64_t lane[4] = {1, 2, 3, 4};
+  int i = 0;
+  for (; i + 8 <= pixels; i += 8) {
+    std::uint64_t w[4];
+    std::memcpy(w, row + i, sizeof w);
+    for (int l = 0; l < 4; ++l) lane[l] = mix(lane[l], w[l]);
+  }
+  for (; i < pixels; ++i) lane[0] = mix(lane[0], row[i]);
+  return mix(mix(mix(lane[0], lane[1]), lane[2]), lane[3]);
+}
+
+}  // namespace
+
+// The frame is already in the window's pixels: only the band of rows whose
+// hash changed since the last frame shown is handed to the display.
+void Window::showInPlace(const SDL_Surface& frame, bool whole) {
+  const std::size_t rows = static_cast<std::size_t>(frame.h);
+  if (rowHashes_.size() != rows) {
+    rowHashes_.assign(rows, 0);
+    whole = true;
+  }
+  int top = frame.h, bottom = -1;
+  for (int y = 0; y < frame.h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(frame.pixels) +
+                                                             static_cast<std::ptrdiff_t>(y) * frame.pitch);
+    const std::uint64_t h = rowHash(row, frame.w);
+    if (!whole && h == rowHashes_[static_cast<std::size_t>(y)]) continue;
+    rowHashes_[static_cast<std::size_t>(y)] = h;
+    top = std::min(top, y);
+    bottom = y;
+  }
+  if (whole) {
+    SDL_UpdateWindowSurface(window_.get());
+  } else if (bottom >= top) {
+    const SDL_Rect band{0, top, frame.w, bottom - top + 1};
+    SDL_UpdateWindowSurfaceRects(window_.get(), &band, 1);
+  }
+}
+
 void Window::toggleFullscreen() {
   const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN;
   SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -101,6 +164,18 @@ void Window::keepScreenAwake(bool awake) {
 // since the frame shown before is handed over (all of them after a resize
 // or when the window was uncovered).
 void Window::show(const SDL_Surface* frame) {
+  // A frame drawn in the window's surface, which SDL replaces once the
+  // window has taken another size (the next SDL_GetWindowSurface frees
+  // it): not shown, and not read; the renderer draws the next one in the
+  // new surface.
+  if (frame && shownSurface_ && frame->pixels == shownSurface_->pixels) {
+    int w = 0, h = 0;
+    pixelSize(&w, &h);
+    if (w != frame->w || h != frame->h) {
+      showWhole_ = true;
+      return;
+    }
+  }
   SDL_Surface* shown = SDL_GetWindowSurface(window_.get());
   if (!shown) {
     log_.warnOnce("window-surface", std::string("frames cannot be shown: the window has no surface: ") + SDL_GetError());
@@ -110,6 +185,11 @@ void Window::show(const SDL_Surface* frame) {
   const bool whole = showWhole_ || shown != shownSurface_;
   showWhole_ = false;
   shownSurface_ = shown;
+  if (frame && frame->pixels == shown->pixels) {
+    showInPlace(*frame, whole);
+    return;
+  }
+  rowHashes_.clear();
   if (!frame) {
     SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, kBarColour.r, kBarColour.g, kBarColour.b));
   } else if (shown->w == frame->w && shown->h == frame->h &&

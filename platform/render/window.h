@@ -10,8 +10,10 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/math/math.h"
 #include "platform/render/render.h"
@@ -61,22 +63,30 @@ class Window {
   void pixelSize(int* w, int* h) const { SDL_GetWindowSizeInPixels(window_.get(), w, h); }
   // A point of the window (in points) in drawable pixels of a w x h drawable.
   Vec2 toPixels(float x, float y, int drawableW, int drawableH) const;
+  // The X11 display (an Xlib Display*) the window is on; null on any other
+  // window system.
+  void* x11Display() const;
   void toggleFullscreen();
   // Lets the screen dim and sleep, or keeps it lit; SDL is told only on a change.
   void keepScreenAwake(bool awake);
   // The next frame shown hands the display every row, not only those that
   // changed (after a resize, or when the window was uncovered).
   void showWholeNext() { showWhole_ = true; }
-  // Shows a frame drawn into a surface of our own; null: none drawn yet
-  // (the margin colour).
+  // Shows a frame drawn into a surface of our own, or into one over the
+  // window's own pixels; null: none drawn yet (the margin colour).
   void show(const SDL_Surface* frame);
 
  private:
+  void showInPlace(const SDL_Surface& frame, bool whole);
+
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
   Log& log_;
   std::optional<bool> screenAwake_;      // what SDL was last told
   SDL_Surface* shownSurface_ = nullptr;  // the window's surface last shown on
   bool showWhole_ = true;                // the window needs every pixel again
+  // A frame drawn in the window's own surface: each row's hash as last
+  // handed to the display, to hand over only the rows that changed.
+  std::vector<std::uint64_t> rowHashes_;
 };
 
 }  // namespace render_detail

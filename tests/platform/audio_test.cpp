@@ -10,6 +10,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/synth.h"
+#include "tests/failed_thread_starts.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -176,6 +177,28 @@ TEST(AudioDevice, BadClipListEntriesStaySilentWithOneWarningEach) {
     EXPECT_TRUE(log.contains(std::string("'") + bad + "'")) << bad;
   }
   EXPECT_TRUE(log.contains("twice"));
+}
+
+// The clips are made on a thread of their own; without one, each is made
+// when first asked for, and one that fails is still named once.
+TEST(AudioDevice, WithoutAThreadForTheClipsEachIsMadeWhenFirstPlayed) {
+  const auto dir = std::filesystem::temp_directory_path() / ("pawclinic_audio_lazy_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "sounds.json") << R"({"good": {"synth": "pop"}, "unknown": {"synth": "no-such-recipe"}})";
+  AudioDriver driver("dummy");
+  test_support::FailedThreadStarts noThreads;
+  rt::Log log;
+  auto backend = rt::openAudioDevice(dir.string(), log);
+  std::filesystem::remove_all(dir);
+  if (!backend) GTEST_SKIP() << "SDL's dummy audio driver did not open here";
+  EXPECT_FALSE(log.contains("unknown")) << "nothing is made before it is asked for";
+  const int handle = backend->play("good", 1, 1, false);
+  EXPECT_TRUE(backend->isPlaying(handle));
+  EXPECT_LT(backend->play("unknown", 1, 1, false), 0);
+  EXPECT_LT(backend->play("unknown", 1, 1, false), 0);
+  int warnings = 0;
+  for (const auto& l : log.lines()) warnings += l.text.find("sound clip 'unknown' stays silent") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
 }
 
 TEST(Synth, EveryRecipeIsAudibleBoundedDeterministicAndLoopsJoinSmoothly) {
