@@ -29,16 +29,23 @@ run() {
   local script="$1" name extra=()
   name="$(basename "$script" .txt)"
   [ "$name" = sandbox ] && extra=(--sandbox)
-  # A scenario's own first line may name the options it is played with
-  # (`# args: --autoplay`), as the scenario tests read it.
-  local first more=()
-  first="$(head -n 1 "$script")"
-  if [[ "$first" == "# args:"* ]]; then
-    read -r -a more <<<"${first#\# args:}"
-    extra+=("${more[@]}")
-  fi
+  # A scenario's leading comment lines may name the options it is played
+  # with (`# args: --autoplay`) and its environment (`# env: LANG=de_DE.UTF-8`),
+  # as the scenario tests read them; like them, no locale of this machine
+  # reaches the run.
+  local line more=() env=(-u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE)
+  while IFS= read -r line; do
+    [[ "$line" == "#"* ]] || break
+    if [[ "$line" == "# args:"* ]]; then
+      read -r -a more <<<"${line#\# args:}"
+      extra+=("${more[@]}")
+    elif [[ "$line" == "# env:"* ]]; then
+      read -r -a more <<<"${line#\# env:}"
+      env+=("${more[@]}")
+    fi
+  done <"$script"
   rm -rf "$OUT/data-$name"
-  "$BIN" --headless --data-dir "$OUT/data-$name" --script "$script" "${extra[@]}" \
+  env "${env[@]}" "$BIN" --headless --data-dir "$OUT/data-$name" --script "$script" "${extra[@]}" \
     >"$OUT/scripts/$name.log" 2>&1 || echo "$name: exit $? (see $OUT/scripts/$name.log)"
 }
 export -f run
