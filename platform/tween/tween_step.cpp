@@ -1,0 +1,331 @@
+// The tween service's frame: the look at the frame start for tweens that
+// end in it, and the tween step.
+//
+// The step walks the tweens in chunks of a few hundred, each in three
+// passes over small buffers: timing (advance, loop, end; the curve's input
+// t), curves (runs of tweens with one curve go through that curve's batch
+// at once, then the punches' own curve), and writing (every tween's value
+// onto its object, in the tweens' order). Each pass is a short loop the
+// processor can run many tweens of at once; one pass per tween doing all
+// of it waited on each tween's chain of division, curve and write. The
+// order of the writes, the random draws of the shakes and the arithmetic
+// are those of a single walk, so the motion is bit for bit the same.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/tween/tween_impl.h"
+
+namespace rt {
+
+using tween_detail::kBackward;
+using tween_detail::kDead;
+using tween_detail::kEnds;
+using tween_detail::kHasTarget;
+using tween_detail::kHasX;
+using tween_detail::kHasY;
+using tween_detail::kPaused;
+using tween_detail::kPingPong;
+using tween_detail::kPunches;
+
+namespace {
+
+float lerp(float a, float b, float k) { return k == 1.f ? b : a + (b - a) * k; }
+Vec3 lerp(Vec3 a, Vec3 b, float k) { return {lerp(a.x, b.x, k), lerp(a.y, b.y, k), lerp(a.z, b.z, k)}; }
+
+// What the write pass does with a tween.
+enum Act : std::uint8_t { kSkip, kApply, kDone };
+
+// Two doubles at a time (the build does not ask the compiler to vectorise).
+using D2 = double __attribute__((vector_size(16)));
+using L2 = std::int64_t __attribute__((vector_size(16)));
+using F2 = float __attribute__((vector_size(8)));
+
+template <class V, class T>
+V load(const T* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class V, class T>
+void store(T* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+}  // namespace
+
+struct TweenSystem::Impl::Chunk {
+  static constexpr std::size_t kSize = 256;
+  static constexpr std::size_t kSlack = 4;  // the curve batches may run 3 past the end
+  std::uint64_t frame = 0;
+  double dt = 0;
+  std::size_t n = 0;
+  std::size_t punchCount = 0;
+  Act act[kSize];
+  std::uint16_t punches[kSize];  // tweens of the chunk that punch
+  std::int64_t look[kSize];      // nonzero: the tween needs the look of lookAtChunk
+  alignas(16) float t[kSize + kSlack];  // the curve's input
+  alignas(16) float k[kSize + kSlack];  // the curve's value
+};
+
+void TweenSystem::Impl::useParentMatrix(const Object& parent) {
+  if (&parent == matrixOf) return;
+  parentToWorld = parent.worldMatrix();
+  worldToParent = parentToWorld.inverse();
+  matrixChainLength = 0;
+  matrixOf = &parent;
+  for (const Object* a = &parent; a; a = a->parent()) {
+    if (matrixChainLength == kMaxCachedDepth) {
+      matrixOf = nullptr;  // too deep to list: made again for each move
+      matrixChainLength = 0;
+      return;
+    }
+    matrixChain[matrixChainLength++] = a;
+  }
+}
+
+// Sets the object to the tween's value at curve fraction k (0 start, 1
+// end; for a punch, its curve's value).
+void TweenSystem::Impl::apply(const Motion& m, float k) {
+  Object& o = *m.obj;
+  forgetMatrixIfChanged(&o);
+  switch (m.op) {
+    case Op::ScaleTo:
+      if (m.flags & kHasTarget) o.setLocalScale(lerp(m.from, m.to, k));
+      break;
+    case Op::MoveTo: {
+      // World x/y through the parent's matrix, computed once; the local z
+      // (and so the world z) stays as it is.
+      const Vec3 local = o.localPosition();
+      Object* parent = o.parent();
+      if (!parent) {
+        o.setLocalPosition({(m.flags & kHasX) ? lerp(m.from.x, m.to.x, k) : local.x,
+                            (m.flags & kHasY) ? lerp(m.from.y, m.to.y, k) : local.y, local.z});
+        break;
+      }
+      useParentMatrix(*parent);
+      const Affine toWorld = matrixOf ? parentToWorld : parent->worldMatrix();
+      const Affine toParent = matrixOf ? worldToParent : toWorld.inverse();
+      Vec2 p = toWorld.apply(local.xy());
+      if (m.flags & kHasX) p.x = lerp(m.from.x, m.to.x, k);
+      if (m.flags & kHasY) p.y = lerp(m.from.y, m.to.y, k);
+      const Vec2 l = toParent.apply(p);
+      o.setLocalPosition({l.x, l.y, local.z});
+      break;
+    }
+    case Op::RotateTo: {
+      Vec3 e = o.localEuler();
+      e.z = lerp(m.from.z, m.to.z, k);
+      o.setLocalEuler(e);
+      break;
+    }
+    case Op::RotateBy: o.setLocalEuler(lerp(m.from, m.to, k)); break;
+    case Op::Shake: {
+      // Random offsets whose reach fades from the full amount to nothing.
+      const float reach = 1.f - k;
+      Random& r = world.random();
+      const Vec3 a = m.request;
+      const Vec3 off{r.rangef(-a.x, a.x) * reach, r.rangef(-a.y, a.y) * reach,
+                     r.rangef(-a.z, a.z) * reach};
+      o.setLocalPosition(m.from + off);
+      break;
+    }
+    case Op::Punch: o.setLocalPosition(m.from + m.request * k); break;
+  }
+}
+
+void TweenSystem::Impl::finish(std::size_t i) {
+  const Motion& m = motion[i];
+  switch (m.op) {
+    case Op::Shake:
+    case Op::Punch:
+      forgetMatrixIfChanged(m.obj);
+      m.obj->setLocalPosition(m.from);
+      break;
+    default: apply(m, timing.curve[i] == static_cast<std::uint8_t>(Ease::punch) ? 0.f : 1.f); break;
+  }
+}
+
+// At the start of a frame, a tween that will end in this frame's tween
+// step is put on its final pose already, so that everything running
+// before that step (input, physics, updates, delayed calls, routines)
+// sees where the motion ends and not a pose one frame short. The tween
+// step still ends it and makes its completion call.
+void TweenSystem::Impl::landEnding() {
+  matrixOf = nullptr;
+  matrixChainLength = 0;
+  const double frame = static_cast<double>(world.clock().frame());
+  const double dt = world.clock().deltaTime();
+  // The margin covers the rounding of the sums compared below.
+  if (dt + Clock::kEpsilon + 1e-9 < soonestEnd) return;
+  for (std::size_t i = 0; i < timing.size(); ++i) {
+    const std::uint8_t state = timing.state[i];
+    if ((state & (kDead | kPaused)) || !(state & kEnds)) continue;
+    const double elapsed = timing.elapsed[i] + (frame >= timing.advanceFrom[i] ? dt : 0.0);
+    if (timing.time[i] <= 0 || elapsed + Clock::kEpsilon >= timing.time[i]) finish(i);
+  }
+}
+
+// Advances every tween of the chunk and takes its curve's input t, two at
+// a time. A paused or dead tween (never advanced), one requested this
+// frame and one that reaches its end are marked for lookAtChunk.
+void TweenSystem::Impl::timeChunk(std::size_t begin, Chunk& c) {
+  double* elapsed = timing.elapsed.data() + begin;
+  const double* time = timing.time.data() + begin;
+  const double* from = timing.advanceFrom.data() + begin;
+  const D2 frame = D2{} + static_cast<double>(c.frame);
+  const D2 dt = D2{} + c.dt;
+  const D2 zero{};
+  std::size_t j = 0;
+  for (; j + 2 <= c.n; j += 2) {
+    const D2 f = load<D2>(from + j);
+    const D2 e = load<D2>(elapsed + j) + (frame >= f ? dt : zero);
+    const D2 total = load<D2>(time + j);
+    store(elapsed + j, e);
+    store(c.look + j, (e + Clock::kEpsilon >= total) | (f > frame));
+    store(c.t + j, __builtin_convertvector(e / total, F2));
+  }
+  for (; j < c.n; ++j) {
+    const double f = from[j];
+    const double e = elapsed[j] + (static_cast<double>(c.frame) >= f ? c.dt : 0.0);
+    elapsed[j] = e;
+    c.look[j] = (e + Clock::kEpsilon >= time[j]) | (f > static_cast<double>(c.frame));
+    c.t[j] = static_cast<float>(e / time[j]);
+  }
+  std::fill(c.t + c.n, c.t + c.n + Chunk::kSlack, 0.f);
+}
+
+// A tween marked by timeChunk, already advanced to `elapsed`: false when
+// it ends in this step; else its loop wraps and t is its curve's input.
+bool TweenSystem::Impl::advanceAlone(std::size_t i, double elapsed, float& t) {
+  const double time = timing.time[i];
+  std::uint8_t& state = timing.state[i];
+  if (time <= 0) return false;
+  if (elapsed + Clock::kEpsilon >= time) {
+    if (state & kEnds) return false;
+    const double cycles = std::floor((elapsed + Clock::kEpsilon) / time);
+    elapsed = timing.elapsed[i] = std::max(0.0, elapsed - cycles * time);
+    if ((state & kPingPong) && std::fmod(cycles, 2.0) == 1.0) state ^= kBackward;
+  }
+  t = static_cast<float>(elapsed / time);
+  return true;
+}
+
+// What each tween of the chunk does this frame (nothing, end, or take its
+// curve), the second half of ping-pongs turned round, the punches listed
+// and the soonest end of the tweens that end.
+void TweenSystem::Impl::lookAtChunk(std::size_t begin, Chunk& c, double& soonest) {
+  c.punchCount = 0;
+  const std::uint8_t* states = timing.state.data() + begin;
+  for (std::size_t j = 0; j < c.n; ++j) {
+    c.act[j] = kApply;
+    if (c.look[j]) {
+      const std::size_t i = begin + j;
+      if (states[j] & (kDead | kPaused)) {
+        c.act[j] = kSkip;
+        continue;
+      }
+      if (!advanceAlone(i, timing.elapsed[i], c.t[j])) {
+        c.act[j] = kDone;
+        continue;
+      }
+    }
+    const std::uint8_t state = states[j];
+    if (state == 0) continue;
+    if (state & kBackward) c.t[j] = 1.f - c.t[j];
+    if (state & kEnds) soonest = std::min(soonest, timing.time[begin + j] - timing.elapsed[begin + j]);
+    if (state & kPunches) c.punches[c.punchCount++] = static_cast<std::uint16_t>(j);
+  }
+}
+
+// The curve of every tween of the chunk, by runs of one curve; then a
+// punch's curve over that.
+void TweenSystem::Impl::curveChunk(std::size_t begin, Chunk& c) {
+  const std::uint8_t* curves = timing.curve.data() + begin;
+  for (std::size_t j = 0; j < c.n;) {
+    const std::uint8_t curve = curves[j];
+    std::size_t end = j + 1;
+    while (end < c.n && curves[end] == curve) ++end;
+    detail::kEaseBatches[curve](c.t + j, c.k + j, end - j);
+    j = end;
+  }
+  if (c.punchCount == 0) return;
+  alignas(16) float in[Chunk::kSize + Chunk::kSlack];
+  alignas(16) float out[Chunk::kSize + Chunk::kSlack];
+  for (std::size_t m = 0; m < c.punchCount; ++m) in[m] = c.k[c.punches[m]];
+  std::fill(in + c.punchCount, in + c.punchCount + Chunk::kSlack, 0.f);
+  detail::kEaseBatches[static_cast<int>(Ease::punch)](in, out, c.punchCount);
+  for (std::size_t m = 0; m < c.punchCount; ++m) c.k[c.punches[m]] = out[m];
+}
+
+// Every tween's value onto its object, in order; ending tweens land on
+// their end, queue their completion and leave.
+void TweenSystem::Impl::writeChunk(std::size_t begin, const Chunk& c) {
+  for (std::size_t j = 0; j < c.n; ++j) {
+    const std::size_t i = begin + j;
+    switch (c.act[j]) {
+      case kSkip: break;
+      case kApply: apply(motion[i], c.k[j]); break;
+      case kDone: {
+        finish(i);
+        Asked& a = asked[i];
+        if (!a.args.onComplete.empty()) completions.push_back({a.completeTarget, std::move(a.args.onComplete)});
+        kill(i);
+        break;
+      }
+    }
+  }
+}
+
+void TweenSystem::Impl::step() {
+  matrixOf = nullptr;
+  matrixChainLength = 0;
+  Chunk c;
+  c.frame = world.clock().frame();
+  c.dt = world.clock().deltaTime();
+  const std::size_t n = timing.size();
+  double soonest = std::numeric_limits<double>::infinity();
+  for (std::size_t begin = 0; begin < n; begin += Chunk::kSize) {
+    c.n = std::min(Chunk::kSize, n - begin);
+    timeChunk(begin, c);
+    lookAtChunk(begin, c, soonest);
+    curveChunk(begin, c);
+    writeChunk(begin, c);
+  }
+  // Paused tweens wait: resuming one makes the next frame start look.
+  soonestEnd = soonest;
+  compact();
+  fireCompletions();
+}
+
+void TweenSystem::Impl::fireCompletions() {
+  if (completions.empty()) return;
+  firing.swap(completions);
+  for (auto& c : firing) {
+    Object* target = world.findObjectById(c.target);
+    if (target && !target->isDestroyPending()) target->callByName(c.method);
+  }
+  firing.clear();
+}
+
+void TweenSystem::Impl::compact() {
+  if (deadCount == 0) return;
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < timing.size(); ++r) {
+    if (timing.state[r] & kDead) continue;
+    if (w != r) {
+      timing.moveTo(r, w);
+      motion[w] = motion[r];
+      asked[w] = std::move(asked[r]);
+      asked[w].rec->slot[motion[w].kind] = static_cast<int>(w);
+    }
+    ++w;
+  }
+  timing.resize(w);
+  motion.resize(w);
+  asked.resize(w);
+  deadCount = 0;
+}
+
+}  // namespace rt
