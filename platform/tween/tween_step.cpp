@@ -212,16 +212,18 @@ bool TweenSystem::Impl::advanceAlone(std::size_t i, double elapsed, float& t) {
   return true;
 }
 
-// What each tween of the chunk does this frame (nothing, end, or take its
-// curve), the second half of ping-pongs turned round, the punches listed
-// and the soonest end of the tweens that end.
+// The tweens timeChunk marked, the second half of ping-pongs turned round,
+// the punches listed and the soonest end of the tweens that end; every
+// other tween of the chunk takes its curve as timeChunk left it.
 void TweenSystem::Impl::lookAtChunk(std::size_t begin, Chunk& c, double& soonest) {
   c.punchCount = 0;
   const std::uint8_t* states = timing.state.data() + begin;
+  constexpr std::uint8_t kNotable = kBackward | kEnds | kPunches;
   for (std::size_t j = 0; j < c.n; ++j) {
-    c.act[j] = kApply;
+    if (!(c.look[j] | (states[j] & kNotable))) continue;
+    const std::size_t i = begin + j;
     if (c.look[j]) {
-      const std::size_t i = begin + j;
+      c.act[j] = kApply;
       if (states[j] & (kDead | kPaused)) {
         c.act[j] = kSkip;
         continue;
@@ -232,11 +234,23 @@ void TweenSystem::Impl::lookAtChunk(std::size_t begin, Chunk& c, double& soonest
       }
     }
     const std::uint8_t state = states[j];
-    if (state == 0) continue;
     if (state & kBackward) c.t[j] = 1.f - c.t[j];
-    if (state & kEnds) soonest = std::min(soonest, timing.time[begin + j] - timing.elapsed[begin + j]);
+    if (state & kEnds) soonest = std::min(soonest, timing.time[i] - timing.elapsed[i]);
     if (state & kPunches) c.punches[c.punchCount++] = static_cast<std::uint16_t>(j);
   }
+}
+
+// The end of the run of one curve that starts at j (eight curves compared
+// at a time).
+static std::size_t runEnd(const std::uint8_t* curves, std::size_t j, std::size_t n) {
+  const std::uint64_t same = curves[j] * 0x0101010101010101ull;
+  std::size_t end = j + 1;
+  for (std::uint64_t eight; end + 8 <= n; end += 8) {
+    std::memcpy(&eight, curves + end, 8);
+    if (eight != same) break;
+  }
+  while (end < n && curves[end] == curves[j]) ++end;
+  return end;
 }
 
 // The curve of every tween of the chunk, by runs of one curve; then a
@@ -244,10 +258,8 @@ void TweenSystem::Impl::lookAtChunk(std::size_t begin, Chunk& c, double& soonest
 void TweenSystem::Impl::curveChunk(std::size_t begin, Chunk& c) {
   const std::uint8_t* curves = timing.curve.data() + begin;
   for (std::size_t j = 0; j < c.n;) {
-    const std::uint8_t curve = curves[j];
-    std::size_t end = j + 1;
-    while (end < c.n && curves[end] == curve) ++end;
-    detail::kEaseBatches[curve](c.t + j, c.k + j, end - j);
+    const std::size_t end = runEnd(curves, j, c.n);
+    detail::kEaseBatches[curves[j]](c.t + j, c.k + j, end - j);
     j = end;
   }
   if (c.punchCount == 0) return;
@@ -262,9 +274,20 @@ void TweenSystem::Impl::curveChunk(std::size_t begin, Chunk& c) {
 // Every tween's value onto its object, in order; ending tweens land on
 // their end, queue their completion and leave.
 void TweenSystem::Impl::writeChunk(std::size_t begin, const Chunk& c) {
+  // The objects are all over the heap: each is asked for a few tweens
+  // ahead, so its lines arrive while the tweens before it are written.
+  constexpr std::size_t kAhead = 8;
+  auto ask = [&](std::size_t j) {
+    if (c.look[j] && c.act[j] == kSkip) return;
+    const char* place = static_cast<const char*>(motion[begin + j].obj->placeData());
+    __builtin_prefetch(place);
+    __builtin_prefetch(place + 43);
+  };
+  for (std::size_t j = 0; j < std::min(kAhead, c.n); ++j) ask(j);
   for (std::size_t j = 0; j < c.n; ++j) {
+    if (j + kAhead < c.n) ask(j + kAhead);
     const std::size_t i = begin + j;
-    switch (c.act[j]) {
+    switch (c.look[j] ? c.act[j] : kApply) {
       case kSkip: break;
       case kApply: apply(motion[i], c.k[j]); break;
       case kDone: {
