@@ -156,6 +156,8 @@ struct TweenSystem::Impl {
       }
   }
   void useParentMatrix(const Object& parent);
+  [[gnu::always_inline]] static inline void moveWith(Object& o, Vec3 local, const Motion& m, float k,
+                                                     const Affine& toWorld, const Affine& toParent);
   void fireCompletions();
   void compact();
 };

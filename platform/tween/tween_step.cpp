@@ -64,13 +64,12 @@ struct TweenSystem::Impl::Chunk {
   std::size_t punchCount = 0;
   Act act[kSize];
   std::uint16_t punches[kSize];  // tweens of the chunk that punch
-  std::int64_t look[kSize];      // nonzero: the tween needs the look of lookAtChunk
+  double look[kSize];  // nonzero: the tween needs the look of lookAtChunk
   alignas(16) float t[kSize + kSlack];  // the curve's input
   alignas(16) float k[kSize + kSlack];  // the curve's value
 };
 
 void TweenSystem::Impl::useParentMatrix(const Object& parent) {
-  if (&parent == matrixOf) return;
   parentToWorld = parent.worldMatrix();
   worldToParent = parentToWorld.inverse();
   matrixChainLength = 0;
@@ -85,6 +84,17 @@ void TweenSystem::Impl::useParentMatrix(const Object& parent) {
   }
 }
 
+// A move's world x/y through the parent's matrix and its inverse; the
+// local z (and so the world z) stays as it is.
+void TweenSystem::Impl::moveWith(Object& o, Vec3 local, const Motion& m, float k, const Affine& toWorld,
+                                 const Affine& toParent) {
+  Vec2 p = toWorld.apply(local.xy());
+  if (m.flags & kHasX) p.x = lerp(m.from.x, m.to.x, k);
+  if (m.flags & kHasY) p.y = lerp(m.from.y, m.to.y, k);
+  const Vec2 l = toParent.apply(p);
+  o.setLocalPosition({l.x, l.y, local.z});
+}
+
 // Sets the object to the tween's value at curve fraction k (0 start, 1
 // end; for a punch, its curve's value).
 void TweenSystem::Impl::apply(const Motion& m, float k) {
@@ -95,8 +105,8 @@ void TweenSystem::Impl::apply(const Motion& m, float k) {
       if (m.flags & kHasTarget) o.setLocalScale(lerp(m.from, m.to, k));
       break;
     case Op::MoveTo: {
-      // World x/y through the parent's matrix, computed once; the local z
-      // (and so the world z) stays as it is.
+      // World x/y through the parent's matrix, computed once for the
+      // siblings of a pass.
       const Vec3 local = o.localPosition();
       Object* parent = o.parent();
       if (!parent) {
@@ -104,14 +114,13 @@ void TweenSystem::Impl::apply(const Motion& m, float k) {
                             (m.flags & kHasY) ? lerp(m.from.y, m.to.y, k) : local.y, local.z});
         break;
       }
-      useParentMatrix(*parent);
-      const Affine toWorld = matrixOf ? parentToWorld : parent->worldMatrix();
-      const Affine toParent = matrixOf ? worldToParent : toWorld.inverse();
-      Vec2 p = toWorld.apply(local.xy());
-      if (m.flags & kHasX) p.x = lerp(m.from.x, m.to.x, k);
-      if (m.flags & kHasY) p.y = lerp(m.from.y, m.to.y, k);
-      const Vec2 l = toParent.apply(p);
-      o.setLocalPosition({l.x, l.y, local.z});
+      if (parent != matrixOf) useParentMatrix(*parent);
+      if (matrixOf) {
+        moveWith(o, local, m, k, parentToWorld, worldToParent);
+      } else {  // a parent too deep to cache
+        const Affine toWorld = parent->worldMatrix();
+        moveWith(o, local, m, k, toWorld, toWorld.inverse());
+      }
       break;
     }
     case Op::RotateTo: {
@@ -177,20 +186,23 @@ void TweenSystem::Impl::timeChunk(std::size_t begin, Chunk& c) {
   const D2 frame = D2{} + static_cast<double>(c.frame);
   const D2 dt = D2{} + c.dt;
   const D2 zero{};
+  const D2 one = zero + 1;
+  const std::size_t n = c.n;
   std::size_t j = 0;
-  for (; j + 2 <= c.n; j += 2) {
+  for (; j + 2 <= n; j += 2) {
     const D2 f = load<D2>(from + j);
     const D2 e = load<D2>(elapsed + j) + (frame >= f ? dt : zero);
     const D2 total = load<D2>(time + j);
     store(elapsed + j, e);
-    store(c.look + j, (e + Clock::kEpsilon >= total) | (f > frame));
+    // (A select, not the masks themselves: GCC stores a mask lane by lane.)
+    store(c.look + j, e + Clock::kEpsilon >= total ? one : (f > frame ? one : zero));
     store(c.t + j, __builtin_convertvector(e / total, F2));
   }
-  for (; j < c.n; ++j) {
+  for (; j < n; ++j) {
     const double f = from[j];
     const double e = elapsed[j] + (static_cast<double>(c.frame) >= f ? c.dt : 0.0);
     elapsed[j] = e;
-    c.look[j] = (e + Clock::kEpsilon >= time[j]) | (f > static_cast<double>(c.frame));
+    c.look[j] = (e + Clock::kEpsilon >= time[j]) || (f > static_cast<double>(c.frame)) ? 1 : 0;
     c.t[j] = static_cast<float>(e / time[j]);
   }
   std::fill(c.t + c.n, c.t + c.n + Chunk::kSlack, 0.f);
@@ -220,9 +232,9 @@ void TweenSystem::Impl::lookAtChunk(std::size_t begin, Chunk& c, double& soonest
   const std::uint8_t* states = timing.state.data() + begin;
   constexpr std::uint8_t kNotable = kBackward | kEnds | kPunches;
   for (std::size_t j = 0; j < c.n; ++j) {
-    if (!(c.look[j] | (states[j] & kNotable))) continue;
+    if (c.look[j] == 0 && !(states[j] & kNotable)) continue;
     const std::size_t i = begin + j;
-    if (c.look[j]) {
+    if (c.look[j] != 0) {
       c.act[j] = kApply;
       if (states[j] & (kDead | kPaused)) {
         c.act[j] = kSkip;
@@ -278,7 +290,7 @@ void TweenSystem::Impl::writeChunk(std::size_t begin, const Chunk& c) {
   // ahead, so its lines arrive while the tweens before it are written.
   constexpr std::size_t kAhead = 8;
   auto ask = [&](std::size_t j) {
-    if (c.look[j] && c.act[j] == kSkip) return;
+    if (c.look[j] != 0 && c.act[j] == kSkip) return;
     const char* place = static_cast<const char*>(motion[begin + j].obj->placeData());
     __builtin_prefetch(place);
     __builtin_prefetch(place + 43);
@@ -287,7 +299,7 @@ void TweenSystem::Impl::writeChunk(std::size_t begin, const Chunk& c) {
   for (std::size_t j = 0; j < c.n; ++j) {
     if (j + kAhead < c.n) ask(j + kAhead);
     const std::size_t i = begin + j;
-    switch (c.look[j] ? c.act[j] : kApply) {
+    switch (c.look[j] != 0 ? c.act[j] : kApply) {
       case kSkip: break;
       case kApply: apply(motion[i], c.k[j]); break;
       case kDone: {
