@@ -32,7 +32,7 @@ using tween_detail::kPunches;
 namespace {
 
 float lerp(float a, float b, float k) { return k == 1.f ? b : a + (b - a) * k; }
-Vec3 lerp(Vec3 a, Vec3 b, float k) { return {lerp(a.x, b.x, k), lerp(a.y, b.y, k), lerp(a.z, b.z, k)}; }
+Vec3 lerp(Vec3 a, Vec3 b, float k) { return k == 1.f ? b : a + (b - a) * k; }
 
 // What the write pass does with a tween.
 enum Act : std::uint8_t { kSkip, kApply, kDone };
@@ -286,30 +286,33 @@ void TweenSystem::Impl::curveChunk(std::size_t begin, Chunk& c) {
 // Every tween's value onto its object, in order; ending tweens land on
 // their end, queue their completion and leave.
 void TweenSystem::Impl::writeChunk(std::size_t begin, const Chunk& c) {
+  // (Locals: the writes through objects could change members as far as
+  // the compiler knows, so members would be read again for every tween.)
+  const Motion* motions = motion.data() + begin;
+  const std::size_t n = c.n;
   // The objects are all over the heap: each is asked for a few tweens
   // ahead, so its lines arrive while the tweens before it are written.
   constexpr std::size_t kAhead = 8;
   auto ask = [&](std::size_t j) {
     if (c.look[j] != 0 && c.act[j] == kSkip) return;
-    const char* place = static_cast<const char*>(motion[begin + j].obj->placeData());
+    const char* place = static_cast<const char*>(motions[j].obj->placeData());
     __builtin_prefetch(place);
     __builtin_prefetch(place + 43);
   };
-  for (std::size_t j = 0; j < std::min(kAhead, c.n); ++j) ask(j);
-  for (std::size_t j = 0; j < c.n; ++j) {
-    if (j + kAhead < c.n) ask(j + kAhead);
-    const std::size_t i = begin + j;
-    switch (c.look[j] != 0 ? c.act[j] : kApply) {
-      case kSkip: break;
-      case kApply: apply(motion[i], c.k[j]); break;
-      case kDone: {
-        finish(i);
-        Asked& a = asked[i];
-        if (!a.args.onComplete.empty()) completions.push_back({a.completeTarget, std::move(a.args.onComplete)});
-        kill(i);
-        break;
-      }
+  for (std::size_t j = 0; j < std::min(kAhead, n); ++j) ask(j);
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j + kAhead < n) ask(j + kAhead);
+    if (c.look[j] == 0) {
+      apply(motions[j], c.k[j]);
+      continue;
     }
+    if (c.act[j] == kApply) apply(motions[j], c.k[j]);
+    if (c.act[j] != kDone) continue;
+    const std::size_t i = begin + j;
+    finish(i);
+    Asked& a = asked[i];
+    if (!a.args.onComplete.empty()) completions.push_back({a.completeTarget, std::move(a.args.onComplete)});
+    kill(i);
   }
 }
 
