@@ -38,8 +38,7 @@ namespace detail {
 using EaseCurve = float (*)(float s, float c, float t);
 extern const std::array<EaseCurve, kEaseCount> kEaseCurves;
 // Each curve over many values at once, for the tween step: out[i] =
-// ease(curve, 0, 1, t[i]) for i < n, bit for bit. Up to three values past
-// n may be read and written (the step's buffers leave room for them).
+// ease(curve, 0, 1, t[i]) for i < n, bit for bit.
 using EaseBatch = void (*)(const float* t, float* out, std::size_t n);
 extern const std::array<EaseBatch, kEaseCount> kEaseBatches;
 }  // namespace detail

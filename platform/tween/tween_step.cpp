@@ -1,15 +1,17 @@
 // The tween service's frame: the look at the frame start for tweens that
 // end in it, and the tween step.
 //
-// The step walks the tweens in chunks of a few hundred, each in three
-// passes over small buffers: timing (advance, loop, end; the curve's input
-// t), curves (runs of tweens with one curve go through that curve's batch
-// at once, then the punches' own curve), and writing (every tween's value
-// onto its object, in the tweens' order). Each pass is a short loop the
-// processor can run many tweens of at once; one pass per tween doing all
-// of it waited on each tween's chain of division, curve and write. The
-// order of the writes, the random draws of the shakes and the arithmetic
-// are those of a single walk, so the motion is bit for bit the same.
+// The step walks the tweens in chunks of a few hundred, each in passes
+// over small buffers: timing (advance and the curve's input t, two at a
+// time), a look at the few tweens that need one (paused, new, ending,
+// looping, second half of a ping-pong, punching), curves (runs of tweens
+// with one curve go through that curve's batch at once, then the punches'
+// own curve), and writing (every tween's value onto its object, in the
+// tweens' order). Each pass is a short loop the processor can run many
+// tweens of at once; one walk doing all of it per tween waited on each
+// tween's chain of division, curve and write. The order of the writes, the
+// random draws of the shakes and the arithmetic are those of one walk over
+// the tweens, so the passes move everything exactly as that walk would.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -39,7 +41,6 @@ enum Act : std::uint8_t { kSkip, kApply, kDone };
 
 // Two doubles at a time (the build does not ask the compiler to vectorise).
 using D2 = double __attribute__((vector_size(16)));
-using L2 = std::int64_t __attribute__((vector_size(16)));
 using F2 = float __attribute__((vector_size(8)));
 
 template <class V, class T>
@@ -57,7 +58,6 @@ void store(T* p, V v) {
 
 struct TweenSystem::Impl::Chunk {
   static constexpr std::size_t kSize = 256;
-  static constexpr std::size_t kSlack = 4;  // the curve batches may run 3 past the end
   std::uint64_t frame = 0;
   double dt = 0;
   std::size_t n = 0;
@@ -65,8 +65,8 @@ struct TweenSystem::Impl::Chunk {
   Act act[kSize];
   std::uint16_t punches[kSize];  // tweens of the chunk that punch
   double look[kSize];  // nonzero: the tween needs the look of lookAtChunk
-  alignas(16) float t[kSize + kSlack];  // the curve's input
-  alignas(16) float k[kSize + kSlack];  // the curve's value
+  float t[kSize];  // the curve's input
+  float k[kSize];  // the curve's value
 };
 
 void TweenSystem::Impl::useParentMatrix(const Object& parent) {
@@ -205,7 +205,6 @@ void TweenSystem::Impl::timeChunk(std::size_t begin, Chunk& c) {
     c.look[j] = (e + Clock::kEpsilon >= time[j]) || (f > static_cast<double>(c.frame)) ? 1 : 0;
     c.t[j] = static_cast<float>(e / time[j]);
   }
-  std::fill(c.t + c.n, c.t + c.n + Chunk::kSlack, 0.f);
 }
 
 // A tween marked by timeChunk, already advanced to `elapsed`: false when
@@ -275,10 +274,9 @@ void TweenSystem::Impl::curveChunk(std::size_t begin, Chunk& c) {
     j = end;
   }
   if (c.punchCount == 0) return;
-  alignas(16) float in[Chunk::kSize + Chunk::kSlack];
-  alignas(16) float out[Chunk::kSize + Chunk::kSlack];
+  float in[Chunk::kSize];
+  float out[Chunk::kSize];
   for (std::size_t m = 0; m < c.punchCount; ++m) in[m] = c.k[c.punches[m]];
-  std::fill(in + c.punchCount, in + c.punchCount + Chunk::kSlack, 0.f);
   detail::kEaseBatches[static_cast<int>(Ease::punch)](in, out, c.punchCount);
   for (std::size_t m = 0; m < c.punchCount; ++m) c.k[c.punches[m]] = out[m];
 }

@@ -49,8 +49,7 @@ TEST(EaseBatch, EveryCurveGivesWhatEaseGivesBitForBit) {
       SCOPED_TRACE(testing::Message() << rt::easeName(curve) << ", " << n << " values");
       const std::size_t from = t.size() - n;  // the short runs take the odd values at the end
       std::vector<float> in(t.begin() + static_cast<long>(from), t.end());
-      in.resize(n + 3);  // a batch may run three past the end
-      std::vector<float> out(n + 3);
+      std::vector<float> out(n);
       rt::detail::kEaseBatches[c](in.data(), out.data(), n);
       int wrong = 0;
       for (std::size_t i = 0; i < n && wrong < 3; ++i)
