@@ -169,6 +169,9 @@ class Object {
   void setHasRect(bool r) { hasRect_ = r; }
   // Object-to-world matrix in the plane (x/y rotations squash the axes).
   Affine worldMatrix() const;
+  // Where the parent and the transform are kept (44 bytes in a row), for
+  // a pass over many objects to ask the memory for them ahead.
+  const void* placeData() const { return &parent_; }
 
   // Components. Adding one to an object that is being destroyed is refused
   // with an error in the log: the component returned is never registered,
@@ -236,9 +239,10 @@ class Object {
   bool prepared_ = false;
   bool registered_ = false;  // in its world's lists (by id and by name)
   std::size_t nameSlot_ = 0;  // its place in the world's list of its name
-  Object* parent_ = nullptr;
   std::vector<std::unique_ptr<Object>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  // The parent and the transform side by side: a tween's move reads both.
+  Object* parent_ = nullptr;
   Vec3 localPosition_{};
   Vec3 localEuler_{};
   Vec3 localScale_{1, 1, 1};

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "platform/tween/tween.h"
 
@@ -172,11 +173,29 @@ constexpr auto joined(const Curve (&... parts)[N]) {
   return all;
 }
 
+constexpr std::array<Curve, kEaseCount> kCurves = joined(kPowerCurves, kRoundCurves, kLinearToBack, kSprings);
+
+// ease(curve I, 0, 1, t) over an array: the curve is known here, so its
+// formula is inlined into the loop.
+template <std::size_t I>
+void curveBatch(const float* t, float* out, std::size_t n) {
+  constexpr Curve curve = kCurves[I];
+  for (std::size_t i = 0; i < n; ++i) {
+    const float x = t[i] < 0 ? 0 : (t[i] > 1 ? 1 : t[i]);
+    out[i] = curve(0.f, 1.f, x);
+  }
+}
+
+template <std::size_t... I>
+constexpr std::array<detail::EaseBatch, kEaseCount> batches(std::index_sequence<I...>) {
+  return {&curveBatch<I>...};
+}
+
 }  // namespace
 
 namespace detail {
-constexpr std::array<EaseCurve, kEaseCount> kEaseCurves =
-    joined(kPowerCurves, kRoundCurves, kLinearToBack, kSprings);
+constexpr std::array<EaseCurve, kEaseCount> kEaseCurves = kCurves;
+constexpr std::array<EaseBatch, kEaseCount> kEaseBatches = batches(std::make_index_sequence<kEaseCount>{});
 }  // namespace detail
 
 const char* easeName(Ease curve) {

@@ -37,6 +37,10 @@ namespace detail {
 // of Ease (ease.cpp): every running tween steps one a frame.
 using EaseCurve = float (*)(float s, float c, float t);
 extern const std::array<EaseCurve, kEaseCount> kEaseCurves;
+// Each curve over many values at once, for the tween step: out[i] =
+// ease(curve, 0, 1, t[i]) for i < n, bit for bit.
+using EaseBatch = void (*)(const float* t, float* out, std::size_t n);
+extern const std::array<EaseBatch, kEaseCount> kEaseBatches;
 }  // namespace detail
 
 // Value of the curve from start to end at t in 0..1 (t is clamped).

@@ -1,34 +1,25 @@
-// The tween service.
-//
-// Running tweens sit in one dense vector that the frame walks in order,
-// holding only what the walk reads (about 80 bytes a tween); what requests
-// and completions need (the arguments as asked, the object's record) sits
-// in a second vector at the same index. An object's record (a node of a
-// hash map, so its address is stable) holds the index of its tween of each
-// kind. Requests, stops and destruction go through the record; the
-// per-frame walk touches only the first vector. Finished tweens are marked
-// dead and squeezed out after the walk; their completion calls run last,
-// when the tween is already gone, so a completion may start a new tween of
-// the same kind.
+// The tween service: requests, stops and lookups. The state is laid out
+// in tween_impl.h; the frame's passes are in tween_step.cpp.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
-#include <unordered_map>
-#include <vector>
 
-#include "platform/tween/tween.h"
+#include "platform/tween/tween_impl.h"
 
 namespace rt {
 
+using tween_detail::kDead;
+using tween_detail::kEnds;
+using tween_detail::kHasTarget;
+using tween_detail::kHasX;
+using tween_detail::kHasY;
+using tween_detail::kPaused;
+using tween_detail::kPingPong;
+using tween_detail::kPunches;
+using tween_detail::Op;
+
 namespace {
-
-enum class Op : std::uint8_t { ScaleTo, MoveTo, RotateTo, RotateBy, Shake, Punch };
-
-// Flags of a request: which targets were given.
-constexpr std::uint8_t kHasTarget = 1;  // scale-to with a target scale
-constexpr std::uint8_t kHasX = 2;       // move-to with x
-constexpr std::uint8_t kHasY = 4;       // move-to with y
 
 float wrap180(float d) {
   d = std::fmod(d, 360.f);
@@ -37,285 +28,105 @@ float wrap180(float d) {
   return d;
 }
 
-float lerp(float a, float b, float k) { return k == 1.f ? b : a + (b - a) * k; }
-Vec3 lerp(Vec3 a, Vec3 b, float k) { return {lerp(a.x, b.x, k), lerp(a.y, b.y, k), lerp(a.z, b.z, k)}; }
+constexpr double kNever = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
-struct TweenSystem::Impl {
-  struct Record {
-    Object* obj = nullptr;
-    int slot[kTweenKindCount] = {-1, -1, -1, -1, -1};
-    int used = 0;
-  };
+void TweenSystem::Impl::Timing::add() {
+  elapsed.push_back(0);
+  time.push_back(0);
+  advanceFrom.push_back(kNever);
+  state.push_back(kDead);
+  curve.push_back(0);
+}
 
-  // What the frame's walk reads and writes.
-  struct Tween {
-    Object* obj = nullptr;
-    double elapsed = 0;
-    double time = 0;  // the requested time; negative or NaN counts as 0
-    std::uint64_t startFrame = 0;
-    Vec3 request{};  // the target, turns or amount as asked (for dropping repeats)
-    Vec3 from{};     // start value (for shake and punch: the local origin)
-    Vec3 to{};       // end value
-    Ease ease = Ease::linear;
-    LoopType loop = LoopType::none;
-    Op op = Op::ScaleTo;
-    TweenKind kind = TweenKind::Scale;
-    std::uint8_t flags = 0;
-    bool paused = false;
-    bool dead = false;
-    bool backward = false;  // second half of a ping-pong cycle
-  };
-  // What only requests, stops and completions read, at the tween's index.
-  struct Asked {
-    Record* rec = nullptr;
-    TweenArgs args;
-    ObjectId completeTarget = 0;
-  };
+void TweenSystem::Impl::Timing::moveTo(std::size_t from, std::size_t to) {
+  elapsed[to] = elapsed[from];
+  time[to] = time[from];
+  advanceFrom[to] = advanceFrom[from];
+  state[to] = state[from];
+  curve[to] = curve[from];
+}
 
-  struct Completion {
-    ObjectId target;
-    std::string method;
-  };
+void TweenSystem::Impl::Timing::resize(std::size_t n) {
+  elapsed.resize(n);
+  time.resize(n);
+  advanceFrom.resize(n);
+  state.resize(n);
+  curve.resize(n);
+}
 
-  explicit Impl(World& w) : world(w) {}
+bool TweenSystem::Impl::sameRequest(int i, Op op, std::uint8_t flags, Vec3 request, const TweenArgs& args) const {
+  const Motion& m = motion[i];
+  return !(timing.state[i] & kDead) && m.op == op && m.flags == flags && m.request == request &&
+         asked[i].args == args;
+}
 
-  World& world;
-  std::vector<Tween> tweens;
-  std::vector<Asked> asked;  // parallel to tweens
-  std::unordered_map<const Object*, Record> records;
-  std::vector<Completion> completions;
-  std::vector<Completion> firing;
-  std::size_t alive = 0;
-  std::size_t deadCount = 0;
-  // No running tween without a loop has less than this many seconds left
-  // (as of the last tween step or request): while a frame's time is
-  // shorter, none can end in it and the frame start need not look.
-  double soonestEnd = 0;
-  // The last parent a move went through, with its world matrix and that
-  // matrix's inverse: siblings moved in one pass share it. Forgotten at the
-  // start of each pass and whenever a tween changes an object that has
-  // children (it may be that parent or one of its ancestors).
-  const Object* matrixOf = nullptr;
-  Affine parentToWorld, worldToParent;
-
-  bool sameRequest(int i, Op op, std::uint8_t flags, Vec3 request, const TweenArgs& args) const {
-    const Tween& t = tweens[i];
-    return !t.dead && t.op == op && t.flags == flags && t.request == request && asked[i].args == args;
+// Returns the tween to fill in, or nullptr when the request repeats the
+// running tween of its kind exactly (the running one keeps going).
+TweenSystem::Impl::Motion* TweenSystem::Impl::request(Object& obj, TweenKind kind, Op op, std::uint8_t flags,
+                                                      Vec3 req, const TweenArgs& args) {
+  auto [it, inserted] = records.try_emplace(&obj);
+  Record& rec = it->second;
+  rec.obj = &obj;
+  const int k = static_cast<int>(kind);
+  if (rec.slot[k] >= 0) {
+    if (sameRequest(rec.slot[k], op, flags, req, args)) return nullptr;
+  } else {
+    rec.slot[k] = static_cast<int>(timing.size());
+    ++rec.used;
+    ++alive;
+    timing.add();
+    motion.emplace_back();
+    asked.emplace_back();
   }
+  const std::size_t i = static_cast<std::size_t>(rec.slot[k]);
+  Motion& m = motion[i];
+  Asked& a = asked[i];
+  m.obj = &obj;
+  m.op = op;
+  m.kind = static_cast<std::uint8_t>(kind);
+  m.flags = flags;
+  m.request = req;
+  a.rec = &rec;
+  a.args = args;
+  a.startFrame = world.clock().frame();
+  timing.state[i] = static_cast<std::uint8_t>((args.loop == LoopType::none ? kEnds : 0) |
+                                              (args.loop == LoopType::pingPong ? kPingPong : 0) |
+                                              (op == Op::Punch ? kPunches : 0));
+  timing.advanceFrom[i] = static_cast<double>(a.startFrame + 1);
+  timing.elapsed[i] = 0;
+  timing.curve[i] = tween_detail::curveIndex(args.ease);
+  timing.time[i] = args.time > 0 ? args.time : 0;
+  soonestEnd = std::min(soonestEnd, timing.time[i]);
+  // A completion target already freed calls nobody (id 0 names nothing).
+  if (Object* target = args.completionTarget) a.completeTarget = target->id();
+  else a.completeTarget = args.completionTarget.gone() ? 0 : obj.id();
+  return &m;
+}
 
-  // Returns the tween to fill in, or nullptr when the request repeats the
-  // running tween of its kind exactly (the running one keeps going).
-  Tween* request(Object& obj, TweenKind kind, Op op, std::uint8_t flags, Vec3 req, const TweenArgs& args) {
-    auto [it, inserted] = records.try_emplace(&obj);
-    Record& rec = it->second;
-    rec.obj = &obj;
-    const int k = static_cast<int>(kind);
-    if (rec.slot[k] >= 0) {
-      if (sameRequest(rec.slot[k], op, flags, req, args)) return nullptr;
-    } else {
-      rec.slot[k] = static_cast<int>(tweens.size());
-      ++rec.used;
-      ++alive;
-      tweens.emplace_back();
-      asked.emplace_back();
-    }
-    Tween* t = &tweens[rec.slot[k]];
-    Asked& a = asked[rec.slot[k]];
-    t->obj = &obj;
-    a.rec = &rec;
-    t->op = op;
-    t->kind = kind;
-    t->flags = flags;
-    t->paused = false;
-    t->dead = false;
-    t->backward = false;
-    t->startFrame = world.clock().frame();
-    t->elapsed = 0;
-    t->request = req;
-    t->ease = args.ease;
-    t->loop = args.loop;
-    a.args = args;
-    t->time = args.time > 0 ? args.time : 0;
-    soonestEnd = std::min(soonestEnd, t->time);
-    // A completion target already freed calls nobody (id 0 names nothing).
-    if (Object* target = args.completionTarget) a.completeTarget = target->id();
-    else a.completeTarget = args.completionTarget.gone() ? 0 : obj.id();
-    return t;
-  }
+void TweenSystem::Impl::kill(std::size_t i) {
+  if (timing.state[i] & kDead) return;
+  timing.state[i] |= kDead;
+  timing.advanceFrom[i] = kNever;
+  ++deadCount;
+  --alive;
+  Record& rec = *asked[i].rec;
+  rec.slot[motion[i].kind] = -1;
+  if (--rec.used == 0) records.erase(rec.obj);
+}
 
-  void kill(Tween& t) {
-    if (t.dead) return;
-    t.dead = true;
-    ++deadCount;
-    --alive;
-    Record& rec = *asked[static_cast<std::size_t>(&t - tweens.data())].rec;
-    rec.slot[static_cast<int>(t.kind)] = -1;
-    if (--rec.used == 0) records.erase(rec.obj);
-  }
+void TweenSystem::Impl::hold(std::size_t i, bool paused) {
+  std::uint8_t& state = timing.state[i];
+  if (state & kDead) return;
+  state = static_cast<std::uint8_t>(paused ? state | kPaused : state & ~kPaused);
+  timing.advanceFrom[i] = paused ? kNever : static_cast<double>(asked[i].startFrame + 1);
+}
 
-  Tween* find(const Object& obj, TweenKind kind) {
-    auto it = records.find(&obj);
-    if (it == records.end()) return nullptr;
-    const int i = it->second.slot[static_cast<int>(kind)];
-    return i < 0 ? nullptr : &tweens[i];
-  }
-
-  // Calls fn on every tween of the object (and of its subtree). fn may end
-  // the tween: ending marks it dead and never moves the vector.
-  template <class Fn>
-  void forEachOn(Object& obj, bool includeChildren, Fn&& fn) {
-    if (auto it = records.find(&obj); it != records.end()) {
-      int slots[kTweenKindCount];
-      std::copy(std::begin(it->second.slot), std::end(it->second.slot), slots);
-      for (int i : slots)
-        if (i >= 0) fn(tweens[i]);
-    }
-    if (!includeChildren) return;
-    for (std::size_t i = 0; i < obj.childCount(); ++i) forEachOn(*obj.child(i), true, fn);
-  }
-
-  // Sets the object to the tween's value at curve fraction k (0 start, 1 end).
-  [[gnu::always_inline]] inline void apply(Tween& t, float k) {
-    Object& o = *t.obj;
-    if (o.childCount() > 0) matrixOf = nullptr;
-    switch (t.op) {
-      case Op::ScaleTo:
-        if (t.flags & kHasTarget) o.setLocalScale(lerp(t.from, t.to, k));
-        break;
-      case Op::MoveTo: {
-        // World x/y through the parent's matrix, computed once; the local z
-        // (and so the world z) stays as it is.
-        const Vec3 local = o.localPosition();
-        Object* parent = o.parent();
-        if (!parent) {
-          o.setLocalPosition({(t.flags & kHasX) ? lerp(t.from.x, t.to.x, k) : local.x,
-                              (t.flags & kHasY) ? lerp(t.from.y, t.to.y, k) : local.y, local.z});
-          break;
-        }
-        if (parent != matrixOf) {
-          parentToWorld = parent->worldMatrix();
-          worldToParent = parentToWorld.inverse();
-          matrixOf = parent;
-        }
-        Vec2 p = parentToWorld.apply(local.xy());
-        if (t.flags & kHasX) p.x = lerp(t.from.x, t.to.x, k);
-        if (t.flags & kHasY) p.y = lerp(t.from.y, t.to.y, k);
-        const Vec2 l = worldToParent.apply(p);
-        o.setLocalPosition({l.x, l.y, local.z});
-        break;
-      }
-      case Op::RotateTo: {
-        Vec3 e = o.localEuler();
-        e.z = lerp(t.from.z, t.to.z, k);
-        o.setLocalEuler(e);
-        break;
-      }
-      case Op::RotateBy: o.setLocalEuler(lerp(t.from, t.to, k)); break;
-      case Op::Shake: {
-        // Random offsets whose reach fades from the full amount to nothing.
-        const float reach = 1.f - k;
-        Random& r = world.random();
-        const Vec3 a = t.request;
-        const Vec3 off{r.rangef(-a.x, a.x) * reach, r.rangef(-a.y, a.y) * reach,
-                       r.rangef(-a.z, a.z) * reach};
-        o.setLocalPosition(t.from + off);
-        break;
-      }
-      case Op::Punch: o.setLocalPosition(t.from + t.request * ease(Ease::punch, 0, 1, k)); break;
-    }
-  }
-
-  void finish(Tween& t) {
-    switch (t.op) {
-      case Op::Shake:
-      case Op::Punch: t.obj->setLocalPosition(t.from); break;
-      default: apply(t, t.ease == Ease::punch ? 0.f : 1.f); break;
-    }
-  }
-
-  // At the start of a frame, a tween that will end in this frame's tween
-  // step is put on its final pose already, so that everything running
-  // before that step (input, physics, updates, delayed calls, routines)
-  // sees where the motion ends and not a pose one frame short. The tween
-  // step still ends it and makes its completion call.
-  void landEnding() {
-    matrixOf = nullptr;
-    const std::uint64_t frame = world.clock().frame();
-    const double dt = world.clock().deltaTime();
-    // The margin covers the rounding of the sums compared below.
-    if (dt + Clock::kEpsilon + 1e-9 < soonestEnd) return;
-    for (Tween& t : tweens) {
-      if (t.dead || t.paused || t.loop != LoopType::none) continue;
-      const double elapsed = t.elapsed + (t.startFrame != frame ? dt : 0.0);
-      if (t.time <= 0 || elapsed + Clock::kEpsilon >= t.time) finish(t);
-    }
-  }
-
-  void step() {
-    matrixOf = nullptr;
-    const std::uint64_t frame = world.clock().frame();
-    const double dt = world.clock().deltaTime();
-    const std::size_t n = tweens.size();
-    double soonest = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < n; ++i) {
-      Tween& t = tweens[i];
-      if (t.dead || t.paused) continue;
-      if (t.startFrame != frame) t.elapsed += dt;
-      const double time = t.time;
-      bool done = time <= 0;
-      if (!done && t.elapsed + Clock::kEpsilon >= time) {
-        if (t.loop == LoopType::none) {
-          done = true;
-        } else {
-          const double cycles = std::floor((t.elapsed + Clock::kEpsilon) / time);
-          t.elapsed = std::max(0.0, t.elapsed - cycles * time);
-          if (t.loop == LoopType::pingPong && std::fmod(cycles, 2.0) == 1.0) t.backward = !t.backward;
-        }
-      }
-      if (done) {
-        finish(t);
-        Asked& a = asked[i];
-        if (!a.args.onComplete.empty()) completions.push_back({a.completeTarget, std::move(a.args.onComplete)});
-        kill(t);
-        continue;
-      }
-      if (t.loop == LoopType::none) soonest = std::min(soonest, time - t.elapsed);
-      float u = static_cast<float>(t.elapsed / time);
-      if (t.backward) u = 1.f - u;
-      apply(t, ease(t.ease, 0.f, 1.f, u));
-    }
-    // Paused tweens wait: resuming one makes the next frame start look.
-    soonestEnd = soonest;
-    compact();
-    if (!completions.empty()) {
-      firing.swap(completions);
-      for (auto& c : firing) {
-        Object* target = world.findObjectById(c.target);
-        if (target && !target->isDestroyPending()) target->callByName(c.method);
-      }
-      firing.clear();
-    }
-  }
-
-  void compact() {
-    if (deadCount == 0) return;
-    std::size_t w = 0;
-    for (std::size_t r = 0; r < tweens.size(); ++r) {
-      if (tweens[r].dead) continue;
-      if (w != r) {
-        tweens[w] = tweens[r];
-        asked[w] = std::move(asked[r]);
-        asked[w].rec->slot[static_cast<int>(tweens[w].kind)] = static_cast<int>(w);
-      }
-      ++w;
-    }
-    tweens.resize(w);
-    asked.resize(w);
-    deadCount = 0;
-  }
-};
+int TweenSystem::Impl::find(const Object& obj, TweenKind kind) const {
+  auto it = records.find(&obj);
+  return it == records.end() ? -1 : it->second.slot[static_cast<int>(kind)];
+}
 
 TweenSystem::TweenSystem(World& world) : impl_(std::make_unique<Impl>(world)) {}
 TweenSystem::~TweenSystem() = default;
@@ -369,21 +180,21 @@ void TweenSystem::punch(Object& obj, Vec3 amount, const TweenArgs& args) {
 }
 
 void TweenSystem::pause(Object& obj, bool includeChildren) {
-  impl_->forEachOn(obj, includeChildren, [](Impl::Tween& t) { t.paused = true; });
+  impl_->forEachOn(obj, includeChildren, [this](std::size_t i) { impl_->hold(i, true); });
 }
 
 void TweenSystem::resume(Object& obj, bool includeChildren) {
-  impl_->forEachOn(obj, includeChildren, [](Impl::Tween& t) { t.paused = false; });
+  impl_->forEachOn(obj, includeChildren, [this](std::size_t i) { impl_->hold(i, false); });
   impl_->soonestEnd = 0;
 }
 
 void TweenSystem::stop(Object& obj, bool includeChildren) {
-  impl_->forEachOn(obj, includeChildren, [this](Impl::Tween& t) { impl_->kill(t); });
+  impl_->forEachOn(obj, includeChildren, [this](std::size_t i) { impl_->kill(i); });
 }
 
 void TweenSystem::stopAll() {
-  for (auto& t : impl_->tweens) t.dead = true;
-  impl_->tweens.clear();
+  impl_->timing.resize(0);
+  impl_->motion.clear();
   impl_->asked.clear();
   impl_->records.clear();
   impl_->alive = 0;
@@ -391,7 +202,7 @@ void TweenSystem::stopAll() {
 }
 
 bool TweenSystem::isRunning(const Object& obj, TweenKind kind) const {
-  return impl_->find(obj, kind) != nullptr;
+  return impl_->find(obj, kind) >= 0;
 }
 
 std::size_t TweenSystem::count() const { return impl_->alive; }
@@ -410,7 +221,7 @@ void TweenSystem::step(World&, FramePhase phase) {
 }
 
 void TweenSystem::objectDestroyed(Object& obj) {
-  impl_->forEachOn(obj, false, [this](Impl::Tween& t) { impl_->kill(t); });
+  impl_->forEachOn(obj, false, [this](std::size_t i) { impl_->kill(i); });
 }
 
 // ------------------------------------------------------- free functions
