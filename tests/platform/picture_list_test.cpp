@@ -51,7 +51,7 @@ class PictureListTest : public ::testing::Test {
 TEST_F(PictureListTest, RecordsWhatReadingEachFileGives) {
   picture("fraction", R"(<svg xmlns="http://www.w3.org/2000/svg" width="33.3" height="0.1mm"/>)");
   picture("plain", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><rect width="16" height="16" fill="#12ab34"/></svg>)");
-  picture("boxed", R"(<svg viewBox="0 0 30 40" preserveAspectRatio="none"><circle r="3"/></svg>)");
+  picture("boxed", R"(<svg viewBox="0 0 30 40" class="framed"><circle r="3"/></svg>)");
   picture("sizeless", R"(<svg><rect width="1" height="1"/></svg>)");
   std::ofstream(dir_ / "notes.txt") << R"(<svg width="1" height="1"/>)";
   std::string error;
@@ -73,7 +73,7 @@ TEST_F(PictureListTest, RecordsWhatReadingEachFileGives) {
     EXPECT_EQ(listed.bytes, text->size());
   }
   EXPECT_EQ(list->pictures.at("plain").facts.plain, (std::array<std::uint8_t, 4>{0x12, 0xab, 0x34, 0xff}));
-  EXPECT_FALSE(list->pictures.at("boxed").facts.croppable) << "its root fits the box itself";
+  EXPECT_FALSE(list->pictures.at("boxed").facts.croppable) << "a root attribute beyond its size and box keeps it whole";
   EXPECT_FALSE(readPictureList((dir_ / "absent").string(), &problem));
   EXPECT_TRUE(problem.empty()) << "no list is no problem: " << problem;
 }
