@@ -155,7 +155,12 @@ class MixerBackend : public AudioBackend {
     makeInOrder();
 #else
     // Without a thread of their own, each clip is made when first asked for.
-    maker_ = startThread([this] { makeInOrder(); });
+    // SDL keeps an error text per thread that sets one (a clip that fails
+    // does); this thread is not SDL's own, so it lets go of it itself.
+    maker_ = startThread([this] {
+      makeInOrder();
+      SDL_TLSCleanup();
+    });
 #endif
   }
 

@@ -168,7 +168,7 @@ void Window::show(const SDL_Surface* frame) {
   // window has taken another size (the next SDL_GetWindowSurface frees
   // it): not shown, and not read; the renderer draws the next one in the
   // new surface.
-  if (frame && shownSurface_ && frame->pixels == shownSurface_->pixels) {
+  if (frame && shownPixels_ && frame->pixels == shownPixels_) {
     int w = 0, h = 0;
     pixelSize(&w, &h);
     if (w != frame->w || h != frame->h) {
@@ -185,6 +185,7 @@ void Window::show(const SDL_Surface* frame) {
   const bool whole = showWhole_ || shown != shownSurface_;
   showWhole_ = false;
   shownSurface_ = shown;
+  shownPixels_ = shown->pixels;
   if (frame && frame->pixels == shown->pixels) {
     showInPlace(*frame, whole);
     return;

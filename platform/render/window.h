@@ -83,6 +83,9 @@ class Window {
   Log& log_;
   std::optional<bool> screenAwake_;      // what SDL was last told
   SDL_Surface* shownSurface_ = nullptr;  // the window's surface last shown on
+  // Its pixels, kept as an address only: SDL frees that surface when the
+  // window takes another size, so it is compared, never read through.
+  void* shownPixels_ = nullptr;
   bool showWhole_ = true;                // the window needs every pixel again
   // A frame drawn in the window's own surface: each row's hash as last
   // handed to the display, to hand over only the rows that changed.
