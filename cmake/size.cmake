@@ -37,13 +37,14 @@ if(PAWCLINIC_SIZE_COLD AND pawclinic_release)
   endforeach()
 endif()
 
-# 2. The program and the benchmarks (which measure its code) are linked
-#    with g++'s link-time optimisation: a fifth off the program again, and
-#    tweens a little faster. The libraries' objects carry their machine code
+# 2. The program is linked with g++'s link-time optimisation: a fifth off
+#    the program again, for frame times the same within noise. The
+#    benchmarks link the libraries' machine code as the tests do: an LTO
+#    link of each would take most of the build's time. The libraries' objects carry their machine code
 #    too (-ffat-lto-objects), so the tests link them as usual and quickly.
 #    Four jobs per link: the machine is shared. Not under sanitizers (their
 #    builds set -fsanitize) nor with clang.
-option(PAWCLINIC_LTO "Link the program and the benchmarks with link-time optimisation (g++)" ON)
+option(PAWCLINIC_LTO "Link the program with link-time optimisation (g++)" ON)
 set(PAWCLINIC_LTO_LINK_OPTIONS "")
 if(PAWCLINIC_LTO AND pawclinic_release AND NOT EMSCRIPTEN AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
    AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
