@@ -146,7 +146,13 @@ bool probeable(const SDL_Surface* target) {
          !SDL_MUSTLOCK(target) && target->pitch % 4 == 0;
 }
 
+std::mutex& sdlHintsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 bool sameAsSdlOnOwnTarget() {
+  const std::lock_guard hints(sdlHintsLock());
   SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* renderer = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
   const bool same = renderer && sameAsSdl(renderer, target);

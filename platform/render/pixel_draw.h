@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace rt::render_detail {
@@ -149,5 +150,9 @@ bool probeable(const SDL_Surface* target);
 // thread than the renderer's (SDL's surfaces and software renderers are
 // made on picture workers too), so the check can run while the game starts.
 bool sameAsSdlOnOwnTarget();
+// SDL keeps its hints in a list without a lock, and making a renderer or a
+// texture reads them: the check above holds this while it runs, and a hint
+// is set only under it, so no hint changes while a check reads them.
+std::mutex& sdlHintsLock();
 
 }  // namespace rt::render_detail

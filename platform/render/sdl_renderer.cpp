@@ -34,7 +34,10 @@ SdlRenderer::SdlRenderer(const WindowOptions& options, World& world)
     : log_(world.log()), headless_(options.headless), world_(&world) {
   session_ = std::make_unique<SdlSession>(options.headless);
   // Touches come as finger events only; the mouse is not turned into touches.
-  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  {
+    const std::lock_guard hints(sdlHintsLock());
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  }
   if (options.headless) makeHeadlessTarget(std::max(options.width, 1), std::max(options.height, 1));
   else makeWindowRenderer(options);
   startCaches(options, world);
@@ -72,6 +75,7 @@ void SdlRenderer::makeWindowRenderer(const WindowOptions& options) {
     renderer_.reset(SDL_CreateRenderer(window_->get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
   } else {
     log_.info("no accelerated renderer asked for: " + choice.why);
+    const std::lock_guard hints(sdlHintsLock());
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
   }
   // Without an accelerated renderer (none, or software asked for by
