@@ -7,6 +7,8 @@
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
+#include "bare_sdl_sprites.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -15,20 +17,10 @@
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720;
-const char* kFont = "/usr/share/fonts/truetype/andika/Andika-Bold.ttf";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Sprite {
-  SDL_Texture* texture = nullptr;
-  SDL_Rect at{};
-};
+using bare_sdl::kFont;
+using bare_sdl::kHeight;
+using bare_sdl::kWidth;
+using bare_sdl::Sprite;
 
 // Everything a tiny SDL2 game holds: its target, renderer and five sprites.
 struct BareProgram {
@@ -43,36 +35,8 @@ struct BareProgram {
     TTF_Init();
     target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     renderer = SDL_CreateSoftwareRenderer(target);
-    // Three pictures at their drawn width: the room, a card and a button.
-    struct Picture {
-      const char* name;
-      int width, x, y;
-    };
-    const Picture pictures[] = {{"bg-clinic", 1280, 0, 0},
-                                {"panel-popup", 600, 340, 150},
-                                {"button-wide", 320, 480, 480}};
-    for (const Picture& p : pictures) {
-      const std::string svg = readFile(BENCH_SOURCE_DIR "/assets/pictures/svg/" + std::string(p.name) + ".svg");
-      SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-      SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, p.width, 0);
-      SDL_RWclose(rw);
-      if (!s) continue;
-      Sprite sp{SDL_CreateTextureFromSurface(renderer, s), {p.x, p.y, s->w, s->h}};
-      SDL_FreeSurface(s);
-      sprites.push_back(sp);
-    }
     font = TTF_OpenFont(kFont, 48);
-    const char* texts[] = {"Kitty has a thorn in her paw!", "Next"};
-    int y = 250;
-    for (const char* t : texts) {
-      if (!font) break;
-      SDL_Surface* s = TTF_RenderUTF8_Blended(font, t, SDL_Color{60, 40, 20, 255});
-      if (!s) continue;
-      Sprite sp{SDL_CreateTextureFromSurface(renderer, s), {(kWidth - s->w) / 2, y, s->w, s->h}};
-      SDL_FreeSurface(s);
-      sprites.push_back(sp);
-      y += 260;
-    }
+    sprites = bare_sdl::makeSprites(renderer, font);
   }
   ~BareProgram() {
     for (Sprite& s : sprites) SDL_DestroyTexture(s.texture);

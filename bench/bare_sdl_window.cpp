@@ -6,6 +6,8 @@
 // and ends after the seconds given (default 1).
 //
 //   bare_sdl_window [SECONDS]
+#include "bare_sdl_sprites.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -19,49 +21,11 @@
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720;
-const char* kFont = "/usr/share/fonts/truetype/andika/Andika-Bold.ttf";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Sprite {
-  SDL_Texture* texture = nullptr;
-  SDL_Rect at{};
-};
-
-std::vector<Sprite> makeSprites(SDL_Renderer* renderer, TTF_Font* font) {
-  std::vector<Sprite> sprites;
-  struct Picture {
-    const char* name;
-    int width, x, y;
-  };
-  const Picture pictures[] = {{"bg-clinic", 1280, 0, 0}, {"panel-popup", 600, 340, 150}, {"button-wide", 320, 480, 480}};
-  for (const Picture& p : pictures) {
-    const std::string svg = readFile(BENCH_SOURCE_DIR "/assets/pictures/svg/" + std::string(p.name) + ".svg");
-    SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-    SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, p.width, 0);
-    SDL_RWclose(rw);
-    if (!s) continue;
-    sprites.push_back({SDL_CreateTextureFromSurface(renderer, s), {p.x, p.y, s->w, s->h}});
-    SDL_FreeSurface(s);
-  }
-  const char* texts[] = {"Kitty has a thorn in her paw!", "Next"};
-  int y = 250;
-  for (const char* t : texts) {
-    if (!font) break;
-    SDL_Surface* s = TTF_RenderUTF8_Blended(font, t, SDL_Color{60, 40, 20, 255});
-    if (!s) continue;
-    sprites.push_back({SDL_CreateTextureFromSurface(renderer, s), {(kWidth - s->w) / 2, y, s->w, s->h}});
-    SDL_FreeSurface(s);
-    y += 260;
-  }
-  return sprites;
-}
+using bare_sdl::kFont;
+using bare_sdl::kHeight;
+using bare_sdl::kWidth;
+using bare_sdl::makeSprites;
+using bare_sdl::Sprite;
 
 }  // namespace
 
